@@ -1,0 +1,14 @@
+// Entry of the application library: the host calls it once its main window exists.
+#pragma once
+
+#include "core/platform_services.h"
+
+class QMainWindow;
+class QNetworkAccessManager;
+
+namespace tovalia {
+
+// Mounts the console in `window` and starts it. `services` and `nam` outlive the window.
+void startConsole(QMainWindow *window, const PlatformServices &services, QNetworkAccessManager *nam);
+
+} // namespace tovalia

@@ -1,0 +1,11 @@
+#include "core/clock.h"
+
+namespace tovalia {
+
+Clock *SystemClock::instance()
+{
+    static SystemClock clock;
+    return &clock;
+}
+
+} // namespace tovalia

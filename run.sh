@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the demo service on loopback and the console against it.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/common.sh
+extra=()
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  extra+=(xvfb xauth)   # no display: the console runs on a virtual one
+fi
+ensure_packages "${extra[@]}"
+build_tree
+
+log=$(mktemp -t tovalia-demo.XXXXXX)
+./build/tools/demo-service/tovalia-demo-service >"$log" 2>&1 &
+demo_pid=$!
+trap 'kill $demo_pid 2>/dev/null || true; rm -f "$log"' EXIT
+for _ in $(seq 1 100); do
+  grep -q '^ACCOUNT_SERVER=' "$log" && break
+  kill -0 $demo_pid 2>/dev/null || { cat "$log"; exit 1; }
+  sleep 0.1
+done
+server=$(sed -n 's/^ACCOUNT_SERVER=//p' "$log")
+echo "Demo service: $server"
+echo "Demo accounts:"
+sed -n 's/^DEMO_ACCOUNT /  /p' "$log"
+
+console=(./build/runner/tovalia --account-server "$server" --ephemeral-secrets)
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: starting the console on a virtual display (xvfb-run)."
+  xvfb-run -a -s "-screen 0 1920x1080x24" "${console[@]}" "$@"
+else
+  "${console[@]}" "$@"
+fi

@@ -1,0 +1,52 @@
+#include "host_services.h"
+
+#include "core/http_client.h"
+#include "core/memory_key_store.h"
+#include "platform/linux/keychain_store.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+
+namespace tovalia {
+
+bool DesktopUrlOpener::open(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+HostServices::HostServices(const HostOptions &options)
+    : m_opener(std::make_unique<DesktopUrlOpener>()), m_channels(std::make_unique<QObject>())
+{
+    if (options.ephemeralSecrets)
+        m_secure = std::make_unique<MemoryKeyStore>();
+    else
+        m_secure = std::make_unique<KeychainStore>(QStringLiteral("Tovalia"));
+    m_services.secureStorage = m_secure.get();
+    m_services.urlOpener = m_opener.get();
+    m_services.notifications = new AbsentChannel(QStringLiteral("brisel/notifications"), m_channels.get());
+    m_services.updater = new AbsentChannel(QStringLiteral("tovalia/updater"), m_channels.get());
+    m_services.push = new AbsentChannel(QStringLiteral("tovalia/push"), m_channels.get());
+    m_services.appInfo = AppInfo{QStringLiteral("Tovalia"), QStringLiteral(TOVALIA_VERSION), QStringLiteral("1")};
+    m_services.accountServer = options.accountServer;
+}
+
+HostServices::~HostServices() = default;
+
+QUrl checkedAccountServer(const QString &text, QString *error)
+{
+    const QUrl url = QUrl::fromUserInput(text.trimmed());
+    if (!url.isValid() || url.host().isEmpty() || !url.query().isEmpty() || !url.fragment().isEmpty()) {
+        *error = QCoreApplication::translate("Host", "帳號伺服器位址無效：%1").arg(text);
+        return {};
+    }
+    if (!mayCarryBearer(url)) {
+        *error = QCoreApplication::translate("Host", "帳號伺服器位址必須使用 https（本機測試可用 http）：%1").arg(text);
+        return {};
+    }
+    return url;
+}
+
+} // namespace tovalia

@@ -1,0 +1,48 @@
+#include "host_services.h"
+#include "main_window.h"
+
+#include "console_main.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QNetworkAccessManager>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tovalia"));
+    QApplication::setOrganizationName(QStringLiteral("Tovalia"));
+    QApplication::setApplicationVersion(QStringLiteral(TOVALIA_VERSION));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Tovalia console"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption serverOption(QStringLiteral("account-server"),
+                                    QStringLiteral("Base address of the account server."), QStringLiteral("URL"),
+                                    QStringLiteral(TOVALIA_DEFAULT_ACCOUNT_SERVER));
+    QCommandLineOption ephemeralOption(QStringLiteral("ephemeral-secrets"),
+                                       QStringLiteral("Keep the session in memory only (demo runs)."));
+    parser.addOption(serverOption);
+    parser.addOption(ephemeralOption);
+    parser.process(app);
+
+    QString error;
+    tovalia::HostOptions options;
+    options.accountServer = tovalia::checkedAccountServer(parser.value(serverOption), &error);
+    options.ephemeralSecrets = parser.isSet(ephemeralOption);
+    if (options.accountServer.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+
+    // The network manager outlives every window and request.
+    QNetworkAccessManager nam;
+    tovalia::HostServices host(options);
+    tovalia::MainWindow window;
+    tovalia::startConsole(&window, host.services(), &nam);
+    window.show();
+    return app.exec();
+}
