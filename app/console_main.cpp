@@ -1,18 +1,41 @@
 #include "console_main.h"
 
-#include <QLabel>
+#include "core/auth_controller.h"
+#include "core/clock.h"
+#include "core/task_util.h"
+#include "screens/root_view.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMainWindow>
+#include <QTranslator>
 
 namespace tovalia {
+namespace {
+
+void installLocale()
+{
+    // The console speaks Traditional Chinese; Qt's own dialogs follow it where translations exist.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+    auto *qt = new QTranslator(qApp);
+    if (qt->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    else
+        delete qt;
+}
+
+} // namespace
 
 void startConsole(QMainWindow *window, const PlatformServices &services, QNetworkAccessManager *nam)
 {
-    Q_UNUSED(services);
-    Q_UNUSED(nam);
-    auto *placeholder = new QLabel(QStringLiteral("Tovalia"), window);
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setTextFormat(Qt::PlainText);
-    window->setCentralWidget(placeholder);
+    installLocale();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tovalia"));
+    auto *auth = new AuthController(nam, services.accountServer, services.secureStorage, services.appInfo.version,
+                                    SystemClock::instance(), window);
+    window->setCentralWidget(new RootView(auth, window));
+    startDetached(auth->start(), "start");
 }
 
 } // namespace tovalia
