@@ -1,0 +1,133 @@
+#include "core/paths.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace tovalia {
+namespace {
+
+struct SplitName {
+    QString stem;
+    QString ext;
+};
+
+SplitName splitName(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 1)
+        return {name.left(dot), name.mid(dot)};
+    return {name, QString()};
+}
+
+QString candidate(const QString &dir, const SplitName &n, int number)
+{
+    return joinPath(dir, n.stem + QLatin1Char('-') + QString::number(number) + n.ext);
+}
+
+enum class Outcome { Written, Taken, Failed };
+
+Outcome tryWrite(const QString &path, const QByteArray &bytes, bool ownerOnly, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(path))
+            return Outcome::Taken;
+        *error = f.errorString();
+        return Outcome::Failed;
+    }
+    if (ownerOnly)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const bool ok = f.write(bytes) == bytes.size() && f.flush();
+    if (!ok) {
+        *error = f.errorString();
+        f.close();
+        f.remove();
+        return Outcome::Failed;
+    }
+    f.close();
+    if (f.error() != QFileDevice::NoError) {
+        *error = f.errorString();
+        f.remove();
+        return Outcome::Failed;
+    }
+    return Outcome::Written;
+}
+
+} // namespace
+
+QString userHome()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    const qsizetype at = home.indexOf(QLatin1String("/Library/Containers/"));
+    if (at >= 1)
+        return home.left(at);
+    return home;
+}
+
+QString downloadsDir()
+{
+    const QString home = userHome();
+    if (home.isEmpty()) {
+        const QString platform = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        if (!platform.isEmpty())
+            return platform;
+    }
+    return joinPath(home, QStringLiteral("Downloads"));
+}
+
+QString joinPath(const QString &dir, const QString &name)
+{
+    if (dir.endsWith(QLatin1Char('/')))
+        return dir + name;
+    return dir + QLatin1Char('/') + name;
+}
+
+QString uniqueFile(const QString &dir, const QString &name)
+{
+    const SplitName n = splitName(name);
+    QString path = joinPath(dir, name);
+    for (int number = 2; number <= 99; ++number) {
+        if (!QFileInfo::exists(path))
+            return path;
+        path = candidate(dir, n, number);
+    }
+    return path;
+}
+
+QString fileNameOf(const QString &path)
+{
+    const qsizetype at = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return at < 0 ? path : path.mid(at + 1);
+}
+
+NewFileResult writeNewFile(const QString &dir, const QString &name, const QByteArray &bytes, bool ownerOnly)
+{
+    const SplitName n = splitName(name);
+    QStringList candidates{joinPath(dir, name)};
+    for (int number = 2; number <= 99; ++number)
+        candidates << candidate(dir, n, number);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    for (int extra = 0; extra < 20; ++extra)
+        candidates << joinPath(dir, n.stem + QLatin1Char('-') + stamp + (extra ? QLatin1Char('-') + QString::number(extra) : QString()) + n.ext);
+
+    QString error;
+    for (const QString &path : candidates) {
+        if (QFileInfo::exists(path))
+            continue;
+        switch (tryWrite(path, bytes, ownerOnly, &error)) {
+        case Outcome::Written:
+            return {path, std::nullopt};
+        case Outcome::Taken:
+            continue;
+        case Outcome::Failed:
+            return {QString(), error};
+        }
+    }
+    return {QString(), QCoreApplication::translate("Paths", "找不到可用的檔名")};
+}
+
+} // namespace tovalia

@@ -1,0 +1,31 @@
+// The user's Downloads folder and new files in it. Exports and backups never overwrite a file.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace tovalia {
+
+// The user's real home folder ("HOME", without a sandbox container suffix); empty when unknown.
+QString userHome();
+// The Downloads folder below the home folder; the platform's download location when no home is known.
+QString downloadsDir();
+QString joinPath(const QString &dir, const QString &name);
+// The first of name, stem-2.ext … stem-99.ext that no file occupies (stem-99 when all are taken).
+// Nothing is reserved: write with `writeNewFile`, which never overwrites.
+QString uniqueFile(const QString &dir, const QString &name);
+QString fileNameOf(const QString &path);
+
+struct NewFileResult {
+    QString path;           // the file written, when it succeeded
+    std::optional<QString> error; // the reason it failed
+};
+
+// Writes `bytes` to a new file in `dir` named after `name`: each candidate of `uniqueFile` is
+// created exclusively; a name taken meanwhile moves on to the next, and when all are taken a
+// time-stamped name is used. A failed write removes its partial file. `ownerOnly` makes the file
+// readable by its owner alone (backups).
+NewFileResult writeNewFile(const QString &dir, const QString &name, const QByteArray &bytes, bool ownerOnly = false);
+
+} // namespace tovalia

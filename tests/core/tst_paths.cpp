@@ -1,0 +1,108 @@
+#include "core/paths.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tovalia;
+
+class TestPaths : public QObject {
+    Q_OBJECT
+
+    static void touch(const QString &path)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+
+private Q_SLOTS:
+    void homeAndJoin()
+    {
+        const QByteArray saved = qgetenv("HOME");
+        qputenv("HOME", "/Users/amy/Library/Containers/app.tovalia/Data");
+        QCOMPARE(userHome(), QStringLiteral("/Users/amy"));
+        QCOMPARE(downloadsDir(), QStringLiteral("/Users/amy/Downloads"));
+        qputenv("HOME", "/home/amy");
+        QCOMPARE(userHome(), QStringLiteral("/home/amy"));
+        qunsetenv("HOME");
+        QCOMPARE(userHome(), QString());
+        QVERIFY(!downloadsDir().isEmpty());
+        QVERIFY(QDir::isAbsolutePath(downloadsDir()) || downloadsDir() == QStringLiteral("/Downloads"));
+        qputenv("HOME", saved);
+
+        QCOMPARE(joinPath("/d/", "n"), QStringLiteral("/d/n"));
+        QCOMPARE(joinPath("/d", "n"), QStringLiteral("/d/n"));
+        QCOMPARE(joinPath("", "n"), QStringLiteral("/n"));
+        QCOMPARE(fileNameOf("C:\\x\\y.txt"), QStringLiteral("y.txt"));
+        QCOMPARE(fileNameOf("/a/b/"), QString());
+        QCOMPARE(fileNameOf("plain"), QStringLiteral("plain"));
+    }
+
+    void uniqueNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("free") << "a.b.csv" << QStringList{} << "a.b.csv";
+        QTest::newRow("taken") << "a.b.csv" << QStringList{"a.b.csv"} << "a.b-2.csv";
+        QTest::newRow("two taken") << "a.b.csv" << QStringList{"a.b.csv", "a.b-2.csv"} << "a.b-3.csv";
+        QTest::newRow("leading dot") << ".env" << QStringList{".env"} << ".env-2";
+        QTest::newRow("no dot") << "notes" << QStringList{"notes"} << "notes-2";
+    }
+    void uniqueNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        for (const QString &t : taken)
+            touch(dir.filePath(t));
+        QCOMPARE(uniqueFile(dir.path(), name), dir.filePath(expected));
+    }
+
+    void allNumbersTaken()
+    {
+        QTemporaryDir dir;
+        touch(dir.filePath("r.csv"));
+        for (int n = 2; n <= 99; ++n)
+            touch(dir.filePath(QStringLiteral("r-%1.csv").arg(n)));
+        QCOMPARE(uniqueFile(dir.path(), "r.csv"), dir.filePath("r-99.csv"));
+        // Writing never returns a file that exists: it moves on to a time-stamped name.
+        const NewFileResult r = writeNewFile(dir.path(), "r.csv", "new");
+        QVERIFY(!r.error);
+        QVERIFY(r.path.startsWith(dir.filePath("r-")));
+        QVERIFY(r.path.endsWith(".csv"));
+        QFile f(dir.filePath("r-99.csv"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old"));
+    }
+
+    void writeNeverOverwrites()
+    {
+        QTemporaryDir dir;
+        touch(dir.filePath("b.json"));
+        NewFileResult r = writeNewFile(dir.path(), "b.json", "fresh", true);
+        QCOMPARE(r.path, dir.filePath("b-2.json"));
+        QFile f(r.path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("fresh"));
+        QCOMPARE(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+        // A name checked free and taken before the write is not overwritten.
+        const QString checked = uniqueFile(dir.path(), "c.txt");
+        touch(checked);
+        r = writeNewFile(dir.path(), "c.txt", "x");
+        QCOMPARE(r.path, dir.filePath("c-2.txt"));
+        QFile original(checked);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), QByteArray("old"));
+
+        r = writeNewFile(dir.filePath("missing-folder"), "d.txt", "x");
+        QVERIFY(r.error);
+        QVERIFY(r.path.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPaths)
+#include "tst_paths.moc"
