@@ -1,0 +1,48 @@
+#include "core/software_updater.h"
+
+#include "core/platform_services.h"
+
+#include <QCoro/QCoroSignal>
+
+namespace tovalia {
+namespace {
+SoftwareUpdater *g_updater = nullptr;
+} // namespace
+
+SoftwareUpdater *softwareUpdater() { return g_updater; }
+void setSoftwareUpdater(SoftwareUpdater *updater) { g_updater = updater; }
+
+QCoro::Task<bool> SoftwareUpdater::call(const char *method)
+{
+    if (!m_channel)
+        co_return false;
+    const QVariant answer = co_await m_channel->invoke(QString::fromLatin1(method));
+    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+}
+
+QCoro::Task<bool> SoftwareUpdater::isAvailable() { co_return co_await call("isAvailable"); }
+QCoro::Task<bool> SoftwareUpdater::checkForUpdates() { co_return co_await call("checkForUpdates"); }
+
+QCoro::Task<bool> SoftwareUpdater::autoUpdateAvailable()
+{
+    if (m_available)
+        co_return *m_available;
+    QPointer<SoftwareUpdater> self(this);
+    if (!m_asking) {
+        m_asking = true;
+        bool answer = false;
+        try {
+            answer = co_await isAvailable();
+        } catch (...) {
+            answer = false;
+        }
+        m_available = answer;
+        m_asking = false;
+        Q_EMIT availabilityKnown(answer);
+        co_return answer;
+    }
+    // A question already on its way: its answer is this one's too.
+    co_return co_await qCoro(this, &SoftwareUpdater::availabilityKnown);
+}
+
+} // namespace tovalia
