@@ -1,0 +1,226 @@
+// Turns any picture the user picks into a rich-menu background that LINE accepts: 2500 pixels wide,
+// the page's height, PNG or JPEG, at most 1 MiB. Decoding, the dialogs' previews, default crops,
+// the background colour, resampling (image_resample.h), encoding (jpeg_encoder.h for JPEG) and the
+// short notes that describe what was done.
+//
+// Everything here is a plain function without state. The CPU-heavy steps have asynchronous forms
+// that run on the QtConcurrent pool and give a QFuture (co_await it with <QCoro/QCoroFuture>); the
+// UI thread never decodes, resamples or encodes.
+#pragma once
+
+#include "models/richmenu_models.h"
+
+#include <QByteArray>
+#include <QException>
+#include <QFuture>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace tovalia {
+
+inline constexpr int kRmOutputWidth = 2500;
+// LINE's byte limit: files up to this size may be uploaded unchanged.
+inline constexpr qint64 kRmByteLimit = 1048576;
+// The encoder aims 2 % below LINE's limit: floor(0.98 × 1,048,576).
+inline constexpr qint64 kRmEncodeBudget = 1027604;
+// Largest decoded picture, width × height.
+inline constexpr qint64 kRmMaxPixels = 60000000;
+// Longer side of the dialogs' previews.
+inline constexpr int kRmPreviewMaxSide = 1600;
+
+// A failure whose message is shown to the user unchanged. A QException so that it crosses a
+// QFuture as itself.
+class RmImageException : public QException {
+public:
+    explicit RmImageException(QString message);
+
+    QString message;
+
+    const char *what() const noexcept override;
+    void raise() const override { throw *this; }
+    RmImageException *clone() const override { return new RmImageException(*this); }
+
+private:
+    QByteArray m_what;
+};
+
+class RmSource;
+// A source over raw RGBA bytes (kept, not copied). Bytes whose count is not width × height × 4, or a
+// size below 1, fail as corrupt: nothing is ever read past a buffer.
+RmSource rmSourceFromRgba(int width, int height, QByteArray rgba, const QString &format = QStringLiteral("other"));
+
+// A decoded picture: 8-bit RGBA, straight alpha, rows top to bottom, EXIF orientation applied.
+// Immutable; only rmSourceFromRgba and rmSourceFromImage make one, so `rgba` always holds exactly
+// width × height × 4 bytes. A default-constructed source is null (0 × 0, no pixels).
+class RmSource {
+public:
+    RmSource() = default;
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    // width × height × 4 bytes, R G B A per pixel.
+    const QByteArray &rgba() const { return m_rgba; }
+    // Some pixel's A byte is not 255.
+    bool hasAlpha() const { return m_hasAlpha; }
+    // "png", "jpeg", "webp", "gif" when decoded here; "other" otherwise.
+    const QString &format() const { return m_format; }
+    bool isNull() const { return m_width == 0; }
+
+private:
+    RmSource(int width, int height, QByteArray rgba, bool hasAlpha, QString format)
+        : m_width(width), m_height(height), m_rgba(std::move(rgba)), m_hasAlpha(hasAlpha), m_format(std::move(format))
+    {
+    }
+    friend RmSource rmSourceFromRgba(int, int, QByteArray, const QString &);
+
+    int m_width = 0;
+    int m_height = 0;
+    QByteArray m_rgba;
+    bool m_hasAlpha = false;
+    QString m_format;
+};
+
+// An opaque RGBA preview of at most 1600 pixels on its longer side.
+struct RmPreview {
+    int width = 0;
+    int height = 0;
+    QByteArray rgba; // width × height × 4
+};
+
+// A decoded picture with its preview.
+struct RmDecoded {
+    RmSource source;
+    int previewWidth = 0;
+    int previewHeight = 0;
+    QByteArray previewRgba;
+};
+
+// A crop rectangle in source pixels. It may reach beyond the picture; the uncovered part of the
+// output is background colour.
+struct RmRect {
+    double x = 0;
+    double y = 0;
+    double w = 0;
+    double h = 0;
+
+    // "RmRect(0.0, 162.8, 1000.0×674.4)"
+    QString toString() const;
+    friend bool operator==(const RmRect &, const RmRect &) = default;
+};
+size_t qHash(const RmRect &r, size_t seed = 0) noexcept;
+
+// How a default crop fits the picture to the frame.
+enum class RmFit {
+    Cover,   // the frame lies inside the picture; nothing of the frame stays empty
+    Contain, // the whole picture lies inside the frame
+};
+
+// The colour behind uncovered and transparent parts.
+enum class RmBg {
+    White,
+    Black,
+    Auto, // the average colour of the picture's edges
+};
+
+// What preparation did.
+struct RmPrepInfo {
+    qint64 srcBytes = 0; // the input file's size, or the source's RGBA size without a file
+    int width = 0;
+    int height = 0;
+    qint64 outBytes = 0;
+    QString mime;
+    bool passthrough = false; // the input file is used unchanged
+    bool reframed = false;    // cropped, scaled or both
+    bool filled = false;      // part of the output is background colour
+    bool flattened = false;   // transparent pixels were laid on the background colour
+    std::optional<int> quality; // JPEG quality; none for PNG and pass-through
+
+    // The short texts the dialogs show, in order; none for a pass-through.
+    QStringList notes() const;
+    // The notes joined with "、"; empty when there are none.
+    QString note() const;
+};
+
+// A prepared upload.
+struct RmPrepResult {
+    QByteArray bytes;
+    QString mime;
+    RmPrepInfo info;
+
+    ImageHeader header() const { return ImageHeader{mime, info.width, info.height}; }
+};
+
+// The two encoders preparation calls; tests inject their own. An image handed to them is
+// Format_RGB888 (rendered) or Format_RGBA8888 (an untouched opaque source).
+struct RmEncoder {
+    std::function<QByteArray(const QImage &)> png;
+    // quality 1…100; chroma444: 4:4:4 chroma when true, 4:2:0 when false.
+    std::function<QByteArray(const QImage &, int quality, bool chroma444)> jpeg;
+};
+// PNG with Qt's default settings, JPEG through libjpeg-turbo.
+const RmEncoder &rmDefaultEncoder();
+
+// ---- Sources --------------------------------------------------------------------------------
+
+// Decodes a PNG, JPEG, WebP or GIF file (first frame, EXIF orientation applied). Fails with an
+// RmImageException on empty, unknown, oversized (checked from the header) or corrupt data.
+RmSource decodeRichMenuSource(const QByteArray &bytes);
+
+// A source from a decoded image of any format (converted to straight 8-bit RGBA, rows copied by the
+// image's own stride). A null image fails as corrupt.
+RmSource rmSourceFromImage(const QImage &image, const QString &format);
+
+// ---- Previews, crops and colours ------------------------------------------------------------
+
+RmPreview rmPreview(const RmSource &source);
+
+// Decodes and makes the preview on the worker.
+QFuture<RmDecoded> decodeRichMenuSourceAsync(QByteArray bytes);
+// The preview of a source decoded elsewhere, on the worker.
+QFuture<RmDecoded> rmPreviewAsync(RmSource source);
+
+// The centred default crop of a w × h source for an output 2500 × outputHeight. Sizes below 1
+// are an argument error ("source size", "target size").
+RmRect rmDefaultRect(int width, int height, int outputHeight, RmFit fit);
+
+// The background colour as 0xRRGGBB. With a target size, Auto samples the sides that a contained
+// picture leaves bare; without one, all four edges.
+quint32 rmBackgroundColor(const RmSource &source, RmBg bg, std::optional<int> targetW = std::nullopt,
+                          std::optional<int> targetH = std::nullopt);
+
+// ---- Rendering and preparation --------------------------------------------------------------
+
+// Maps `rect` of the source onto the whole target (cubic resampling, transparency laid on `bg`),
+// giving targetW × targetH × channels bytes (channels 3 or 4; with 4 the A byte is 255).
+// Argument errors (std::invalid_argument): "target size" for a dimension below 1 or a target above
+// 60,000,000 pixels; "rect" for a rectangle without positive finite size or with coordinates that
+// are not finite or beyond ±1e9; "channels"; "source" for a null source.
+QByteArray rmRenderBytes(const RmSource &source, int targetW, int targetH, const RmRect &rect, quint32 bg,
+                         int channels = 3);
+
+// 2500 × outputHeight, 3 channels, as a Format_RGB888 image.
+QImage rmRender(const RmSource &source, int outputHeight, const RmRect &rect, quint32 bg);
+
+// True when `bytes` may be uploaded unchanged for a page of this height: a PNG or JPEG of
+// 2500 × outputHeight, at most 1 MiB, and not a JPEG whose EXIF orientation turns it (its upright
+// form would differ from what LINE shows).
+bool rmPassesThrough(const QByteArray &bytes, int outputHeight);
+
+// Crops, resamples and encodes the source for a page of this height; passes `input` through when it
+// already fits. Fails with an RmImageException when even the lowest JPEG quality is too large.
+RmPrepResult prepareRichMenuSource(const RmSource &source, int outputHeight, RmBg bg,
+                                   const std::optional<RmRect> &cropRect, const std::optional<QByteArray> &input,
+                                   const RmEncoder &encoder = rmDefaultEncoder());
+
+// prepareRichMenuSource on the worker.
+QFuture<RmPrepResult> prepareRichMenuSourceAsync(RmSource source, int outputHeight, std::optional<QByteArray> input,
+                                                 RmBg bg = RmBg::White, std::optional<RmRect> cropRect = std::nullopt);
+
+// On the caller's thread: passes the file through when it fits, else decodes and prepares it on
+// white with the default crop. Meant for files that rmPassesThrough accepts.
+RmPrepResult prepareRichMenuImage(const QByteArray &bytes, int outputHeight);
+
+} // namespace tovalia
