@@ -244,16 +244,28 @@ void filterRow(const Pixels &src, const Axis &ax, int sy, float *out)
     }
 }
 
+// round(premultiplied + background × (1 − a)), halves away from zero, clamped to 0…255. Clamping
+// first gives the same byte; a non-negative float plus 0.5 is exact in double, so truncation rounds.
 uchar composite(float premultiplied, float background, float a)
 {
-    const float v = std::round(premultiplied + background * (1 - a));
-    return uchar(std::clamp(v, 0.0f, 255.0f));
+    const float v = std::clamp(premultiplied + background * (1 - a), 0.0f, 255.0f);
+    return uchar(double(v) + 0.5);
+}
+
+void fillRows(uchar *out, qsizetype first, qsizetype last, int targetW, int channels, const uchar bg[4])
+{
+    for (qsizetype i = first * targetW * channels, end = last * targetW * channels; i < end; i += channels) {
+        for (int c = 0; c < channels; ++c)
+            out[i + c] = bg[c];
+    }
 }
 
 // The vertical pass for output rows [y0, y1), with its own cache of filtered source rows.
-void renderBand(const Pixels &src, const Axis &ax, const Axis &ay, int y0, int y1, const float bg[3], int channels,
+void renderBand(const Pixels &src, const Axis &ax, const Axis &ay, int y0, int y1, const uchar bgBytes[4], int channels,
                 int targetW, uchar *out)
 {
+    fillRows(out, y0, y1, targetW, channels, bgBytes);
+    const float bg[3] = {float(bgBytes[0]), float(bgBytes[1]), float(bgBytes[2])};
     const size_t rowFloats = size_t(ax.end - ax.start) * 4;
     std::map<int, std::vector<float>> cache; // source row → filtered row
     std::vector<std::vector<float>> spare;   // dropped rows, reused
@@ -343,23 +355,21 @@ QByteArray rmRenderBytesThreaded(const RmSource &source, int targetW, int target
     if (tapsX * targetW > kMaxTableEntries || tapsY * targetH > kMaxTableEntries || tapsY * targetW > kMaxTableEntries)
         throw std::invalid_argument("rect");
 
-    const qsizetype size = qsizetype(targetW) * targetH * channels;
-    QByteArray out(size, Qt::Uninitialized);
+    QByteArray out(qsizetype(targetW) * targetH * channels, Qt::Uninitialized);
     uchar *o = reinterpret_cast<uchar *>(out.data());
     const uchar bgBytes[4] = {uchar(bg >> 16), uchar(bg >> 8), uchar(bg), 255};
-    for (qsizetype i = 0; i < size; i += channels) {
-        for (int c = 0; c < channels; ++c)
-            o[i + c] = bgBytes[c];
-    }
 
+    // Every output byte starts as background; the rows that have weights are filled by their band.
     const Axis ax = makeAxis(src.width, targetW, r.x, r.w);
     const Axis ay = makeAxis(src.height, targetH, r.y, r.h);
-    if (ax.start >= ax.end || ay.start >= ay.end)
+    if (ax.start >= ax.end || ay.start >= ay.end) {
+        fillRows(o, 0, targetH, targetW, channels, bgBytes);
         return out;
-
-    const float bgf[3] = {float(bgBytes[0]), float(bgBytes[1]), float(bgBytes[2])};
+    }
+    fillRows(o, 0, ay.start, targetW, channels, bgBytes);
+    fillRows(o, ay.end, targetH, targetW, channels, bgBytes);
     forBands(ay.start, ay.end, chooseThreads(threads, ay.end - ay.start), [&](int y0, int y1) {
-        renderBand(src, ax, ay, y0, y1, bgf, channels, targetW, o);
+        renderBand(src, ax, ay, y0, y1, bgBytes, channels, targetW, o);
     });
     return out;
 }
