@@ -149,10 +149,14 @@ RmDecoded withPreview(RmSource source)
     return RmDecoded{std::move(source), p.width, p.height, std::move(p.rgba)};
 }
 
+// JPEG qualities tried in order; 4:4:4 chroma from 85 up, 4:2:0 below.
+constexpr int kLadder[] = {92, 85, 78, 71, 64, 57, 50, 45, 40, 35};
+constexpr int kLastRung = int(std::size(kLadder)) - 1;
+
 QString tooDetailedText(qint64 lastBytes)
 {
     return tr("這張圖細節太多，壓縮到最低畫質（JPEG 品質 %1）仍有 %2，超過 LINE 的 %3 上限。請先簡化圖片（減少雜訊或細紋）後再試。")
-        .arg(35)
+        .arg(kLadder[kLastRung])
         .arg(fmtBytes(lastBytes), fmtBytes(kRmByteLimit));
 }
 
@@ -448,8 +452,6 @@ RmPrepResult prepareRichMenuSource(const RmSource &source, int outputHeight, RmB
             return result(std::move(png), u"image/png"_s, std::nullopt);
     }
 
-    static constexpr int kLadder[] = {92, 85, 78, 71, 64, 57, 50, 45, 40, 35};
-    constexpr int last = int(std::size(kLadder)) - 1;
     const double skipAbove = 1.6 * double(kRmEncodeBudget);
     qint64 lastSize = 0;
     for (int i = 0;;) {
@@ -458,9 +460,10 @@ RmPrepResult prepareRichMenuSource(const RmSource &source, int outputHeight, RmB
         if (jpeg.size() <= kRmEncodeBudget)
             return result(std::move(jpeg), u"image/jpeg"_s, quality);
         lastSize = jpeg.size();
-        if (i == last)
+        if (i == kLastRung)
             break;
-        i += (double(jpeg.size()) > skipAbove && i + 2 <= last) ? 2 : 1;
+        // Far over the budget: the next quality would not do, so one is skipped.
+        i += (double(jpeg.size()) > skipAbove && i + 2 <= kLastRung) ? 2 : 1;
     }
     throw RmImageException(tooDetailedText(lastSize));
 }

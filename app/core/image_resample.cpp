@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -17,7 +18,8 @@ namespace {
 // Limits that keep absurd arguments from turning into absurd allocations.
 constexpr double kMaxRectMagnitude = 1e9;
 constexpr int kMaxTargetSide = 65535;
-// Entries of one axis's weight table, and floats × 4 of the row cache (taps × row width).
+// At most this many entries in one axis's weight table (output count × taps) and pixels in the
+// row cache (vertical taps × output width).
 constexpr qint64 kMaxTableEntries = qint64(1) << 24;
 constexpr int kMaxThreads = 8;
 
@@ -54,9 +56,15 @@ void forBands(int begin, int end, int parts, const Body &body)
             errors[size_t(b)] = std::current_exception();
         }
     };
-    for (int b = 0; b < parts - 1; ++b)
-        threads.emplace_back(runBand, b);
-    runBand(parts - 1);
+    int started = 0;
+    try {
+        for (; started < parts - 1; ++started)
+            threads.emplace_back(runBand, started);
+    } catch (const std::system_error &) {
+        // No more threads to be had: the calling thread takes the remaining bands.
+    }
+    for (int b = started; b < parts; ++b)
+        runBand(b);
     for (std::thread &t : threads)
         t.join();
     for (const std::exception_ptr &e : errors) {
