@@ -2,6 +2,8 @@
 
 #include "core/auth_controller.h"
 #include "core/clock.h"
+#include "core/software_updater.h"
+#include "core/ui_prefs.h"
 #include "core/task_util.h"
 #include "screens/root_view.h"
 
@@ -32,6 +34,9 @@ void startConsole(QMainWindow *window, const PlatformServices &services, QNetwor
 {
     installLocale();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tovalia"));
+    // Process-wide services the screens reach: preferences and the host's updater.
+    UiPrefs::setSharedStore(services.secureStorage);
+    setSoftwareUpdater(new SoftwareUpdater(services.updater, window));
     auto *auth = new AuthController(nam, services.accountServer, services.secureStorage, services.appInfo.version,
                                     SystemClock::instance(), window);
     window->setCentralWidget(new RootView(auth, window));
