@@ -36,6 +36,14 @@ FakeAccountServer::FakeAccountServer(QObject *parent) : FakeHttpServer(parent)
     on(QStringLiteral("worker_token"), [this](const RecordedRequest &r) { return workerToken(r); });
     on(QStringLiteral("workspace_create"), [this](const RecordedRequest &r) { return workspaceCreate(r); });
     on(QStringLiteral("account_delete"), [this](const RecordedRequest &r) { return accountDelete(r); });
+    on(QStringLiteral("workspace_save"), [this](const RecordedRequest &r) { return workspaceSave(r); });
+    on(QStringLiteral("cf_start"), [this](const RecordedRequest &r) { return cfStart(r); });
+    on(QStringLiteral("cf_status"), [this](const RecordedRequest &r) { return cfStatus(r); });
+    on(QStringLiteral("deploy_start"), [this](const RecordedRequest &r) { return deployStart(r); });
+    on(QStringLiteral("deploy_step"), [this](const RecordedRequest &r) { return deployStep(r); });
+    on(QStringLiteral("deploy_resume"), [this](const RecordedRequest &r) { return deployResume(r); });
+    on(QStringLiteral("deploy_switch_done"), [this](const RecordedRequest &r) { return deploySwitchFinish(r, false); });
+    on(QStringLiteral("deploy_switch_cancel"), [this](const RecordedRequest &r) { return deploySwitchFinish(r, true); });
 }
 
 QString FakeAccountServer::routeOf(const RecordedRequest &request) const
@@ -180,7 +188,10 @@ FakeReply FakeAccountServer::workspace(const RecordedRequest &r)
     if (!w)
         return FakeReply::error(404, QStringLiteral("not_found"), QStringLiteral("找不到這個店家"));
     const FakeAccount *a = account(*email);
-    return FakeReply::ok({{"workspace", *w}, {"line_accounts", a->lineAccounts}});
+    Json reply = {{"workspace", *w}, {"line_accounts", a->lineAccounts}};
+    if (member(*w, "role").is_string())
+        reply["role"] = (*w)["role"];
+    return FakeReply::ok(reply);
 }
 
 FakeReply FakeAccountServer::workerToken(const RecordedRequest &r)
@@ -231,6 +242,197 @@ FakeReply FakeAccountServer::accountDelete(const RecordedRequest &r)
     m_sessions.remove(QString::fromUtf8(r.header("Authorization").mid(7)));
     m_accounts.removeIf([&](const FakeAccount &x) { return x.email == *email; });
     return FakeReply::ok();
+}
+
+Json *FakeAccountServer::requestWorkspace(const RecordedRequest &r, FakeReply &failure)
+{
+    auto email = sessionEmail(r);
+    if (!email) {
+        failure = unauthorized();
+        return nullptr;
+    }
+    Json *w = workspaceOf(*email, requestWorkspaceId(r));
+    if (!w)
+        failure = FakeReply::error(404, QStringLiteral("not_found"), QStringLiteral("找不到這個店家"));
+    return w;
+}
+
+FakeReply FakeAccountServer::workspaceSave(const RecordedRequest &r)
+{
+    FakeReply failure;
+    Json *w = requestWorkspace(r, failure);
+    if (!w)
+        return failure;
+    if (r.json && member(*r.json, "shop_name").is_string())
+        (*w)["shop_name"] = (*r.json)["shop_name"];
+    if (r.json && member(*r.json, "timezone").is_string())
+        (*w)["timezone"] = (*r.json)["timezone"];
+    return FakeReply::ok({{"workspace", *w}});
+}
+
+FakeReply FakeAccountServer::cfStart(const RecordedRequest &r)
+{
+    FakeReply failure;
+    if (!requestWorkspace(r, failure))
+        return failure;
+    const QString id = QStringLiteral("cf-auth-%1").arg(++m_serial);
+    m_cfAuths.insert(id, CfAuth{*sessionEmail(r), cfPlan.pendingPolls, cfPlan});
+    const QString url = QStringLiteral("https://dash.cloudflare.com/oauth2/authorize?state=%1").arg(id);
+    return FakeReply::ok({{"auth_id", id.toStdString()}, {"authorize_url", url.toStdString()}});
+}
+
+FakeReply FakeAccountServer::cfStatus(const RecordedRequest &r)
+{
+    FakeReply failure;
+    if (!requestWorkspace(r, failure))
+        return failure;
+    auto it = m_cfAuths.find(r.queryValue(QStringLiteral("auth")));
+    if (it == m_cfAuths.end())
+        return FakeReply::error(404, QStringLiteral("not_found"), QStringLiteral("找不到這個授權"));
+    if (it->pendingLeft > 0) {
+        --it->pendingLeft;
+        return FakeReply::ok({{"status", "pending"}});
+    }
+    Json reply = {{"status", it->plan.outcome.toStdString()}};
+    if (it->plan.outcome == QStringLiteral("authorized"))
+        reply["accounts"] = it->plan.accounts;
+    else if (!it->plan.error.isEmpty())
+        reply["error"] = it->plan.error.toStdString();
+    return FakeReply::ok(reply);
+}
+
+FakeReply FakeAccountServer::deployStart(const RecordedRequest &r)
+{
+    FakeReply failure;
+    Json *w = requestWorkspace(r, failure);
+    if (!w)
+        return failure;
+    auto auth = m_cfAuths.constFind(bodyText(r, "auth_id"));
+    if (auth == m_cfAuths.constEnd() || auth->plan.outcome != QStringLiteral("authorized"))
+        return FakeReply::error(400, QStringLiteral("cf_auth_invalid"), QStringLiteral("Cloudflare 授權已失效，請重新連接"));
+    Json account;
+    for (const Json &a : auth->plan.accounts)
+        if (jsonString(member(a, "id")) == bodyText(r, "account_id"))
+            account = a;
+    if (!account.is_object())
+        return FakeReply::error(400, QStringLiteral("cf_account_invalid"), QStringLiteral("找不到這個 Cloudflare 帳號"));
+
+    Run run;
+    run.email = *sessionEmail(r);
+    run.workspaceId = requestWorkspaceId(r);
+    run.plan = deployPlan;
+    run.verifyLeft = deployPlan.verifyWaits;
+    run.switchAccount = r.json && member(*r.json, "switch_account").is_boolean() && (*r.json)["switch_account"].get<bool>();
+    run.account = account;
+    const QString id = QStringLiteral("run-%1").arg(++m_serial);
+    Json steps = Json::array();
+    for (int i = 0; i < deployPlan.steps.size(); ++i)
+        steps.push_back({{"key", deployPlan.steps[i].first.toStdString()},
+                         {"label", deployPlan.steps[i].second.toStdString()},
+                         {"status", i == 0 ? "running" : "pending"},
+                         {"detail", ""}});
+    run.run = {{"id", id.toStdString()},
+               {"status", "running"},
+               {"error", ""},
+               {"trace_id", QStringLiteral("trace-%1").arg(m_serial).toStdString()},
+               {"steps", steps},
+               {"created_at", nowSecs()}};
+    (*w)["last_run"] = run.run;
+    m_runs.insert(id, run);
+    return FakeReply::ok({{"run", run.run}});
+}
+
+FakeReply FakeAccountServer::deployStep(const RecordedRequest &r)
+{
+    FakeReply failure;
+    Json *w = requestWorkspace(r, failure);
+    if (!w)
+        return failure;
+    auto it = m_runs.find(bodyText(r, "run_id"));
+    if (it == m_runs.end() || it->workspaceId != requestWorkspaceId(r))
+        return FakeReply::error(404, QStringLiteral("not_found"), QStringLiteral("找不到這次部署"));
+    Run &run = *it;
+    Json &steps = run.run["steps"];
+    const int n = static_cast<int>(steps.size());
+    if (jsonString(run.run["status"]) == QStringLiteral("running") && run.cursor < n) {
+        Json &step = steps[run.cursor];
+        if (run.cursor == run.plan.failAt) {
+            step["status"] = "failed";
+            step["detail"] = run.plan.failDetail.toStdString();
+            if (!run.plan.failHelpUrl.isEmpty())
+                step["help_url"] = run.plan.failHelpUrl.toStdString();
+            run.run["status"] = "failed";
+            run.run["error"] = run.plan.failDetail.toStdString();
+        } else if (jsonString(step["key"]) == QStringLiteral("verify") && run.verifyLeft > 0) {
+            --run.verifyLeft;
+            step["status"] = "pending";
+            step["detail"] = "等待 Cloudflare 完成驗證";
+        } else {
+            step["status"] = "done";
+            step["detail"] = "";
+            ++run.cursor;
+            if (run.cursor < n) {
+                steps[run.cursor]["status"] = "running";
+            } else {
+                run.run["status"] = "succeeded";
+                const Json oldUrl = member(*w, "worker_url");
+                const Json oldAccount = member(*w, "cf_account_name");
+                if (run.switchAccount && oldUrl.is_string())
+                    (*w)["switching"] = {{"from_worker_url", oldUrl},
+                                         {"from_account_name", oldAccount.is_string() ? oldAccount : Json("")},
+                                         {"started_at", nowSecs()}};
+                (*w)["status"] = "deployed";
+                (*w)["deployed"] = true;
+                if (!run.plan.workerUrl.isEmpty())
+                    (*w)["worker_url"] = run.plan.workerUrl.toStdString();
+                (*w)["worker_version"] = run.plan.workerVersion.toStdString();
+                (*w)["latest_worker_version"] = run.plan.workerVersion.toStdString();
+                (*w)["cf_account_id"] = jsonString(member(run.account, "id")).toStdString();
+                (*w)["cf_account_name"] = jsonString(member(run.account, "name")).toStdString();
+                (*w)["deployed_at"] = nowSecs();
+            }
+        }
+    }
+    (*w)["last_run"] = run.run;
+    return FakeReply::ok({{"run", run.run}, {"workspace", *w}});
+}
+
+FakeReply FakeAccountServer::deployResume(const RecordedRequest &r)
+{
+    FakeReply failure;
+    Json *w = requestWorkspace(r, failure);
+    if (!w)
+        return failure;
+    auto it = m_runs.find(bodyText(r, "run_id"));
+    if (it == m_runs.end() || it->workspaceId != requestWorkspaceId(r))
+        return FakeReply::error(404, QStringLiteral("not_found"), QStringLiteral("找不到這次部署"));
+    Run &run = *it;
+    if (jsonString(run.run["status"]) == QStringLiteral("failed")) {
+        run.plan.failAt = -1;
+        run.run["status"] = "running";
+        run.run["error"] = "";
+        Json &step = run.run["steps"][run.cursor];
+        step["status"] = "running";
+        step["detail"] = "";
+        step.erase("help_url");
+    }
+    (*w)["last_run"] = run.run;
+    return FakeReply::ok({{"run", run.run}});
+}
+
+FakeReply FakeAccountServer::deploySwitchFinish(const RecordedRequest &r, bool cancel)
+{
+    FakeReply failure;
+    Json *w = requestWorkspace(r, failure);
+    if (!w)
+        return failure;
+    const Json &switching = member(*w, "switching");
+    if (!switching.is_object())
+        return FakeReply::error(409, QStringLiteral("not_switching"), QStringLiteral("目前沒有進行中的搬移"));
+    if (cancel)
+        (*w)["worker_url"] = member(switching, "from_worker_url");
+    w->erase("switching");
+    return FakeReply::ok({{"workspace", *w}});
 }
 
 QString FakeAccountServer::makeWorkerToken(const Json &claims)

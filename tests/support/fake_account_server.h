@@ -22,6 +22,33 @@ struct FakeAccount {
     QString role; // the account reply's "role"; empty leaves it out
 };
 
+// How the next Cloudflare authorisation ("cf_start") goes: "cf_status" answers "pending" for
+// `pendingPolls` polls, then `outcome` with `accounts` (for "authorized") or `error`.
+struct FakeCfPlan {
+    int pendingPolls = 0;
+    QString outcome = QStringLiteral("authorized"); // "authorized", "expired" or any other status
+    Json accounts = Json::array({Json{{"id", "cf-acc-1"}, {"name", "示範 Cloudflare 帳號"}, {"oa_count", 1}, {"oa_max", 5}}});
+    QString error; // the reply's "error" for outcomes other than "authorized"
+};
+
+// How the next deployment run ("deploy_start") goes. Each "deploy_step" finishes one step.
+struct FakeDeployPlan {
+    // Step keys and labels, in order.
+    QList<std::pair<QString, QString>> steps = {
+        {QStringLiteral("prepare"), QStringLiteral("準備部署")},
+        {QStringLiteral("database"), QStringLiteral("建立 D1 資料庫")},
+        {QStringLiteral("worker"), QStringLiteral("上傳雲端客服")},
+        {QStringLiteral("verify"), QStringLiteral("驗證服務")},
+        {QStringLiteral("webhook"), QStringLiteral("設定 LINE Webhook")},
+    };
+    int verifyWaits = 0; // "deploy_step" calls during which "verify" waits with a detail
+    int failAt = -1;     // index of a step that fails (once; "deploy_resume" goes on past it)
+    QString failDetail = QStringLiteral("Cloudflare 拒絕了這個操作");
+    QString failHelpUrl; // the failed step's help address; empty leaves it out
+    QString workerUrl;   // the deployed service's address; empty keeps the workspace's own
+    QString workerVersion = QStringLiteral("0.12.0");
+};
+
 class FakeAccountServer : public FakeHttpServer {
     Q_OBJECT
 public:
@@ -37,6 +64,9 @@ public:
     Json app = Json{{"latest_version", ""}, {"min_version", ""}, {"download_mac", ""}};
     int resendAfter = 60;
     int workerTokenTtl = 3600;
+    FakeCfPlan cfPlan;
+    FakeDeployPlan deployPlan;
+
     // Epoch seconds; tests replace it to move the server's clock.
     std::function<qint64()> nowSecs = [] { return QDateTime::currentSecsSinceEpoch(); };
 
@@ -64,10 +94,37 @@ private:
     FakeReply workerToken(const RecordedRequest &r);
     FakeReply workspaceCreate(const RecordedRequest &r);
     FakeReply accountDelete(const RecordedRequest &r);
+    FakeReply workspaceSave(const RecordedRequest &r);
+    FakeReply cfStart(const RecordedRequest &r);
+    FakeReply cfStatus(const RecordedRequest &r);
+    FakeReply deployStart(const RecordedRequest &r);
+    FakeReply deployStep(const RecordedRequest &r);
+    FakeReply deployResume(const RecordedRequest &r);
+    FakeReply deploySwitchFinish(const RecordedRequest &r, bool cancel);
+    // The session's workspace that the request names, or the failure reply.
+    Json *requestWorkspace(const RecordedRequest &r, FakeReply &failure);
+
+    struct CfAuth {
+        QString email;
+        int pendingLeft = 0;
+        FakeCfPlan plan;
+    };
+    struct Run {
+        QString email;
+        QString workspaceId;
+        Json run;
+        FakeDeployPlan plan;
+        int cursor = 0;
+        int verifyLeft = 0;
+        bool switchAccount = false;
+        Json account; // the Cloudflare account deployed into
+    };
 
     QList<FakeAccount> m_accounts;
     QHash<QString, QString> m_sessions; // token → e-mail
     QHash<QString, Challenge> m_challenges;
+    QHash<QString, CfAuth> m_cfAuths;
+    QHash<QString, Run> m_runs;
     int m_serial = 0;
 };
 

@@ -15,6 +15,9 @@ public:
     // The "/v1/status" reply members (the "ok" member is added).
     Json status;
 
+    // False when `acceptedTokens` is set and the request's bearer token is not in it.
+    bool tokenAccepted(const RecordedRequest &request) const;
+
 protected:
     QString routeOf(const RecordedRequest &request) const override;
     FakeReply fallback(const RecordedRequest &request) const override;

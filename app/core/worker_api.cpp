@@ -1,0 +1,332 @@
+#include "core/worker_api.h"
+
+#include "core/api_exception.h"
+#include "core/clock.h"
+#include "core/http_client.h"
+#include "core/workspace_controller.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QCoro/QCoroTimer>
+#include <exception>
+#include <memory>
+
+namespace tovalia {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString uiText(const char *text) { return QCoreApplication::translate("WorkerApi", text); }
+
+const QByteArray kJson = "application/json"_ba;
+
+NetworkException timeoutFailure() { return NetworkException(uiText("連線雲端客服逾時，請稍後再試")); }
+NetworkException connectionFailure() { return NetworkException(uiText("無法連線到雲端客服，請檢查網路")); }
+
+// Waits for `task` at most `limit`. None when the time ran out first; the task itself runs on
+// and its result is dropped.
+template <typename T>
+QCoro::Task<std::optional<T>> withinDeadline(QCoro::Task<T> task, std::chrono::milliseconds limit)
+{
+    struct State {
+        std::optional<T> value;
+        std::exception_ptr error;
+        bool done = false;
+        QPointer<QTimer> wake;
+    };
+    auto state = std::make_shared<State>();
+    QTimer wake;
+    wake.setSingleShot(true);
+    state->wake = &wake;
+    auto runner = [](QCoro::Task<T> inner, std::shared_ptr<State> s) -> QCoro::Task<void> {
+        try {
+            s->value.emplace(co_await std::move(inner));
+        } catch (...) {
+            s->error = std::current_exception();
+        }
+        s->done = true;
+        if (s->wake)
+            s->wake->start(0);
+    };
+    {
+        // Dropping the handle does not stop the runner; QCoro keeps a started coroutine alive.
+        auto running = runner(std::move(task), state);
+        Q_UNUSED(running);
+    }
+    if (!state->done) {
+        wake.start(std::max(limit, std::chrono::milliseconds(0)));
+        co_await wake;
+    }
+    if (!state->done)
+        co_return std::nullopt;
+    if (state->error)
+        std::rethrow_exception(state->error);
+    co_return std::move(state->value);
+}
+
+// Transport failures in the cloud service's words.
+void throwTransportFailure(HttpOutcome::Failure failure)
+{
+    switch (failure) {
+    case HttpOutcome::Failure::Timeout:
+        throw timeoutFailure();
+    case HttpOutcome::Failure::Connection:
+        throw connectionFailure();
+    case HttpOutcome::Failure::Tls:
+        throw NetworkException(uiText("安全連線失敗，請確認電腦時間是否正確"));
+    case HttpOutcome::Failure::None:
+        break;
+    }
+}
+
+// The reply body as a JSON object, or the failure for an unreadable body at that status.
+Json objectOrFailure(int status, const QByteArray &body)
+{
+    std::optional<Json> obj = parseJsonObject(body);
+    if (obj)
+        return std::move(*obj);
+    if (status < 500)
+        throw ApiException(u"bad_response"_s, uiText("雲端客服回應格式錯誤（%1）").arg(status), status);
+    throw NetworkException(uiText("雲端客服暫時無法使用（%1）").arg(status));
+}
+
+QString base36(quint64 n) { return QString::number(n, 36); }
+
+// 30-bit FNV-1a of the text's UTF-8 bytes.
+quint32 hash30(const QString &text)
+{
+    quint32 h = 2166136261u;
+    for (const char c : text.toUtf8()) {
+        h ^= static_cast<quint8>(c);
+        h *= 16777619u;
+    }
+    return (h ^ (h >> 30)) & 0x3FFFFFFFu;
+}
+
+} // namespace
+
+QString newRequestKey(const Clock &clock)
+{
+    // The clock reads milliseconds; a key made within the same tick as the last one moves on by
+    // one microsecond, so that no two keys of a process are alike.
+    static qint64 last = 0;
+    qint64 t1 = clock.nowMs() * 1000;
+    if (t1 <= last)
+        t1 = last + 1;
+    last = t1;
+    const QString s = base36(static_cast<quint64>(std::max<qint64>(t1, 0)));
+    const qint64 t2 = clock.nowMs() * 1000;
+    const quint64 m = static_cast<quint64>(t2 ^ (t2 >> 30)) & 0x3FFFFFFFu;
+    return u"rk_"_s + s + u'_' + base36(static_cast<quint64>(hash30(s)) ^ m);
+}
+
+WorkerApi::WorkerApi(WorkspaceController *ws, QNetworkAccessManager *nam, QObject *parent)
+    : QObject(parent), m_ws(ws), m_nam(nam)
+{
+}
+
+std::unique_ptr<WorkerApi> WorkerApi::at(WorkspaceController *ws, QNetworkAccessManager *nam, const QString &url)
+{
+    auto api = std::make_unique<WorkerApi>(ws, nam);
+    QString base = url;
+    if (base.endsWith(u'/'))
+        base.chop(1);
+    api->m_explicitBase = base;
+    return api;
+}
+
+WorkerApi::~WorkerApi() = default;
+
+void WorkerApi::requireBearerTarget(const QUrl &url)
+{
+    if (!mayCarryBearer(url))
+        throw NetworkException(uiText("雲端客服的位址必須使用 https，已停止連線"));
+}
+
+QString WorkerApi::baseUrl() const
+{
+    if (m_explicitBase)
+        return *m_explicitBase;
+    if (m_ws && m_ws->workspace() && m_ws->workspace()->workerUrl && !m_ws->workspace()->workerUrl->isEmpty())
+        return *m_ws->workspace()->workerUrl;
+    throw ApiException(u"not_deployed"_s, uiText("尚未完成雲端部署"), 409);
+}
+
+QUrl WorkerApi::uri(const QString &path, const std::optional<QueryPairs> &query) const
+{
+    QUrl url(baseUrl() + path);
+    if (query) {
+        QueryPairs kept;
+        for (const auto &pair : *query)
+            if (!pair.second.isEmpty())
+                kept.append(pair);
+        if (!kept.isEmpty())
+            url.setQuery(QString::fromLatin1(formEncode(kept)), QUrl::StrictMode);
+    }
+    return url;
+}
+
+QString WorkerApi::newRequestKey() const
+{
+    return tovalia::newRequestKey(m_ws && m_ws->clock() ? *m_ws->clock() : *SystemClock::instance());
+}
+
+QCoro::Task<WorkerApi::Exchange> WorkerApi::send(Call call)
+{
+    QPointer<WorkerApi> self(this);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // The address first: without one nothing is sent and no token is fetched.
+    const QUrl url = uri(call.path, call.query);
+    requireBearerTarget(url);
+    QPointer<WorkspaceController> ws = m_ws;
+    QNetworkAccessManager *nam = m_nam;
+    if (!ws)
+        throw connectionFailure();
+
+    std::optional<QString> token = co_await withinDeadline(ws->workerToken(), call.timeout);
+    if (!token)
+        throw timeoutFailure();
+    if (!self)
+        throw connectionFailure();
+    const auto remaining = call.timeout - std::chrono::milliseconds(elapsed.elapsed());
+    if (remaining <= std::chrono::milliseconds(0))
+        throw timeoutFailure();
+
+    HttpCall http;
+    http.verb = call.verb;
+    http.request = QNetworkRequest(url);
+    http.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    http.request.setRawHeader("Accept", kJson);
+    if (call.contentType)
+        http.request.setRawHeader("Content-Type", *call.contentType);
+    for (const auto &[name, value] : call.extraHeaders)
+        http.request.setRawHeader(name, value);
+    if (call.body) {
+        http.body = *call.body;
+        http.hasBody = true;
+    }
+    http.deadline = remaining;
+    http.owner = this;
+
+    const HttpOutcome out = co_await sendHttp(nam, std::move(http));
+    throwTransportFailure(out.failure);
+    co_return Exchange{out.status, out.body};
+}
+
+Json WorkerApi::readEnvelope(const Exchange &reply)
+{
+    Json obj = objectOrFailure(reply.status, reply.body);
+    const Json &ok = member(obj, "ok");
+    if (ok.is_boolean() && ok.get<bool>())
+        return obj;
+    const Json &code = member(obj, "error");
+    const Json &message = member(obj, "message");
+    ApiException failure(code.is_string() ? jsonString(code) : u"error"_s,
+                         message.is_string() ? jsonString(message) : uiText("發生錯誤"), reply.status);
+    if (failure.isRetired() && !m_explicitBase && m_ws)
+        m_ws->onWorkerRetired();
+    throw failure;
+}
+
+QCoro::Task<Json> WorkerApi::sendJson(Call call)
+{
+    QPointer<WorkerApi> self(this);
+    const Exchange reply = co_await send(std::move(call));
+    if (!self)
+        throw connectionFailure();
+    co_return readEnvelope(reply);
+}
+
+QCoro::Task<Json> WorkerApi::get(QString path, std::optional<QueryPairs> query, std::optional<Timeout> timeout)
+{
+    Call call{"GET"_ba, std::move(path), std::move(query), std::nullopt, std::nullopt, {},
+                                     timeout.value_or(kDefaultTimeout)};
+    co_return co_await sendJson(std::move(call));
+}
+
+QCoro::Task<QString> WorkerApi::getText(QString path, std::optional<QueryPairs> query)
+{
+    QPointer<WorkerApi> self(this);
+    Call call{"GET"_ba, std::move(path), std::move(query), std::nullopt, std::nullopt, {}, kDefaultTimeout};
+    const Exchange reply = co_await send(std::move(call));
+    if (!self)
+        throw connectionFailure();
+    if (reply.status >= 400)
+        readEnvelope(reply);
+    co_return QString::fromUtf8(reply.body);
+}
+
+QCoro::Task<std::optional<QByteArray>> WorkerApi::getBytes(QString path)
+{
+    QPointer<WorkerApi> self(this);
+    Call call{"GET"_ba, std::move(path), std::nullopt, std::nullopt, std::nullopt, {}, kDefaultTimeout};
+    const Exchange reply = co_await send(std::move(call));
+    if (!self)
+        throw connectionFailure();
+    if (reply.status == 404)
+        co_return std::nullopt;
+    if (reply.status >= 400)
+        readEnvelope(reply);
+    co_return reply.body;
+}
+
+QCoro::Task<Json> WorkerApi::post(QString path, Json body, std::optional<Timeout> timeout)
+{
+    Call call{"POST"_ba, std::move(path), std::nullopt, dumpJson(body), kJson, {},
+                                     timeout.value_or(kDefaultTimeout)};
+    co_return co_await sendJson(std::move(call));
+}
+
+QCoro::Task<Json> WorkerApi::put(QString path, Json body, std::optional<Timeout> timeout)
+{
+    Call call{"PUT"_ba, std::move(path), std::nullopt, dumpJson(body), kJson, {},
+                                     timeout.value_or(kDefaultTimeout)};
+    co_return co_await sendJson(std::move(call));
+}
+
+QCoro::Task<Json> WorkerApi::patch(QString path, Json body)
+{
+    Call call{"PATCH"_ba, std::move(path), std::nullopt, dumpJson(body), kJson, {}, kDefaultTimeout};
+    co_return co_await sendJson(std::move(call));
+}
+
+QCoro::Task<Json> WorkerApi::deleteResource(QString path, std::optional<Timeout> timeout)
+{
+    Call call{"DELETE"_ba, std::move(path), std::nullopt, std::nullopt, std::nullopt, {},
+                                     timeout.value_or(kDefaultTimeout)};
+    co_return co_await sendJson(std::move(call));
+}
+
+QCoro::Task<Json> WorkerApi::putBytes(QString path, QByteArray bytes, std::optional<QByteArray> contentType)
+{
+    Call call{"PUT"_ba, std::move(path), std::nullopt, std::move(bytes), std::move(contentType), {}, kDefaultTimeout};
+    co_return co_await sendJson(std::move(call));
+}
+
+QCoro::Task<Json> WorkerApi::postBytes(QByteArray bytes, std::optional<QByteArray> contentType, HeaderList extraHeaders)
+{
+    Call call{"POST"_ba, QString::fromLatin1(kUploadPath), std::nullopt, std::move(bytes),
+                                     std::move(contentType), std::move(extraHeaders), kUploadTimeout};
+    co_return co_await sendJson(std::move(call));
+}
+
+QCoro::Task<WorkerReply> WorkerApi::getObjectOnce(QNetworkAccessManager *nam, QUrl url, QString token,
+                                                  Timeout timeout, QObject *owner)
+{
+    requireBearerTarget(url);
+    HttpCall http;
+    http.verb = "GET"_ba;
+    http.request = QNetworkRequest(url);
+    http.request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    http.deadline = timeout;
+    http.owner = owner;
+    const HttpOutcome out = co_await sendHttp(nam, std::move(http));
+    throwTransportFailure(out.failure);
+    co_return WorkerReply{out.status, objectOrFailure(out.status, out.body)};
+}
+
+} // namespace tovalia

@@ -1,0 +1,113 @@
+// The client of a workspace's cloud service ("/v1/…"): base address from the workspace, the
+// worker token in every request, one total deadline per request (the token fetch included), the
+// reply envelope and the mapping of every failure to ApiException or NetworkException.
+#pragma once
+
+#include "core/form_encoding.h"
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace tovalia {
+
+class Clock;
+class WorkspaceController;
+
+using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
+// A fresh request key: "rk_", the clock's time in microseconds in base 36, "_", and a base-36 mix
+// of that time and its text. Every call in a process gives a new key, even within one tick.
+QString newRequestKey(const Clock &clock);
+
+// A cloud-service reply whose body is a JSON object, whatever its status.
+struct WorkerReply {
+    int status = 0;
+    Json object;
+};
+
+class WorkerApi : public QObject {
+    Q_OBJECT
+public:
+    using Timeout = std::chrono::milliseconds;
+    static constexpr Timeout kDefaultTimeout{20000};
+    static constexpr Timeout kUploadTimeout{120000};
+    static constexpr char kUploadPath[] = "/v1/kb/upload";
+
+    // A client of the workspace's own service. Requests in flight are aborted when it is destroyed.
+    WorkerApi(WorkspaceController *ws, QNetworkAccessManager *nam, QObject *parent = nullptr);
+    // A client of a fixed address (one trailing "/" removed), with the workspace's token. Its
+    // "retired" replies do not reload the workspace.
+    static std::unique_ptr<WorkerApi> at(WorkspaceController *ws, QNetworkAccessManager *nam, const QString &url);
+    ~WorkerApi() override;
+
+    // The fixed address when given, else the workspace's worker URL; throws ApiException
+    // "not_deployed" when there is none.
+    QString baseUrl() const;
+    const std::optional<QString> &explicitBase() const { return m_explicitBase; }
+
+    // The address of a request: base + path; a query whose non-empty values replace the path's.
+    QUrl uri(const QString &path, const std::optional<QueryPairs> &query = std::nullopt) const;
+
+    QCoro::Task<Json> get(QString path, std::optional<QueryPairs> query = std::nullopt,
+                          std::optional<Timeout> timeout = std::nullopt);
+    // The body as UTF-8 text; a status of 400 or more is judged by the envelope.
+    QCoro::Task<QString> getText(QString path, std::optional<QueryPairs> query = std::nullopt);
+    // The body bytes; none for 404; another status of 400 or more is judged by the envelope.
+    QCoro::Task<std::optional<QByteArray>> getBytes(QString path);
+    QCoro::Task<Json> post(QString path, Json body = Json::object(), std::optional<Timeout> timeout = std::nullopt);
+    QCoro::Task<Json> put(QString path, Json body, std::optional<Timeout> timeout = std::nullopt);
+    QCoro::Task<Json> patch(QString path, Json body);
+    QCoro::Task<Json> deleteResource(QString path, std::optional<Timeout> timeout = std::nullopt);
+    QCoro::Task<Json> putBytes(QString path, QByteArray bytes, std::optional<QByteArray> contentType);
+    // POST of raw bytes to "/v1/kb/upload", 120 s; `extraHeaders` go over the standard ones.
+    QCoro::Task<Json> postBytes(QByteArray bytes, std::optional<QByteArray> contentType, HeaderList extraHeaders = {});
+
+    // A request key read from the workspace controller's clock.
+    QString newRequestKey() const;
+
+    // Throws NetworkException when `url` may not carry the worker token: https only, plain http
+    // only on a loopback host.
+    static void requireBearerTarget(const QUrl &url);
+
+    // One GET of a full cloud-service address with only the bearer token, for the workspace
+    // controller's status read: the reply object whatever its status, or the transport and
+    // unreadable-body failures of the envelope.
+    static QCoro::Task<WorkerReply> getObjectOnce(QNetworkAccessManager *nam, QUrl url, QString token,
+                                                  Timeout timeout, QObject *owner);
+
+private:
+    struct Exchange {
+        int status = 0;
+        QByteArray body;
+    };
+    struct Call {
+        QByteArray verb;
+        QString path;
+        std::optional<QueryPairs> query;
+        std::optional<QByteArray> body;
+        std::optional<QByteArray> contentType;
+        HeaderList extraHeaders;
+        Timeout timeout = kDefaultTimeout;
+    };
+
+    QCoro::Task<Exchange> send(Call call);
+    QCoro::Task<Json> sendJson(Call call);
+    // The envelope: the reply object when its "ok" is true, else the failure (and the retired hook).
+    Json readEnvelope(const Exchange &reply);
+
+    QPointer<WorkspaceController> m_ws;
+    QNetworkAccessManager *m_nam;
+    std::optional<QString> m_explicitBase;
+};
+
+} // namespace tovalia
