@@ -17,6 +17,9 @@ QList<DemoAccountInfo> seedAccounts(test::FakeAccountServer &server, const test:
                         {"worker_version", "0.12.0"},
                         {"latest_worker_version", "0.12.0"},
                         {"deployed", true}};
+    // Deployed by the demo account server, a new service answers at the demo cloud service too.
+    server.deployPlan.workerUrl = cloudA.baseUrl().toString();
+    // Not deployed yet: the setup wizard's case.
     const Json shopB = {{"id", "ws-demo-2"},
                         {"shop_name", "山丘美髮"},
                         {"role", "manager"},
@@ -50,13 +53,45 @@ QList<DemoAccountInfo> seedAccounts(test::FakeAccountServer &server, const test:
 void seedCloud(test::FakeCloudService &cloud)
 {
     cloud.status = Json{{"version", "0.12.0"},
-                        {"bot_name", "小島咖啡"},
+                        {"line_configured", true},
                         {"role", "owner"},
-                        {"line", {{"connected", true}, {"bot_name", "小島咖啡"}}},
-                        {"inbox", {{"open", 4}, {"unread", 2}, {"handoff", 1}}},
-                        {"today_bookings", {{"total", 6}, {"pending", 2}, {"confirmed", 4}}},
-                        {"customers", 128},
-                        {"open_misses", 3}};
+                        {"line_bot", {{"display_name", "小島咖啡"}, {"picture_url", ""}}},
+                        {"conversations", 37},
+                        {"unread", 2},
+                        {"inbox", {{"unread", 2}, {"manual_open", 1}}},
+                        {"inbox_pending", 1},
+                        {"heartbeats", {{"cron", 0}}},
+                        {"ai",
+                         {{"used", 1840},
+                          {"limit", 10000},
+                          {"remaining", 8160},
+                          {"model", "@cf/meta/llama-3.1-8b-instruct"},
+                          {"provider", "workers_ai"},
+                          {"enabled", true},
+                          {"degraded", false}}},
+                        {"line_quota", {{"type", "limited"}, {"limit", 500}, {"used", 123}, {"remaining", 377}}},
+                        {"today",
+                         {{"bookings", 6},
+                          {"pending", 2},
+                          {"confirmed_by_customer", 3},
+                          {"checked_in", 1},
+                          {"completed", 0},
+                          {"no_show", 0}}},
+                        {"customers_total", 128},
+                        {"ai_misses_open", 3},
+                        {"setup",
+                         {{"line", true}, {"kb", true}, {"services", true}, {"hours", true}, {"richmenu", false},
+                          {"notify", false}}}};
+    // The scheduled job ran a minute ago, whenever the console asks; the address is known once
+    // the service listens.
+    cloud.on(QStringLiteral("GET /v1/status"), [&cloud](const test::RecordedRequest &r) {
+        if (!cloud.tokenAccepted(r))
+            return test::FakeReply::error(401, QStringLiteral("unauthorized"), QStringLiteral("憑證無效"));
+        Json status = cloud.status;
+        status["heartbeats"]["cron"] = QDateTime::currentSecsSinceEpoch() - 60;
+        status["booking_page_url"] = (cloud.baseUrl().toString() + QStringLiteral("/book")).toStdString();
+        return test::FakeReply::ok(status);
+    });
 }
 
 } // namespace tovalia::demo
