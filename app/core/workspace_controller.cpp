@@ -5,10 +5,9 @@
 #include "core/clock.h"
 #include "core/task_util.h"
 #include "core/worker_api.h"
+#include "models/nav_models.h"
 
 #include <QCoreApplication>
-#include <QHash>
-#include <QSet>
 #include <QCoro/QCoroTimer>
 
 namespace tovalia {
@@ -24,18 +23,6 @@ const QString kWaiting = u"waiting"_s;
 const QString kAuthorized = u"authorized"_s;
 const QString kFailed = u"failed"_s;
 const QString kExpired = u"expired"_s;
-
-const QHash<QString, QSet<QString>> &permissionTable()
-{
-    static const QHash<QString, QSet<QString>> table{
-        {u"manager"_s,
-         {u"inbox"_s, u"bookings.all"_s, u"bookings.own"_s, u"customers"_s, u"broadcast"_s, u"reports"_s, u"ai"_s,
-          u"richmenu"_s, u"settings"_s, u"members"_s, u"customers.merge"_s}},
-        {u"frontdesk"_s, {u"inbox"_s, u"bookings.all"_s, u"bookings.own"_s, u"customers"_s}},
-        {u"staff"_s, {u"bookings.own"_s}},
-    };
-    return table;
-}
 
 // The claims of a worker token: its first dot-separated part as base64url JSON; an empty object
 // when that part is anything else.
@@ -135,10 +122,8 @@ QString WorkspaceController::role() const
 
 bool WorkspaceController::roleCan(const QString &role, const QString &permission)
 {
-    if (role == u"owner"_s)
-        return true;
-    const auto it = permissionTable().constFind(role);
-    return it != permissionTable().constEnd() && it->contains(permission);
+    // The one role table, shared with the navigation's visibility rule.
+    return tovalia::roleCan(role, permission);
 }
 
 bool WorkspaceController::can(const QString &permission) const { return roleCan(role(), permission); }

@@ -23,18 +23,7 @@ const Json &objectOrEmpty(const Json &v)
     return v.is_object() ? v : empty;
 }
 
-// A member that must be text when present: its text, none when absent or null.
-std::optional<QString> textMember(const Json &obj, const char *key)
-{
-    const Json &v = member(obj, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_string())
-        throw RecordFormatError(QString::fromLatin1(key));
-    return jsonString(v);
-}
-
-void requireTextOrNull(const Json &obj, const char *key) { (void)textMember(obj, key); }
+void requireTextOrNull(const Json &obj, const char *key) { (void)readTextMember(obj, key); }
 
 // A member that must be a number when present: its value, none when absent or null.
 std::optional<double> numberMember(const Json &obj, const char *key)
@@ -109,6 +98,16 @@ std::optional<qint64> readInt(const Json &value)
     return std::nullopt;
 }
 
+std::optional<QString> readTextMember(const Json &obj, const char *key)
+{
+    const Json &v = member(obj, key);
+    if (v.is_null())
+        return std::nullopt;
+    if (!v.is_string())
+        throw RecordFormatError(QString::fromLatin1(key));
+    return jsonString(v);
+}
+
 std::optional<QDateTime> readTimestamp(const Json &value, const char *memberName)
 {
     if (!value.is_number())
@@ -130,7 +129,7 @@ std::optional<SwitchingInfo> SwitchingInfo::fromJson(const Json &value)
         return std::nullopt;
     SwitchingInfo s;
     s.fromWorkerUrl = jsonString(from);
-    s.fromAccountName = textMember(value, "from_account_name").value_or(QString());
+    s.fromAccountName = readTextMember(value, "from_account_name").value_or(QString());
     requireTextOrNull(value, "from_worker_version");
     s.startedAt = readTimestamp(member(value, "started_at"), "started_at");
     return s;
@@ -141,18 +140,18 @@ std::optional<SwitchingInfo> SwitchingInfo::fromJson(const Json &value)
 Workspace Workspace::fromJson(const Json &obj)
 {
     Workspace w;
-    w.id = textMember(obj, "id").value_or(QString());
-    w.shopName = textMember(obj, "shop_name").value_or(QString());
-    w.status = textMember(obj, "status").value_or(u"draft"_s);
+    w.id = readTextMember(obj, "id").value_or(QString());
+    w.shopName = readTextMember(obj, "shop_name").value_or(QString());
+    w.status = readTextMember(obj, "status").value_or(u"draft"_s);
     w.role = roleOf(member(obj, "role"));
-    w.cfAccountName = textMember(obj, "cf_account_name");
+    w.cfAccountName = readTextMember(obj, "cf_account_name");
     const Json &cfId = member(obj, "cf_account_id");
     if (cfId.is_string() && !jsonString(cfId).isEmpty())
         w.cfAccountId = jsonString(cfId);
-    w.workerUrl = textMember(obj, "worker_url");
-    w.webhookUrl = textMember(obj, "webhook_url");
-    w.workerVersion = textMember(obj, "worker_version");
-    w.latestWorkerVersion = textMember(obj, "latest_worker_version").value_or(QString());
+    w.workerUrl = readTextMember(obj, "worker_url");
+    w.webhookUrl = readTextMember(obj, "webhook_url");
+    w.workerVersion = readTextMember(obj, "worker_version");
+    w.latestWorkerVersion = readTextMember(obj, "latest_worker_version").value_or(QString());
     requireTextOrNull(obj, "timezone");
     w.deployedAt = readTimestamp(member(obj, "deployed_at"), "deployed_at");
     const Json &lastRun = member(obj, "last_run");
@@ -231,7 +230,7 @@ std::optional<AiQuota> AiQuota::fromJson(const Json &value)
         q.percent = clampPercent(*percent);
     else
         q.percent = q.limit > 0 ? clampPercent(q.used / q.limit * 100.0) : 0.0;
-    q.model = textMember(value, "model").value_or(QString());
+    q.model = readTextMember(value, "model").value_or(QString());
     q.degraded = isTrue(member(value, "degraded"));
     const Json &enabled = member(value, "enabled");
     q.enabled = !(enabled.is_boolean() && !enabled.get<bool>());
@@ -255,7 +254,7 @@ CloudStatus CloudStatus::fromJson(const Json &obj)
 {
     CloudStatus s;
     s.raw = obj.is_object() ? obj : Json::object();
-    s.version = textMember(obj, "version").value_or(QString());
+    s.version = readTextMember(obj, "version").value_or(QString());
     const Json &heartbeats = member(obj, "heartbeats");
     if (!heartbeats.is_null() && !heartbeats.is_object())
         throw RecordFormatError(u"heartbeats"_s);

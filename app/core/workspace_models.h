@@ -25,6 +25,9 @@ std::optional<qint64> readInt(const Json &value);
 // A JSON number as seconds since the Unix epoch, fraction dropped, in local time; none for any
 // other value (texts included). Throws RecordFormatError for a number outside the range of dates.
 std::optional<QDateTime> readTimestamp(const Json &value, const char *member = "timestamp");
+// A member that must be text when present: its text; none when absent or null. Throws
+// RecordFormatError for any other type.
+std::optional<QString> readTextMember(const Json &obj, const char *key);
 
 // An unfinished move of the cloud service to another Cloudflare account.
 struct SwitchingInfo {

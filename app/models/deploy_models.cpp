@@ -11,16 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<QString> textMember(const Json &obj, const char *key)
-{
-    const Json &v = member(obj, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_string())
-        throw RecordFormatError(QString::fromLatin1(key));
-    return jsonString(v);
-}
-
 QString textForm(const Json &v)
 {
     if (v.is_null())
@@ -44,11 +34,11 @@ DeployStep DeployStep::fromJson(const Json &obj)
     if (!obj.is_object())
         throw RecordFormatError(u"steps"_s);
     DeployStep s;
-    s.key = textMember(obj, "key").value_or(QString());
-    s.label = textMember(obj, "label").value_or(QString());
-    s.status = textMember(obj, "status").value_or(u"pending"_s);
-    s.detail = textMember(obj, "detail").value_or(QString());
-    s.helpUrl = textMember(obj, "help_url");
+    s.key = readTextMember(obj, "key").value_or(QString());
+    s.label = readTextMember(obj, "label").value_or(QString());
+    s.status = readTextMember(obj, "status").value_or(u"pending"_s);
+    s.detail = readTextMember(obj, "detail").value_or(QString());
+    s.helpUrl = readTextMember(obj, "help_url");
     return s;
 }
 
@@ -59,10 +49,10 @@ DeployRun DeployRun::fromJson(const Json &obj)
     if (!obj.is_object())
         throw RecordFormatError(u"run"_s);
     DeployRun r;
-    r.id = textMember(obj, "id").value_or(QString());
-    r.status = textMember(obj, "status").value_or(QString());
-    r.error = textMember(obj, "error").value_or(QString());
-    r.traceId = textMember(obj, "trace_id").value_or(QString());
+    r.id = readTextMember(obj, "id").value_or(QString());
+    r.status = readTextMember(obj, "status").value_or(QString());
+    r.error = readTextMember(obj, "error").value_or(QString());
+    r.traceId = readTextMember(obj, "trace_id").value_or(QString());
     const Json &steps = member(obj, "steps");
     if (!steps.is_null()) {
         if (!steps.is_array())
@@ -101,7 +91,7 @@ CfAccount CfAccount::fromJson(const Json &obj)
         throw RecordFormatError(u"accounts"_s);
     CfAccount a;
     a.id = textForm(member(obj, "id"));
-    a.name = textMember(obj, "name").value_or(QString());
+    a.name = readTextMember(obj, "name").value_or(QString());
     a.oaCount = readInt(member(obj, "oa_count"));
     a.oaMax = std::clamp<qint64>(readInt(member(obj, "oa_max")).value_or(5), 1, 99);
     return a;

@@ -257,6 +257,16 @@ Json *FakeAccountServer::requestWorkspace(const RecordedRequest &r, FakeReply &f
     return w;
 }
 
+FakeAccountServer::Run *FakeAccountServer::requestRun(const RecordedRequest &r, FakeReply &failure)
+{
+    auto it = m_runs.find(bodyText(r, "run_id"));
+    if (it == m_runs.end() || it->workspaceId != requestWorkspaceId(r)) {
+        failure = FakeReply::error(404, QStringLiteral("not_found"), QStringLiteral("找不到這次部署"));
+        return nullptr;
+    }
+    return &*it;
+}
+
 FakeReply FakeAccountServer::workspaceSave(const RecordedRequest &r)
 {
     FakeReply failure;
@@ -346,12 +356,10 @@ FakeReply FakeAccountServer::deployStep(const RecordedRequest &r)
 {
     FakeReply failure;
     Json *w = requestWorkspace(r, failure);
-    if (!w)
+    Run *found = w ? requestRun(r, failure) : nullptr;
+    if (!found)
         return failure;
-    auto it = m_runs.find(bodyText(r, "run_id"));
-    if (it == m_runs.end() || it->workspaceId != requestWorkspaceId(r))
-        return FakeReply::error(404, QStringLiteral("not_found"), QStringLiteral("找不到這次部署"));
-    Run &run = *it;
+    Run &run = *found;
     Json &steps = run.run["steps"];
     const int n = static_cast<int>(steps.size());
     if (jsonString(run.run["status"]) == QStringLiteral("running") && run.cursor < n) {
@@ -401,12 +409,10 @@ FakeReply FakeAccountServer::deployResume(const RecordedRequest &r)
 {
     FakeReply failure;
     Json *w = requestWorkspace(r, failure);
-    if (!w)
+    Run *found = w ? requestRun(r, failure) : nullptr;
+    if (!found)
         return failure;
-    auto it = m_runs.find(bodyText(r, "run_id"));
-    if (it == m_runs.end() || it->workspaceId != requestWorkspaceId(r))
-        return FakeReply::error(404, QStringLiteral("not_found"), QStringLiteral("找不到這次部署"));
-    Run &run = *it;
+    Run &run = *found;
     if (jsonString(run.run["status"]) == QStringLiteral("failed")) {
         run.plan.failAt = -1;
         run.run["status"] = "running";

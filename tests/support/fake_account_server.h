@@ -119,6 +119,8 @@ private:
         bool switchAccount = false;
         Json account; // the Cloudflare account deployed into
     };
+    // The run that a request names, in the workspace it names, or the failure reply.
+    Run *requestRun(const RecordedRequest &r, FakeReply &failure);
 
     QList<FakeAccount> m_accounts;
     QHash<QString, QString> m_sessions; // token → e-mail
