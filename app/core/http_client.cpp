@@ -73,7 +73,8 @@ QCoro::Task<HttpOutcome> sendHttp(QNetworkAccessManager *nam, HttpCall call)
         out.failure = HttpOutcome::Failure::Timeout;
         co_return out;
     }
-    if (statusAttr.isValid()) {
+    // Aborted by its owner (or the network) after the headers came: no reply to read.
+    if (statusAttr.isValid() && reply->error() != QNetworkReply::OperationCanceledError) {
         out.status = statusAttr.toInt();
         out.body = reply->readAll();
         out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
