@@ -1,0 +1,287 @@
+#include "widgets/common/app_dialog.h"
+
+#include "theme/theme_manager.h"
+#include "widgets/common/flow_layout.h"
+#include "widgets/common/icon_chip.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_icons.h"
+#include "widgets/common/kit_text.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tovalia {
+
+namespace {
+
+// Dims the window under an open dialog.
+class DialogBarrier final : public QWidget {
+public:
+    explicit DialogBarrier(QWidget *window) : QWidget(window)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), withAlpha(QColor::fromRgba(0xFF0A120E), currentTheme().isDark() ? 0.6 : 0.38));
+    }
+};
+
+class DialogFooter final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppTheme &theme = currentTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Stay inside the dialog's rounded corners.
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(window()->rect()).adjusted(1, 1, -1, -1), 15, 15);
+        p.setClipPath(shape.translated(-QPointF(mapTo(window(), QPoint(0, 0)))));
+        p.fillRect(rect(), theme.footerFill(true));
+        p.fillRect(QRect(0, 0, width(), 1), theme.tokens.border);
+    }
+};
+
+} // namespace
+
+AppDialog::AppDialog(const QString &title, const QIcon &icon, QWidget *content, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_content(content)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
+    setWindowTitle(title);
+    setAccessibleName(title);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_header = new QWidget(this);
+    auto *header = new QHBoxLayout(m_header);
+    header->setContentsMargins(24, 20, 12, 12);
+    header->setSpacing(14);
+    m_chip = new IconChip(icon, 38, m_header);
+    header->addWidget(m_chip, 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->setContentsMargins(0, 0, 0, 0);
+    titles->setSpacing(0);
+    m_title = new KitText(title, textStyle(TextRole::titleLarge), m_header);
+    m_subtitle = new KitText(QString(), textStyle(TextRole::bodySmall), m_header);
+    m_subtitle->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    m_subtitle->hide();
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    header->addLayout(titles, 1);
+    auto *close = iconButton(kitIcon(KitIcon::close), tr("關閉"), 20, m_header);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    close->hide();
+    m_close = close;
+    header->addWidget(close, 0, Qt::AlignTop);
+    column->addWidget(m_header);
+
+    m_bodyBox = new QWidget(this);
+    m_bodyLayout = new QVBoxLayout(m_bodyBox);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_bodyBox, 1);
+    placeContent();
+
+    m_footer = new DialogFooter(this);
+    auto *fl = new QVBoxLayout(m_footer);
+    fl->setContentsMargins(20, 13, 20, 14);
+    auto *actionsBox = new QWidget(m_footer);
+    m_actions = new FlowLayout(actionsBox, 8, 8);
+    m_actions->setRowAlignment(Qt::AlignRight);
+    fl->addWidget(actionsBox);
+    m_footer->hide();
+    column->addWidget(m_footer);
+}
+
+AppDialog::~AppDialog()
+{
+    if (m_barrier)
+        m_barrier->deleteLater();
+}
+
+void AppDialog::placeContent()
+{
+    if (!m_content)
+        return;
+    auto *padded = new QWidget;
+    auto *pl = new QVBoxLayout(padded);
+    pl->setContentsMargins(24, 4, 24, 20);
+    pl->addWidget(m_content);
+    if (m_scrollable) {
+        m_scroll = new QScrollArea(m_bodyBox);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->viewport()->setAutoFillBackground(false);
+        padded->setAutoFillBackground(false);
+        m_scroll->setWidget(padded);
+        m_bodyLayout->addWidget(m_scroll);
+    } else {
+        padded->setParent(m_bodyBox);
+        m_bodyLayout->addWidget(padded);
+    }
+}
+
+void AppDialog::setSubtitle(const QString &subtitle)
+{
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+void AppDialog::setGroupKey(const QString &key) { m_chip->setGroupKey(key); }
+
+void AppDialog::setDestructive(bool destructive)
+{
+    if (destructive)
+        m_chip->setColorFn([] { return currentScheme().error; });
+    else
+        m_chip->setColorFn({});
+}
+
+void AppDialog::setActions(const QList<QWidget *> &actions)
+{
+    while (QLayoutItem *item = m_actions->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    for (QWidget *a : actions)
+        m_actions->addWidget(a);
+    m_footer->setVisible(!actions.isEmpty());
+}
+
+void AppDialog::setMaxWidth(int maxWidth)
+{
+    m_maxWidth = std::max(1, maxWidth);
+    if (isVisible())
+        fit();
+}
+
+void AppDialog::setScrollable(bool scrollable)
+{
+    if (scrollable == m_scrollable)
+        return;
+    m_scrollable = scrollable;
+    // Move the content into (or out of) a scroll view.
+    if (m_content)
+        m_content->setParent(nullptr);
+    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_scroll = nullptr;
+    placeContent();
+}
+
+void AppDialog::setShowClose(bool showClose) { m_close->setVisible(showClose); }
+
+bool AppDialog::hasFooter() const { return !m_footer->isHidden(); }
+
+int AppDialog::dialogWidth() const
+{
+    const int lower = std::min(m_maxWidth, 360);
+    const int preferred = layout() ? layout()->sizeHint().width() : lower;
+    return std::clamp(preferred, lower, m_maxWidth);
+}
+
+void AppDialog::fit()
+{
+    const int w = dialogWidth();
+    setFixedWidth(w);
+    // Height shrinks to the content, within the screen (or the window it belongs to) less its inset.
+    int available = 10000;
+    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr)
+        available = owner->height() - 2 * 24;
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        available = screen->availableGeometry().height() - 2 * 24;
+    const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w) : layout()->sizeHint().height();
+    setFixedHeight(std::max(120, std::min(wanted, std::max(available, 200))));
+    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr) {
+        const QRect g = owner->geometry();
+        move(g.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void AppDialog::showEvent(QShowEvent *event)
+{
+    fit();
+    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr; owner && !m_barrier) {
+        m_barrier = new DialogBarrier(owner);
+        m_barrier->show();
+        m_barrier->raise();
+    }
+    QDialog::showEvent(event);
+}
+
+void AppDialog::hideEvent(QHideEvent *event)
+{
+    if (m_barrier)
+        m_barrier->deleteLater();
+    m_barrier = nullptr;
+    QDialog::hideEvent(event);
+}
+
+void AppDialog::paintEvent(QPaintEvent *)
+{
+    const AppTheme &theme = currentTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(theme.tokens.border, 1));
+    p.setBrush(theme.tokens.popover);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+void AppDialog::mousePressEvent(QMouseEvent *event)
+{
+    // The frameless dialog moves by its header.
+    if (event->button() == Qt::LeftButton && m_header->geometry().contains(event->position().toPoint())) {
+        m_dragging = true;
+        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void AppDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging) {
+        move(event->globalPosition().toPoint() - m_dragOffset);
+        event->accept();
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void AppDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragging = false;
+    QDialog::mouseReleaseEvent(event);
+}
+
+} // namespace tovalia

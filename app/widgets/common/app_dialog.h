@@ -1,0 +1,70 @@
+// The frame of every dialog of the console: a header with an icon chip, title, subtitle and an
+// optional close button; the content, scrollable if asked; a footer with the actions. While it
+// is open over a window, that window is dimmed by a barrier.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QPointer>
+
+class QVBoxLayout;
+class QScrollArea;
+
+namespace tovalia {
+
+class FlowLayout;
+class IconChip;
+class KitText;
+
+class AppDialog : public QDialog {
+    Q_OBJECT
+public:
+    AppDialog(const QString &title, const QIcon &icon, QWidget *content, QWidget *parent = nullptr);
+    ~AppDialog() override;
+
+    void setSubtitle(const QString &subtitle);
+    void setGroupKey(const QString &key);
+    // The icon chip in the error colour, whatever the group key.
+    void setDestructive(bool destructive);
+    void setActions(const QList<QWidget *> &actions);
+    void setMaxWidth(int maxWidth);
+    int maxWidth() const { return m_maxWidth; }
+    void setScrollable(bool scrollable);
+    void setShowClose(bool showClose);
+
+    IconChip *chip() const { return m_chip; }
+    bool hasFooter() const;
+    // The width the dialog takes: its preferred width within [min(maxWidth, 360), maxWidth].
+    int dialogWidth() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void fit();
+    void placeContent();
+
+    int m_maxWidth = 480;
+    bool m_scrollable = false;
+    QWidget *m_content = nullptr;
+    IconChip *m_chip = nullptr;
+    KitText *m_title = nullptr;
+    KitText *m_subtitle = nullptr;
+    QWidget *m_close = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_bodyBox = nullptr;
+    QVBoxLayout *m_bodyLayout = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_footer = nullptr;
+    FlowLayout *m_actions = nullptr;
+    QPointer<QWidget> m_barrier;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+};
+
+} // namespace tovalia

@@ -1,0 +1,52 @@
+#include "widgets/common/kit_buttons.h"
+
+#include "theme/app_style.h"
+
+#include <QPushButton>
+#include <QToolButton>
+
+namespace tovalia {
+
+namespace {
+QPushButton *make(const QString &text, const char *kind, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setProperty(kButtonKindProperty, QByteArray(kind));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoDefault(false);
+    return b;
+}
+} // namespace
+
+QPushButton *filledButton(const QString &text, QWidget *parent) { return make(text, "filled", parent); }
+
+QPushButton *outlinedButton(const QString &text, QWidget *parent) { return make(text, "outlined", parent); }
+
+QPushButton *textButton(const QString &text, QWidget *parent) { return make(text, "text", parent); }
+
+QToolButton *iconButton(const QIcon &icon, const QString &label, int iconSize, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(icon);
+    b->setIconSize(QSize(iconSize, iconSize));
+    b->setAutoRaise(true);
+    b->setToolTip(plainToolTip(label));
+    b->setAccessibleName(label);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+bool isFilledButton(const QWidget *widget)
+{
+    return widget && widget->property(kButtonKindProperty).toByteArray() == "filled";
+}
+
+QString plainToolTip(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+} // namespace tovalia

@@ -1,0 +1,26 @@
+// The console's buttons: filled (primary), outlined and text buttons, and compact icon buttons,
+// all drawn by the global style from the theme.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace tovalia {
+
+QPushButton *filledButton(const QString &text, QWidget *parent = nullptr);
+QPushButton *outlinedButton(const QString &text, QWidget *parent = nullptr);
+QPushButton *textButton(const QString &text, QWidget *parent = nullptr);
+// An icon button whose tooltip and accessible name are `label`.
+QToolButton *iconButton(const QIcon &icon, const QString &label, int iconSize = 20, QWidget *parent = nullptr);
+
+// True for a filled (primary) button.
+bool isFilledButton(const QWidget *widget);
+
+// A tooltip that shows `text` as it is (never as markup).
+QString plainToolTip(const QString &text);
+
+} // namespace tovalia

@@ -1,0 +1,118 @@
+#include "widgets/common/list_row.h"
+
+#include "theme/theme_manager.h"
+#include "widgets/common/kit_accessible.h"
+#include "widgets/common/kit_text.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace tovalia {
+
+ListRow::ListRow(const QString &title, QWidget *leading, std::optional<QString> subtitle, QWidget *trailing,
+                 QWidget *parent)
+    : KitPressable(parent), m_title(title), m_hasSubtitle(subtitle.has_value())
+{
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(16, 0, 16, 0);
+    m_row->setSpacing(0);
+    if (leading) {
+        leading->setParent(this);
+        m_row->addWidget(leading, 0, Qt::AlignVCenter);
+        m_row->addSpacing(12);
+    }
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+    m_titleText = new KitText(title, textStyle(TextRole::bodyMedium).withWeight(500), this);
+    m_titleText->setMaxLines(1);
+    m_titleText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(m_titleText);
+    m_subtitleText = new KitText(subtitle.value_or(QString()), textStyle(TextRole::bodySmall), this);
+    m_subtitleText->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    m_subtitleText->setMaxLines(1);
+    m_subtitleText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_subtitleText->setVisible(subtitle && !subtitle->isEmpty());
+    column->addWidget(m_subtitleText);
+    m_row->addLayout(column, 1);
+    if (trailing) {
+        trailing->setParent(this);
+        m_row->addSpacing(8);
+        m_row->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
+    setFixedHeight(rowHeight());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setKitAccessible(this, QAccessible::ListItem, title);
+}
+
+int ListRow::rowHeight() const { return m_height.value_or(m_hasSubtitle ? 64 : 56); }
+
+void ListRow::setSelected(bool selected)
+{
+    m_selected = selected;
+    restyle();
+}
+
+void ListRow::setTappable(bool tappable)
+{
+    setClickable(tappable);
+    setKitAccessible(this, tappable ? QAccessible::Button : QAccessible::ListItem, m_title);
+    restyle();
+}
+
+void ListRow::setRowHeight(std::optional<int> height)
+{
+    m_height = height;
+    setFixedHeight(rowHeight());
+}
+
+void ListRow::setPadding(const QMargins &padding) { m_row->setContentsMargins(padding); }
+
+void ListRow::restyle()
+{
+    m_titleText->setTextStyle(textStyle(TextRole::bodyMedium).withWeight(m_selected ? 600 : 500));
+    if (isClickable())
+        setKitAccessibleSelected(this, m_selected);
+    update();
+}
+
+QColor ListRow::currentFill() const
+{
+    const AppTokens &k = currentTokens();
+    if (m_selected)
+        return k.selectedFill;
+    if (isClickable() && isHovered())
+        return k.rowHover;
+    return Qt::transparent;
+}
+
+void ListRow::paintEvent(QPaintEvent *)
+{
+    const AppTheme &theme = currentTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = currentFill();
+    if (fill.alpha() > 0)
+        p.fillRect(rect(), fill);
+    if (m_selected) {
+        // A 3 px bar down the left edge, 8 short of top and bottom, right corners rounded.
+        const QRectF bar(0, 8, 3, height() - 16);
+        QPainterPath path;
+        path.moveTo(bar.topLeft());
+        path.lineTo(bar.right() - 3, bar.top());
+        path.quadTo(bar.right(), bar.top(), bar.right(), bar.top() + 3);
+        path.lineTo(bar.right(), bar.bottom() - 3);
+        path.quadTo(bar.right(), bar.bottom(), bar.right() - 3, bar.bottom());
+        path.lineTo(bar.bottomLeft());
+        path.closeSubpath();
+        p.fillPath(path, theme.scheme.primary);
+    }
+    if (hasVisibleFocus()) {
+        p.setPen(QPen(theme.tokens.focusRing, 2));
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+}
+
+} // namespace tovalia

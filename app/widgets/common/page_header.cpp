@@ -1,0 +1,367 @@
+#include "widgets/common/page_header.h"
+
+#include "theme/theme_manager.h"
+#include "widgets/common/flow_layout.h"
+#include "widgets/common/icon_chip.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_text.h"
+#include "widgets/common/shell_scope.h"
+#include "widgets/common/sub_nav.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tovalia {
+
+namespace {
+int sidePaddingFor(int width) { return width < 600 ? 16 : width < 900 ? 24 : 32; }
+} // namespace
+
+PageHeader::PageHeader(const QString &title, QWidget *parent) : QWidget(parent), m_title(title)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_outer = new QVBoxLayout(this);
+    m_outer->setSpacing(0);
+    m_chip = new IconChip(QIcon(), 44, this);
+    m_titleText = new KitText(title, textStyle(TextRole::headlineSmall), this);
+    m_subtitleText = new KitText(QString(), textStyle(TextRole::bodyMedium), this);
+    m_subtitleText->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    m_subNav = new SubNav({}, QString(), false, this);
+    connect(m_subNav, &SubNav::selected, this, [this](const QString &id) {
+        if (m_scope)
+            m_scope->go(id);
+    });
+    syncScope();
+    rebuild();
+}
+
+PageHeader::~PageHeader()
+{
+    if (m_host)
+        m_host->removeHeader();
+    m_host = nullptr;
+}
+
+void PageHeader::setTitle(const QString &title)
+{
+    m_title = title;
+    m_titleText->setText(title);
+}
+
+void PageHeader::setSubtitle(const QString &subtitle)
+{
+    m_subtitle = subtitle;
+    rebuild();
+}
+
+void PageHeader::setActions(const QList<QWidget *> &actions)
+{
+    for (QWidget *old : std::as_const(m_actions))
+        if (!actions.contains(old))
+            old->deleteLater();
+    m_actions = actions;
+    for (QWidget *a : actions)
+        a->setParent(this);
+    rebuild();
+}
+
+void PageHeader::setBottom(QWidget *bottom)
+{
+    if (m_bottom && m_bottom != bottom)
+        m_bottom->deleteLater();
+    m_bottom = bottom;
+    if (bottom)
+        bottom->setParent(this);
+    rebuild();
+}
+
+void PageHeader::setIcon(const QIcon &icon)
+{
+    m_icon = icon;
+    rebuild();
+}
+
+void PageHeader::setShowShellNav(bool show)
+{
+    m_showShellNav = show;
+    syncRegistration();
+    rebuild();
+}
+
+bool PageHeader::showsTitle() const { return m_titleText->isVisibleTo(this); }
+
+bool PageHeader::isCompactShell() const { return m_mode.compactShell; }
+
+bool PageHeader::isNarrow() const { return m_mode.narrow; }
+
+SubNav *PageHeader::subNav() const { return m_mode.hasSubNav ? m_subNav : nullptr; }
+
+QList<QWidget *> PageHeader::actionOrder() const
+{
+    if (!m_mode.compactShell)
+        return m_actions;
+    QList<QWidget *> out;
+    for (QWidget *a : m_actions)
+        if (isFilledButton(a))
+            out.append(a);
+    for (QWidget *a : m_actions)
+        if (!isFilledButton(a))
+            out.append(a);
+    return out;
+}
+
+QMargins PageHeader::outerPadding() const { return m_outer->contentsMargins(); }
+
+PageHeader::Mode PageHeader::computeMode() const
+{
+    Mode mode;
+    const int w = width();
+    mode.inBody = insidePageBody(this);
+    const QWidget *win = window();
+    mode.isShort = win && win != this && win->height() < 720;
+    mode.narrow = w < 560;
+    mode.sidePadding = sidePaddingFor(w);
+    mode.compactShell = mode.narrow && m_scope && m_showShellNav;
+    mode.hasSubNav = m_showShellNav && m_scope && m_scope->items().size() >= 2;
+    return mode;
+}
+
+void PageHeader::syncScope()
+{
+    ShellScope *scope = ShellScope::of(this);
+    if (scope != m_scope) {
+        if (m_scope)
+            disconnect(m_scope, nullptr, this, nullptr);
+        m_scope = scope;
+        if (scope)
+            connect(scope, &ShellScope::changed, this, [this] {
+                syncRegistration();
+                rebuild();
+            });
+    }
+    QWidget *win = window();
+    if (win != m_watchedWindow && win != this) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = win;
+        win->installEventFilter(this);
+    }
+    syncRegistration();
+}
+
+void PageHeader::syncRegistration()
+{
+    ShellHeaderHost *wanted = m_showShellNav && m_scope ? m_scope->headerHost() : nullptr;
+    if (wanted == m_host)
+        return;
+    if (m_host)
+        m_host->removeHeader();
+    m_host = wanted;
+    if (m_host)
+        m_host->addHeader();
+}
+
+bool PageHeader::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange) {
+        syncScope();
+        rebuild();
+    }
+    return QWidget::event(event);
+}
+
+void PageHeader::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    syncScope();
+    if (!(computeMode() == m_mode))
+        rebuild();
+}
+
+void PageHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!(computeMode() == m_mode))
+        rebuild();
+}
+
+bool PageHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize && !(computeMode() == m_mode))
+        rebuild();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PageHeader::clearLayout()
+{
+    // Keep the persistent children; drop the containers of the previous arrangement.
+    for (QWidget *w : {static_cast<QWidget *>(m_chip), static_cast<QWidget *>(m_titleText),
+                       static_cast<QWidget *>(m_subtitleText), static_cast<QWidget *>(m_subNav)})
+        w->setParent(this);
+    for (QWidget *a : std::as_const(m_actions))
+        a->setParent(this);
+    if (m_bottom)
+        m_bottom->setParent(this);
+    std::function<void(QLayout *)> drain = [&](QLayout *layout) {
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            if (item->layout())
+                drain(item->layout());
+            delete item;
+        }
+    };
+    drain(m_outer);
+    qDeleteAll(m_containers);
+    m_containers.clear();
+}
+
+void PageHeader::rebuild()
+{
+    m_mode = computeMode();
+    const Mode &mode = m_mode;
+    clearLayout();
+
+    const QIcon icon = !m_icon.isNull() ? m_icon : (m_scope ? m_scope->groupIcon() : QIcon());
+    const QString tintKey = m_scope ? m_scope->currentEntryId() : QStringLiteral("overview");
+    m_chip->setIcon(icon);
+    m_chip->setGroupKey(tintKey.isEmpty() ? QStringLiteral("overview") : tintKey);
+    m_chip->setChipSize(mode.narrow ? 34 : mode.isShort ? 38 : 44);
+    m_titleText->setTextStyle(
+        textStyle(TextRole::headlineSmall).withSize(mode.narrow ? 22 : mode.isShort ? 24 : 28));
+    m_titleText->setText(m_title);
+    m_subtitleText->setText(m_subtitle);
+    if (m_scope) {
+        m_subNav->setItems(m_scope->items());
+        m_subNav->setCurrentId(m_scope->currentEntryId());
+    }
+
+    for (QWidget *a : std::as_const(m_actions))
+        a->show();
+    const bool hasActions = !m_actions.isEmpty();
+
+    // The main line.
+    QWidget *mainLine = nullptr;
+    auto wrapActions = [&](QWidget *owner, Qt::Alignment align) {
+        auto *box = new QWidget(owner);
+        auto *flow = new FlowLayout(box, 8, 8);
+        flow->setRowAlignment(align);
+        for (QWidget *a : std::as_const(m_actions))
+            flow->addWidget(a);
+        return box;
+    };
+    auto titleColumn = [&](QWidget *owner, int titleLines, int subtitleLines) {
+        auto *column = new QWidget(owner);
+        auto *v = new QVBoxLayout(column);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(2);
+        m_titleText->setMaxLines(titleLines);
+        m_subtitleText->setMaxLines(subtitleLines);
+        m_titleText->setParent(column);
+        m_subtitleText->setParent(column);
+        v->addWidget(m_titleText);
+        v->addWidget(m_subtitleText);
+        m_titleText->show();
+        m_subtitleText->setVisible(!m_subtitle.isEmpty());
+        column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        return column;
+    };
+
+    QWidget *compactActions = nullptr;
+    if (mode.compactShell) {
+        m_chip->hide();
+        m_titleText->hide();
+        m_subtitleText->hide();
+        if (hasActions) {
+            auto *scroll = new QScrollArea(this);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setWidgetResizable(true);
+            scroll->viewport()->setAutoFillBackground(false);
+            auto *row = new QWidget;
+            row->setAutoFillBackground(false);
+            auto *h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(8);
+            for (QWidget *a : actionOrder())
+                h->addWidget(a);
+            h->addStretch(1);
+            scroll->setWidget(row);
+            int height = 0;
+            for (QWidget *a : std::as_const(m_actions))
+                height = std::max(height, a->sizeHint().height());
+            scroll->setFixedHeight(height);
+            compactActions = scroll;
+            m_containers.append(scroll);
+        }
+    } else if (mode.narrow) {
+        auto *box = new QWidget(this);
+        auto *v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(12);
+        auto *titleRow = new QHBoxLayout;
+        titleRow->setSpacing(14);
+        m_chip->setParent(box);
+        m_chip->setVisible(!icon.isNull());
+        titleRow->addWidget(m_chip, 0, Qt::AlignTop);
+        titleRow->addWidget(titleColumn(box, 2, 3), 1);
+        v->addLayout(titleRow);
+        if (hasActions)
+            v->addWidget(wrapActions(box, Qt::AlignLeft));
+        mainLine = box;
+        m_containers.append(box);
+    } else {
+        auto *box = new QWidget(this);
+        auto *h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(14);
+        m_chip->setParent(box);
+        m_chip->setVisible(!icon.isNull());
+        h->addWidget(m_chip, 0, Qt::AlignVCenter);
+        h->addWidget(titleColumn(box, 1, 2), 1);
+        if (hasActions) {
+            h->addSpacing(2);
+            h->addWidget(wrapActions(box, Qt::AlignRight), 0, Qt::AlignVCenter);
+        }
+        mainLine = box;
+        m_containers.append(box);
+    }
+
+    m_subNav->setVisible(mode.hasSubNav);
+    if (mode.compactShell && mode.hasSubNav) {
+        m_outer->addWidget(m_subNav);
+        if (compactActions) {
+            m_outer->addSpacing(10);
+            m_outer->addWidget(compactActions);
+        }
+    } else {
+        if (mainLine)
+            m_outer->addWidget(mainLine);
+        else if (compactActions)
+            m_outer->addWidget(compactActions);
+        if (mode.hasSubNav) {
+            m_outer->addSpacing(mode.narrow || mode.isShort ? 12 : 18);
+            m_outer->addWidget(m_subNav);
+        }
+    }
+    if (m_bottom) {
+        m_outer->addSpacing(16);
+        m_outer->addWidget(m_bottom);
+        m_bottom->show();
+    }
+    if (mode.inBody && mode.hasSubNav && !m_bottom)
+        m_outer->addSpacing(4);
+
+    if (mode.inBody) {
+        m_outer->setContentsMargins(0, 0, 0, 0);
+    } else {
+        const int top = mode.compactShell ? 8 : mode.narrow ? 16 : mode.isShort ? 20 : 28;
+        const int bottom = m_bottom ? 0 : mode.hasSubNav ? 16 : 24;
+        m_outer->setContentsMargins(mode.sidePadding, top, mode.sidePadding, bottom);
+    }
+    m_built = true;
+    updateGeometry();
+}
+
+} // namespace tovalia

@@ -1,0 +1,92 @@
+// The title block of a page: icon chip, title, subtitle and the page's actions, with the shell's
+// sub-navigation of the current group when the header shows it (`showShellNav`). Its layout
+// follows its own width (narrow below 560 px) and the window height (short below 720 px);
+// inside the shell and narrow, it gives the room to the sub-navigation and the actions.
+#pragma once
+
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace tovalia {
+
+class IconChip;
+class KitText;
+class ShellHeaderHost;
+class ShellScope;
+class SubNav;
+
+class PageHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageHeader(const QString &title, QWidget *parent = nullptr);
+    ~PageHeader() override;
+
+    void setTitle(const QString &title);
+    void setSubtitle(const QString &subtitle);
+    // The page's buttons; the header owns them.
+    void setActions(const QList<QWidget *> &actions);
+    // A view under the header (for example filter chips); the header owns it.
+    void setBottom(QWidget *bottom);
+    // Without an icon the shell's group icon is shown (none outside the shell).
+    void setIcon(const QIcon &icon);
+    // Carry the shell's sub-navigation and register with its header host (a page's own header);
+    // off for a header inside a dialog.
+    void setShowShellNav(bool show);
+
+    // What the header shows now.
+    bool showsTitle() const;
+    bool isCompactShell() const;
+    bool isNarrow() const;
+    SubNav *subNav() const;
+    IconChip *chip() const { return m_chip; }
+    QList<QWidget *> actionOrder() const;
+    QMargins outerPadding() const;
+    ShellHeaderHost *registeredHost() const { return m_host; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Mode {
+        bool inBody = false;
+        bool isShort = false;
+        bool narrow = false;
+        bool compactShell = false;
+        bool hasSubNav = false;
+        int sidePadding = 32;
+        bool operator==(const Mode &o) const = default;
+    };
+    Mode computeMode() const;
+    void syncScope();
+    void syncRegistration();
+    void rebuild();
+    void clearLayout();
+
+    QString m_title;
+    QString m_subtitle;
+    QIcon m_icon;
+    bool m_showShellNav = true;
+    QList<QWidget *> m_actions;
+    QPointer<QWidget> m_bottom;
+
+    QPointer<ShellScope> m_scope;
+    ShellHeaderHost *m_host = nullptr;
+    QPointer<QWidget> m_watchedWindow;
+    Mode m_mode;
+    bool m_built = false;
+
+    QVBoxLayout *m_outer = nullptr;
+    IconChip *m_chip = nullptr;
+    KitText *m_titleText = nullptr;
+    KitText *m_subtitleText = nullptr;
+    SubNav *m_subNav = nullptr;
+    QList<QWidget *> m_containers;
+};
+
+} // namespace tovalia

@@ -1,0 +1,197 @@
+#include "widgets/common/toast_host.h"
+
+#include "theme/shadow_painter.h"
+#include "theme/theme_manager.h"
+#include "widgets/common/kit_accessible.h"
+#include "widgets/common/kit_icons.h"
+#include "widgets/common/kit_pressable.h"
+#include "widgets/common/kit_text.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace tovalia {
+
+namespace {
+
+constexpr int kShadowMargin = 10;
+constexpr char kHostName[] = "tovaliaToastHost";
+
+// The action of a snack bar: text in the brand green on the dark bar, in both themes.
+class ToastAction final : public KitPressable {
+public:
+    ToastAction(const QString &label, QWidget *parent) : KitPressable(parent), m_label(label)
+    {
+        setClickable(true);
+        setFont(appFont(TextRole::labelLarge));
+        setKitAccessible(this, QAccessible::Button, m_label);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_label) + 24, 36}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isHovered() || hasVisibleFocus()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(withAlpha(QColor::fromRgba(0xFF3DD68C), 0.12));
+            p.drawRoundedRect(QRectF(rect()), 8, 8);
+        }
+        p.setPen(QColor::fromRgba(0xFF3DD68C));
+        p.drawText(rect(), Qt::AlignCenter, m_label);
+    }
+
+private:
+    QString m_label;
+};
+
+class ToastClose final : public KitPressable {
+public:
+    explicit ToastClose(QWidget *parent) : KitPressable(parent)
+    {
+        setClickable(true);
+        setFixedSize(32, 32);
+        setKitAccessible(this, QAccessible::Button, QCoreApplication::translate("tovalia::ToastHost", "關閉"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        paintIcon(p, kitIcon(KitIcon::close), QRectF(7, 7, 18, 18), withAlpha(Qt::white, 0.7));
+    }
+};
+
+} // namespace
+
+ToastHost::ToastHost(QWidget *window) : QWidget(window), m_window(window)
+{
+    setObjectName(QLatin1String(kHostName));
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(kShadowMargin + 16, kShadowMargin + 6, kShadowMargin + 8, kShadowMargin + 6);
+    m_row->setSpacing(8);
+    m_text = new KitText(QString(), textStyle(TextRole::bodyMedium), this);
+    m_text->setFixedColor(Qt::white);
+    m_text->setMaxLines(3);
+    m_text->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_text->setMinimumHeight(36);
+    m_row->addWidget(m_text, 1);
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &ToastHost::hideToast);
+    window->installEventFilter(this);
+    hide();
+}
+
+ToastHost *ToastHost::find(const QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    QWidget *window = widget->window();
+    return window->findChild<ToastHost *>(QLatin1String(kHostName), Qt::FindDirectChildrenOnly);
+}
+
+ToastHost *ToastHost::of(QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    if (auto *host = find(widget))
+        return host;
+    return new ToastHost(widget->window());
+}
+
+void ToastHost::showToast(const QString &message, int durationMs, std::optional<Action> action, bool showClose)
+{
+    delete m_actionButton;
+    m_actionButton = nullptr;
+    delete m_closeButton;
+    m_closeButton = nullptr;
+    m_action = {};
+    m_actionLabel.clear();
+    m_text->setText(message);
+    if (action) {
+        m_action = action->onPressed;
+        m_actionLabel = action->label;
+        auto *button = new ToastAction(action->label, this);
+        connect(button, &KitPressable::clicked, this, &ToastHost::triggerAction);
+        m_actionButton = button;
+        m_row->addWidget(m_actionButton);
+    }
+    if (showClose) {
+        auto *close = new ToastClose(this);
+        connect(close, &KitPressable::clicked, this, &ToastHost::hideToast);
+        m_closeButton = close;
+        m_row->addWidget(m_closeButton);
+    }
+    setKitAccessible(this, QAccessible::AlertMessage, message);
+    m_showing = true;
+    place();
+    show();
+    raise();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&event);
+    }
+    m_timer->start(std::max(1, durationMs));
+}
+
+void ToastHost::hideToast()
+{
+    m_timer->stop();
+    m_showing = false;
+    hide();
+}
+
+QString ToastHost::message() const { return m_showing ? m_text->text() : QString(); }
+
+QString ToastHost::actionLabel() const { return m_showing ? m_actionLabel : QString(); }
+
+void ToastHost::triggerAction()
+{
+    auto action = m_action;
+    hideToast();
+    if (action)
+        action();
+}
+
+void ToastHost::place()
+{
+    if (!m_window)
+        return;
+    // Floating: 24 from the window's sides and bottom, at most 640 wide, centred.
+    const int avail = m_window->width() - 2 * 24;
+    const int width = std::min(avail, 640) + 2 * kShadowMargin;
+    layout()->activate();
+    const int height = std::max(layout()->totalHeightForWidth(width), 48 + 2 * kShadowMargin);
+    const int x = (m_window->width() - width) / 2;
+    const int y = m_window->height() - 24 - height + kShadowMargin;
+    setGeometry(x, y, width, height);
+}
+
+bool ToastHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize && m_showing)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToastHost::paintEvent(QPaintEvent *)
+{
+    const AppTheme &theme = currentTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF bar = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
+    paintBoxShadows(p, bar, 10, theme.tokens.shadowMd());
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(theme.isDark() ? 0xFF26302B : 0xFF10221A));
+    p.drawRoundedRect(bar, 10, 10);
+}
+
+} // namespace tovalia

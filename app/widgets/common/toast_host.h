@@ -1,0 +1,64 @@
+// The snack bars of a window: one at a time, floating at the bottom, gone after their duration,
+// with an optional action. Any top-level widget gets its host on first use.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QTimer;
+class QHBoxLayout;
+
+namespace tovalia {
+
+class KitText;
+
+class ToastHost : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultDurationMs = 4000;
+
+    struct Action {
+        QString label;
+        std::function<void()> onPressed;
+    };
+
+    // The host of `widget`'s window, created when missing.
+    static ToastHost *of(QWidget *widget);
+    // The host of `widget`'s window, or none.
+    static ToastHost *find(const QWidget *widget);
+
+    // Shows `message`, replacing the snack bar that is showing.
+    void showToast(const QString &message, int durationMs = kDefaultDurationMs,
+                   std::optional<Action> action = std::nullopt, bool showClose = false);
+    // Removes the snack bar that is showing, if any.
+    void hideToast();
+
+    bool isShowing() const { return m_showing; }
+    QString message() const;
+    QString actionLabel() const;
+    // Runs the action (as its button does) and closes the snack bar.
+    void triggerAction();
+
+protected:
+    explicit ToastHost(QWidget *window);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void place();
+
+    QPointer<QWidget> m_window;
+    KitText *m_text = nullptr;
+    QWidget *m_actionButton = nullptr;
+    QWidget *m_closeButton = nullptr;
+    QHBoxLayout *m_row = nullptr;
+    QTimer *m_timer = nullptr;
+    std::function<void()> m_action;
+    QString m_actionLabel;
+    bool m_showing = false;
+};
+
+} // namespace tovalia

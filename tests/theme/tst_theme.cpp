@@ -1,0 +1,186 @@
+#include "theme/app_style.h"
+#include "theme/formatters.h"
+#include "theme/status_tone.h"
+#include "theme/theme_manager.h"
+
+#include <QApplication>
+#include <QTimeZone>
+#include <QDBusConnection>
+#include <QVariantAnimation>
+#include <QtTest>
+
+using namespace tovalia;
+
+class TestTheme : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void groupKeyOf_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("reports entry") << "dashboard.reports" << "reports";
+        QTest::newRow("reports key") << "reports" << "reports";
+        QTest::newRow("dashboard") << "dashboard.home" << "overview";
+        QTest::newRow("inbox") << "inbox.all" << "service";
+        QTest::newRow("cut at first dot") << "customers.broadcast" << "customers";
+        QTest::newRow("settings") << "settings.cloud" << "settings";
+        QTest::newRow("plain key") << "overview" << "overview";
+        QTest::newRow("empty") << "" << "";
+    }
+    void groupKeyOf()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, key);
+        QCOMPARE(AppTokens::groupKeyOf(id), key);
+    }
+
+    void groupColorsAndTints()
+    {
+        const AppTokens &light = AppTokens::light();
+        const AppTokens &dark = AppTokens::dark();
+        QCOMPARE(light.groupColor("inbox.all").solid.rgba(), 0xFF2F6FEB);
+        QCOMPARE(dark.groupColor("dashboard.reports").solid.rgba(), 0xFF8B8CF8);
+        // Unknown and empty keys take the overview colour.
+        QCOMPARE(light.groupColor("nope").solid.rgba(), 0xFF0E7A4D);
+        QCOMPARE(dark.groupColor("").solid.rgba(), 0xFF3DD68C);
+        QVERIFY(qAbs(light.groupColor("ai").tint.alphaF() - 0.10f) < 0.005f);
+        QVERIFY(qAbs(dark.groupColor("ai").tint.alphaF() - 0.18f) < 0.005f);
+        QCOMPARE(light.groupColor("ai").tint.rgb(), light.groupColor("ai").solid.rgb());
+    }
+
+    void tokensHaveEveryColour()
+    {
+        QCOMPARE(AppTokens::colorMembers().size(), 32);
+        QCOMPARE(ColorScheme::colorMembers().size(), 38);
+        QCOMPARE(AppTokens::light().canvas.rgba(), 0xFFF6F5F1);
+        QCOMPARE(AppTokens::dark().shadow.rgba(), 0x80000000);
+        QVERIFY(!AppTokens::light().isDark);
+        QVERIFY(AppTokens::dark().isDark);
+    }
+
+    void lerp()
+    {
+        const AppTokens &light = AppTokens::light();
+        const AppTokens &dark = AppTokens::dark();
+        QVERIFY(!light.lerp(dark, 0.49).isDark);
+        QVERIFY(light.lerp(dark, 0.5).isDark);
+        QVERIFY(light.lerp(dark, 0.0) == light);
+        QVERIFY(light.lerp(dark, 1.0) == dark);
+        const QColor mid = light.lerp(dark, 0.5).canvas;
+        QVERIFY(mid.red() < light.canvas.red() && mid.red() > dark.canvas.red());
+        // Without other tokens nothing changes.
+        QVERIFY(light.lerp(nullptr, 0.7) == light);
+    }
+
+    void shadowSets()
+    {
+        const QList<BoxShadow> lg = AppTokens::dark().shadowLg();
+        QCOMPARE(lg.size(), 2);
+        QVERIFY(qAbs(lg.at(1).color.alphaF() - 0.90f) < 0.01f);
+        QCOMPARE(lg.at(1).offset, QPointF(0, 24));
+        QVERIFY(qAbs(AppTokens::light().shadowCard().at(0).color.alphaF() - 0.04f) < 0.005f);
+        QCOMPARE(AppTokens::light().shadowMd().size(), 2);
+    }
+
+    void fmtInt_data()
+    {
+        QTest::addColumn<std::optional<double>>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << std::optional<double>() << "0";
+        QTest::newRow("millions") << std::optional<double>(1234567) << "1,234,567";
+        QTest::newRow("999") << std::optional<double>(999) << "999";
+        QTest::newRow("half up") << std::optional<double>(2.5) << "3";
+        QTest::newRow("half away from zero") << std::optional<double>(-2.5) << "-3";
+        QTest::newRow("negative grouped") << std::optional<double>(-1234) << "-1,234";
+        QTest::newRow("small") << std::optional<double>(0.4) << "0";
+        QTest::newRow("negative rounds to zero") << std::optional<double>(-0.4) << "0";
+        QTest::newRow("huge") << std::optional<double>(1e20) << "100,000,000,000,000,000,000";
+        QTest::newRow("not finite") << std::optional<double>(qInf()) << "—";
+    }
+    void fmtInt()
+    {
+        QFETCH(std::optional<double>, value);
+        QFETCH(QString, text);
+        QCOMPARE(tovalia::fmtInt(value), text);
+    }
+
+    void fmtMoneyAndDates()
+    {
+        QCOMPARE(fmtMoney(-50), QStringLiteral("NT$ -50"));
+        QCOMPARE(fmtMoney(1200), QStringLiteral("NT$ 1,200"));
+        QCOMPARE(fmtMoney(std::nullopt), QStringLiteral("NT$ 0"));
+        const QDateTime morning(QDate(2025, 3, 5), QTime(9, 7));
+        QCOMPARE(fmtDate(morning), QStringLiteral("2025/03/05"));
+        QCOMPARE(fmtDateTime(morning), QStringLiteral("2025/03/05 09:07"));
+        QCOMPARE(fmtDateTime(QDateTime(QDate(2025, 3, 5), QTime(18, 30))), QStringLiteral("2025/03/05 18:30"));
+        QCOMPARE(fmtDateTime(morning).size(), 16);
+        QCOMPARE(fmtDate(morning).size(), 10);
+        QCOMPARE(fmtDateTime(std::nullopt), QStringLiteral("—"));
+        // The fields as given: no zone conversion.
+        const QDateTime taipei(QDate(2025, 3, 5), QTime(23, 30), QTimeZone(8 * 3600));
+        QCOMPARE(fmtDateTime(taipei), QStringLiteral("2025/03/05 23:30"));
+    }
+
+    void tones()
+    {
+        const ToneColors neutralDark = toneColors(AppTheme::dark(), StatusTone::neutral);
+        QCOMPARE(neutralDark.foreground.rgba(), 0xFF9AA39E);
+        QCOMPARE(neutralDark.background.rgba(), 0xFF1C2320);
+        QCOMPARE(toneSolid(AppTheme::light(), StatusTone::danger).rgba(), 0xFFC8412F);
+        QCOMPARE(toneSolid(AppTheme::dark(), StatusTone::danger).rgba(), 0xFFF47A6C);
+        QCOMPARE(toneColors(AppTheme::light(), StatusTone::brand).background.rgba(), 0xFFDCEFE4);
+        // Without a manager the light theme is in force.
+        QCOMPARE(toneSolid(StatusTone::info).rgba(), AppTokens::light().info.rgba());
+    }
+
+    void managerAnimatesAndStylesTheApplication()
+    {
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        ThemeManager manager(options);
+        QCOMPARE(ThemeManager::instance(), &manager);
+        QVERIFY(qobject_cast<AppStyle *>(QApplication::style()));
+        QCOMPARE(QApplication::palette().color(QPalette::Window).rgba(), AppTokens::light().canvas.rgba());
+
+        QSignalSpy appearance(&manager, &ThemeManager::appearanceChanged);
+        QSignalSpy steps(&manager, &ThemeManager::changed);
+        manager.setDark(true);
+        QVERIFY(manager.isAnimating());
+        QCOMPARE(manager.animation()->duration(), 200);
+        QCOMPARE(appearance.size(), 1);
+        manager.animation()->setCurrentTime(99);
+        QVERIFY(!manager.theme().isDark());
+        manager.animation()->setCurrentTime(100);
+        QVERIFY(manager.theme().isDark()); // the midpoint already reports the target
+        const QColor mid = manager.theme().tokens.canvas;
+        QVERIFY(mid != AppTokens::light().canvas && mid != AppTokens::dark().canvas);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), mid);
+        manager.finishAnimation();
+        QVERIFY(!manager.isAnimating());
+        QVERIFY(manager.theme().tokens == AppTokens::dark());
+        QCOMPARE(QApplication::palette().color(QPalette::Window).rgba(), AppTokens::dark().canvas.rgba());
+        QVERIFY(steps.size() >= 3);
+        QCOMPARE(currentTokens().canvas.rgba(), AppTokens::dark().canvas.rgba());
+    }
+
+    void systemPaletteDecidesWithoutPortal()
+    {
+        ThemeManager::Options options;
+        options.bus = QDBusConnection(QStringLiteral("tovalia-no-bus")); // never connected
+        ThemeManager manager(options);
+        QVERIFY(!manager.isDark());
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        QVERIFY(ThemeManager::paletteIsDark(dark));
+        manager.noteSystemPalette(dark);
+        QTRY_VERIFY(manager.isDark());
+        QVERIFY(manager.isAnimating());
+        manager.finishAnimation();
+        QVERIFY(manager.theme().tokens == AppTokens::dark());
+    }
+};
+
+QTEST_MAIN(TestTheme)
+#include "tst_theme.moc"
