@@ -2,70 +2,156 @@
 
 #include "core/auth_controller.h"
 #include "core/task_util.h"
+#include "widgets/common/brand_mark.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_text.h"
 
-#include <QLabel>
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QRadialGradient>
+#include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tovalia {
 
+namespace {
+
+// Brand colours: fixed, whatever the theme.
+const QColor kBackground = QColor::fromRgb(0x10221A);
+const QColor kAccent = QColor::fromRgb(0x3DD68C);
+const QColor kStatus = QColor::fromRgb(0x9DB3A7);
+
+// A thin running progress bar: a segment that sweeps across a rounded track.
+class RunningBar final : public QWidget {
+public:
+    explicit RunningBar(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(160, 4);
+        m_run = new QVariantAnimation(this);
+        m_run->setStartValue(0.0);
+        m_run->setEndValue(1.0);
+        m_run->setDuration(1400);
+        m_run->setLoopCount(-1);
+        connect(m_run, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_run->start(); }
+    void hideEvent(QHideEvent *) override { m_run->stop(); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRectF track(rect());
+        const qreal radius = track.height() / 2;
+        QPainterPath clip;
+        clip.addRoundedRect(track, radius, radius);
+        p.setClipPath(clip);
+        p.fillRect(track, QColor(255, 255, 255, 20));
+        // The segment enters from the left and leaves at the right.
+        const qreal t = m_run->currentValue().toDouble();
+        const qreal segment = 0.4 * track.width();
+        const qreal x = -segment + t * (track.width() + segment);
+        p.setBrush(kAccent);
+        p.drawRoundedRect(QRectF(x, 0, segment, track.height()), radius, radius);
+    }
+
+private:
+    QVariantAnimation *m_run;
+};
+
+} // namespace
+
 SplashScreen::SplashScreen(AuthController *auth, QWidget *parent) : QWidget(parent), m_auth(auth)
 {
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(0);
     layout->addStretch(1);
-    auto *title = new QLabel(QStringLiteral("Tovalia"), this);
-    title->setAlignment(Qt::AlignCenter);
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPixelSize(28);
-    title->setFont(f);
-    title->setStyleSheet(QStringLiteral("color: #FFFFFF"));
+
+    auto *mark = new BrandMark(64, this);
+    mark->setCastsShadow(true);
+    layout->addWidget(mark, 0, Qt::AlignHCenter); // its shadow's room is the gap below it
+    auto *title = new KitText(QStringLiteral("Tovalia"), textStyle(TextRole::headlineSmall).withWeight(700), this);
+    title->setFixedColor(Qt::white);
+    title->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(title);
+    layout->addSpacing(24);
 
-    m_status = new QLabel(this);
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setAlignment(Qt::AlignCenter);
-    m_status->setWordWrap(true);
-    m_status->setStyleSheet(QStringLiteral("color: #9DB3A7"));
-    layout->addWidget(m_status);
+    m_progress = new RunningBar(this);
+    layout->addWidget(m_progress, 0, Qt::AlignHCenter);
+    layout->addSpacing(16);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_retry = new QPushButton(tr("重試"), this);
-    m_logout = new QPushButton(tr("登出"), this);
+    m_status = new KitText(QString(), textStyle(TextRole::bodyMedium), this);
+    m_status->setFixedColor(kStatus);
+    m_status->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_status->setMaximumWidth(420);
+    layout->addWidget(m_status, 0, Qt::AlignHCenter);
+    layout->addSpacing(20);
+
+    m_actions = new QWidget(this);
+    auto *buttons = new QHBoxLayout(m_actions);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(10);
+    m_retry = filledButton(tr("重試"), m_actions);
+    m_retry->setObjectName(QStringLiteral("retryButton"));
+    m_logout = outlinedButton(tr("登出"), m_actions);
+    m_logout->setObjectName(QStringLiteral("logoutButton"));
     buttons->addWidget(m_retry);
     buttons->addWidget(m_logout);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addWidget(m_actions, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
-    connect(m_retry, &QPushButton::clicked, this, [this] { startDetached(m_auth->retryStart(), "start retry"); });
-    connect(m_logout, &QPushButton::clicked, this, [this] { startDetached(m_auth->logout(), "logout"); });
-    connect(m_auth, &AuthController::changed, this, &SplashScreen::refresh);
+    connect(m_retry, &QPushButton::clicked, this, &SplashScreen::retry);
+    // After the click has ended: signing out replaces this screen.
+    connect(m_logout, &QPushButton::clicked, this, [auth = m_auth] {
+        QTimer::singleShot(0, auth, [auth] { startDetached(auth->logout(), "logout"); });
+    });
+    connect(m_auth, &AuthController::changed, this, [this] {
+        m_retrying = false;
+        refresh();
+    });
     refresh();
+}
+
+QString SplashScreen::statusText() const { return m_status->text(); }
+bool SplashScreen::showsRetry() const { return m_actions->isVisibleTo(this) && m_retry->isVisibleTo(this); }
+bool SplashScreen::showsProgress() const { return m_progress->isVisibleTo(this); }
+
+void SplashScreen::retry()
+{
+    // The retry shows progress at once; the controller's next notification tells how it went.
+    m_retrying = true;
+    refresh();
+    QTimer::singleShot(0, m_auth, [auth = m_auth] { startDetached(auth->retryStart(), "start retry"); });
 }
 
 void SplashScreen::refresh()
 {
     const auto &error = m_auth->startError();
-    m_status->setText(error ? *error : tr("正在檢查帳號…"));
-    m_retry->setVisible(error.has_value());
-    m_retry->setEnabled(!m_auth->checking());
-    m_logout->setVisible(error.has_value() && m_auth->token().has_value());
+    const bool failed = error.has_value() && !m_retrying;
+    m_status->setText(failed ? *error : tr("正在確認帳號狀態…"));
+    m_progress->setVisible(!failed);
+    m_actions->setVisible(failed);
+    m_logout->setVisible(failed && m_auth->token().has_value());
 }
 
 void SplashScreen::paintEvent(QPaintEvent *)
 {
-    // Brand colours: fixed, whatever the theme.
     QPainter p(this);
-    p.fillRect(rect(), QColor(0x10, 0x22, 0x1A));
+    p.fillRect(rect(), kBackground);
     const qreal radius = 0.9 * std::min(width(), height());
+    if (radius <= 0)
+        return;
     const QPointF centre(width() / 2.0, height() / 2.0 - 0.35 * height() / 2.0);
     QRadialGradient glow(centre, radius);
-    glow.setColorAt(0, QColor(0x3D, 0xD6, 0x8C, 36));
-    glow.setColorAt(1, QColor(0x3D, 0xD6, 0x8C, 0));
+    glow.setColorAt(0, QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 36));
+    glow.setColorAt(1, QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 0));
     p.fillRect(rect(), glow);
 }
 

@@ -1,0 +1,205 @@
+#include "screens/workspace_picker_screen.h"
+
+#include "core/auth_controller.h"
+#include "core/task_util.h"
+#include "screens/centered_panel.h"
+#include "screens/signin_kit.h"
+#include "theme/theme_manager.h"
+#include "widgets/common/brand_mark.h"
+#include "widgets/common/icon_chip.h"
+#include "widgets/common/kit_accessible.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_icons.h"
+#include "widgets/common/kit_text.h"
+#include "widgets/common/status_pill.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tovalia {
+
+namespace {
+
+QString trText(const char *text) { return QCoreApplication::translate("tovalia::WorkspacePickerScreen", text); }
+
+constexpr int kTileRadius = 14;
+
+} // namespace
+
+QString workspaceTileTitle(const WorkspaceRef &workspace)
+{
+    return workspace.shopName.isEmpty() ? trText("（未命名店家）") : workspace.shopName;
+}
+
+QString workspaceTileSubtitle(const WorkspaceRef &workspace)
+{
+    if (workspace.role == QLatin1String("owner"))
+        return trText("你的店家");
+    if (!workspace.ownerName.isEmpty())
+        return workspace.ownerName + trText(" 邀請你加入");
+    return trText("受邀加入");
+}
+
+QString signedInAsText(const QString &email) { return trText("登入帳號：") + email; }
+
+WorkspaceTile::WorkspaceTile(const WorkspaceRef &workspace, std::function<void()> onTap, bool current, QWidget *parent)
+    : KitPressable(parent), m_workspace(workspace), m_current(current)
+{
+    const bool owner = workspace.role == QLatin1String("owner");
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(0);
+
+    auto *chip = new IconChip(kitIcon(owner ? KitIcon::store : KitIcon::people), 40, this);
+    chip->setGroupKey(owner ? QStringLiteral("overview") : QStringLiteral("customers"));
+    row->addWidget(chip);
+    row->addSpacing(14);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(2);
+    m_title = new KitText(workspaceTileTitle(workspace), textStyle(TextRole::titleSmall), this);
+    m_title->setMaxLines(1);
+    m_subtitle = new KitText(workspaceTileSubtitle(workspace), textStyle(TextRole::bodySmall), this);
+    m_subtitle->setMaxLines(1);
+    m_subtitle->setColorFn([](const AppTheme &t) { return t.tokens.textFaint; });
+    column->addWidget(m_title);
+    column->addWidget(m_subtitle);
+    row->addLayout(column, 1);
+    row->addSpacing(12);
+
+    row->addWidget(new RolePill(workspace.role, this), 0, Qt::AlignVCenter);
+    row->addSpacing(8);
+    if (current)
+        row->addWidget(new TintedIcon(kitIcon(KitIcon::check), 20, [](const AppTheme &t) { return t.scheme.primary; }, this));
+    else
+        row->addWidget(
+            new TintedIcon(kitIcon(KitIcon::chevronRight), 20, [](const AppTheme &t) { return t.tokens.textFaint; }, this));
+
+    setClickable(bool(onTap));
+    if (onTap)
+        connect(this, &KitPressable::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+    setKitAccessible(this, QAccessible::Button, title());
+    setKitAccessibleSelected(this, current);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QString WorkspaceTile::title() const { return m_title->text(); }
+QString WorkspaceTile::subtitle() const { return m_subtitle->text(); }
+
+void WorkspaceTile::paintEvent(QPaintEvent *)
+{
+    const AppTheme &theme = currentTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor fill = m_current ? theme.tokens.selectedFill : theme.scheme.surface;
+    const QColor line = m_current ? withAlpha(theme.scheme.primary, 0.5) : theme.tokens.border;
+    p.setPen(QPen(line, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(r, kTileRadius, kTileRadius);
+    if (isPressed() || isHovered()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(isPressed() ? theme.highlightColor() : theme.hoverColor());
+        p.drawRoundedRect(r, kTileRadius, kTileRadius);
+    }
+    if (hasVisibleFocus()) {
+        p.setPen(QPen(theme.tokens.focusRing, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kTileRadius, kTileRadius);
+    }
+}
+
+WorkspacePickerScreen::WorkspacePickerScreen(AuthController *auth, QWidget *parent) : QWidget(parent), m_auth(auth)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    column->addWidget(new BrandMark(44, content), 0, Qt::AlignLeft);
+    column->addSpacing(20);
+    auto *title = new KitText(tr("選擇店家"), textStyle(TextRole::headlineSmall).withSize(26), content);
+    column->addWidget(title);
+    column->addSpacing(6);
+    auto *lead = new KitText(tr("你的帳號可以進入以下店家，之後也能從左下角的帳號選單切換。"),
+                             textStyle(TextRole::bodyMedium), content);
+    lead->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    column->addWidget(lead);
+    column->addSpacing(24);
+
+    m_tileBox = new QWidget(content);
+    m_tileLayout = new QVBoxLayout(m_tileBox);
+    m_tileLayout->setContentsMargins(0, 0, 0, 0);
+    m_tileLayout->setSpacing(10);
+    column->addWidget(m_tileBox);
+    column->addSpacing(20);
+
+    m_accountPill = new StatusPill(QString(), StatusTone::neutral, content);
+    m_accountPill->setIcon(kitIcon(KitIcon::person));
+    column->addWidget(m_accountPill, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+
+    auto *logout = textButton(tr("登出，改用其他帳號"), content);
+    logout->setObjectName(QStringLiteral("logoutButton"));
+    column->addWidget(logout, 0, Qt::AlignHCenter);
+    // After the click has ended: signing out replaces this screen.
+    connect(logout, &QPushButton::clicked, this, [auth = m_auth] {
+        QTimer::singleShot(0, auth, [auth] { startDetached(auth->logout(), "logout"); });
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new CenteredPanel(content, kMaxWidth, this));
+
+    connect(m_auth, &AuthController::changed, this, &WorkspacePickerScreen::refresh);
+    refresh();
+}
+
+QList<WorkspaceTile *> WorkspacePickerScreen::tiles() const
+{
+    QList<WorkspaceTile *> out;
+    for (int i = 0; i < m_tileLayout->count(); ++i)
+        if (auto *tile = qobject_cast<WorkspaceTile *>(m_tileLayout->itemAt(i)->widget()))
+            out << tile;
+    return out;
+}
+
+StatusPill *WorkspacePickerScreen::accountPill() const { return m_accountPill->isVisibleTo(this) ? m_accountPill : nullptr; }
+
+void WorkspacePickerScreen::choose(const QString &id)
+{
+    // After the tap has ended: the choice can replace this screen at once.
+    QTimer::singleShot(0, m_auth, [auth = m_auth, id] { startDetached(auth->selectWorkspace(id), "select workspace"); });
+}
+
+void WorkspacePickerScreen::refresh()
+{
+    const auto &status = m_auth->status();
+    m_accountPill->setVisible(status.has_value());
+    if (status)
+        m_accountPill->setLabel(signedInAsText(status->email));
+
+    const QList<WorkspaceRef> &list = m_auth->workspaces();
+    if (m_built && list == m_shown)
+        return;
+    m_built = true;
+    m_shown = list;
+    while (QLayoutItem *item = m_tileLayout->takeAt(0)) {
+        // A tile may be the one whose tap led here.
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (const WorkspaceRef &ws : list) {
+        const QString id = ws.id;
+        m_tileLayout->addWidget(new WorkspaceTile(ws, [this, id] { choose(id); }, false, m_tileBox));
+    }
+}
+
+} // namespace tovalia

@@ -1,0 +1,398 @@
+#include "core/auth_controller.h"
+#include "core/platform_services.h"
+#include "fake_account_server.h"
+#include "manual_clock.h"
+#include "memory_secure_store.h"
+#include "screens/login_screen.h"
+#include "test_util.h"
+#include "widgets/common/url_opening.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+
+namespace {
+
+class RecordingOpener final : public UrlOpener {
+public:
+    QList<QUrl> opened;
+    bool open(const QUrl &url) override
+    {
+        opened << url;
+        return true;
+    }
+};
+
+} // namespace
+
+class TestLoginScreen : public QObject {
+    Q_OBJECT
+
+    QNetworkAccessManager nam;
+    std::unique_ptr<FakeAccountServer> server;
+    std::unique_ptr<MemorySecureStore> store;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<AuthController> auth;
+    RecordingOpener opener;
+
+    void addAccount(bool twoFactor)
+    {
+        FakeAccount a;
+        a.email = "shop@example.com";
+        a.password = "secret";
+        a.twoFactor = twoFactor;
+        a.workspaces = Json::array({Json{{"id", "w1"}, {"shop_name", "小店"}, {"role", "owner"}}});
+        server->addAccount(a);
+    }
+
+    void startAuth()
+    {
+        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), "1.0.0", clock.get());
+        await(auth->start());
+        QCOMPARE(auth->phase(), AuthPhase::LoggedOut);
+    }
+
+    std::unique_ptr<LoginScreen> makeScreen(QSize size = {900, 600})
+    {
+        auto screen = std::make_unique<LoginScreen>(auth.get());
+        screen->resize(size);
+        screen->show();
+        QCoreApplication::processEvents(); // layouts settle
+        return screen;
+    }
+
+    // Signs in with the code step pending and returns the screen showing the code form.
+    std::unique_ptr<LoginScreen> openCodeForm()
+    {
+        addAccount(true);
+        startAuth();
+        auto screen = makeScreen();
+        screen->emailField()->setText("shop@example.com");
+        screen->passwordField()->setText("secret");
+        screen->loginButton()->click();
+        (void)QTest::qWaitFor([&] { return screen->showsCodeForm(); });
+        return screen;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        server = std::make_unique<FakeAccountServer>();
+        QVERIFY(server->start());
+        store = std::make_unique<MemorySecureStore>();
+        clock = std::make_unique<ManualClock>();
+        opener.opened.clear();
+        setUrlOpener(&opener);
+    }
+
+    void cleanup()
+    {
+        setUrlOpener(nullptr);
+        auth.reset();
+    }
+
+    void invalidInputSendsNothing_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("emailError");
+        QTest::addColumn<QString>("passwordError");
+        QTest::newRow("no @ and no password") << "shop.example.com" << "" << "請輸入電子郵件" << "請輸入密碼";
+        QTest::newRow("empty e-mail") << "" << "pw" << "請輸入電子郵件" << "";
+        QTest::newRow("no password") << "a@b" << "" << "" << "請輸入密碼";
+    }
+    void invalidInputSendsNothing()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, emailError);
+        QFETCH(QString, passwordError);
+        startAuth();
+        auto screen = makeScreen();
+        screen->emailField()->setText(email);
+        screen->passwordField()->setText(password);
+        screen->loginButton()->click();
+        QCOMPARE(screen->emailFieldError(), emailError);
+        QCOMPARE(screen->passwordFieldError(), passwordError);
+        QVERIFY(!screen->isBusy());
+        QCoreApplication::processEvents();
+        QCOMPARE(server->count("login"), 0);
+    }
+
+    void signInWithEnterKeys()
+    {
+        addAccount(false);
+        startAuth();
+        auto screen = makeScreen();
+        QTest::keyClicks(screen->emailField(), "  Shop@Example.COM ");
+        QTest::keyClick(screen->emailField(), Qt::Key_Return);
+        QCOMPARE(screen->focusWidget(), screen->passwordField());
+        QTest::keyClicks(screen->passwordField(), "secret");
+        QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+        QVERIFY(screen->isBusy());
+        QVERIFY(!screen->loginButton()->isEnabled());
+        QVERIFY(!screen->emailField()->isEnabled());
+        // A second submit while the first runs sends nothing.
+        QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+        screen->loginButton()->click();
+
+        QTRY_COMPARE(auth->phase(), AuthPhase::Ready);
+        QCOMPARE(server->count("login"), 1);
+        // The form handed over the address as typed; the controller trimmed and lower-cased it.
+        QCOMPARE(jsonString(server->requestsFor("login").last().json->at("email")), QStringLiteral("shop@example.com"));
+        QCOMPARE(auth->lastEmail(), QStringLiteral("shop@example.com"));
+    }
+
+    void refusedSignInShowsMessageAndKeepsFields()
+    {
+        addAccount(false);
+        startAuth();
+        auto screen = makeScreen();
+        screen->emailField()->setText("shop@example.com");
+        screen->passwordField()->setText("wrong");
+        screen->loginButton()->click();
+        QTRY_VERIFY(!screen->isBusy());
+        QCOMPARE(screen->passwordFormError(), std::optional<QString>("帳號或密碼錯誤"));
+        QCOMPARE(screen->emailField()->text(), QStringLiteral("shop@example.com"));
+        QCOMPARE(screen->passwordField()->text(), QStringLiteral("wrong"));
+        QVERIFY(screen->loginButton()->isEnabled());
+        QCOMPARE(auth->phase(), AuthPhase::LoggedOut);
+    }
+
+    void openingState_data()
+    {
+        QTest::addColumn<QString>("remembered");
+        QTest::newRow("remembered e-mail") << "shop@example.com";
+        QTest::newRow("first sign-in") << "";
+    }
+    void openingState()
+    {
+        QFETCH(QString, remembered);
+        if (!remembered.isEmpty())
+            store->values.insert(keys::kLastEmail, remembered);
+        startAuth();
+        auto screen = makeScreen();
+        QCOMPARE(screen->emailField()->text(), remembered);
+        QCoreApplication::processEvents();
+        QCOMPARE(screen->focusWidget() == screen->passwordField(), !remembered.isEmpty());
+        QVERIFY(!screen->passwordFormError());
+    }
+
+    void controllerMessageShowsWhenTheScreenOpens()
+    {
+        // A stored session that the server no longer accepts: the reason shows on the form.
+        store->values.insert(keys::kToken, "stale");
+        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), "1.0.0", clock.get());
+        await(auth->start());
+        QCOMPARE(auth->phase(), AuthPhase::LoggedOut);
+        auto screen = makeScreen();
+        QCOMPARE(screen->passwordFormError(), std::optional<QString>("登入已失效，請重新登入"));
+    }
+
+    void passwordFieldIsMaskedAndCanBeShown()
+    {
+        startAuth();
+        auto screen = makeScreen();
+        QLineEdit *password = screen->passwordField();
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QVERIFY(password->inputMethodHints().testFlags(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText));
+        QAction *toggle = screen->passwordVisibilityAction();
+        QCOMPARE(toggle->toolTip(), QStringLiteral("顯示密碼"));
+        toggle->trigger();
+        QCOMPARE(password->echoMode(), QLineEdit::Normal);
+        QCOMPARE(toggle->toolTip(), QStringLiteral("隱藏密碼"));
+        toggle->trigger();
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(password->accessibleName(), QStringLiteral("密碼"));
+        QCOMPARE(screen->emailField()->accessibleName(), QStringLiteral("電子郵件"));
+    }
+
+    void brandPanelFollowsTheWidth_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<bool>("chat");
+        QTest::newRow("819 wide") << QSize(819, 900) << false << false;
+        QTest::newRow("820 wide") << QSize(820, 600) << true << false;
+        QTest::newRow("tall") << QSize(1280, 820) << true << true;
+    }
+    void brandPanelFollowsTheWidth()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, panel);
+        QFETCH(bool, chat);
+        startAuth();
+        auto screen = makeScreen(size);
+        QCOMPARE(screen->showsBrandPanel(), panel);
+        QCOMPARE(screen->showsChatPreview(), chat);
+        auto *brand = screen->findChild<QWidget *>("brandPanel");
+        QVERIFY(brand);
+        QCOMPARE(brand->isVisible(), panel);
+        if (panel)
+            QCOMPARE(brand->parentWidget()->width(), loginBrandPanelWidth(size.width()));
+    }
+
+    void layoutRules()
+    {
+        QCOMPARE(loginBrandPanelWidth(820), 410);
+        QCOMPARE(loginBrandPanelWidth(700), 400);
+        QCOMPARE(loginBrandPanelWidth(1600), 640);
+        QCOMPARE(vendorPageUrl(QUrl("https://vendor.example/app/"), "forgot.php"),
+                 QUrl("https://vendor.example/app/forgot.php"));
+        QCOMPARE(resendButtonText(0), QStringLiteral("重寄驗證碼"));
+        QCOMPARE(resendButtonText(59), QStringLiteral("重寄驗證碼（59 秒）"));
+        const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1000);
+        QCOMPARE(resendSecondsLeft(t0, t0.addMSecs(59'999)), 59);
+        QCOMPARE(resendSecondsLeft(t0, t0.addMSecs(999)), 0);
+        QCOMPARE(resendSecondsLeft(t0, t0.addMSecs(-1500)), -1);
+    }
+
+    void vendorLinksOpenUnderTheAccountServer()
+    {
+        startAuth();
+        auto screen = makeScreen();
+        screen->forgotPasswordButton()->click();
+        screen->registerButton()->click();
+        const QString base = server->baseUrl().toString(QUrl::StripTrailingSlash);
+        QCOMPARE(opener.opened, (QList<QUrl>{QUrl(base + "/forgot.php"), QUrl(base + "/register.php")}));
+    }
+
+    void codeStepCoolDown()
+    {
+        auto screen = openCodeForm();
+        QVERIFY(screen->showsCodeForm());
+        QVERIFY(!screen->findChild<QWidget *>("passwordForm")->isVisible());
+        QCOMPARE(screen->passwordField()->text(), QStringLiteral("secret"));
+        QCoreApplication::processEvents();
+        QCOMPARE(screen->focusWidget(), screen->codeField());
+
+        clock->advance(10);
+        screen->onResendTick();
+        QCOMPARE(screen->resendButton()->text(), QStringLiteral("重寄驗證碼（59 秒）"));
+        QVERIFY(!screen->resendButton()->isEnabled());
+        clock->advance(59'000); // 990 ms left
+        screen->onResendTick();
+        QCOMPARE(screen->resendButton()->text(), QStringLiteral("重寄驗證碼"));
+        QVERIFY(screen->resendButton()->isEnabled());
+
+        screen->resendButton()->click();
+        QVERIFY(!screen->resendButton()->isEnabled());
+        QTRY_VERIFY(!screen->isCodeFormBusy());
+        QCOMPARE(server->count("login_resend"), 1);
+        QCOMPARE(screen->codeFormInfo(), std::optional<QString>("已重新寄出驗證碼，請到信箱查看（也看一下垃圾郵件匣）。"));
+        QVERIFY(!screen->codeFormError());
+        // The cool-down starts again from the new moment.
+        clock->advance(1500);
+        screen->onResendTick();
+        QCOMPARE(screen->resendButton()->text(), QStringLiteral("重寄驗證碼（58 秒）"));
+        QVERIFY(!screen->resendButton()->isEnabled());
+    }
+
+    void shortCodeIsRefused()
+    {
+        auto screen = openCodeForm();
+        QVERIFY(screen->showsCodeForm());
+        QTest::keyClicks(screen->codeField(), "12345");
+        QTest::keyClick(screen->codeField(), Qt::Key_Return);
+        QCOMPARE(screen->codeFormError(), std::optional<QString>("請輸入 6 位數驗證碼"));
+        screen->verifyButton()->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(server->count("login_verify"), 0);
+    }
+
+    void sixthDigitVerifiesAtOnce_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("paste");
+        QTest::newRow("typed with a dash and a blank") << "12-34 56" << false;
+        QTest::newRow("pasted with blanks") << " 123 456 " << true;
+        QTest::newRow("pasted seven digits") << "1234567" << true;
+    }
+    void sixthDigitVerifiesAtOnce()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, paste);
+        auto screen = openCodeForm();
+        QVERIFY(screen->showsCodeForm());
+        QLineEdit *code = screen->codeField();
+        if (paste) {
+            QGuiApplication::clipboard()->setText(input);
+            code->paste();
+        } else {
+            QTest::keyClicks(code, input);
+        }
+        QCOMPARE(code->text(), QStringLiteral("123456"));
+        QVERIFY(screen->isCodeFormBusy());
+        QVERIFY(!code->isEnabled());
+        QTRY_COMPARE(auth->phase(), AuthPhase::Ready);
+        QCOMPARE(server->count("login_verify"), 1);
+        QCOMPARE(jsonString(server->requestsFor("login_verify").last().json->at("code")), QStringLiteral("123456"));
+    }
+
+    void wrongCodeEmptiesTheField()
+    {
+        auto screen = openCodeForm();
+        QVERIFY(screen->showsCodeForm());
+        clock->advance(10);
+        QTest::keyClicks(screen->codeField(), "654321");
+        QTRY_VERIFY(!screen->isCodeFormBusy());
+        QCOMPARE(screen->codeFormError(), std::optional<QString>("驗證碼不正確"));
+        QCOMPARE(screen->codeField()->text(), QString());
+        QVERIFY(screen->showsCodeForm());
+        screen->onResendTick();
+        QCOMPARE(screen->resendButton()->text(), QStringLiteral("重寄驗證碼（59 秒）"));
+    }
+
+    void expiredCodeReturnsToThePasswordForm()
+    {
+        auto screen = openCodeForm();
+        QVERIFY(screen->showsCodeForm());
+        server->script("login_verify", FakeReply::error(410, "challenge_expired", "驗證碼已過期，請重新登入"));
+        QTest::keyClicks(screen->codeField(), "123456");
+        QTRY_VERIFY(!screen->showsCodeForm());
+        QVERIFY(screen->findChild<QWidget *>("passwordForm")->isVisible());
+        QCOMPARE(screen->passwordFormError(), std::optional<QString>("驗證碼已過期，請重新登入"));
+        QVERIFY(!screen->isBusy());
+    }
+
+    void otherAccountReturnsWithTheFieldsFilled()
+    {
+        auto screen = openCodeForm();
+        QVERIFY(screen->showsCodeForm());
+        screen->otherAccountButton()->click();
+        QVERIFY(!auth->twoFactor());
+        QVERIFY(!screen->showsCodeForm());
+        QVERIFY(screen->findChild<QWidget *>("passwordForm")->isVisible());
+        QCOMPARE(screen->emailField()->text(), QStringLiteral("shop@example.com"));
+        QCOMPARE(screen->passwordField()->text(), QStringLiteral("secret"));
+
+        // A new sign-in starts a fresh code form.
+        screen->loginButton()->click();
+        QTRY_VERIFY(screen->showsCodeForm());
+        QVERIFY(!screen->codeFormError());
+        QCOMPARE(screen->codeField()->text(), QString());
+    }
+
+    void screenGoneBeforeTheReply()
+    {
+        addAccount(false);
+        startAuth();
+        auto screen = makeScreen();
+        screen->emailField()->setText("shop@example.com");
+        screen->passwordField()->setText("secret");
+        screen->loginButton()->click();
+        screen.reset();
+        // The sign-in completes; its result has no form to go to and is dropped.
+        QTRY_COMPARE(auth->phase(), AuthPhase::Ready);
+    }
+};
+
+QTEST_MAIN(TestLoginScreen)
+#include "tst_login_screen.moc"
