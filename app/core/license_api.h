@@ -30,6 +30,8 @@ public:
     LicenseApi(QNetworkAccessManager *nam, QUrl baseUrl, QObject *owner = nullptr);
 
     const QUrl &baseUrl() const { return m_base; }
+    // The process's network manager, which the clients built beside this one share.
+    QNetworkAccessManager *networkManager() const { return m_nam; }
     // The total deadline of each request; tests shorten it.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 

@@ -1,58 +1,95 @@
 #include "screens/home_shell.h"
 
 #include "core/auth_controller.h"
-#include "core/task_util.h"
+#include "screens/setup_wizard.h"
+#include "screens/shell_state.h"
+#include "screens/shell_view.h"
+#include "screens/workspace_picker_screen.h"
+#include "widgets/cloud_guard.h"
+#include "widgets/shell_page_stack.h"
 
-#include <QLabel>
-#include <QPushButton>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace tovalia {
 
-HomeShell::HomeShell(AuthController *auth, QWidget *parent) : QWidget(parent), m_auth(auth)
+HomeShell::HomeShell(AuthController *auth, QWidget *parent) : QWidget(parent)
 {
+    init(auth, ShellServices::forAuth(auth));
+}
+
+HomeShell::HomeShell(AuthController *auth, const ShellServices &services, QWidget *parent) : QWidget(parent)
+{
+    init(auth, services);
+}
+
+HomeShell::~HomeShell()
+{
+    // The views go before the shells they show.
+    delete m_stack;
+    m_stack = nullptr;
+    delete m_state;
+}
+
+void HomeShell::init(AuthController *auth, const ShellServices &services)
+{
+    // Guards anywhere in the console open the wizard on this window's page stack.
+    CloudGuard::setWizardOpener([](QWidget *context, WorkspaceController *ws, const QString &shop, bool upgrade) {
+        openSetupWizard(context, ws, shop, upgrade);
+    });
+
     auto *layout = new QVBoxLayout(this);
-    m_summary = new QLabel(this);
-    m_summary->setTextFormat(Qt::PlainText);
-    m_summary->setWordWrap(true);
-    layout->addWidget(m_summary);
-    m_picker = new QWidget(this);
-    m_pickerLayout = new QVBoxLayout(m_picker);
-    layout->addWidget(m_picker);
-    auto *logout = new QPushButton(tr("登出"), this);
-    layout->addWidget(logout, 0, Qt::AlignLeft);
-    layout->addStretch(1);
-    connect(logout, &QPushButton::clicked, this, [this] { startDetached(m_auth->logout(), "logout"); });
-    connect(m_auth, &AuthController::changed, this, &HomeShell::refresh);
-    refresh();
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new ShellPageStack(this);
+    layout->addWidget(m_stack);
+    m_body = new QWidget;
+    m_bodyLayout = new QStackedLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_stack->setBase(m_body);
+
+    m_state = new OuterShellState(auth, services);
+    connect(m_state, &OuterShellState::innerReplaced, this, &HomeShell::onInnerReplaced);
+    connect(m_state, &OuterShellState::changed, this, [this] { showPicker(m_state->showsPicker()); });
+    onInnerReplaced();
+    showPicker(m_state->showsPicker());
 }
 
-void HomeShell::refresh()
+void HomeShell::onInnerReplaced()
 {
-    QStringList lines;
-    if (m_auth->status())
-        lines << tr("登入帳號：%1").arg(m_auth->status()->email);
-    if (auto ws = m_auth->currentWorkspace())
-        lines << tr("店家：%1").arg(ws->shopName);
-    if (m_auth->offline() && m_auth->message())
-        lines << tr("離線模式：%1").arg(*m_auth->message());
-    m_summary->setText(lines.join(QLatin1Char('\n')));
-
-    while (QLayoutItem *item = m_pickerLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // The old view goes now, while its shell is still alive; the new one shows the new shell.
+    if (m_inner) {
+        m_bodyLayout->removeWidget(m_inner);
+        m_inner->hide();
+        m_inner->deleteLater();
+        m_inner = nullptr;
     }
-    m_picker->setVisible(m_auth->needsWorkspaceChoice());
-    if (!m_auth->needsWorkspaceChoice())
-        return;
-    auto *title = new QLabel(tr("選擇店家"), m_picker);
-    m_pickerLayout->addWidget(title);
-    for (const auto &ws : m_auth->workspaces()) {
-        auto *b = new QPushButton(ws.shopName.isEmpty() ? ws.id : ws.shopName, m_picker);
-        const QString id = ws.id;
-        connect(b, &QPushButton::clicked, this, [this, id] { startDetached(m_auth->selectWorkspace(id), "select workspace"); });
-        m_pickerLayout->addWidget(b);
+    if (InnerShellState *inner = m_state->inner()) {
+        m_inner = new InnerShellView(inner, m_body);
+        m_bodyLayout->addWidget(m_inner);
+        m_bodyLayout->setCurrentWidget(m_inner);
     }
 }
+
+void HomeShell::showPicker(bool shown)
+{
+    if (!shown) {
+        if (m_picker) {
+            m_picker->hide();
+            m_picker->deleteLater();
+        }
+        if (m_inner)
+            m_bodyLayout->setCurrentWidget(m_inner);
+        return;
+    }
+    if (m_picker) {
+        m_picker->hide();
+        m_picker->deleteLater(); // rebuilt from the sign-in on every change
+    }
+    m_picker = new WorkspacePickerScreen(m_state->auth(), m_body);
+    m_bodyLayout->addWidget(m_picker);
+    m_bodyLayout->setCurrentWidget(m_picker);
+}
+
+InnerShellView *HomeShell::innerView() const { return m_inner.data(); }
 
 } // namespace tovalia

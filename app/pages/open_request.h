@@ -1,0 +1,48 @@
+// The process-wide requests with which other places ask a page to open one record (a
+// conversation, a booking, a customer): a holder of the pending id that tells its listeners on
+// every set, also when the same id is set again.
+#pragma once
+
+#include <QObject>
+#include <optional>
+
+namespace tovalia {
+
+class OpenRequest : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    const std::optional<qint64> &pending() const { return m_pending; }
+    // Stores the id (or none) and tells the listeners, whatever was pending before.
+    void set(std::optional<qint64> id);
+    // Clears the request and sets it to `id`: two notifications, so that the same id fires again.
+    void request(qint64 id);
+    // The pending id, cleared without a notification (the page that opens it calls this).
+    std::optional<qint64> take();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::optional<qint64> m_pending;
+};
+
+// A process-wide change-notifying flag.
+class SharedFlag : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    bool value() const { return m_value; }
+    // Tells the listeners only when the value changes.
+    void set(bool value);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    bool m_value = false;
+};
+
+} // namespace tovalia

@@ -1,0 +1,418 @@
+#include "core/auth_controller.h"
+#include "core/notification_watcher.h"
+#include "core/ui_prefs.h"
+#include "core/workspace_controller.h"
+#include "fake_account_server.h"
+#include "fake_cloud_service.h"
+#include "manual_clock.h"
+#include "memory_secure_store.h"
+#include "pages/bookings_page.h"
+#include "pages/inbox_page.h"
+#include "screens/home_shell.h"
+#include "screens/setup_wizard.h"
+#include "screens/shell_layout.h"
+#include "screens/shell_state.h"
+#include "screens/shell_view.h"
+#include "screens/workspace_picker_screen.h"
+#include "test_util.h"
+#include "theme/formatters.h"
+#include "widgets/cloud_guard.h"
+#include "widgets/common/count_badge.h"
+#include "widgets/migration_banner.h"
+#include "widgets/shell_banner.h"
+#include "widgets/shell_fade.h"
+#include "widgets/shell_fallback_subnav.h"
+#include "widgets/shell_header_host.h"
+#include "widgets/shell_nav_list.h"
+#include "widgets/shell_page_stack.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+
+class TestShellLayout : public QObject {
+    Q_OBJECT
+
+    QNetworkAccessManager nam;
+    std::unique_ptr<FakeAccountServer> server;
+    std::unique_ptr<FakeCloudService> cloud;
+    std::unique_ptr<MemorySecureStore> store;
+    std::unique_ptr<UiPrefs> prefs;
+    std::unique_ptr<AuthController> auth;
+    ManualClock clock;
+    const QString email = QStringLiteral("owner@shop.tw");
+
+    Json workspace(const QString &id, const QString &role) const
+    {
+        return Json{{"id", id.toStdString()},
+                    {"shop_name", ("店" + id).toStdString()},
+                    {"role", role.toStdString()},
+                    {"status", "deployed"},
+                    {"worker_url", cloud->baseUrl().toString().toStdString()},
+                    {"worker_version", "0.12.0"},
+                    {"latest_worker_version", "0.12.0"}};
+    }
+
+    void addAccount(const QList<Json> &workspaces)
+    {
+        FakeAccount a;
+        a.email = email;
+        a.password = QStringLiteral("pw");
+        a.name = QStringLiteral("店主");
+        a.shopName = QStringLiteral("示範店");
+        for (const Json &w : workspaces)
+            a.workspaces.push_back(w);
+        server->addAccount(a);
+        store->values.insert(keys::kToken, server->openSession(email));
+    }
+
+    void signIn(const QList<Json> &workspaces, const QString &chosen = {})
+    {
+        addAccount(workspaces);
+        if (!chosen.isEmpty())
+            store->values.insert(keys::kWorkspaceId, chosen);
+        startAuth();
+    }
+
+    void startAuth()
+    {
+        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), QStringLiteral("1.0.0"), &clock);
+        await(auth->start());
+        QCOMPARE(auth->phase(), AuthPhase::Ready);
+    }
+
+    ShellServices services()
+    {
+        ShellServices s;
+        s.nam = &nam;
+        s.clock = &clock;
+        s.prefs = prefs.get();
+        return s;
+    }
+
+    std::unique_ptr<HomeShell> shell(int width)
+    {
+        auto home = std::make_unique<HomeShell>(auth.get(), services());
+        home->resize(width, 700);
+        home->show();
+        return home;
+    }
+
+    static void settle(InnerShellView *view)
+    {
+        QTRY_VERIFY(view->state()->ws()->loaded());
+        QTRY_VERIFY(view->state()->ws()->cloud().has_value());
+        QCoreApplication::processEvents();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        server = std::make_unique<FakeAccountServer>();
+        QVERIFY(server->start());
+        cloud = std::make_unique<FakeCloudService>();
+        QVERIFY(cloud->start());
+        cloud->on(QStringLiteral("GET /v1/notifications"),
+                  [](const RecordedRequest &) { return FakeReply::ok({{"items", Json::array()}}); });
+        store = std::make_unique<MemorySecureStore>();
+        prefs = std::make_unique<UiPrefs>(store.get());
+        setSidebarCollapsed(false);
+    }
+
+    void cleanup() { auth.reset(); }
+
+    void layoutByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("userCollapsed");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("collapsed");
+        QTest::addColumn<bool>("toggle");
+
+        QTest::newRow("639") << 639 << false << int(ShellLayoutKind::narrow) << false << false;
+        QTest::newRow("640") << 640 << false << int(ShellLayoutKind::wide) << true << false;
+        QTest::newRow("1099") << 1099 << false << int(ShellLayoutKind::wide) << true << false;
+        QTest::newRow("1100 expanded") << 1100 << false << int(ShellLayoutKind::wide) << false << true;
+        QTest::newRow("1100 collapsed") << 1100 << true << int(ShellLayoutKind::wide) << true << true;
+    }
+
+    void layoutByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, userCollapsed);
+        QFETCH(int, kind);
+        QFETCH(bool, collapsed);
+        QFETCH(bool, toggle);
+
+        const ShellLayout layout = shellLayoutFor(width, false, userCollapsed);
+        QCOMPARE(int(layout.kind), kind);
+        QCOMPARE(layout.sidebarCollapsed, collapsed);
+        QCOMPARE(layout.sidebarToggle, toggle);
+        QCOMPARE(layout.shortcuts, kind == int(ShellLayoutKind::wide));
+        QVERIFY(shellLayoutFor(width, true, userCollapsed).kind == ShellLayoutKind::phone);
+    }
+
+    void viewFollowsTheWidth()
+    {
+        signIn({workspace("w1", "owner")});
+        auto home = shell(639);
+        InnerShellView *view = home->innerView();
+        QVERIFY(view);
+        QCOMPARE(view->currentLayout().kind, ShellLayoutKind::narrow);
+        QVERIFY(view->boundShortcuts().isEmpty());
+        QVERIFY(!view->triggerShortcut(QKeySequence(Qt::CTRL | Qt::Key_K)));
+        QCOMPARE(view->appBarTitle(), QStringLiteral("工作台"));
+        view->openDrawer();
+        QVERIFY(view->drawerOpen());
+        QVERIFY(!view->sidebar()->collapsed());
+        QVERIFY(!view->sidebar()->hasToggle());
+        // Choosing a group in the drawer closes it first.
+        view->sidebar()->inputs().onGroup(QStringLiteral("bookings"));
+        QVERIFY(!view->drawerOpen());
+        QCOMPARE(view->state()->current(), QStringLiteral("bookings.calendar"));
+        QCOMPARE(view->appBarTitle(), QStringLiteral("預約日曆"));
+
+        home->resize(640, 700);
+        QCOMPARE(view->currentLayout().kind, ShellLayoutKind::wide);
+        QVERIFY(view->sidebar()->collapsed());
+        QVERIFY(!view->sidebar()->hasToggle());
+
+        home->resize(1100, 700);
+        QVERIFY(!view->sidebar()->collapsed());
+        QVERIFY(view->sidebar()->hasToggle());
+        view->sidebar()->inputs().onToggle();
+        QVERIFY(sidebarCollapsed());
+        QVERIFY(view->sidebar()->collapsed());
+    }
+
+    void menuBadge_data()
+    {
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<int>("others");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("none") << 0 << 0 << "";
+        QTest::newRow("99") << 99 << 0 << "99";
+        QTest::newRow("100") << 99 << 1 << "99+";
+    }
+
+    void menuBadge()
+    {
+        QFETCH(int, unread);
+        QFETCH(int, others);
+        QFETCH(QString, text);
+
+        const QHash<QString, int> badges{{"inbox.all", unread}, {"bookings.calendar", 0}};
+        const int total = menuBadgeTotal(badges, others);
+        QCOMPARE(total > 0 ? countBadgeText(total) : QString(), text);
+
+        // The same through the narrow layout, from the cloud status.
+        if (others == 0) {
+            cloud->status["inbox"] = {{"unread", unread}};
+            signIn({workspace("w1", "owner")});
+            auto home = shell(600);
+            settle(home->innerView());
+            QCOMPARE(home->innerView()->menuBadgeText(), text);
+            QCOMPARE(home->innerView()->appBarSubtitle(), QStringLiteral("店w1"));
+        }
+    }
+
+    void bannerTexts()
+    {
+        QCOMPARE(offlineBannerText(QStringLiteral("無法連線"), QDateTime(QDate(2025, 3, 5), QTime(18, 30))),
+                 QStringLiteral("離線模式：無法連線。沿用 2025/03/05 18:30 的檢查結果。"));
+        QCOMPARE(offlineBannerText(std::nullopt, QDateTime(QDate(2025, 3, 5), QTime(8, 5))),
+                 QStringLiteral("離線模式：無法連線到授權伺服器。沿用 2025/03/05 08:05 的檢查結果。"));
+        QCOMPARE(updateBannerText(QStringLiteral("2.1.0"), QStringLiteral("1.0.0")),
+                 QStringLiteral("有新版本 2.1.0 可以更新（目前 1.0.0）。"));
+    }
+
+    void bannersStandInOrder()
+    {
+        Json w = workspace("w1", "owner");
+        w["switching"] = {{"from_worker_url", "https://old.example.workers.dev"}, {"from_account_name", "舊帳號"}};
+        server->app = Json{{"latest_version", "2.1.0"}, {"min_version", ""}, {"download_mac", ""}};
+        addAccount({w});
+        startAuth(); // stores the account reply
+        // The next start cannot reach the account server: the stored reply stands in.
+        server->script(QStringLiteral("me"), FakeReply::raw("bad gateway", 502));
+        startAuth();
+        QVERIFY(auth->offline());
+        QVERIFY(auth->updateAvailable());
+
+        auto home = shell(1200);
+        InnerShellView *view = home->innerView();
+        QTRY_VERIFY(view->state()->ws()->loaded());
+        QCoreApplication::processEvents();
+        const QList<QWidget *> banners = view->banners();
+        QCOMPARE(banners.size(), 3);
+        QVERIFY(qobject_cast<MigrationResumeBanner *>(banners[0]));
+        auto *offline = qobject_cast<ShellBanner *>(banners[1]);
+        auto *update = qobject_cast<ShellBanner *>(banners[2]);
+        QVERIFY(offline && update);
+        QCOMPARE(offline->text(), offlineBannerText(*auth));
+        QCOMPARE(offline->text(), QStringLiteral("離線模式：") + *auth->message() + QStringLiteral("。沿用 ") +
+                                      fmtDateTime(auth->status()->checkedAt) + QStringLiteral(" 的檢查結果。"));
+        QCOMPARE(qobject_cast<QPushButton *>(offline->action())->text(), QStringLiteral("重試"));
+        QCOMPARE(update->text(), QStringLiteral("有新版本 2.1.0 可以更新（目前 1.0.0）。"));
+        QCOMPARE(qobject_cast<QPushButton *>(update->action())->text(), QStringLiteral("立即更新"));
+    }
+
+    void headerHostPublishesOncePerFrame()
+    {
+        ShellHeaderCounter host;
+        QSignalSpy published(&host, &ShellHeaderCounter::publishedChanged);
+
+        host.addHeader();
+        host.removeHeader();
+        QVERIFY(host.publicationScheduled());
+        host.publish(); // the end of the frame
+        QVERIFY(!host.publicationScheduled());
+        QCOMPARE(host.published(), 0);
+        QCOMPARE(published.count(), 0);
+
+        host.addHeader();
+        host.addHeader();
+        QCOMPARE(host.published(), 0); // lags by a frame
+        QTRY_COMPARE(host.published(), 2);
+        QCOMPARE(published.count(), 1);
+
+        host.removeHeader();
+        host.dispose();
+        QCoreApplication::processEvents();
+        host.publish();
+        QCOMPARE(host.published(), 2); // nothing after dispose, not even what was scheduled
+    }
+
+    void fallbackSubNavFollowsTheGroupAndTheHeaders()
+    {
+        signIn({workspace("w1", "owner")});
+        auto home = shell(1200);
+        InnerShellView *view = home->innerView();
+        InnerShellState *state = view->state();
+        ShellFallbackSubNav *fallback = view->fallbackSubNav();
+
+        QCOMPARE(fallback->shownIds(), (QStringList{"dashboard.home", "dashboard.reports"}));
+        state->go(QStringLiteral("staff.list")); // a group of one entry
+        QVERIFY(fallback->shownIds().isEmpty());
+        state->go(QStringLiteral("inbox.canned"));
+        QCOMPARE(fallback->shownIds(), (QStringList{"inbox.all", "inbox.canned"}));
+        QCOMPARE(view->scope()->currentEntryId(), QStringLiteral("inbox.canned"));
+        QCOMPARE(view->scope()->items().size(), 2);
+
+        // A page header that shows the sub-navigation itself hides the strip, a frame later.
+        state->headerHost()->addHeader();
+        QVERIFY(!fallback->shownIds().isEmpty());
+        QTRY_VERIFY(fallback->shownIds().isEmpty());
+        state->headerHost()->removeHeader();
+        QTRY_VERIFY(!fallback->shownIds().isEmpty());
+    }
+
+    void pagesKeepStateWithinAPageAndFadeBetweenPages()
+    {
+        signIn({workspace("w1", "owner")});
+        auto home = shell(1200);
+        InnerShellView *view = home->innerView();
+        InnerShellState *state = view->state();
+
+        state->go(QStringLiteral("bookings.calendar"));
+        QPointer<BookingsPage> page = qobject_cast<BookingsPage *>(view->pageView());
+        QVERIFY(page);
+        QCOMPARE(page->section(), BookingSection::calendar);
+        QVERIFY(view->fade()->isRunning());
+        view->fade()->finish();
+        const int fades = view->fade()->played();
+
+        state->go(QStringLiteral("bookings.list"));
+        QCOMPARE(view->pageView(), page.data()); // the same page, its state kept
+        QCOMPARE(page->section(), BookingSection::list);
+        QCOMPARE(view->fade()->played(), fades);
+        QVERIFY(!view->fade()->isRunning());
+
+        state->go(QStringLiteral("inbox.all"));
+        QVERIFY(qobject_cast<InboxPage *>(view->pageView()));
+        QCOMPARE(qobject_cast<InboxPage *>(view->pageView())->section(), InboxSection::conversations);
+        QCOMPARE(view->fade()->played(), fades + 1);
+        QVERIFY(view->fade()->isRunning());
+        QCOMPARE(ShellFadeIn::kDurationMs, 160);
+        QTRY_VERIFY(page.isNull()); // the bookings page ended
+        view->fade()->finish();
+        QVERIFY(!view->fade()->isRunning());
+        QCOMPARE(view->fade()->opacity(), 1.0);
+    }
+
+    void staffPageStandsInsideTheGuard()
+    {
+        signIn({workspace("w1", "owner")});
+        auto home = shell(1200);
+        InnerShellView *view = home->innerView();
+        view->state()->go(QStringLiteral("staff.list"));
+        auto *guard = qobject_cast<CloudGuard *>(view->pageView());
+        QVERIFY(guard);
+        QTRY_COMPARE(guard->view(), GuardView::page);
+        QCOMPARE(guard->headerTitle(), QStringLiteral("員工名單"));
+    }
+
+    void headerIcon()
+    {
+        QCOMPARE(headerIconFor(*AppNavRegistry::byId("dashboard.reports")), NavIcon::BarChart);
+        QCOMPARE(headerIconFor(*AppNavRegistry::byId("dashboard.home")), NavIcon::DashboardFilled);
+        QCOMPARE(headerIconFor(*AppNavRegistry::byId("bookings.hours")), NavIcon::EventNoteFilled);
+    }
+
+    void shortcutsUpToTheVisibleGroups()
+    {
+        signIn({workspace("w1", "staff")});
+        auto home = shell(1200);
+        InnerShellView *view = home->innerView();
+        QTRY_VERIFY(view->state()->ws()->loaded());
+        const QList<QKeySequence> bound = view->boundShortcuts();
+        for (int n = 1; n <= 3; ++n) {
+            QVERIFY(bound.contains(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + n))));
+            QVERIFY(bound.contains(QKeySequence(Qt::META | Qt::Key(Qt::Key_0 + n))));
+        }
+        QVERIFY(!bound.contains(QKeySequence(Qt::CTRL | Qt::Key_4)));
+        QVERIFY(bound.contains(QKeySequence(Qt::CTRL | Qt::Key_K)));
+
+        QVERIFY(view->triggerShortcut(QKeySequence(Qt::CTRL | Qt::Key_3)));
+        QCOMPARE(view->state()->current(), QStringLiteral("settings.account"));
+        QVERIFY(view->triggerShortcut(QKeySequence(Qt::META | Qt::Key_2)));
+        QCOMPARE(view->state()->current(), QStringLiteral("bookings.calendar"));
+        QVERIFY(!view->triggerShortcut(QKeySequence(Qt::CTRL | Qt::Key_4)));
+        QSignalSpy palette(view, &InnerShellView::paletteRequested);
+        QVERIFY(view->triggerShortcut(QKeySequence(Qt::CTRL | Qt::Key_K)));
+        QCOMPARE(palette.count(), 1);
+    }
+
+    void pickerThenShellThenWizard()
+    {
+        signIn({workspace("w1", "owner"), workspace("w2", "owner")});
+        auto home = shell(1200);
+        QVERIFY(qobject_cast<WorkspacePickerScreen *>(home->picker()));
+        QVERIFY(!home->innerView());
+
+        await(auth->selectWorkspace(QStringLiteral("w1")));
+        QVERIFY(home->innerView());
+        QCOMPARE(home->innerView()->state()->workspaceId(), std::optional<QString>(QStringLiteral("w1")));
+
+        // The owner's new, undeployed workspace opens the setup wizard over the shell, once.
+        const WorkspaceCreateResult created = await(auth->createWorkspace(QStringLiteral("第三間店")));
+        QVERIFY(created.id);
+        await(auth->selectWorkspace(*created.id));
+        QTRY_COMPARE(home->pageStack()->depth(), 1);
+        auto *wizard = qobject_cast<SetupWizard *>(home->pageStack()->top());
+        QVERIFY(wizard);
+        QCOMPARE(wizard->shopName(), QStringLiteral("第三間店"));
+        QVERIFY(!wizard->upgrade());
+        Q_EMIT wizard->finished();
+        QTRY_COMPARE(home->pageStack()->depth(), 0);
+    }
+};
+
+QTEST_MAIN(TestShellLayout)
+#include "tst_shell_layout.moc"
