@@ -2,10 +2,14 @@
 
 #include "core/auth_controller.h"
 #include "core/clock.h"
+#include "core/native_notifications.h"
+#include "core/push_service.h"
 #include "core/software_updater.h"
 #include "core/ui_prefs.h"
 #include "core/task_util.h"
 #include "screens/root_view.h"
+#include "theme/theme_manager.h"
+#include "widgets/common/url_opening.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -34,9 +38,14 @@ void startConsole(QMainWindow *window, const PlatformServices &services, QNetwor
 {
     installLocale();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tovalia"));
-    // Process-wide services the screens reach: preferences and the host's updater.
+    // Process-wide services the screens reach: the theme that follows the system appearance,
+    // the browser opener, preferences, the host's updater and the notification and push channels.
+    new ThemeManager(window);
+    setUrlOpener(services.urlOpener);
     UiPrefs::setSharedStore(services.secureStorage);
     setSoftwareUpdater(new SoftwareUpdater(services.updater, window));
+    new NativeNotifications(services.notifications, window);
+    new PushService(services.push, window);
     auto *auth = new AuthController(nam, services.accountServer, services.secureStorage, services.appInfo.version,
                                     SystemClock::instance(), window);
     window->setCentralWidget(new RootView(auth, window));
