@@ -37,12 +37,7 @@ PageHeader::PageHeader(const QString &title, QWidget *parent) : QWidget(parent),
     rebuild();
 }
 
-PageHeader::~PageHeader()
-{
-    if (m_host)
-        m_host->removeHeader();
-    m_host = nullptr;
-}
+PageHeader::~PageHeader() { releaseHost(); }
 
 void PageHeader::setTitle(const QString &title)
 {
@@ -132,6 +127,8 @@ void PageHeader::syncScope()
 {
     ShellScope *scope = ShellScope::of(this);
     if (scope != m_scope) {
+        // Leave the old scope's host while the old scope still tells whether it lives.
+        releaseHost();
         if (m_scope)
             disconnect(m_scope, nullptr, this, nullptr);
         m_scope = scope;
@@ -156,11 +153,26 @@ void PageHeader::syncRegistration()
     ShellHeaderHost *wanted = m_showShellNav && m_scope ? m_scope->headerHost() : nullptr;
     if (wanted == m_host)
         return;
-    if (m_host)
-        m_host->removeHeader();
+    releaseHost();
     m_host = wanted;
-    if (m_host)
+    if (m_host) {
+        auto *object = dynamic_cast<QObject *>(m_host);
+        m_hostIsObject = object != nullptr;
+        m_hostObject = object;
         m_host->addHeader();
+    }
+}
+
+void PageHeader::releaseHost()
+{
+    if (!m_host)
+        return;
+    const bool alive = m_hostIsObject ? !m_hostObject.isNull() : !m_scope.isNull();
+    if (alive)
+        m_host->removeHeader();
+    m_host = nullptr;
+    m_hostObject = nullptr;
+    m_hostIsObject = false;
 }
 
 bool PageHeader::event(QEvent *event)
@@ -360,6 +372,10 @@ void PageHeader::rebuild()
         const int bottom = m_bottom ? 0 : mode.hasSubNav ? 16 : 24;
         m_outer->setContentsMargins(mode.sidePadding, top, mode.sidePadding, bottom);
     }
+    // Containers made while the header is on screen are shown now, not after the next event.
+    if (isVisible())
+        for (QWidget *container : std::as_const(m_containers))
+            container->show();
     m_built = true;
     updateGeometry();
 }

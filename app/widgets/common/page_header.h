@@ -65,6 +65,9 @@ private:
     Mode computeMode() const;
     void syncScope();
     void syncRegistration();
+    // Leaves the registered host, unless it (or, for a host that is no QObject, the scope that
+    // offered it) is already gone.
+    void releaseHost();
     void rebuild();
     void clearLayout();
 
@@ -77,6 +80,8 @@ private:
 
     QPointer<ShellScope> m_scope;
     ShellHeaderHost *m_host = nullptr;
+    QPointer<QObject> m_hostObject;
+    bool m_hostIsObject = false;
     QPointer<QWidget> m_watchedWindow;
     Mode m_mode;
     bool m_built = false;

@@ -1,0 +1,662 @@
+// Behaviour of the UI kit: meters, badges, pills, avatars and their pictures, placeholders, the
+// dialog frame, the page header inside and outside the shell, and opening web addresses.
+#include "core/platform_services.h"
+#include "fake_cloud_service.h"
+#include "theme/theme_manager.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/contact_avatar.h"
+#include "widgets/common/copy_field.h"
+#include "widgets/common/count_badge.h"
+#include "widgets/common/empty_state.h"
+#include "widgets/common/icon_chip.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_icons.h"
+#include "widgets/common/kit_text.h"
+#include "widgets/common/list_row.h"
+#include "widgets/common/meters.h"
+#include "widgets/common/page_body.h"
+#include "widgets/common/page_header.h"
+#include "widgets/common/shell_scope.h"
+#include "widgets/common/skeleton.h"
+#include "widgets/common/status_pill.h"
+#include "widgets/common/sub_nav.h"
+#include "widgets/common/toast_host.h"
+#include "widgets/common/toolbar_search.h"
+#include "widgets/common/url_opening.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(tovalia::StatusTone)
+
+namespace {
+
+class RecordingOpener : public UrlOpener {
+public:
+    bool open(const QUrl &url) override
+    {
+        opened.append(url);
+        return answer;
+    }
+    QList<QUrl> opened;
+    bool answer = true;
+};
+
+struct CountingHost : ShellHeaderHost {
+    void addHeader() override { ++count; }
+    void removeHeader() override { --count; }
+    int count = 0;
+};
+
+// The shell's page area with its scope and a header host that counts registrations.
+class ShellWindow : public QWidget {
+public:
+    explicit ShellWindow(int itemCount = 3)
+    {
+        auto *v = new QVBoxLayout(this);
+        v->setContentsMargins(0, 0, 0, 0);
+        area = new QWidget(this);
+        areaLayout = new QVBoxLayout(area);
+        areaLayout->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(area);
+        QList<SubNavItem> items;
+        for (int i = 0; i < itemCount; ++i)
+            items.append({u"bookings.e%1"_s.arg(i), u"項目 %1"_s.arg(i), 0, QIcon()});
+        scope.setCurrentEntryId(u"bookings.e0"_s);
+        scope.setGroupIcon(kitIcon(KitIcon::calendar));
+        scope.setItems(items);
+        scope.setHeaderHost(&host);
+        scope.install(area);
+    }
+    int headers() const { return host.count; }
+
+    CountingHost host; // outlives the scope, as the shell's does
+    ShellScope scope;
+    QWidget *area;
+    QVBoxLayout *areaLayout;
+};
+
+QByteArray pngBytes()
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class TestKit : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ThemeManager> theme;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        theme = std::make_unique<ThemeManager>(options);
+    }
+
+    void cleanupTestCase() { theme.reset(); }
+
+    void meterBarColour_data()
+    {
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<double>("warnAt");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<double>("fraction");
+        QTest::newRow("over full") << 120.0 << 80.0 << "error" << 1.0;
+        QTest::newRow("full") << 100.0 << 90.0 << "error" << 1.0;
+        QTest::newRow("past warning") << 85.0 << 80.0 << "warning" << 0.85;
+        QTest::newRow("below warning") << 50.0 << 80.0 << "primary" << 0.5;
+        QTest::newRow("negative") << -5.0 << 80.0 << "primary" << 0.0;
+        QTest::newRow("error only, full") << 100.0 << 101.0 << "error" << 1.0;
+        QTest::newRow("error only, just below") << 99.9 << 101.0 << "primary" << 0.999;
+        QTest::newRow("not a number") << qQNaN() << 80.0 << "primary" << 0.0;
+    }
+    void meterBarColour()
+    {
+        QFETCH(double, percent);
+        QFETCH(double, warnAt);
+        QFETCH(QString, colour);
+        QFETCH(double, fraction);
+        for (const bool dark : {false, true}) {
+            theme->setDark(dark, false);
+            const AppTheme &t = currentTheme();
+            const QHash<QString, QColor> expected = {
+                {u"error"_s, t.scheme.error}, {u"warning"_s, t.tokens.warning}, {u"primary"_s, t.scheme.primary}};
+            MeterBar bar(percent, 6, warnAt);
+            QCOMPARE(bar.fillColor(), expected.value(colour));
+            QVERIFY(qAbs(meterFraction(percent) - fraction) < 1e-9);
+        }
+        MeterBar coloured(120, 6, 80);
+        coloured.setColor(QColor(Qt::blue));
+        QCOMPARE(coloured.fillColor(), QColor(Qt::blue));
+    }
+
+    void countBadge_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << 1 << "1";
+        QTest::newRow("99") << 99 << "99";
+        QTest::newRow("100") << 100 << "99+";
+        QTest::newRow("many") << 12345 << "99+";
+    }
+    void countBadge()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        CountBadge badge(count);
+        QCOMPARE(badge.text(), text);
+        QCOMPARE(badge.sizeHint().height(), 20);
+        QVERIFY(badge.sizeHint().width() >= 20);
+    }
+
+    void rolePill_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<StatusTone>("tone");
+        QTest::newRow("owner") << "owner" << "店主" << StatusTone::brand;
+        QTest::newRow("manager") << "manager" << "店長" << StatusTone::info;
+        QTest::newRow("frontdesk") << "frontdesk" << "櫃台" << StatusTone::success;
+        QTest::newRow("staff") << "staff" << "服務人員" << StatusTone::neutral;
+        QTest::newRow("unknown") << "guest" << "店主" << StatusTone::neutral;
+        QTest::newRow("empty") << "" << "店主" << StatusTone::neutral;
+    }
+    void rolePill()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, label);
+        QFETCH(StatusTone, tone);
+        RolePill pill(role);
+        QCOMPARE(pill.label(), label);
+        QCOMPARE(pill.tone(), tone);
+        QVERIFY(!pill.showsDot());
+    }
+
+    void statusPillIconReplacesDot()
+    {
+        StatusPill pill(u"運作中"_s, StatusTone::success);
+        pill.setDot(true);
+        QVERIFY(pill.showsDot());
+        pill.setIcon(kitIcon(KitIcon::check));
+        QVERIFY(pill.showsIcon());
+        QVERIFY(!pill.showsDot());
+    }
+
+    void avatarTint_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("blank") << "   " << "settings";
+        QTest::newRow("empty") << "" << "settings";
+        QTest::newRow("chinese") << "陳" << "customers";
+        QTest::newRow("latin") << "AB" << "bookings";
+        QTest::newRow("word") << "Bob" << "ai";
+        QTest::newRow("blanks around") << "  Bob\t" << "ai";
+        QTest::newRow("surrogate pair is one code point") << "𠀀" << "reports";
+    }
+    void avatarTint()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        for (const AppTokens *tokens : {&AppTokens::light(), &AppTokens::dark()}) {
+            const GroupTint tint = tovalia::avatarTint(*tokens, name);
+            QCOMPARE(tint.solid, tokens->groupColor(key).solid);
+            QCOMPARE(tint.tint, tokens->groupColor(key).tint);
+        }
+    }
+
+    void avatarLetter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("letter");
+        QTest::newRow("blank") << " \t " << "?";
+        QTest::newRow("lower case") << "bob" << "B";
+        QTest::newRow("trimmed") << "  陳小明" << "陳";
+        QTest::newRow("composed character") << u"e\u0301mile"_s << u"E\u0301"_s;
+        QTest::newRow("emoji with modifier") << "👍🏽 Fan" << "👍🏽";
+    }
+    void avatarLetter()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, letter);
+        QCOMPARE(tovalia::avatarLetter(name), letter);
+    }
+
+    void avatarFetchesOnlyWebPictures_data()
+    {
+        QTest::addColumn<QString>("address"); // "%1" is the fake server's base
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("ftp") << "ftp://127.0.0.1/a.png" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("no scheme") << "127.0.0.1/a.png" << false;
+        QTest::newRow("http prefix only") << "httpx://127.0.0.1/a.png" << false;
+        QTest::newRow("credentials") << "http://user:pw@%1/a.png" << false;
+        QTest::newRow("http") << "http://%1/a.png" << true;
+    }
+    void avatarFetchesOnlyWebPictures()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, fetched);
+        FakeCloudService server;
+        QVERIFY(server.start());
+        server.on(u"GET /a.png"_s, [](const RecordedRequest &) { return FakeReply::raw(pngBytes(), 200, "image/png"); });
+        QNetworkAccessManager nam;
+        const QString url = QString(address).replace(u"%1"_s, u"127.0.0.1:%1"_s.arg(server.port()));
+        ContactAvatar avatar(u"王小美"_s, url, 20, &nam);
+        QCOMPARE(avatar.fetchStarted(), fetched);
+        if (fetched) {
+            QSignalSpy settled(&avatar, &ContactAvatar::pictureSettled);
+            QVERIFY(settled.wait(5000));
+            QCOMPARE(settled.first().first().toBool(), true);
+            QVERIFY(avatar.hasPicture());
+            QCOMPARE(server.count(u"GET /a.png"_s), 1);
+        }
+        QCOMPARE(avatar.letter(), u"王"_s);
+    }
+
+    void avatarKeepsLetterWhenPictureFails()
+    {
+        FakeCloudService server;
+        QVERIFY(server.start());
+        server.on(u"GET /broken.png"_s,
+                  [](const RecordedRequest &) { return FakeReply::raw("not a picture", 200, "image/png"); });
+        QNetworkAccessManager nam;
+        for (const QString &path : {u"/missing.png"_s, u"/broken.png"_s}) {
+            ContactAvatar avatar(u"bob"_s, server.baseUrl().toString() + path, 20, &nam);
+            QVERIFY(avatar.fetchStarted());
+            QSignalSpy settled(&avatar, &ContactAvatar::pictureSettled);
+            QVERIFY(settled.wait(5000));
+            QCOMPARE(settled.first().first().toBool(), false);
+            QVERIFY(!avatar.hasPicture());
+            QCOMPARE(avatar.letter(), u"B"_s);
+        }
+    }
+
+    void skeletonListLines()
+    {
+        SkeletonList list(4, true, 64);
+        list.resize(400, list.sizeHint().height());
+        QCOMPARE(list.sizeHint().height(), 4 * 64 + 8);
+        const qreal avail = 400 - 16 - 16 - 36 - 12;
+        const QList<qreal> first = {0.45, 0.57, 0.69, 0.45};
+        const QList<qreal> second = {0.70, 0.55, 0.70, 0.55};
+        for (int i = 0; i < 4; ++i) {
+            const QList<QRectF> boxes = list.rowBoxes(i);
+            QCOMPARE(boxes.size(), 3);
+            QCOMPARE(boxes.at(0).size(), QSizeF(36, 36));
+            QVERIFY(qAbs(boxes.at(1).width() / avail - first.at(i)) < 1e-6);
+            QVERIFY(qAbs(boxes.at(2).width() / avail - second.at(i)) < 1e-6);
+            QCOMPARE(boxes.at(1).height(), 13.0);
+            QCOMPARE(boxes.at(2).top() - boxes.at(1).bottom(), 8.0);
+        }
+        SkeletonList plain(1, false, 48, QMargins(0, 0, 0, 0));
+        plain.resize(200, 48);
+        QCOMPARE(plain.rowBoxes(0).size(), 2);
+        QCOMPARE(plain.rowBoxes(0).at(0).width(), 200 * 0.45);
+    }
+
+    void skeletonCardLines_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QList<qreal>>("widths");
+        QTest::newRow("none") << 0 << QList<qreal>{};
+        QTest::newRow("one") << 1 << QList<qreal>{0.55};
+        QTest::newRow("three") << 3 << QList<qreal>{0.9, 0.9, 0.55};
+    }
+    void skeletonCardLines()
+    {
+        QFETCH(int, lines);
+        QFETCH(QList<qreal>, widths);
+        SkeletonCard card(lines);
+        card.resize(340, card.sizeHint().height());
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const QList<QRectF> boxes = card.boxes();
+        QCOMPARE(boxes.size(), 2 + widths.size());
+        const qreal w = card.body()->width();
+        for (qsizetype i = 0; i < widths.size(); ++i)
+            QVERIFY(qAbs(boxes.at(2 + i).width() / w - widths.at(i)) < 1e-6);
+    }
+
+    void skeletonShimmersOnlyWhileShown()
+    {
+        QWidget window;
+        auto *v = new QVBoxLayout(&window);
+        auto *box = new Skeleton(std::nullopt, 14, 6);
+        v->addWidget(box);
+        QVERIFY(!box->isShimmering());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(box->isShimmering());
+        window.hide();
+        QVERIFY(!box->isShimmering());
+    }
+
+    void dialogWidth_data()
+    {
+        QTest::addColumn<int>("maxWidth");
+        QTest::addColumn<int>("lowest");
+        QTest::newRow("narrow form") << 300 << 300;
+        QTest::newRow("most dialogs") << 480 << 360;
+        QTest::newRow("wide form") << 900 << 360;
+    }
+    void dialogWidth()
+    {
+        QFETCH(int, maxWidth);
+        QFETCH(int, lowest);
+        AppDialog dialog(u"標題"_s, kitIcon(KitIcon::add), new KitText(u"內容"_s));
+        dialog.setMaxWidth(maxWidth);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.width() >= lowest);
+        QVERIFY(dialog.width() <= maxWidth);
+        dialog.close();
+    }
+
+    void dialogFooterAndChip()
+    {
+        AppDialog plain(u"新增"_s, kitIcon(KitIcon::add), new KitText(u"內容"_s));
+        QVERIFY(!plain.hasFooter());
+        // Dialogs lie outside the shell: without a key the chip takes the overview colour.
+        QCOMPARE(plain.chip()->tint().solid, currentTokens().groupColor(u"overview"_s).solid);
+        plain.setActions({outlinedButton(u"取消"_s)});
+        QVERIFY(plain.hasFooter());
+
+        AppDialog destructive(u"刪除"_s, kitIcon(KitIcon::person), new KitText(u"內容"_s));
+        destructive.setGroupKey(u"customers"_s);
+        QCOMPARE(destructive.chip()->tint().solid, currentTokens().groupColor(u"customers"_s).solid);
+        destructive.setDestructive(true);
+        QCOMPARE(destructive.chip()->tint().solid, currentScheme().error);
+
+        AppDialog closable(u"設定"_s, kitIcon(KitIcon::settings), new KitText(u"內容"_s));
+        closable.setShowClose(true);
+        closable.show();
+        QSignalSpy finished(&closable, &QDialog::finished);
+        auto *close = closable.findChild<QToolButton *>();
+        QVERIFY(close && close->isVisible());
+        QCOMPARE(close->toolTip().contains(u"關閉"_s), true);
+        close->click();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+    }
+
+    void groupColourFollowsTheShell()
+    {
+        ShellWindow shell;
+        shell.scope.setCurrentEntryId(u"inbox.all"_s);
+        auto *inside = new IconChip(kitIcon(KitIcon::chat), 32);
+        shell.areaLayout->addWidget(inside);
+        IconChip outside(kitIcon(KitIcon::chat), 32);
+        QCOMPARE(inside->tint().solid, currentTokens().groupColor(u"service"_s).solid);
+        QCOMPARE(outside.tint().solid, currentTokens().groupColor(u"overview"_s).solid);
+        inside->setGroupKey(u"ai"_s);
+        QCOMPARE(inside->tint().solid, currentTokens().groupColor(u"ai"_s).solid);
+        inside->setColor(QColor::fromRgba(0xFF112233));
+        QCOMPARE(inside->tint().solid.rgba(), 0xFF112233u);
+        QVERIFY(qAbs(inside->tint().tint.alphaF() - currentTokens().tintAlpha()) < 0.005);
+    }
+
+    void emptyStateActionsSecondaryFirst()
+    {
+        EmptyState::Options options;
+        options.action = filledButton(u"新增"_s);
+        options.secondaryAction = outlinedButton(u"略過"_s);
+        options.compact = true;
+        EmptyState state(kitIcon(KitIcon::inbox), u"沒有資料"_s, u"說明"_s, options);
+        state.resize(420, 400);
+        state.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&state));
+        QVERIFY(options.secondaryAction->mapTo(&state, QPoint()).x() < options.action->mapTo(&state, QPoint()).x());
+    }
+
+    void pageHeaderInsideTheShell_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("title");
+        QTest::newRow("559") << 559 << false;
+        QTest::newRow("560") << 560 << true;
+    }
+    void pageHeaderInsideTheShell()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, title);
+        ShellWindow shell;
+        auto *header = new PageHeader(u"預約"_s);
+        QPushButton *export_ = outlinedButton(u"匯出"_s);
+        QPushButton *create = filledButton(u"新增預約"_s);
+        header->setActions({export_, create});
+        shell.areaLayout->addWidget(header);
+        shell.areaLayout->addStretch(1);
+        shell.resize(width, 800);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        QCOMPARE(header->width(), width);
+        QCOMPARE(header->showsTitle(), title);
+        QVERIFY(header->subNav());
+        QCOMPARE(header->subNav()->items().size(), 3);
+        const int subNavY = header->subNav()->mapTo(header, QPoint()).y();
+        const int actionsY = create->mapTo(header, QPoint()).y();
+        if (title) {
+            // The title row with the actions first, the sub-navigation below.
+            QVERIFY(subNavY > actionsY);
+        } else {
+            // The sub-navigation first, then the actions with the primary button first.
+            QVERIFY(subNavY < actionsY);
+            QCOMPARE(header->actionOrder(), (QList<QWidget *>{create, export_}));
+            QVERIFY(create->mapTo(header, QPoint()).x() < export_->mapTo(header, QPoint()).x());
+        }
+        QCOMPARE(shell.headers(), 1);
+        delete header;
+        QCOMPARE(shell.headers(), 0);
+    }
+
+    void pageHeaderRegistration()
+    {
+        ShellWindow shell;
+        auto *header = new PageHeader(u"預約"_s);
+        shell.areaLayout->addWidget(header);
+        QCOMPARE(shell.headers(), 1);
+        header->setShowShellNav(false);
+        QCOMPARE(shell.headers(), 0);
+        QVERIFY(!header->subNav());
+        header->setShowShellNav(true);
+        QCOMPARE(shell.headers(), 1);
+        header->setParent(nullptr); // leaves the shell
+        QCOMPARE(shell.headers(), 0);
+        delete header;
+        QCOMPARE(shell.headers(), 0);
+
+        // A group of one entry has no sub-navigation, but the header still registers.
+        ShellWindow single(1);
+        auto *lone = new PageHeader(u"設定"_s);
+        single.areaLayout->addWidget(lone);
+        QVERIFY(!lone->subNav());
+        QCOMPARE(single.headers(), 1);
+    }
+
+    void pageHeaderOutsideTheShell()
+    {
+        QWidget window;
+        auto *v = new QVBoxLayout(&window);
+        v->setContentsMargins(0, 0, 0, 0);
+        auto *header = new PageHeader(u"設定"_s);
+        v->addWidget(header);
+        window.resize(1200, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!header->registeredHost());
+        QVERIFY(!header->subNav());
+        QVERIFY(!header->chip()->isVisibleTo(header));
+        QCOMPARE(header->outerPadding().top(), 28);
+        header->setIcon(kitIcon(KitIcon::settings));
+        QVERIFY(header->chip()->isVisibleTo(header));
+        QCOMPARE(header->chip()->tint().solid, currentTokens().groupColor(u"overview"_s).solid);
+    }
+
+    void pageHeaderInBodyHasNoPadding()
+    {
+        QWidget window;
+        auto *v = new QVBoxLayout(&window);
+        auto *header = new PageHeader(u"工作台"_s);
+        auto *body = new PageBody(header, {new KitText(u"內容"_s)}, 900);
+        v->addWidget(body);
+        window.resize(1200, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(header->outerPadding(), QMargins());
+    }
+
+    void subNavPill_data()
+    {
+        QTest::addColumn<int>("badge");
+        QTest::addColumn<QString>("accessible");
+        QTest::newRow("with badge") << 3 << "我的，3";
+        QTest::newRow("without badge") << 0 << "我的";
+    }
+    void subNavPill()
+    {
+        QFETCH(int, badge);
+        QFETCH(QString, accessible);
+        SubNav nav({{u"all"_s, u"全部"_s, 0, QIcon()}, {u"mine"_s, u"我的"_s, badge, QIcon()}}, u"all"_s);
+        SubNavPill *pill = nav.pills().at(1);
+        QCOMPARE(pill->accessibleName(), accessible);
+        QCOMPARE(pill->badge() != nullptr, badge > 0);
+        QSignalSpy selected(&nav, &SubNav::selected);
+        pill->activate();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().first().toString(), u"mine"_s);
+        // The caller decides: the row keeps its current pill until told.
+        QVERIFY(nav.pills().at(0)->isSelected());
+        nav.setCurrentId(u"mine"_s);
+        QVERIFY(nav.pills().at(1)->isSelected());
+    }
+
+    void listRowFill()
+    {
+        ListRow inert(u"標題"_s, new QWidget);
+        QCOMPARE(inert.rowHeight(), 56);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&inert, &enter);
+        QCOMPARE(inert.currentFill().alpha(), 0);
+
+        ListRow row(u"標題"_s, new QWidget, QString());
+        QCOMPARE(row.rowHeight(), 64); // an empty subtitle still counts for the height
+        row.setTappable(true);
+        QCoreApplication::sendEvent(&row, &enter);
+        QCOMPARE(row.currentFill(), currentTokens().rowHover);
+        row.setSelected(true);
+        QCOMPARE(row.currentFill(), currentTokens().selectedFill);
+    }
+
+    void toolbarSearchClear()
+    {
+        ToolbarSearch search(u"搜尋"_s);
+        QSignalSpy changed(&search, &ToolbarSearch::changed);
+        QTest::keyClicks(search.lineEdit(), u"ab"_s);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.last().first().toString(), u"ab"_s);
+        QVERIFY(search.clearAction()->isVisible());
+        changed.clear();
+        search.clearAction()->trigger();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().first().toString(), QString());
+        QVERIFY(search.text().isEmpty());
+        QVERIFY(!search.clearAction()->isVisible());
+    }
+
+    void copyField()
+    {
+        QWidget window;
+        auto *v = new QVBoxLayout(&window);
+        auto *empty = new CopyField(QString(), u"服務網址"_s);
+        auto *field = new CopyField(u"https://shop.example/webhook"_s, u" Webhook URL"_s);
+        v->addWidget(empty);
+        v->addWidget(field);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(empty->shownText(), u"—"_s);
+        QVERIFY(!empty->copyButton()->isEnabled());
+        QVERIFY(field->copyButton()->toolTip().contains(u"複製 Webhook URL"_s));
+        field->copyButton()->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"https://shop.example/webhook"_s);
+        QCOMPARE(ToastHost::find(&window)->message(), u"已複製 Webhook URL"_s);
+    }
+
+    void openUrl_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("openerAnswer");
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("https") << "https://dash.cloudflare.com/" << true << true;
+        QTest::newRow("http") << "http://127.0.0.1:8080/x" << true << true;
+        QTest::newRow("opener refuses") << "https://example.com/a" << false << true;
+        QTest::newRow("file") << "file:///etc/passwd" << true << false;
+        QTest::newRow("script") << "javascript:alert(1)" << true << false;
+        QTest::newRow("custom scheme") << "tovalia://open" << true << false;
+        QTest::newRow("relative") << "/v1/status" << true << false;
+        QTest::newRow("empty") << "" << true << false;
+    }
+    void openUrl()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, openerAnswer);
+        QFETCH(bool, handedOver);
+        RecordingOpener opener;
+        opener.answer = openerAnswer;
+        setUrlOpener(&opener);
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const bool opened = tovalia::openUrl(&window, address);
+        setUrlOpener(nullptr);
+        QCOMPARE(opener.opened.size(), handedOver ? 1 : 0);
+        QCOMPARE(opened, handedOver && openerAnswer);
+        ToastHost *host = ToastHost::find(&window);
+        if (opened) {
+            QVERIFY(!host || !host->isShowing());
+        } else {
+            QVERIFY(host && host->isShowing());
+            QCOMPARE(host->message(), u"無法開啟瀏覽器："_s + address);
+        }
+    }
+
+    void openUrlFromAViewThatIsGone()
+    {
+        RecordingOpener opener;
+        opener.answer = false;
+        setUrlOpener(&opener);
+        QWidget hidden;
+        QVERIFY(!tovalia::openUrl(&hidden, u"https://example.com"_s));
+        QVERIFY(!tovalia::openUrl(nullptr, u"https://example.com"_s));
+        setUrlOpener(nullptr);
+        QVERIFY(!ToastHost::find(&hidden));
+        QCOMPARE(opener.opened.size(), 2);
+    }
+};
+
+QTEST_MAIN(TestKit)
+#include "tst_kit.moc"
