@@ -852,9 +852,12 @@ void LoginScreen::onResendTick()
 
 void LoginScreen::refresh()
 {
-    // Signed in: the screen is on its way out and keeps showing what it showed.
-    if (m_auth->phase() != AuthPhase::LoggedOut)
+    // Signed in: the screen is on its way out and keeps showing what it showed, except the
+    // password, which has served its purpose.
+    if (m_auth->phase() != AuthPhase::LoggedOut) {
+        m_password->clear();
         return;
+    }
     const auto &pending = m_auth->twoFactor();
     // A new challenge (a new sign-in) starts a fresh code form.
     if (m_codeForm && (!pending || pending->challenge != m_codeForm->challenge())) {

@@ -134,7 +134,8 @@ void SplashScreen::retry()
 void SplashScreen::refresh()
 {
     const auto &error = m_auth->startError();
-    const bool failed = error.has_value() && !m_retrying;
+    // A retry in progress (ours, or the check it started) shows progress, not the old failure.
+    const bool failed = error.has_value() && !m_retrying && !m_auth->checking();
     m_status->setText(failed ? *error : tr("正在確認帳號狀態…"));
     m_progress->setVisible(!failed);
     m_actions->setVisible(failed);

@@ -148,6 +148,9 @@ private Q_SLOTS:
         // The form handed over the address as typed; the controller trimmed and lower-cased it.
         QCOMPARE(jsonString(server->requestsFor("login").last().json->at("email")), QStringLiteral("shop@example.com"));
         QCOMPARE(auth->lastEmail(), QStringLiteral("shop@example.com"));
+        // The form itself left the address as typed, and let go of the password once used.
+        QCOMPARE(screen->emailField()->text(), QStringLiteral("  Shop@Example.COM "));
+        QCOMPARE(screen->passwordField()->text(), QString());
     }
 
     void refusedSignInShowsMessageAndKeepsFields()
@@ -264,8 +267,17 @@ private Q_SLOTS:
         QCOMPARE(opener.opened, (QList<QUrl>{QUrl(base + "/forgot.php"), QUrl(base + "/register.php")}));
     }
 
+    void codeStepCoolDown_data()
+    {
+        QTest::addColumn<int>("resendAfter");
+        QTest::newRow("resend_after 60") << 60;
+        QTest::newRow("resend_after 30") << 30;
+    }
     void codeStepCoolDown()
     {
+        QFETCH(int, resendAfter);
+        server->resendAfter = resendAfter;
+        const auto counting = [](int s) { return QStringLiteral("重寄驗證碼（%1 秒）").arg(s); };
         auto screen = openCodeForm();
         QVERIFY(screen->showsCodeForm());
         QVERIFY(!screen->findChild<QWidget *>("passwordForm")->isVisible());
@@ -275,9 +287,9 @@ private Q_SLOTS:
 
         clock->advance(10);
         screen->onResendTick();
-        QCOMPARE(screen->resendButton()->text(), QStringLiteral("重寄驗證碼（59 秒）"));
+        QCOMPARE(screen->resendButton()->text(), counting(resendAfter - 1));
         QVERIFY(!screen->resendButton()->isEnabled());
-        clock->advance(59'000); // 990 ms left
+        clock->advance((resendAfter - 1) * 1000); // 990 ms left
         screen->onResendTick();
         QCOMPARE(screen->resendButton()->text(), QStringLiteral("重寄驗證碼"));
         QVERIFY(screen->resendButton()->isEnabled());
@@ -291,7 +303,7 @@ private Q_SLOTS:
         // The cool-down starts again from the new moment.
         clock->advance(1500);
         screen->onResendTick();
-        QCOMPARE(screen->resendButton()->text(), QStringLiteral("重寄驗證碼（58 秒）"));
+        QCOMPARE(screen->resendButton()->text(), counting(resendAfter - 2));
         QVERIFY(!screen->resendButton()->isEnabled());
     }
 

@@ -138,6 +138,30 @@ private Q_SLOTS:
         QVERIFY(!store->values.contains(keys::kToken));
     }
 
+    void splashRetryShowsProgressWhileTheCheckRuns()
+    {
+        // A stored session, the server failing and no stored account: the start cannot decide.
+        FakeAccount a;
+        a.email = "owner@example.com";
+        server->addAccount(a);
+        store->values.insert(keys::kToken, server->openSession(a.email));
+        server->script("me", FakeReply::raw("down", 503));
+        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), "1.0.0", &clock);
+        SplashScreen splash(auth.get());
+        splash.show();
+        await(auth->start());
+        QCOMPARE(auth->phase(), AuthPhase::Starting);
+        QVERIFY(splash.showsRetry());
+        QCOMPARE(splash.statusText(), *auth->startError());
+
+        // The retry's check is under way: progress, not the old failure.
+        server->script("me", FakeReply::hang());
+        splash.retryButton()->click();
+        QTRY_VERIFY(auth->checking());
+        QVERIFY(splash.showsProgress());
+        QVERIFY(!splash.showsRetry());
+    }
+
     // ---- Workspace picker
 
     void tileTexts_data()

@@ -113,8 +113,16 @@ private Q_SLOTS:
         MemorySecureStore store;
         auto auth = std::make_unique<AuthController>(&nam, server.baseUrl(), &store, "1.0.0", &clock);
         render("splash", [&] { return new SplashScreen(auth.get()); });
-        store.failReads.insert(keys::kToken);
-        await(auth->start());
+    }
+
+    void retryPanel()
+    {
+        // A stored session and a server that does not answer usefully: the start cannot decide.
+        MemorySecureStore store;
+        server.script("me", FakeReply::raw("down", 503));
+        auto auth = controller(store, "two@example.com");
+        QCOMPARE(auth->phase(), AuthPhase::Starting);
+        QVERIFY(auth->startError());
         render("splash-retry", [&] { return new SplashScreen(auth.get()); });
     }
 
