@@ -3,6 +3,7 @@
 #include "core/auth_controller.h"
 #include "core/ui_prefs.h"
 #include "core/workspace_controller.h"
+#include "mobile/phone_platform.h"
 #include "theme/formatters.h"
 #include "widgets/migration_banner.h"
 
@@ -47,7 +48,7 @@ bool sidebarCollapsed() { return g_sidebarCollapsed; }
 void setSidebarCollapsed(bool collapsed) { g_sidebarCollapsed = collapsed; }
 bool phoneLayout() { return g_phoneLayout; }
 void setPhoneLayout(bool phone) { g_phoneLayout = phone; }
-bool isPhonePlatform() { return false; }
+bool isPhonePlatform() { return isPhoneDevice(); }
 
 QList<ShellBannerKind> shellBannersFor(const AuthController &auth, const WorkspaceController *ws)
 {

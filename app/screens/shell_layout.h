@@ -45,7 +45,8 @@ void setSidebarCollapsed(bool collapsed);
 // The process-wide phone-layout flag, set by every build of an inner shell from the phone test.
 bool phoneLayout();
 void setPhoneLayout(bool phone);
-// Whether this platform is a phone: never on the desktop.
+// Whether this platform is a phone: never on the desktop, except with the development switch
+// TOVALIA_PHONE_LAYOUT=1 (or a test's override of the phone test).
 bool isPhonePlatform();
 
 // The banners above the pages, in their order.

@@ -52,7 +52,7 @@ ShellServices ShellServices::forAuth(AuthController *auth)
 
 InnerShellState::InnerShellState(AuthController *auth, CrossOaWatcher *cross, const ShellServices &services,
                                  QObject *parent)
-    : QObject(parent), m_auth(auth), m_cross(cross), m_prefs(services.prefs)
+    : QObject(parent), m_auth(auth), m_cross(cross), m_prefs(services.prefs), m_nam(services.nam)
 {
     // 1. The navigation hook, and the workspace this shell serves.
     AppNav::setHook(this, [this](const QString &id) { go(id); });

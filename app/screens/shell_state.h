@@ -73,6 +73,8 @@ public:
     NotificationWatcher *notifier() const { return m_notifier; }
     SharedQuotaController *sharedQuota() const { return m_sharedQuota; }
     ShellHeaderCounter *headerHost() const { return m_headerHost; }
+    // The process's network manager (pictures of the tab strip and the phone pages).
+    QNetworkAccessManager *network() const { return m_nam; }
     // The workspace this shell serves (none when the account had no current workspace).
     const std::optional<QString> &workspaceId() const { return m_wsId; }
 
@@ -123,6 +125,7 @@ private:
     QPointer<AuthController> m_auth;
     QPointer<CrossOaWatcher> m_cross;
     QPointer<UiPrefs> m_prefs;
+    QNetworkAccessManager *m_nam = nullptr; // the process's, destroyed last
     WorkspaceController *m_ws = nullptr;
     NotificationWatcher *m_notifier = nullptr;
     SharedQuotaController *m_sharedQuota = nullptr;

@@ -2,28 +2,42 @@
 
 #include "core/auth_controller.h"
 #include "core/cross_oa_watcher.h"
+#include "core/notification_watcher.h"
+#include "core/task_util.h"
+#include "core/ui_prefs.h"
 #include "core/workspace_controller.h"
+#include "mobile/mobile_more_page.h"
+#include "mobile/mobile_shell.h"
+#include "pages/inbox_page.h"
+#include "pages/placeholder_page.h"
+#include "pages/settings_page.h"
 #include "pages/shared_quota.h"
 #include "screens/setup_wizard.h"
 #include "screens/shell_pages.h"
 #include "screens/shell_state.h"
 #include "theme/theme_manager.h"
 #include "widgets/app_update.h"
+#include "widgets/command_palette.h"
 #include "widgets/common/count_badge.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/shell_scope.h"
+#include "widgets/create_oa_dialog.h"
 #include "widgets/migration_banner.h"
+#include "widgets/oa_switcher.h"
+#include "widgets/oa_switcher_picker.h"
+#include "widgets/oa_tabs.h"
 #include "widgets/shell_banner.h"
 #include "widgets/shell_fade.h"
 #include "widgets/shell_fallback_subnav.h"
 #include "widgets/shell_header_host.h"
+#include "widgets/sidebar.h"
 #include "widgets/sidebar_icons.h"
-#include "widgets/shell_nav_list.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -90,7 +104,9 @@ InnerShellView::InnerShellView(InnerShellState *state, QWidget *parent) : QWidge
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
     m_tabStripSlot = new QWidget(m_content);
-    m_tabStripSlot->hide(); // the Official Account tab strip comes with the switcher
+    auto *tabStrip = new QVBoxLayout(m_tabStripSlot);
+    tabStrip->setContentsMargins(0, 0, 0, 0);
+    m_tabStripSlot->hide(); // only in the tab mode with two or more workspaces
     content->addWidget(m_tabStripSlot);
     m_bannerBox = new QWidget(m_content);
     m_bannerLayout = new QVBoxLayout(m_bannerBox);
@@ -163,7 +179,28 @@ InnerShellView::InnerShellView(InnerShellState *state, QWidget *parent) : QWidge
     drawer->setContentsMargins(0, 0, 0, 0);
     m_drawer->hide();
 
-    m_sidebar = new ShellNavList(this);
+    // The sidebar: its choices go to the shell; its menus are filled when they open.
+    m_sidebar = new AppSidebar(this);
+    connect(m_sidebar, &AppSidebar::groupChosen, this, [this](const QString &key) {
+        closeDrawer();
+        if (m_state)
+            m_state->goGroup(key);
+    });
+    connect(m_sidebar, &AppSidebar::quickJumpRequested, this, [this] {
+        closeDrawer();
+        openPalette();
+    });
+    connect(m_sidebar, &AppSidebar::collapseToggleRequested, this, [this] {
+        if (!m_layout.sidebarToggle)
+            return;
+        setSidebarCollapsed(!sidebarCollapsed());
+        refresh();
+    });
+    m_sidebar->setShopMenuBuilder([this](QMenu *menu) { fillShopMenu(menu); });
+    m_sidebar->setAccountMenuBuilder([this](QMenu *menu) { fillAccountMenu(menu); });
+    // Both wait for a desktop layout to place them (the phone layout shows neither).
+    m_sidebar->hide();
+    m_content->hide();
 
     // ⌘K / Ctrl+K and ⌘n / Ctrl+n, answered while the wide layout has the focus.
     const Qt::KeyboardModifier mods[2] = {Qt::ControlModifier, Qt::MetaModifier};
@@ -191,6 +228,8 @@ InnerShellView::InnerShellView(InnerShellState *state, QWidget *parent) : QWidge
 InnerShellView::~InnerShellView() = default;
 
 QWidget *InnerShellView::pageView() const { return m_pages->view(); }
+OaTabsBar *InnerShellView::tabStrip() const { return m_tabs.data(); }
+CommandPalette *InnerShellView::palette() const { return m_palette.data(); }
 
 QList<QWidget *> InnerShellView::banners() const
 {
@@ -253,8 +292,6 @@ void InnerShellView::placeDrawer()
     m_drawer->setGeometry(0, 0, kDrawerWidth, height());
 }
 
-void InnerShellView::openPalette() { Q_EMIT paletteRequested(); }
-
 void InnerShellView::onGroupShortcut(int index)
 {
     if (!m_state)
@@ -289,15 +326,21 @@ void InnerShellView::refresh()
 
     // 1–3. Width, the member's entries, the current entry and the badges.
     setPhoneLayout(isPhonePlatform());
-    ShellLayout layout = shellLayoutFor(width(), phoneLayout(), sidebarCollapsed());
-    if (layout.kind == ShellLayoutKind::phone) // the phone layout lives in the phone shell
-        layout = shellLayoutFor(width(), false, sidebarCollapsed());
+    const ShellLayout layout = shellLayoutFor(width(), phoneLayout(), sidebarCollapsed());
     const NavView view = state->nav();
     const NavEntry &entry = state->resolveCurrent();
     const QHash<QString, int> badges = state->badges();
 
     // 4. Banners.
     refreshBanners();
+
+    // 9. The phone layout: the phone shell with its own pages, none of the desktop frame.
+    if (layout.kind == ShellLayoutKind::phone) {
+        refreshPhone(badges);
+        applyLayout(layout);
+        refreshShortcuts(0);
+        return;
+    }
 
     // 5. The page area: the page of the entry, faded in when the page changes.
     if (m_pages->show(entry, m_pageArea)) {
@@ -309,48 +352,281 @@ void InnerShellView::refresh()
     m_scope->setGroupIcon(navIcon(headerIconFor(entry)));
     m_scope->setItems(subNavItemsFor(view, entry, badges));
 
+    // 6. The Official Account tab strip.
+    refreshTabStrip();
+
     // 8. Keyboard bindings, then the layout itself.
     applyLayout(layout);
     refreshShortcuts(layout.shortcuts ? groupShortcutCount(view) : 0);
 
     // The sidebar (the drawer's in the narrow layout).
-    const bool narrow = layout.kind == ShellLayoutKind::narrow;
-    ShellSidebarInputs in;
-    in.currentId = entry.id;
-    QPointer<InnerShellState> st(state);
-    in.onGroup = [this, st, narrow](const QString &key) {
-        if (narrow)
-            closeDrawer();
-        if (st)
-            st->goGroup(key);
-    };
-    in.badges = badges;
-    in.collapsed = !narrow && layout.sidebarCollapsed;
-    if (!narrow && layout.sidebarToggle)
-        in.onToggle = [this] {
-            setSidebarCollapsed(!sidebarCollapsed());
-            refresh();
-        };
-    in.onQuickJump = [this, narrow] {
-        if (narrow)
-            closeDrawer();
-        openPalette();
-    };
-    in.productTitle = QString::fromLatin1(kProductTitle);
-    in.shopName = shellShopName(*auth, ws);
-    in.view = view;
-    if (CrossOaWatcher *cross = state->cross()) {
-        in.otherTotal = cross->otherTotal();
-        in.pulseTotal = cross->pulseTotal();
-    }
-    m_sidebar->setInputs(in);
+    refreshSidebar(layout, entry.id, badges);
 
     // The narrow layout's app bar.
     m_appBarTitle->setText(entry.title);
     m_appBarSubtitle->setText(tovalia::appBarSubtitle(*auth, ws));
-    const int total = menuBadgeTotal(badges, in.otherTotal);
+    const int total = menuBadgeTotal(badges, m_sidebar->inputs().otherUnread);
     m_menuBadge->setCount(total);
     m_menuBadge->setVisible(total > 0);
+}
+
+void InnerShellView::refreshSidebar(const ShellLayout &layout, const QString &currentId,
+                                    const QHash<QString, int> &badges)
+{
+    InnerShellState *state = m_state;
+    AuthController *auth = state->auth();
+    WorkspaceController *ws = state->ws();
+    const bool narrow = layout.kind == ShellLayoutKind::narrow;
+
+    SidebarInputs in;
+    in.currentId = currentId;
+    in.badges = badges;
+    // The drawer shows the sidebar expanded and without the toggle.
+    in.collapsed = !narrow && layout.sidebarCollapsed;
+    in.canToggle = !narrow && layout.sidebarToggle;
+    in.account = SidebarAccount::of(*auth, ws);
+    in.productTitle = QString::fromLatin1(kProductTitle);
+    in.shopName = shellShopName(*auth, ws);
+    in.view = state->nav();
+    if (CrossOaWatcher *cross = state->cross()) {
+        in.otherUnread = cross->otherTotal();
+        in.otherPulse = cross->pulseTotal();
+    }
+    m_sidebar->setInputs(in);
+}
+
+OaSwitcherModel InnerShellView::switcherModel() const
+{
+    AuthController *auth = m_state->auth();
+    WorkspaceController *ws = m_state->ws();
+    return OaSwitcherModel::of(*auth, ws ? ws->shopDisplayName() : std::nullopt, ws && ws->isOwner());
+}
+
+void InnerShellView::refreshTabStrip()
+{
+    AuthController *auth = m_state->auth();
+    UiPrefs *prefs = m_state->prefs();
+    CrossOaWatcher *cross = m_state->cross();
+    const bool shown = prefs && cross && showsTabStrip(prefs->oaSwitchMode(), int(auth->workspaces().size()));
+    if (!shown) {
+        if (m_tabs) {
+            m_tabs->hide();
+            m_tabs->deleteLater(); // its tab's click may still be running
+            m_tabs = nullptr;
+        }
+        m_tabStripSlot->hide();
+        return;
+    }
+    const OaSwitcherModel model = switcherModel();
+    WorkspaceController *ws = m_state->ws();
+    const QList<OaTabEntry> entries =
+        oaTabEntries(model, ws ? ws->shopDisplayName() : std::nullopt, ws ? ws->cloud() : std::nullopt, *cross);
+    if (m_tabs) {
+        m_tabs->setEntries(entries, model.addState());
+    } else {
+        m_tabs = new OaTabsBar(entries, model.addState(), m_state->network(), m_tabStripSlot);
+        m_tabs->setObjectName(u"oaTabs"_s);
+        connect(m_tabs, &OaTabsBar::workspaceSelected, this, &InnerShellView::selectWorkspace);
+        connect(m_tabs, &OaTabsBar::addRequested, this, &InnerShellView::addAccount);
+        m_tabStripSlot->layout()->addWidget(m_tabs);
+    }
+    m_tabStripSlot->show();
+}
+
+void InnerShellView::selectWorkspace(const QString &id)
+{
+    // The sign-in makes it current; the outer shell then replaces this inner shell.
+    if (m_state && m_state->auth())
+        startDetached(m_state->auth()->selectWorkspace(id), "InnerShellView.selectWorkspace");
+}
+
+void InnerShellView::addAccount()
+{
+    if (m_state && m_state->auth())
+        startAddLineAccount(this, m_state->auth(), switcherModel());
+}
+
+void InnerShellView::confirmLogout()
+{
+    if (m_state && m_state->auth())
+        startDetached(tovalia::confirmLogout(this, m_state->auth()), "InnerShellView.logout");
+}
+
+void InnerShellView::fillShopMenu(QMenu *menu)
+{
+    if (!m_state || !m_state->auth())
+        return;
+    CrossOaWatcher *cross = m_state->cross();
+    QPointer<CrossOaWatcher> crossRef(cross);
+    const WorkspaceCount badgeOf = [crossRef](const QString &id) { return crossRef ? crossRef->badgeOf(id) : 0; };
+    const WorkspaceCount pulseOf = [crossRef](const QString &id) { return crossRef ? crossRef->pulseOf(id) : 0; };
+    OaMenuOptions options;
+    options.hasAdd = true;
+    const QList<OaMenuEntry> entries = oaSwitcherMenu(switcherModel(), badgeOf, pulseOf, options);
+    QPointer<InnerShellView> self(this);
+    populateOaSwitcherMenu(
+        menu, entries,
+        [self](const QString &id) {
+            if (self)
+                self->selectWorkspace(id);
+        },
+        [self] {
+            if (self)
+                self->addAccount();
+        });
+}
+
+void InnerShellView::fillAccountMenu(QMenu *menu)
+{
+    if (!m_state || !m_state->auth())
+        return;
+    AuthController *auth = m_state->auth();
+    QPointer<InnerShellView> self(this);
+    QPointer<AuthController> authRef(auth);
+    QPointer<InnerShellState> st(m_state.data());
+    AccountMenuSpec spec;
+    if (auth->workspaces().size() >= 2) {
+        QPointer<CrossOaWatcher> crossRef(m_state->cross());
+        OaMenuOptions options;
+        options.includeAdd = false;
+        options.title = uiText("切換店家");
+        spec.switcher = oaSwitcherMenu(
+            switcherModel(), [crossRef](const QString &id) { return crossRef ? crossRef->badgeOf(id) : 0; },
+            [crossRef](const QString &id) { return crossRef ? crossRef->pulseOf(id) : 0; }, options);
+    }
+    spec.selectWorkspace = [self](const QString &id) {
+        if (self)
+            self->selectWorkspace(id);
+    };
+    spec.openAccountPage = [st] {
+        if (st)
+            st->go(u"settings.account"_s);
+    };
+    spec.recheck = [authRef] {
+        if (authRef)
+            authRef->checkInBackground(true);
+    };
+    spec.logout = [self] {
+        if (self)
+            self->confirmLogout();
+    };
+    populateAccountMenu(menu, spec);
+}
+
+void InnerShellView::openPalette()
+{
+    if (!m_state || !m_state->mounted() || (m_palette && !m_palette->isClosing()))
+        return;
+    InnerShellState *state = m_state;
+    QPointer<InnerShellState> st(state);
+    QPointer<InnerShellView> self(this);
+    QPointer<AuthController> authRef(state->auth());
+    const OaSwitcherModel model = switcherModel();
+
+    ShellPaletteCallbacks callbacks;
+    callbacks.reload = [st] {
+        if (!st || !st->mounted())
+            return;
+        startDetached(st->ws()->load(), "InnerShellView.reload");
+        startDetached(st->notifier()->pollNow(), "InnerShellView.pollNow");
+    };
+    callbacks.recheck = [authRef] {
+        if (authRef)
+            authRef->checkInBackground(true);
+    };
+    callbacks.logout = [self] {
+        if (self)
+            self->confirmLogout();
+    };
+    callbacks.addAccount = [self] {
+        if (self)
+            self->addAccount();
+    };
+    callbacks.switchShop = [authRef] {
+        if (authRef)
+            authRef->clearWorkspaceChoice();
+    };
+    const QList<PaletteAction> actions =
+        shellPaletteActions(callbacks, model.addState(), int(state->auth()->workspaces().size()));
+    m_palette = showCommandPalette(this, actions, state->badges(), state->nav(), [st](const QString &id) {
+        if (st)
+            st->go(id);
+    });
+    Q_EMIT paletteRequested();
+}
+
+void InnerShellView::refreshPhone(const QHash<QString, int> &badges)
+{
+    InnerShellState *state = m_state;
+    QPointer<CrossOaWatcher> crossRef(state->cross());
+    if (!m_phone) {
+        m_phone = new MobileShell([this](MobileTab tab, QWidget *parent) { return buildPhonePage(tab, parent); },
+                                  this);
+        m_phone->setObjectName(u"mobileShell"_s);
+        SharedQuotaScope::install(m_phone, state->sharedQuota());
+        static_cast<QStackedLayout *>(layout())->addWidget(m_phone);
+        connect(m_phone, &MobileShell::tabChosen, this, [this](MobileTab tab) {
+            if (m_state)
+                m_state->onMobileTab(tab);
+        });
+        SharedFlag &thread = InboxPage::phoneThreadOpen();
+        connect(&thread, &SharedFlag::changed, m_phone,
+                [this] { m_phone->setThreadOpen(InboxPage::phoneThreadOpen().value()); });
+        m_phone->setThreadOpen(thread.value());
+    }
+    // The banners stand above the phone pages.
+    if (m_bannerBox->parentWidget() == m_content)
+        m_phone->setHeaderViews({m_bannerBox});
+
+    m_phone->setTabs(mobileTabsFor(state->nav()));
+    m_phone->setBadgeFunction([badges, crossRef](MobileTab tab) {
+        switch (tab) {
+        case MobileTab::Today:
+            return 0;
+        case MobileTab::Inbox:
+            return badges.value(u"inbox.all"_s, 0);
+        case MobileTab::Bookings:
+            return badges.value(u"bookings.calendar"_s, 0);
+        case MobileTab::Me:
+            return crossRef ? crossRef->otherTotal() : 0;
+        }
+        return 0;
+    });
+    // Also reads the badges again.
+    m_phone->setCurrentTab(state->tab());
+}
+
+QWidget *InnerShellView::buildPhonePage(MobileTab tab, QWidget *parent)
+{
+    if (!m_state)
+        return nullptr;
+    InnerShellState *state = m_state;
+    AuthController *auth = state->auth();
+    WorkspaceController *ws = state->ws();
+    CrossOaWatcher *cross = state->cross();
+    switch (tab) {
+    case MobileTab::Inbox:
+        return new InboxPage(ws, InboxSection::conversations, parent);
+    case MobileTab::Me: {
+        auto *page = new MobileMorePage(auth, ws, cross, parent);
+        QPointer<AuthController> authRef(auth);
+        QPointer<CrossOaWatcher> crossRef(cross);
+        QPointer<WorkspaceController> wsRef(ws);
+        QNetworkAccessManager *network = state->network();
+        MobileMoreHooks hooks;
+        hooks.openShopPicker = [authRef, crossRef, wsRef, network](QWidget *context) {
+            if (authRef)
+                showMobileShopPicker(context, authRef, crossRef, wsRef, network);
+        };
+        page->setHooks(hooks);
+        return page;
+    }
+    case MobileTab::Today:
+    case MobileTab::Bookings:
+        // The phone today and bookings pages come with their features.
+        return new PlaceholderPage(mobileTabInfo(tab).label, parent);
+    }
+    return nullptr;
 }
 
 void InnerShellView::applyLayout(const ShellLayout &layout)
@@ -361,6 +637,14 @@ void InnerShellView::applyLayout(const ShellLayout &layout)
     if (!kindChanged)
         return;
     auto *stack = static_cast<QStackedLayout *>(this->layout());
+    if (layout.kind == ShellLayoutKind::phone) {
+        closeDrawer();
+        stack->setCurrentWidget(m_phone ? static_cast<QWidget *>(m_phone) : m_narrow);
+        return;
+    }
+    // Back from the phone layout (only when the phone test changes): the banners return.
+    if (m_bannerBox->parentWidget() != m_content)
+        static_cast<QVBoxLayout *>(m_content->layout())->insertWidget(1, m_bannerBox);
     if (layout.kind == ShellLayoutKind::narrow) {
         m_narrowLayout->addWidget(m_content, 1);
         m_sidebar->setParent(m_drawer);
@@ -370,7 +654,7 @@ void InnerShellView::applyLayout(const ShellLayout &layout)
     } else {
         closeDrawer();
         auto *row = static_cast<QHBoxLayout *>(m_wide->layout());
-        row->addWidget(m_sidebar);
+        row->insertWidget(0, m_sidebar);
         row->addWidget(m_content, 1);
         m_sidebar->show();
         stack->setCurrentWidget(m_wide);

@@ -1,6 +1,7 @@
-// The inner shell on screen: the wide layout (sidebar beside the content) or the narrow one (an
-// app bar and a drawer), the banners, the page area with its fallback sub-navigation, its fade
-// and the shell scope the pages read, and the keyboard shortcuts.
+// The inner shell on screen: the wide layout (sidebar beside the content), the narrow one (an app
+// bar and a drawer holding the same sidebar) or, on phones, the phone shell with bottom tabs; the
+// Official Account tab strip, the banners, the page area with its fallback sub-navigation, its
+// fade and the shell scope the pages read, the command palette and the keyboard shortcuts.
 #pragma once
 
 #include "screens/shell_layout.h"
@@ -12,18 +13,23 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 class QShortcut;
 class QToolButton;
 class QVBoxLayout;
 
 namespace tovalia {
 
+class AppSidebar;
+class CommandPalette;
 class CountBadge;
 class InnerShellState;
 class KitText;
+class MobileShell;
+class OaSwitcherModel;
+class OaTabsBar;
 class ShellFadeIn;
 class ShellFallbackSubNav;
-class ShellNavList;
 class ShellPageTable;
 class ShellScope;
 
@@ -39,7 +45,14 @@ public:
     QWidget *pageView() const;
     ShellFadeIn *fade() const { return m_fade; }
     ShellFallbackSubNav *fallbackSubNav() const { return m_fallback; }
-    ShellNavList *sidebar() const { return m_sidebar; }
+    // The one sidebar: beside the content in the wide layout, in the drawer in the narrow one.
+    AppSidebar *sidebar() const { return m_sidebar; }
+    // The Official Account tab strip, while shown.
+    OaTabsBar *tabStrip() const;
+    // The phone shell, once the phone layout has been shown.
+    MobileShell *mobileShell() const { return m_phone; }
+    // The open command palette, or none.
+    CommandPalette *palette() const;
     // The banners shown now, in order.
     QList<QWidget *> banners() const;
     // The key sequences bound now.
@@ -54,11 +67,15 @@ public:
     void openDrawer();
     void closeDrawer();
 
+    // Opens the command palette with the member's entries, the shell's actions and the badges as
+    // they are now (nothing when one is open already).
+    void openPalette();
+
     // Rebuilds from the state (also on every change it announces).
     void refresh();
 
 Q_SIGNALS:
-    // ⌘K / Ctrl+K or the quick-jump control: the command palette should open.
+    // ⌘K / Ctrl+K or the quick-jump control opened the command palette.
     void paletteRequested();
 
 protected:
@@ -69,9 +86,19 @@ private:
     void applyLayout(const ShellLayout &layout);
     void refreshBanners();
     void refreshShortcuts(int groupCount);
+    void refreshSidebar(const ShellLayout &layout, const QString &currentId, const QHash<QString, int> &badges);
+    void refreshTabStrip();
+    void refreshPhone(const QHash<QString, int> &badges);
+    QWidget *buildPhonePage(MobileTab tab, QWidget *parent);
     void placeDrawer();
-    void openPalette();
     void onGroupShortcut(int index);
+    // The switcher model of now, from the sign-in and the workspace controller.
+    OaSwitcherModel switcherModel() const;
+    void fillShopMenu(QMenu *menu);
+    void fillAccountMenu(QMenu *menu);
+    void selectWorkspace(const QString &id);
+    void addAccount();
+    void confirmLogout();
 
     QPointer<InnerShellState> m_state;
     ShellLayout m_layout;
@@ -88,10 +115,13 @@ private:
     KitText *m_appBarSubtitle = nullptr;
     QWidget *m_scrim = nullptr;
     QWidget *m_drawer = nullptr;
-    ShellNavList *m_sidebar = nullptr;
+    AppSidebar *m_sidebar = nullptr;
+    MobileShell *m_phone = nullptr;
+    QPointer<CommandPalette> m_palette;
 
     QWidget *m_content = nullptr;
     QWidget *m_tabStripSlot = nullptr;
+    QPointer<OaTabsBar> m_tabs;
     QWidget *m_bannerBox = nullptr;
     QVBoxLayout *m_bannerLayout = nullptr;
     QString m_bannerKey;

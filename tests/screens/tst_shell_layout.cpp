@@ -23,12 +23,13 @@
 #include "widgets/shell_fade.h"
 #include "widgets/shell_fallback_subnav.h"
 #include "widgets/shell_header_host.h"
-#include "widgets/shell_nav_list.h"
 #include "widgets/shell_page_stack.h"
+#include "widgets/sidebar.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -169,25 +170,34 @@ private Q_SLOTS:
         QCOMPARE(view->appBarTitle(), QStringLiteral("工作台"));
         view->openDrawer();
         QVERIFY(view->drawerOpen());
-        QVERIFY(!view->sidebar()->collapsed());
-        QVERIFY(!view->sidebar()->hasToggle());
+        // The drawer holds the sidebar, expanded and without the toggle.
+        AppSidebar *sidebar = view->sidebar();
+        QVERIFY(sidebar->isVisibleTo(view));
+        QVERIFY(!sidebar->inputs().collapsed);
+        QVERIFY(!sidebar->inputs().canToggle);
         // Choosing a group in the drawer closes it first.
-        view->sidebar()->inputs().onGroup(QStringLiteral("bookings"));
+        sidebar->rowFor(QStringLiteral("bookings"))->activate();
         QVERIFY(!view->drawerOpen());
         QCOMPARE(view->state()->current(), QStringLiteral("bookings.calendar"));
         QCOMPARE(view->appBarTitle(), QStringLiteral("預約日曆"));
 
         home->resize(640, 700);
         QCOMPARE(view->currentLayout().kind, ShellLayoutKind::wide);
-        QVERIFY(view->sidebar()->collapsed());
-        QVERIFY(!view->sidebar()->hasToggle());
+        QVERIFY(sidebar->inputs().collapsed);
+        QVERIFY(!sidebar->inputs().canToggle);
+        QVERIFY(!sidebar->expandButton()->isVisibleTo(view));
 
         home->resize(1100, 700);
-        QVERIFY(!view->sidebar()->collapsed());
-        QVERIFY(view->sidebar()->hasToggle());
-        view->sidebar()->inputs().onToggle();
+        QVERIFY(!sidebar->inputs().collapsed);
+        QVERIFY(sidebar->inputs().canToggle);
+        Q_EMIT sidebar->collapseToggleRequested();
         QVERIFY(sidebarCollapsed());
-        QVERIFY(view->sidebar()->collapsed());
+        QVERIFY(sidebar->inputs().collapsed);
+        QVERIFY(sidebar->expandButton()->isVisibleTo(view));
+        // Below 1,100 the choice stays but the sidebar is collapsed without toggle.
+        home->resize(1099, 700);
+        Q_EMIT sidebar->collapseToggleRequested();
+        QVERIFY(sidebarCollapsed());
     }
 
     void menuBadge_data()
