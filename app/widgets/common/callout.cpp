@@ -71,6 +71,7 @@ void Callout::setTone(StatusTone tone)
 {
     m_tone = tone;
     update();
+    m_iconBox->update();
     m_title->update();
     m_message->update();
 }

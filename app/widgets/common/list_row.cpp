@@ -26,6 +26,7 @@ ListRow::ListRow(const QString &title, QWidget *leading, std::optional<QString> 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
+    column->addStretch(1); // the title block stands vertically centred
     m_titleText = new KitText(title, textStyle(TextRole::bodyMedium).withWeight(500), this);
     m_titleText->setMaxLines(1);
     m_titleText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -36,6 +37,7 @@ ListRow::ListRow(const QString &title, QWidget *leading, std::optional<QString> 
     m_subtitleText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_subtitleText->setVisible(subtitle && !subtitle->isEmpty());
     column->addWidget(m_subtitleText);
+    column->addStretch(1);
     m_row->addLayout(column, 1);
     if (trailing) {
         trailing->setParent(this);

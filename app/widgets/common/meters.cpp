@@ -31,6 +31,7 @@ MeterBar::MeterBar(double percent, int height, double warnAt, QWidget *parent)
 {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setPercent(percent);
 }
 
 void MeterBar::setPercent(double percent)

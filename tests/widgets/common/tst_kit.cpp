@@ -11,6 +11,7 @@
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_icons.h"
+#include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/list_row.h"
 #include "widgets/common/meters.h"
@@ -293,6 +294,19 @@ private Q_SLOTS:
             QVERIFY(!avatar.hasPicture());
             QCOMPARE(avatar.letter(), u"B"_s);
         }
+    }
+
+    void settingsGroupLines()
+    {
+        SettingsGroup group;
+        group.addChild(new SettingsRow(u"店名"_s, kitIcon(KitIcon::store)));
+        group.addChild(new SettingsRow(u"通知"_s, kitIcon(KitIcon::bell)));
+        group.addChild(new KitText(u"其他"_s));
+        group.addChild(new SettingsRow(u"雲端"_s, kitIcon(KitIcon::cloud)));
+        QCOMPARE(group.lineInsetBefore(0), -1);
+        QCOMPARE(group.lineInsetBefore(1), 54);
+        QCOMPARE(group.lineInsetBefore(2), 20);
+        QCOMPARE(group.lineInsetBefore(3), 54);
     }
 
     void skeletonListLines()

@@ -91,7 +91,7 @@ class ShellArea : public QWidget {
 public:
     explicit ShellArea(int width, int height)
     {
-        resize(width, height);
+        setFixedSize(width, height);
         auto *v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
         area = new QWidget(this);
@@ -339,7 +339,7 @@ const std::map<QString, Factory> &gallery()
          [] {
              auto *s = new Stage(480);
              s->row({new ContactAvatar(u"陳小明"_s, QString(), 20), new ContactAvatar(u"bob"_s, QString(), 20),
-                     new ContactAvatar(u"  "_s, QString(), 20), new ContactAvatar(u"👍🏽 Fan"_s, QString(), 20),
+                     new ContactAvatar(u"  "_s, QString(), 20), new ContactAvatar(u"andy"_s, QString(), 20),
                      new ContactAvatar(u"Émile"_s, QString(), 14), new ContactAvatar(u"林"_s, QString(), 27)});
              auto *custom = new CountBadge(7);
              custom->setColor(QColor::fromRgba(0xFF2F6FEB));
@@ -453,7 +453,7 @@ const std::map<QString, Factory> &gallery()
              h->setActions(actions);
              w->place(h);
              static_cast<QVBoxLayout *>(w->area->layout())->addStretch(1);
-             w->resize(960, 260);
+             w->setFixedSize(960, 240);
              return w;
          }},
         {u"page_header_shell_narrow"_s,
@@ -465,7 +465,7 @@ const std::map<QString, Factory> &gallery()
              h->setActions(actions);
              w->place(h);
              static_cast<QVBoxLayout *>(w->area->layout())->addStretch(1);
-             w->resize(520, 200);
+             w->setFixedSize(520, 200);
              return w;
          }},
         {u"page_body"_s,
