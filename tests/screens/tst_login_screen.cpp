@@ -225,6 +225,9 @@ private Q_SLOTS:
         QTest::newRow("819 wide") << QSize(819, 900) << false << false;
         QTest::newRow("820 wide") << QSize(820, 600) << true << false;
         QTest::newRow("tall") << QSize(1280, 820) << true << true;
+        // The panel sits 16 px inside the window at the top and bottom.
+        QTest::newRow("panel 640 tall") << QSize(1280, 672) << true << false;
+        QTest::newRow("panel 641 tall") << QSize(1280, 673) << true << true;
     }
     void brandPanelFollowsTheWidth()
     {
@@ -238,8 +241,10 @@ private Q_SLOTS:
         auto *brand = screen->findChild<QWidget *>("brandPanel");
         QVERIFY(brand);
         QCOMPARE(brand->isVisible(), panel);
-        if (panel)
+        if (panel) {
             QCOMPARE(brand->parentWidget()->width(), loginBrandPanelWidth(size.width()));
+            QCOMPARE(brand->height(), size.height() - 32);
+        }
     }
 
     void layoutRules()
