@@ -3,6 +3,7 @@
 #include "core/http_client.h"
 #include "core/memory_key_store.h"
 #include "platform/linux/keychain_store.h"
+#include "platform/linux/notification_bridge.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -26,7 +27,9 @@ HostServices::HostServices(const HostOptions &options)
         m_secure = std::make_unique<KeychainStore>(QStringLiteral("Tovalia"));
     m_services.secureStorage = m_secure.get();
     m_services.urlOpener = m_opener.get();
-    m_services.notifications = new AbsentChannel(QStringLiteral("brisel/notifications"), m_channels.get());
+    // A click on one of our notifications brings the main window forward before the library
+    // hears of it.
+    m_services.notifications = new NotificationBridge(raiseMainWindows, m_channels.get());
     m_services.updater = new AbsentChannel(QStringLiteral("tovalia/updater"), m_channels.get());
     m_services.push = new AbsentChannel(QStringLiteral("tovalia/push"), m_channels.get());
     m_services.appInfo = AppInfo{QStringLiteral("Tovalia"), QStringLiteral(TOVALIA_VERSION), QStringLiteral("1")};

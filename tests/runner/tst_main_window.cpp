@@ -1,5 +1,6 @@
 #include "host_services.h"
 #include "main_window.h"
+#include "platform/linux/notification_bridge.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -41,6 +42,34 @@ private Q_SLOTS:
         QVERIFY(settings.contains(MainWindow::kAutosaveName));
         MainWindow second(&settings);
         QCOMPARE(second.size(), QSize(1000, 700));
+    }
+
+    // What a click on one of our desktop notifications does to the windows.
+    void clickRestoresMainWindowsOnly()
+    {
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath("host.ini"), QSettings::IniFormat);
+        MainWindow window(&settings);
+        window.showMaximized();
+        window.showMinimized();
+        QWidget other;
+        other.showMinimized();
+        QVERIFY(window.isMinimized());
+
+        raiseMainWindows();
+        QVERIFY(!window.isMinimized());
+        QVERIFY(window.isMaximized());
+        QVERIFY(window.isVisible());
+        QVERIFY(other.isMinimized());
+    }
+
+    void hostShowsDesktopNotifications()
+    {
+        HostServices host(HostOptions{QUrl("http://127.0.0.1:1"), true});
+        auto *bridge = qobject_cast<NotificationBridge *>(host.services().notifications);
+        QVERIFY(bridge);
+        QCOMPARE(bridge->name(), QStringLiteral("brisel/notifications"));
+        QCOMPARE(host.services().updater->name(), QStringLiteral("tovalia/updater"));
     }
 
     void accountServerAddress()

@@ -170,15 +170,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QVariantMap>("payload");
+        QTest::addColumn<QString>("thread"); // the grouping hint; null when none is sent
         QTest::newRow("full") << QVariantMap{{"id", 42}, {"type", "handoff"}, {"ref_id", 7}, {"title", "顧客要找真人"},
                                              {"body", "王小明 <b>急</b>"}, {"thread", "handoff"}}
                               << QStringLiteral("顧客要找真人") << QStringLiteral("王小明 &lt;b&gt;急&lt;/b&gt;")
                               << QVariantMap{{"id", 42}, {"type", "handoff"}, {"ref_id", 7},
-                                             {"title", "顧客要找真人"}, {"body", "王小明 <b>急</b>"}};
-        QTest::newRow("empty") << QVariantMap{} << QStringLiteral("Brisel 客服") << QString() << QVariantMap{};
-        QTest::newRow("title not text, nulls dropped")
-            << QVariantMap{{"id", 3}, {"title", 5}, {"type", QVariant()}} << QStringLiteral("Brisel 客服") << QString()
-            << QVariantMap{{"id", 3}, {"title", 5}};
+                                             {"title", "顧客要找真人"}, {"body", "王小明 <b>急</b>"}}
+                              << QStringLiteral("handoff");
+        QTest::newRow("empty") << QVariantMap{} << QStringLiteral("Brisel 客服") << QString() << QVariantMap{}
+                               << QString();
+        QTest::newRow("title and thread not text, nulls dropped")
+            << QVariantMap{{"id", 3}, {"title", 5}, {"type", QVariant()}, {"thread", 2}} << QStringLiteral("Brisel 客服")
+            << QString() << QVariantMap{{"id", 3}, {"title", 5}} << QString();
     }
     void showBuildsTheNotification()
     {
@@ -186,6 +189,7 @@ private Q_SLOTS:
         QFETCH(QString, summary);
         QFETCH(QString, body);
         QFETCH(QVariantMap, payload);
+        QFETCH(QString, thread);
 
         const ChannelReply reply = await(bridge->handle(QStringLiteral("show"), args));
         QVERIFY(!reply.isError());
@@ -196,6 +200,8 @@ private Q_SLOTS:
         QCOMPARE(n.body, body);
         QCOMPARE(n.replaces, 0u);
         QVERIFY(n.actions.size() == 2 && n.actions.first() == QStringLiteral("default"));
+        QCOMPARE(n.hints.value(QStringLiteral("x-brisel-thread")).toString(), thread);
+        QCOMPARE(n.hints.contains(QStringLiteral("x-brisel-thread")), !thread.isNull());
 
         QSignalSpy taps(bridge.get(), &MethodChannel::hostCall);
         await(bridge->invoke(QStringLiteral("ready")));

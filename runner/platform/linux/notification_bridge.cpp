@@ -315,8 +315,9 @@ void raiseMainWindows()
         auto *window = qobject_cast<MainWindow *>(w);
         if (!window)
             continue;
+        // Restored to the state it had before it was minimised (a maximised window stays so).
         if (window->isMinimized())
-            window->showNormal();
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->show();
         window->raise();
         window->activateWindow();
