@@ -271,8 +271,8 @@ OaTabsBar::OaTabsBar(const QList<OaTabEntry> &entries, AddOaState addState, QNet
     m_rowLayout->setContentsMargins(4, 0, 4, 0);
     m_rowLayout->setSpacing(0);
     m_rowLayout->setSizeConstraint(QLayout::SetFixedSize);
-    m_rowWidget->setAutoFillBackground(false);
     m_scroll->setWidget(m_rowWidget);
+    m_rowWidget->setAutoFillBackground(false); // setWidget turns it on: the strip's colour shows through
     m_scroll->setWidgetResizable(false);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
