@@ -10,12 +10,15 @@
 #include "mobile/phone_platform.h"
 #include "pages/inbox_page.h"
 #include "screens/home_shell.h"
+#include "screens/setup_wizard.h"
 #include "screens/shell_layout.h"
 #include "screens/shell_state.h"
 #include "screens/shell_view.h"
 #include "screens/workspace_picker_screen.h"
 #include "test_util.h"
 #include "widgets/command_palette.h"
+#include "widgets/create_oa_dialog.h"
+#include "widgets/shell_page_stack.h"
 #include "widgets/oa_tabs.h"
 #include "widgets/shell_fallback_subnav.h"
 #include "widgets/sidebar.h"
@@ -340,6 +343,30 @@ private Q_SLOTS:
         QVERIFY(next->tabStrip());
         QVERIFY(next->tabStrip()->tabFor(u"w2"_s)->entry().current);
         QVERIFY(next->sidebar()->inputs().collapsed);
+    }
+
+    void addTabCreatesSwitchesAndOpensTheWizard()
+    {
+        signIn({workspace(u"w1"_s, u"owner"_s), workspace(u"w2"_s, u"owner"_s)}, u"w1"_s);
+        await(prefs->setOaSwitchMode(OaSwitchMode::Tabs));
+        auto home = shell();
+        InnerShellView *view = home->innerView();
+        settle(view);
+
+        view->tabStrip()->addTab()->activate();
+        QPointer<CreateOaDialog> dialog = home->findChild<CreateOaDialog *>();
+        QVERIFY(dialog);
+        dialog->nameField()->setText(u"三號店"_s);
+        dialog->submit();
+        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY(home->innerView() && home->innerView() != view);
+        QCOMPARE(home->innerView()->state()->workspaceId(), auth->workspaceIdParam());
+        QCOMPARE(auth->currentWorkspace()->shopName, u"三號店"_s);
+        // The owner's new workspace is not deployed yet: the setup wizard opens over the shell.
+        QTRY_COMPARE(home->pageStack()->depth(), 1);
+        auto *wizard = qobject_cast<SetupWizard *>(home->pageStack()->top());
+        QVERIFY(wizard);
+        QCOMPARE(wizard->shopName(), u"三號店"_s);
     }
 
     void sidebarMenusSwitchAndReachTheAccount_data()
