@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace tovalia {
 
@@ -53,8 +54,9 @@ protected:
         clip.addRoundedRect(track, radius, radius);
         p.setClipPath(clip);
         p.fillRect(track, QColor(255, 255, 255, 20));
-        // The segment enters from the left and leaves at the right.
-        const qreal t = m_run->currentValue().toDouble();
+        // The segment enters from the left and leaves at the right; the first frame already
+        // shows it on its way.
+        const qreal t = std::fmod(m_run->currentValue().toDouble() + 0.35, 1.0);
         const qreal segment = 0.4 * track.width();
         const qreal x = -segment + t * (track.width() + segment);
         p.setBrush(kAccent);

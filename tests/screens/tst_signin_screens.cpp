@@ -309,6 +309,12 @@ private Q_SLOTS:
         signedIn(Json::array({workspace("w1", "小店", "owner")}));
         BlockedScreen screen(auth.get());
         screen.show();
+        // Without a download address and without an updater the main button leads nowhere.
+        QCOMPARE(screen.updateButton()->text(), QStringLiteral("檢查更新"));
+        screen.updateButton()->click();
+        QCoreApplication::processEvents();
+        QVERIFY(opener.opened.isEmpty());
+
         const int before = server->count("me");
         screen.recheckButton()->click();
         QVERIFY(auth->checking());
