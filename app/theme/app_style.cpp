@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -12,11 +13,14 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTimer>
 #include <QToolButton>
 
 namespace tovalia {
 
 namespace {
+
+constexpr char kBusyFrameProperty[] = "tovaliaBusyFramePending";
 
 enum class ButtonKind { filled, outlined, text };
 
@@ -303,11 +307,24 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
         const QRectF r = QRectF(option->rect);
         const qint64 range = qint64(bar->maximum) - bar->minimum;
         if (range <= 0) {
-            // Busy: a band moving over the track.
+            // Busy: a band crossing the track once per cycle; while the bar is painted, the next
+            // frame is asked for (one request at a time, so repaints for other reasons add none).
+            static QElapsedTimer clock;
+            if (!clock.isValid())
+                clock.start();
+            constexpr qint64 kCycleMs = 1400;
+            const qreal phase = qreal(clock.elapsed() % kCycleMs) / kCycleMs;
             const qreal w = r.width() * 0.3;
-            const qreal x = r.left() + std::fmod(qreal(bar->progress - bar->minimum) * 7.0, r.width() + w) - w;
+            const qreal x = r.left() - w + phase * (r.width() + w);
             painter->setClipRect(r);
             fillRounded(painter, QRectF(x, r.top(), w, r.height()), 4, s.primary);
+            if (auto *target = const_cast<QWidget *>(widget); target && !target->property(kBusyFrameProperty).toBool()) {
+                target->setProperty(kBusyFrameProperty, true);
+                QTimer::singleShot(33, target, [target] {
+                    target->setProperty(kBusyFrameProperty, false);
+                    target->update();
+                });
+            }
         } else {
             const qreal f = std::clamp(qreal(bar->progress - bar->minimum) / qreal(range), 0.0, 1.0);
             fillRounded(painter, QRectF(r.left(), r.top(), r.width() * f, r.height()), 4, s.primary);
@@ -349,6 +366,32 @@ void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
         painter->restore();
         return;
     }
+    if (control == CC_ComboBox) {
+        // A drop-down field looks like a text input: filled, rounded 10, outlined, with a chevron.
+        const ColorScheme &s = m_theme.scheme;
+        const AppTokens &k = m_theme.tokens;
+        const bool enabled = option->state & State_Enabled;
+        const bool focused = option->state & State_HasFocus;
+        const QRectF r = QRectF(option->rect);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        fillRounded(painter, r, 10, s.isDark ? QColor::fromRgba(0xFF121714) : s.surface);
+        if (!enabled)
+            strokeRounded(painter, r, 10, k.border, 1);
+        else if (focused)
+            strokeRounded(painter, r, 10, s.primary, 2);
+        else
+            strokeRounded(painter, r, 10, k.borderStrong, 1);
+        const QRectF arrow = QRectF(subControlRect(control, option, SC_ComboBoxArrow, widget));
+        const QPointF c = arrow.center();
+        QPen pen(enabled ? s.onSurfaceVariant : withAlpha(s.onSurface, 0.38), 1.6, Qt::SolidLine, Qt::RoundCap,
+                 Qt::RoundJoin);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPolyline(QPolygonF({c + QPointF(-4.5, -2), c + QPointF(0, 2.5), c + QPointF(4.5, -2)}));
+        painter->restore();
+        return;
+    }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
@@ -383,6 +426,16 @@ QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex
             return horizontal ? QRect(slider.right() + 1, r.top(), groove.right() - slider.right(), r.height())
                               : QRect(r.left(), slider.bottom() + 1, r.width(), groove.bottom() - slider.bottom());
         default: return {};
+        }
+    }
+    if (control == CC_ComboBox) {
+        const QRect r = option->rect;
+        constexpr int arrowWidth = 36;
+        switch (sc) {
+        case SC_ComboBoxFrame: return r;
+        case SC_ComboBoxArrow: return QRect(r.right() + 1 - arrowWidth, r.top(), arrowWidth, r.height());
+        case SC_ComboBoxEditField: return r.adjusted(14, 2, -arrowWidth, -2);
+        default: break;
         }
     }
     return QProxyStyle::subControlRect(control, option, sc, widget);
@@ -431,6 +484,7 @@ QSize AppStyle::sizeFromContents(ContentsType type, const QStyleOption *option, 
         const QSize base = QProxyStyle::sizeFromContents(type, option, size, widget);
         return base.expandedTo(QSize(38, 38));
     }
+    case CT_ComboBox: return {size.width() + 14 + 36, std::max(44, size.height() + 12)};
     case CT_LineEdit: {
         const QSize base = QProxyStyle::sizeFromContents(type, option, size, widget);
         return {base.width(), std::max(44, base.height())};

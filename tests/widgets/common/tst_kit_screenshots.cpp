@@ -1,6 +1,7 @@
 // Renders every view of the UI kit in the light and the dark theme to PNG files under the build
 // tree ("screenshots/kit" beside this test) for review by eye, and checks that each picture
 // shows something.
+#include "theme/app_style.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/app_dialog.h"
@@ -27,11 +28,15 @@
 #include "widgets/common/toast_host.h"
 #include "widgets/common/toolbar_search.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -157,6 +162,30 @@ const std::map<QString, Factory> &gallery()
              disabled->setEnabled(false);
              s->row({filledButton(u"儲存"_s), outlinedButton(u"取消"_s), textButton(u"了解更多"_s), disabled,
                      iconButton(kitIcon(KitIcon::refresh), u"重新整理"_s)});
+             return s;
+         }},
+        {u"standard_controls"_s,
+         [] {
+             auto *s = new Stage(420);
+             auto *edit = new QLineEdit;
+             edit->setPlaceholderText(u"店家名稱"_s);
+             auto *error = new QLineEdit(u"02-"_s);
+             error->setProperty(kInputErrorProperty, true);
+             auto *disabled = new QLineEdit(u"唯讀"_s);
+             disabled->setEnabled(false);
+             s->add(edit)->add(error)->add(disabled);
+             auto *checked = new QCheckBox(u"啟用提醒"_s);
+             checked->setChecked(true);
+             auto *radio = new QRadioButton(u"每天"_s);
+             radio->setChecked(true);
+             s->row({checked, new QCheckBox(u"未勾選"_s), radio, new QRadioButton(u"每週"_s)});
+             auto *combo = new QComboBox;
+             combo->addItems({u"繁體中文"_s, u"English"_s});
+             auto *progress = new QProgressBar;
+             progress->setValue(40);
+             progress->setTextVisible(false);
+             progress->setFixedHeight(4);
+             s->add(combo)->add(progress);
              return s;
          }},
         {u"app_card"_s,
