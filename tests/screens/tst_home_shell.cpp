@@ -240,7 +240,10 @@ private Q_SLOTS:
         settle(view);
 
         QVERIFY(!view->palette());
-        QVERIFY(view->triggerShortcut(QKeySequence(Qt::CTRL | Qt::Key_K)));
+        // Ctrl+K typed anywhere in the wide layout.
+        home->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(home.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
         QPointer<CommandPalette> palette = view->palette();
         QVERIFY(palette);
         QTRY_VERIFY(palette->isVisible());
