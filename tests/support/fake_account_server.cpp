@@ -103,7 +103,7 @@ Json FakeAccountServer::accountReply(const QString &email, const QString &worksp
                      {"name", a->name.toStdString()},
                      {"shop_name", a->shopName.toStdString()}};
     reply["device"] = {{"device_name", "Tovalia"}};
-    reply["app"] = app;
+    reply["app"] = a->app ? *a->app : app;
     reply["workspaces"] = a->workspaces;
     reply["line_accounts"] = a->lineAccounts;
     if (!a->role.isEmpty())

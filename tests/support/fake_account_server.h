@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <functional>
+#include <optional>
 
 namespace tovalia::test {
 
@@ -20,6 +21,9 @@ struct FakeAccount {
     Json workspaces = Json::array(); // workspace objects as the account lists them
     Json lineAccounts = Json{{"used", 1}, {"max", 20}};
     QString role; // the account reply's "role"; empty leaves it out
+    // The "app" member of this account's replies (versions, download address); none uses the
+    // server's `app`.
+    std::optional<Json> app;
 };
 
 // How the next Cloudflare authorisation ("cf_start") goes: "cf_status" answers "pending" for

@@ -1,5 +1,5 @@
-// The demo service: the account server and a shop's cloud service on loopback, with demo data,
-// so that the console can be tried without the vendor's servers.
+// The demo service: the account server and the demo shops' cloud services on loopback, with demo
+// data, so that the console can be tried without the vendor's servers.
 #include "demo_data.h"
 
 #include <QCommandLineParser>
@@ -17,18 +17,16 @@ int main(int argc, char *argv[])
     parser.addOption(portOption);
     parser.process(app);
 
-    tovalia::test::FakeCloudService cloud;
-    tovalia::demo::seedCloud(cloud);
-    tovalia::test::FakeAccountServer accounts;
-    if (!cloud.start() || !accounts.start(static_cast<quint16>(parser.value(portOption).toUInt()))) {
+    tovalia::demo::DemoService demo;
+    if (!demo.start(static_cast<quint16>(parser.value(portOption).toUInt()))) {
         std::fprintf(stderr, "demo service: cannot listen on 127.0.0.1\n");
         return 1;
     }
-    const auto demoAccounts = tovalia::demo::seedAccounts(accounts, cloud);
 
-    std::printf("ACCOUNT_SERVER=%s\n", qPrintable(accounts.baseUrl().toString()));
-    std::printf("CLOUD_SERVICE=%s\n", qPrintable(cloud.baseUrl().toString()));
-    for (const auto &a : demoAccounts)
+    std::printf("ACCOUNT_SERVER=%s\n", qPrintable(demo.accounts.baseUrl().toString()));
+    if (const auto *shop = demo.shop(QStringLiteral("ws-demo-1")))
+        std::printf("CLOUD_SERVICE=%s\n", qPrintable(shop->cloud.baseUrl().toString()));
+    for (const auto &a : demo.demoAccounts())
         std::printf("DEMO_ACCOUNT %s / %s  (%s)\n", qPrintable(a.email), qPrintable(a.password), qPrintable(a.note));
     std::fflush(stdout);
     return app.exec();

@@ -1,0 +1,213 @@
+#include "demo_data.h"
+
+#include "core/auth_controller.h"
+#include "core/cross_oa_watcher.h"
+#include "core/native_notifications.h"
+#include "core/notification_watcher.h"
+#include "core/workspace_controller.h"
+#include "fake_method_channel.h"
+#include "manual_clock.h"
+#include "memory_secure_store.h"
+#include "test_util.h"
+
+#include <QNetworkAccessManager>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+using demo::DemoService;
+
+class TestDemoData : public QObject {
+    Q_OBJECT
+
+    QNetworkAccessManager nam;
+    std::unique_ptr<DemoService> service;
+    std::unique_ptr<MemorySecureStore> store;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<AuthController> auth;
+    std::unique_ptr<FakeMethodChannel> channel;
+    std::unique_ptr<NativeNotifications> native;
+
+    // Signs in as the console does; the e-mail code when the server asks for one.
+    void signIn(const QString &email)
+    {
+        auth = std::make_unique<AuthController>(&nam, service->accounts.baseUrl(), store.get(),
+                                                QStringLiteral(TOVALIA_VERSION), clock.get());
+        await(auth->start());
+        QCOMPARE(auth->phase(), AuthPhase::LoggedOut);
+        const auto failure = await(auth->login(email, QStringLiteral("demo1234")));
+        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+        if (auth->phase() == AuthPhase::LoggedOut) {
+            const auto codeFailure = await(auth->verifyLoginCode(QStringLiteral("123456")));
+            QVERIFY2(!codeFailure, qPrintable(codeFailure.value_or(QString())));
+        }
+    }
+    QStringList shown(const char *key) const
+    {
+        QStringList out;
+        for (const auto &c : channel->callsOf(QStringLiteral("show")))
+            out.append(c.args.value(QString::fromLatin1(key)).toString());
+        return out;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        service = std::make_unique<DemoService>();
+        clock = std::make_unique<ManualClock>(QDateTime::currentDateTimeUtc());
+        service->setClock([c = clock.get()] { return c->now().toSecsSinceEpoch(); });
+        QVERIFY(service->start());
+        store = std::make_unique<MemorySecureStore>();
+        channel = std::make_unique<FakeMethodChannel>();
+        native = std::make_unique<NativeNotifications>(channel.get());
+    }
+    void cleanup()
+    {
+        auth.reset();
+        native.reset();
+        channel.reset();
+        service.reset();
+    }
+
+    void printedAccountsSignIn_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("updateRequired");
+        QTest::addColumn<int>("workspaces");
+        QTest::newRow("one shop") << "demo@tovalia.test" << false << 1;
+        QTest::newRow("e-mail code") << "code@tovalia.test" << false << 2;
+        QTest::newRow("several shops") << "shops@tovalia.test" << false << 5;
+        QTest::newRow("every state") << "states@tovalia.test" << false << 8;
+        QTest::newRow("update required") << "update@tovalia.test" << true << 1;
+    }
+    void printedAccountsSignIn()
+    {
+        QFETCH(QString, email);
+        QFETCH(bool, updateRequired);
+        QFETCH(int, workspaces);
+        bool printed = false;
+        for (const auto &a : service->demoAccounts())
+            printed = printed || (a.email == email && a.password == QStringLiteral("demo1234"));
+        QVERIFY(printed);
+
+        signIn(email);
+        QCOMPARE(auth->phase(), updateRequired ? AuthPhase::UpdateRequired : AuthPhase::Ready);
+        QCOMPARE(auth->workspaces().size(), workspaces);
+        if (updateRequired) {
+            QCOMPARE(auth->status()->minVersion, DemoService::requiredAppVersion());
+            QVERIFY(auth->updateAvailable());
+            QVERIFY(auth->status()->downloadMac.startsWith(QStringLiteral("http://127.0.0.1:")));
+        }
+    }
+
+    // A booking and then a hand-over reach the desktop a little after sign-in, and the shop's
+    // figures follow them.
+    void shopFeedAnnouncesItsScript()
+    {
+        signIn(QStringLiteral("demo@tovalia.test"));
+        WorkspaceController ws(auth.get(), &nam, clock.get());
+        await(ws.load());
+        await(ws.refreshCloud());
+        QVERIFY(ws.cloud() && ws.cloud()->ok);
+        const qint64 pendingBefore = ws.cloud()->today->pending;
+        NotificationWatcher watcher(&ws, native.get());
+        watcher.start();
+        await(watcher.pollNow()); // the first poll: what happened before stays quiet
+        QVERIFY(shown("type").isEmpty());
+
+        clock->advanceSecs(14);
+        await(watcher.pollNow());
+        QVERIFY(shown("type").isEmpty());
+        clock->advanceSecs(1);
+        await(watcher.pollNow());
+        QCOMPARE(shown("type"), QStringList{QStringLiteral("booking_new")});
+        QCOMPARE(shown("title"), QStringList{QStringLiteral("📅 新預約")});
+        clock->advanceSecs(25);
+        await(watcher.pollNow());
+        QCOMPARE(shown("type"), (QStringList{QStringLiteral("booking_new"), QStringLiteral("handoff")}));
+        QCOMPARE(shown("thread").last(), QStringLiteral("handoff"));
+        QCOMPARE(watcher.unseenBookings(), 1);
+        QCOMPARE(watcher.unseenHandoffs(), 1);
+
+        await(ws.refreshCloud());
+        QCOMPARE(ws.cloud()->today->pending, pendingBefore + 1);
+        // Nothing more happens until someone starts watching anew.
+        clock->advanceSecs(600);
+        await(watcher.pollNow());
+        QCOMPARE(channel->count(QStringLiteral("show")), 2);
+    }
+
+    // While the console shows one shop, the account's other deployed shops gain a booking and a
+    // waiting customer, and the watcher of the other shops announces them.
+    void otherShopsGrowWhileWatched()
+    {
+        signIn(QStringLiteral("shops@tovalia.test"));
+        await(auth->selectWorkspace(QStringLiteral("ws-demo-1")));
+        CrossOaWatcher watcher(auth.get(), native.get(), &nam);
+        await(watcher.pollNow());
+        QVERIFY(watcher.activityOf(QStringLiteral("ws-demo-3")));
+        QVERIFY(watcher.activityOf(QStringLiteral("ws-demo-9")));
+        QVERIFY(!watcher.activityOf(QStringLiteral("ws-demo-4"))); // not deployed: not polled
+        QCOMPARE(channel->count(QStringLiteral("show")), 0);
+
+        clock->advanceSecs(45);
+        await(watcher.pollNow());
+        const QStringList titles = shown("title");
+        QVERIFY2(titles.contains(QStringLiteral("【小島咖啡 二店】新預約")), qPrintable(titles.join(' ')));
+        QVERIFY(titles.contains(QStringLiteral("【小島咖啡 二店】顧客要找真人客服")));
+        QVERIFY(titles.contains(QStringLiteral("【晴天瑜珈】新預約")));
+        QVERIFY(watcher.badgeOf(QStringLiteral("ws-demo-3")) >= 1);
+    }
+
+    // The feed the console polls: events from "since" on, at most a page of them, and where to
+    // ask from next.
+    void feedPagesByTime_data()
+    {
+        QTest::addColumn<int>("events"); // one a minute, the first at 1000
+        QTest::addColumn<QString>("since");
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::addColumn<qint64>("cursor");
+        QTest::newRow("everything") << 3 << "0" << QList<qint64>{1, 2, 3} << qint64(5000);
+        QTest::newRow("from a time on, inclusive") << 3 << "1060" << QList<qint64>{2, 3} << qint64(5000);
+        QTest::newRow("nothing new") << 3 << "4000" << QList<qint64>{} << qint64(5000);
+        QList<qint64> page;
+        for (qint64 i = 1; i <= FakeCloudService::kNotificationPage; ++i)
+            page.append(i);
+        QTest::newRow("a full page ends at its last event")
+            << 60 << "0" << page << qint64(1000 + 60 * (FakeCloudService::kNotificationPage - 1));
+    }
+    void feedPagesByTime()
+    {
+        QFETCH(int, events);
+        QFETCH(QString, since);
+        QFETCH(QList<qint64>, ids);
+        QFETCH(qint64, cursor);
+        FakeCloudService cloud;
+        cloud.nowSecs = [] { return qint64(5000); };
+        for (int i = 0; i < events; ++i)
+            cloud.addNotification({{"type", "handoff"}, {"created_at", 1000 + 60 * i}});
+        RecordedRequest request;
+        request.query = {{QStringLiteral("since"), since}};
+        const auto reply = parseJson(cloud.notificationFeed(request).body);
+        QVERIFY(reply);
+        QList<qint64> got;
+        for (const Json &item : (*reply)["items"])
+            got.append(item["id"].get<qint64>());
+        QCOMPARE(got, ids);
+        QCOMPARE((*reply)["cursor"].get<qint64>(), cursor);
+    }
+
+    void offlineShopCannotBeReached()
+    {
+        signIn(QStringLiteral("states@tovalia.test"));
+        await(auth->selectWorkspace(QStringLiteral("ws-demo-5")));
+        WorkspaceController ws(auth.get(), &nam, clock.get());
+        await(ws.load());
+        await(ws.refreshCloud());
+        QVERIFY(ws.cloud());
+        QVERIFY(!ws.cloud()->ok);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDemoData)
+#include "tst_demo_data.moc"
