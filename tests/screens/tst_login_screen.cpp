@@ -5,6 +5,7 @@
 #include "memory_secure_store.h"
 #include "screens/login_screen.h"
 #include "test_util.h"
+#include "recording_url_opener.h"
 #include "widgets/common/url_opening.h"
 
 #include <QAction>
@@ -17,20 +18,6 @@
 
 using namespace tovalia;
 using namespace tovalia::test;
-
-namespace {
-
-class RecordingOpener final : public UrlOpener {
-public:
-    QList<QUrl> opened;
-    bool open(const QUrl &url) override
-    {
-        opened << url;
-        return true;
-    }
-};
-
-} // namespace
 
 class TestLoginScreen : public QObject {
     Q_OBJECT

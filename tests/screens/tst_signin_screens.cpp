@@ -9,6 +9,7 @@
 #include "screens/splash_screen.h"
 #include "screens/workspace_picker_screen.h"
 #include "test_util.h"
+#include "recording_url_opener.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/common/url_opening.h"
 
@@ -20,16 +21,6 @@ using namespace tovalia;
 using namespace tovalia::test;
 
 namespace {
-
-class RecordingOpener final : public UrlOpener {
-public:
-    QList<QUrl> opened;
-    bool open(const QUrl &url) override
-    {
-        opened << url;
-        return true;
-    }
-};
 
 Json workspace(const char *id, const char *shop, const char *role, const char *owner = "")
 {

@@ -5,6 +5,7 @@
 #include "manual_clock.h"
 #include "memory_secure_store.h"
 #include "test_util.h"
+#include "recording_url_opener.h"
 #include "widgets/app_update.h"
 #include "widgets/common/url_opening.h"
 
@@ -16,16 +17,6 @@ using namespace tovalia;
 using namespace tovalia::test;
 
 namespace {
-
-class RecordingOpener final : public UrlOpener {
-public:
-    QList<QUrl> opened;
-    bool open(const QUrl &url) override
-    {
-        opened << url;
-        return true;
-    }
-};
 
 // A host end whose "checkForUpdates" fails in a way the channel does not turn into an answer.
 class FailingChannel final : public MethodChannel {
