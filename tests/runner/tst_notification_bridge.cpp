@@ -83,6 +83,7 @@ class TestNotificationBridge : public QObject {
     std::unique_ptr<FakeNotifications> fake;
     std::unique_ptr<NotificationBridge> bridge;
     int raised = 0;
+    QStringList raiseTokens; // the activation token each raise found
 
     QDBusConnection fakeBus() const { return QDBusConnection(QStringLiteral("fake")); }
 
@@ -146,6 +147,7 @@ private Q_SLOTS:
     void init()
     {
         raised = 0;
+        raiseTokens.clear();
         QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("fake"));
         QVERIFY(bus.isConnected());
         fake = std::make_unique<FakeNotifications>();
@@ -153,7 +155,10 @@ private Q_SLOTS:
         QVERIFY(bus.registerService(kService));
         QDBusConnection mine = QDBusConnection::connectToBus(address, QStringLiteral("bridge"));
         QVERIFY(mine.isConnected());
-        bridge = std::make_unique<NotificationBridge>(mine, [this] { ++raised; });
+        bridge = std::make_unique<NotificationBridge>(mine, [this] {
+            ++raised;
+            raiseTokens.append(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
+        });
     }
     void cleanup()
     {
@@ -284,6 +289,25 @@ private Q_SLOTS:
         click(id);
         drain();
         QCOMPARE(taps.count(), 1);
+    }
+
+    // The service's activation token for a click is in place while the window is raised, once.
+    void activationTokenComesOnlyFromTheService()
+    {
+        const uint id = show({{"id", 11}});
+        QDBusConnection intruder = QDBusConnection::connectToBus(address, QStringLiteral("intruder"));
+        QVERIFY(intruder.isConnected());
+        emitSignal(intruder, QStringLiteral("ActivationToken"), id, QStringLiteral("forged"));
+        click(id);
+        QTRY_COMPARE(raised, 1);
+
+        emitSignal(fakeBus(), QStringLiteral("ActivationToken"), id, QStringLiteral("token-1"));
+        click(id);
+        QTRY_COMPARE(raised, 2);
+        click(id);
+        QTRY_COMPARE(raised, 3);
+        QCOMPARE(raiseTokens, (QStringList{QString(), QStringLiteral("token-1"), QString()}));
+        QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
     }
 
     void serviceOwnerChangeRejectsOldIds()

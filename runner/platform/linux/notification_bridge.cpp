@@ -85,6 +85,7 @@ NotificationBridge::NotificationBridge(QDBusConnection bus, std::function<void()
     const QString iface = QString::fromLatin1(kInterface);
     m_bus.connect(QString(), path, iface, u"ActionInvoked"_s, this, SLOT(onActionInvoked(QDBusMessage)));
     m_bus.connect(QString(), path, iface, u"NotificationClosed"_s, this, SLOT(onNotificationClosed(QDBusMessage)));
+    m_bus.connect(QString(), path, iface, u"ActivationToken"_s, this, SLOT(onActivationToken(QDBusMessage)));
 }
 
 NotificationBridge::~NotificationBridge()
@@ -96,6 +97,7 @@ NotificationBridge::~NotificationBridge()
     m_bus.disconnect(QString(), path, iface, u"ActionInvoked"_s, this, SLOT(onActionInvoked(QDBusMessage)));
     m_bus.disconnect(QString(), path, iface, u"NotificationClosed"_s, this,
                      SLOT(onNotificationClosed(QDBusMessage)));
+    m_bus.disconnect(QString(), path, iface, u"ActivationToken"_s, this, SLOT(onActivationToken(QDBusMessage)));
 }
 
 QCoro::Task<QVariant> NotificationBridge::invoke(QString method, QVariantMap args)
@@ -285,20 +287,36 @@ const NotificationBridge::Shown *NotificationBridge::trustedEntry(const QDBusMes
 
 void NotificationBridge::onActionInvoked(const QDBusMessage &message)
 {
-    const QList<QVariant> args = message.arguments();
-    if (args.size() < 2 || args.at(1).toString() != kDefaultAction)
-        return;
     uint id = 0;
     const Shown *entry = trustedEntry(message, &id);
     if (!entry)
         return;
     const QVariantMap payload = entry->payload;
-    if (m_raiseWindow)
+    const QString token = std::exchange(m_shown[id].activationToken, QString());
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 2 || args.at(1).toString() != kDefaultAction)
+        return;
+    if (m_raiseWindow) {
+        if (!token.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
         m_raiseWindow();
+        if (!token.isEmpty())
+            qunsetenv("XDG_ACTIVATION_TOKEN"); // a token is good for one activation
+    }
     if (m_libraryReady)
         Q_EMIT hostCall(u"onTap"_s, payload);
     else
         m_pendingTaps.append(payload);
+}
+
+void NotificationBridge::onActivationToken(const QDBusMessage &message)
+{
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 2 || args.at(1).typeId() != QMetaType::QString)
+        return;
+    uint id = 0;
+    if (trustedEntry(message, &id))
+        m_shown[id].activationToken = args.at(1).toString();
 }
 
 void NotificationBridge::onNotificationClosed(const QDBusMessage &message)

@@ -45,6 +45,8 @@ public:
     static constexpr int kMaxKept = 256;
 
     // `raiseWindow` brings the console's main window to the front when a notification is clicked.
+    // When the service handed over an activation token for the click, XDG_ACTIVATION_TOKEN holds
+    // it while `raiseWindow` runs (Wayland compositors let only a window with one take the focus).
     explicit NotificationBridge(std::function<void()> raiseWindow, QObject *parent = nullptr);
     // The same on a given bus (tests use a private one).
     NotificationBridge(QDBusConnection bus, std::function<void()> raiseWindow, QObject *parent = nullptr);
@@ -65,6 +67,7 @@ public:
 
 private Q_SLOTS:
     void onActionInvoked(const QDBusMessage &message);
+    void onActivationToken(const QDBusMessage &message);
     void onNotificationClosed(const QDBusMessage &message);
 
 private:
@@ -72,6 +75,7 @@ private:
         QString requestId;   // "brisel-" and the library's id, or a fresh UUID
         QString owner;       // the unique bus name of the service that showed it
         QVariantMap payload; // what a click hands to the library
+        QString activationToken; // sent by the service just before a click, when it has one
     };
 
     QCoro::Task<ChannelReply> show(QVariantMap args);
