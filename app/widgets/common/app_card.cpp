@@ -100,9 +100,10 @@ SectionHeader::SectionHeader(const QString &title, const QIcon &icon, QWidget *p
 {
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(12);
+    m_row->setSpacing(0);
     m_chip = new IconChip(icon, 32, this);
     m_row->addWidget(m_chip, 0, Qt::AlignVCenter);
+    m_row->addSpacing(12);
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -131,7 +132,10 @@ void SectionHeader::setTrailing(QWidget *trailing)
         m_trailing->deleteLater();
     m_trailing = trailing;
     if (trailing) {
-        m_row->addSpacing(8 - m_row->spacing());
+        if (!m_trailingGap) {
+            m_row->addSpacing(8);
+            m_trailingGap = true;
+        }
         m_row->addWidget(trailing, 0, Qt::AlignVCenter);
     }
 }

@@ -61,6 +61,7 @@ private:
     KitText *m_title = nullptr;
     KitText *m_subtitle = nullptr;
     QWidget *m_trailing = nullptr;
+    bool m_trailingGap = false;
     QHBoxLayout *m_row = nullptr;
 };
 

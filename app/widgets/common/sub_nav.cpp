@@ -162,7 +162,11 @@ void SubNav::setCurrentId(const QString &id)
 
 void SubNav::rebuild()
 {
-    qDeleteAll(m_pills);
+    // A pill may be the one whose tap led here: it goes after the current event.
+    for (SubNavPill *pill : std::as_const(m_pills)) {
+        pill->hide();
+        pill->deleteLater();
+    }
     m_pills.clear();
     while (QLayoutItem *item = m_rowLayout->takeAt(0))
         delete item;
