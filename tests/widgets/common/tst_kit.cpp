@@ -26,11 +26,13 @@
 #include "widgets/common/url_opening.h"
 
 #include <QAction>
+#include <QCoro/QCoroSignal>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -39,6 +41,13 @@
 
 using namespace tovalia;
 using namespace tovalia::test;
+
+// Holds a refresh open until the test lets it finish.
+class Gate : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void opened();
+};
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(tovalia::StatusTone)
@@ -541,6 +550,36 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(header->outerPadding(), QMargins());
+    }
+
+    void pageBodyRefresh()
+    {
+        Gate gate;
+        int runs = 0;
+        PageBody body(new PageHeader(u"工作台"_s));
+        body.setOnRefresh([&]() -> QCoro::Task<void> {
+            ++runs;
+            co_await qCoro(&gate, &Gate::opened);
+        });
+        body.resize(800, 600);
+        body.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&body));
+        auto *busy = body.findChild<QProgressBar *>();
+        QVERIFY(busy && !busy->isVisible());
+        body.refresh();
+        QVERIFY(body.isRefreshing());
+        QVERIFY(busy->isVisible());
+        body.refresh(); // ignored while one runs
+        QCOMPARE(runs, 1);
+        Q_EMIT gate.opened();
+        QCoreApplication::processEvents(); // the awaiting refresh resumes from the event queue
+        QVERIFY(!body.isRefreshing());
+        QVERIFY(!busy->isVisible());
+        body.refresh();
+        QCOMPARE(runs, 2);
+        Q_EMIT gate.opened();
+        QCoreApplication::processEvents(); // the awaiting refresh resumes from the event queue
+        QVERIFY(!body.isRefreshing());
     }
 
     void subNavPill_data()
