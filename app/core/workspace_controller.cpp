@@ -203,7 +203,7 @@ QCoro::Task<QString> WorkspaceController::workerToken()
 {
     QPointer<WorkspaceController> self(this);
     if (m_token && m_tokenExpiry && *m_tokenExpiry > m_clock->now().addSecs(kTokenMarginSecs))
-        co_return *m_token;
+        co_return QString(*m_token); // a copy: the task moves what it returns
     const Json reply = co_await request(u"worker_token"_s);
     const QString token = requiredText(reply, "token");
     const std::optional<QDateTime> expiry = readTimestamp(member(reply, "expires_at"), "expires_at");

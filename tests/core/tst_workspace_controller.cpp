@@ -322,8 +322,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("ttl");
         QTest::addColumn<int>("fetches");
-        QTest::newRow("119 s left: fetched again") << 119 << 2;
-        QTest::newRow("120 s left: fetched again") << 120 << 2;
+        QTest::newRow("119 s left: fetched again") << 119 << 3;
+        QTest::newRow("120 s left: fetched again") << 120 << 3;
         QTest::newRow("121 s left: reused") << 121 << 1;
     }
 
@@ -335,6 +335,8 @@ private Q_SLOTS:
         server->workerTokenTtl = ttl;
         const QString first = await(ws->workerToken());
         QCOMPARE(ws->tokenExpiry()->toSecsSinceEpoch(), clock.now().toSecsSinceEpoch() + ttl);
+        // A reused token stays intact however often it is handed out.
+        QCOMPARE(await(ws->workerToken()), first);
         QCOMPARE(await(ws->workerToken()), first);
         QCOMPARE(server->count("worker_token"), fetches);
         QCOMPARE(server->requestsFor("worker_token").last().queryValue("workspace_id"), QStringLiteral("ws-1"));
