@@ -1,10 +1,7 @@
 #include "core/auth_controller.h"
-#include "fake_account_server.h"
-#include "manual_clock.h"
-#include "memory_secure_store.h"
+#include "signed_in_fixture.h"
 #include "test_util.h"
 
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -35,18 +32,12 @@ quint16 closedPort()
 
 } // namespace
 
-class TestAuthController : public QObject {
+class TestAuthController : public QObject, SignedInFixture {
     Q_OBJECT
-
-    QNetworkAccessManager nam;
-    std::unique_ptr<FakeAccountServer> server;
-    std::unique_ptr<MemorySecureStore> store;
-    std::unique_ptr<ManualClock> clock;
-    std::unique_ptr<AuthController> auth;
 
     void makeAuth(const QUrl &url, const QString &version = "1.0.0")
     {
-        auth = std::make_unique<AuthController>(&nam, url, store.get(), version, clock.get());
+        auth = std::make_unique<AuthController>(&nam, url, store.get(), version, &clock);
     }
     void signedIn(const Json &workspaces = Json::array({workspace("w1")}))
     {
@@ -54,24 +45,16 @@ class TestAuthController : public QObject {
         a.email = kEmail;
         a.password = "pw";
         a.workspaces = workspaces;
-        server->addAccount(a);
-        store->values.insert(keys::kToken, server->openSession(kEmail));
+        rememberSignIn(a);
     }
 
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<FakeAccountServer>();
-        QVERIFY(server->start());
-        store = std::make_unique<MemorySecureStore>();
-        clock = std::make_unique<ManualClock>();
-        makeAuth(server->baseUrl());
+        QVERIFY(startAccountServer());
+        makeAuthController();
     }
-    void cleanup()
-    {
-        auth.reset();
-        server.reset();
-    }
+    void cleanup() { stopAccountServer(); }
 
     void noTokenMeansLoggedOutWithoutRequests()
     {
@@ -94,16 +77,16 @@ private Q_SLOTS:
         QCOMPARE(auth->currentWorkspace()->id, QStringLiteral("w1"));
         QVERIFY(!auth->needsWorkspaceChoice());
         QVERIFY(store->values.contains(keys::kLastStatus));
-        QCOMPARE(store->values.value(keys::kCheckedAt), QString::number(clock->nowMs()));
+        QCOMPARE(store->values.value(keys::kCheckedAt), QString::number(clock.nowMs()));
     }
 
     void unreachableServerUsesTheStoredReply()
     {
         signedIn(Json::array({workspace("w1"), workspace("w2", "staff")}));
         await(auth->start());
-        const QDateTime storedAt = clock->now();
+        const QDateTime storedAt = clock.now();
 
-        clock->advanceSecs(5000);
+        clock.advanceSecs(5000);
         makeAuth(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
         await(auth->start());
         QCOMPARE(auth->phase(), AuthPhase::Ready);
@@ -128,7 +111,7 @@ private Q_SLOTS:
         // A failing secure store also ends in a visible error, and a retry reads it again.
         auto broken = std::make_unique<MemorySecureStore>();
         broken->failAll = true;
-        AuthController failing(&nam, live, broken.get(), "1.0.0", clock.get());
+        AuthController failing(&nam, live, broken.get(), "1.0.0", &clock);
         await(failing.start());
         QCOMPARE(failing.phase(), AuthPhase::Starting);
         QVERIFY(failing.startError()->contains("安全儲存"));
@@ -198,11 +181,11 @@ private Q_SLOTS:
         signedIn();
         await(auth->start());
         server->clearRequests();
-        clock->advanceSecs(200);
+        clock.advanceSecs(200);
         auth->onApplicationActive();
         QTest::qWait(50);
         QCOMPARE(server->count("me"), 0);
-        clock->advanceSecs(101);
+        clock.advanceSecs(101);
         auth->onApplicationActive();
         QTRY_COMPARE(server->count("me"), 1);
         QTRY_VERIFY(!auth->checking());
@@ -228,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(await(auth->login(" Foo@Bar.COM ", "pw")), std::nullopt);
         QCOMPARE(jsonString(server->requests().last().json->at("email")), QStringLiteral("foo@bar.com"));
         QCOMPARE(auth->twoFactor()->email, QStringLiteral("foo@bar.com"));
-        QCOMPARE(auth->twoFactor()->resendAt, clock->now().addSecs(60));
+        QCOMPARE(auth->twoFactor()->resendAt, clock.now().addSecs(60));
         QCOMPARE(auth->lastEmail(), QStringLiteral("foo@bar.com"));
         QCOMPARE(store->values.value(keys::kLastEmail), QStringLiteral("foo@bar.com"));
 
@@ -241,10 +224,10 @@ private Q_SLOTS:
 
         // The real flow: code step, resend, verify.
         QCOMPARE(await(auth->login("foo@bar.com", "pw")), std::nullopt);
-        clock->advanceSecs(10);
+        clock.advanceSecs(10);
         server->resendAfter = 90;
         QCOMPARE(await(auth->resendLoginCode()), std::nullopt);
-        QCOMPARE(auth->twoFactor()->resendAt, clock->now().addSecs(90));
+        QCOMPARE(auth->twoFactor()->resendAt, clock.now().addSecs(90));
         QCOMPARE(await(auth->verifyLoginCode("123 456")), std::nullopt);
         QCOMPARE(auth->phase(), AuthPhase::Ready);
         QVERIFY(store->values.contains(keys::kToken));
@@ -257,7 +240,7 @@ private Q_SLOTS:
     {
         server->script("login", FakeReply::ok({{"two_factor", true}, {"challenge", "gone"}, {"resend_after", 5}}));
         await(auth->login("a@b.c", "pw"));
-        QCOMPARE(auth->twoFactor()->resendAt, clock->now().addSecs(5));
+        QCOMPARE(auth->twoFactor()->resendAt, clock.now().addSecs(5));
         QCOMPARE(await(auth->resendLoginCode()), std::optional<QString>("驗證碼已過期，請重新登入"));
         QVERIFY(!auth->twoFactor());
         QVERIFY(!auth->message());

@@ -1,14 +1,11 @@
 #include "core/auth_controller.h"
 #include "core/cross_oa_watcher.h"
 #include "core/workspace_models.h"
-#include "fake_account_server.h"
 #include "fake_cloud_service.h"
 #include "fake_method_channel.h"
-#include "manual_clock.h"
-#include "memory_secure_store.h"
+#include "signed_in_fixture.h"
 #include "test_util.h"
 
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -26,15 +23,10 @@ Json counts(qint64 unread, qint64 manual, qint64 pending)
 
 } // namespace
 
-class TestCrossOaWatcher : public QObject {
+class TestCrossOaWatcher : public QObject, SignedInFixture {
     Q_OBJECT
 
-    QNetworkAccessManager nam;
-    std::unique_ptr<FakeAccountServer> server;
     std::unique_ptr<FakeCloudService> cloud; // the service of "w2"
-    std::unique_ptr<MemorySecureStore> store;
-    std::unique_ptr<ManualClock> clock;
-    std::unique_ptr<AuthController> auth;
     std::unique_ptr<FakeMethodChannel> channel;
     std::unique_ptr<NativeNotifications> native;
     std::unique_ptr<CrossOaWatcher> watcher;
@@ -56,13 +48,10 @@ class TestCrossOaWatcher : public QObject {
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<FakeAccountServer>();
+        QVERIFY(startAccountServer());
         cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(server->start());
         QVERIFY(cloud->start());
-        store = std::make_unique<MemorySecureStore>();
-        clock = std::make_unique<ManualClock>();
-        server->nowSecs = [this] { return clock->now().toSecsSinceEpoch(); };
+        server->nowSecs = [this] { return clock.now().toSecsSinceEpoch(); };
         const std::string url = cloud->baseUrl().toString().toStdString();
         FakeAccount a;
         a.email = kEmail;
@@ -75,11 +64,8 @@ private Q_SLOTS:
             Json{{"id", "w5"}, {"shop_name", ""}},
             Json{{"id", "ws:1"}, {"shop_name", "冒號店"}, {"deployed", false}},
         });
-        server->addAccount(a);
-        store->values.insert(keys::kToken, server->openSession(kEmail));
-        store->values.insert(keys::kWorkspaceId, "w1");
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), "1.0.0", clock.get());
-        await(auth->start());
+        rememberSignIn(a, "w1");
+        startAuthController();
         QCOMPARE(auth->currentWorkspace()->id, QStringLiteral("w1"));
         channel = std::make_unique<FakeMethodChannel>();
         native = std::make_unique<NativeNotifications>(channel.get());
@@ -92,9 +78,8 @@ private Q_SLOTS:
         watcher.reset();
         native.reset();
         channel.reset();
-        auth.reset();
         cloud.reset();
-        server.reset();
+        stopAccountServer();
     }
 
     void countsOfAStatusReply_data()
@@ -206,7 +191,7 @@ private Q_SLOTS:
 
     void noticeIdsAndNames()
     {
-        clock->set(QDateTime::fromSecsSinceEpoch(1'700'000'123));
+        clock.set(QDateTime::fromSecsSinceEpoch(1'700'000'123));
         QCOMPARE(watcher->buildNotification("w2", "booking", 1, 1).id, qint64(900'001'230));
         QCOMPARE(watcher->buildNotification("w2", "booking", 1, 1).id, qint64(900'001'231));
         QCOMPARE(watcher->nameOf("w4"), QStringLiteral("四店"));

@@ -1,14 +1,11 @@
 #include "core/auth_controller.h"
 #include "core/notification_watcher.h"
 #include "core/workspace_controller.h"
-#include "fake_account_server.h"
 #include "fake_cloud_service.h"
 #include "fake_method_channel.h"
-#include "manual_clock.h"
-#include "memory_secure_store.h"
+#include "signed_in_fixture.h"
 #include "test_util.h"
 
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -45,15 +42,10 @@ QList<qint64> ids(const QList<AppNotification> &list)
 
 } // namespace
 
-class TestNotificationWatcher : public QObject {
+class TestNotificationWatcher : public QObject, SignedInFixture {
     Q_OBJECT
 
-    QNetworkAccessManager nam;
-    std::unique_ptr<FakeAccountServer> server;
     std::unique_ptr<FakeCloudService> cloud;
-    std::unique_ptr<MemorySecureStore> store;
-    std::unique_ptr<ManualClock> clock;
-    std::unique_ptr<AuthController> auth;
     std::unique_ptr<WorkspaceController> ws;
     std::unique_ptr<FakeMethodChannel> channel;
     std::unique_ptr<NativeNotifications> native;
@@ -71,11 +63,10 @@ class TestNotificationWatcher : public QObject {
                                          {"role", "owner"},
                                          {"status", status},
                                          {"worker_url", cloud->baseUrl().toString().toStdString()}}});
-        server->addAccount(a);
-        store->values.insert(keys::kToken, server->openSession(kEmail));
+        rememberSignIn(a);
         await(auth->start());
         QCOMPARE(auth->phase(), AuthPhase::Ready);
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, clock.get());
+        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
         await(ws->load());
         watcher = std::make_unique<NotificationWatcher>(ws.get(), native.get());
     }
@@ -106,13 +97,10 @@ class TestNotificationWatcher : public QObject {
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<FakeAccountServer>();
+        QVERIFY(startAccountServer());
         cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(server->start());
         QVERIFY(cloud->start());
-        store = std::make_unique<MemorySecureStore>();
-        clock = std::make_unique<ManualClock>();
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), "1.0.0", clock.get());
+        makeAuthController();
         channel = std::make_unique<FakeMethodChannel>();
         native = std::make_unique<NativeNotifications>(channel.get());
         feed = Json{{"items", Json::array()}};
@@ -124,9 +112,8 @@ private Q_SLOTS:
         ws.reset();
         native.reset();
         channel.reset();
-        auth.reset();
         cloud.reset();
-        server.reset();
+        stopAccountServer();
     }
 
     void recordReading_data()

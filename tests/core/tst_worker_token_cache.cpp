@@ -1,12 +1,9 @@
 #include "core/api_exception.h"
 #include "core/auth_controller.h"
 #include "core/worker_token_cache.h"
-#include "fake_account_server.h"
-#include "manual_clock.h"
-#include "memory_secure_store.h"
+#include "signed_in_fixture.h"
 #include "test_util.h"
 
-#include <QNetworkAccessManager>
 #include <QtTest>
 
 using namespace tovalia;
@@ -25,14 +22,9 @@ bool apiFailure(std::exception_ptr e, const QString &code, int status)
 
 } // namespace
 
-class TestWorkerTokenCache : public QObject {
+class TestWorkerTokenCache : public QObject, SignedInFixture {
     Q_OBJECT
 
-    QNetworkAccessManager nam;
-    std::unique_ptr<FakeAccountServer> server;
-    std::unique_ptr<MemorySecureStore> store;
-    std::unique_ptr<ManualClock> clock;
-    std::unique_ptr<AuthController> auth;
     std::unique_ptr<WorkerTokenCache> cache;
 
     int tokenRequests() const { return server->count("worker_token"); }
@@ -40,11 +32,8 @@ class TestWorkerTokenCache : public QObject {
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<FakeAccountServer>();
-        QVERIFY(server->start());
-        store = std::make_unique<MemorySecureStore>();
-        clock = std::make_unique<ManualClock>();
-        server->nowSecs = [this] { return clock->now().toSecsSinceEpoch(); };
+        QVERIFY(startAccountServer());
+        server->nowSecs = [this] { return clock.now().toSecsSinceEpoch(); };
         FakeAccount a;
         a.email = kEmail;
         a.password = "pw";
@@ -53,11 +42,8 @@ private Q_SLOTS:
                                          {"shop_name", "二"},
                                          {"status", "deployed"},
                                          {"worker_url", "https://w2.example.com/"}}});
-        server->addAccount(a);
-        store->values.insert(keys::kToken, server->openSession(kEmail));
-        store->values.insert(keys::kWorkspaceId, "w1");
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), "1.0.0", clock.get());
-        await(auth->start());
+        rememberSignIn(a, "w1");
+        startAuthController();
         QCOMPARE(auth->phase(), AuthPhase::Ready);
         cache = std::make_unique<WorkerTokenCache>(auth.get(), &nam);
         server->clearRequests();
@@ -65,8 +51,7 @@ private Q_SLOTS:
     void cleanup()
     {
         cache.reset();
-        auth.reset();
-        server.reset();
+        stopAccountServer();
     }
 
     void concurrentGetsShareOneRequest()
@@ -117,7 +102,7 @@ private Q_SLOTS:
         server->script("worker_token", FakeReply::ok({{"token", "t1"}, {"worker_url", "https://x.example.com//"}}));
         const WorkerCredential c = await(cache->get("w2"));
         QCOMPARE(c.workerUrl, QStringLiteral("https://x.example.com/"));
-        QCOMPARE(c.expiresAt, clock->now().addSecs(1800));
+        QCOMPARE(c.expiresAt, clock.now().addSecs(1800));
     }
 
     void refusalsAreRemembered_data()
@@ -146,10 +131,10 @@ private Q_SLOTS:
             QCOMPARE(tokenRequests(), 2);
             return;
         }
-        clock->advanceSecs(rememberedSecs - 1);
+        clock.advanceSecs(rememberedSecs - 1);
         QVERIFY(apiFailure(awaitFailure(cache->get("w2")), code, status));
         QCOMPARE(tokenRequests(), 1);
-        clock->advanceSecs(1);
+        clock.advanceSecs(1);
         await(cache->get("w2"));
         QCOMPARE(tokenRequests(), 2);
     }

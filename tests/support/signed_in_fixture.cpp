@@ -1,0 +1,40 @@
+#include "signed_in_fixture.h"
+
+#include "test_util.h"
+
+namespace tovalia::test {
+
+bool SignedInFixture::startAccountServer()
+{
+    server = std::make_unique<FakeAccountServer>();
+    store = std::make_unique<MemorySecureStore>();
+    clock.set(ManualClock().now());
+    return server->start();
+}
+
+void SignedInFixture::rememberSignIn(const FakeAccount &account, const QString &workspaceId)
+{
+    server->addAccount(account);
+    store->values.insert(keys::kToken, server->openSession(account.email));
+    if (!workspaceId.isEmpty())
+        store->values.insert(keys::kWorkspaceId, workspaceId);
+}
+
+void SignedInFixture::makeAuthController(const QString &appVersion)
+{
+    auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), appVersion, &clock);
+}
+
+void SignedInFixture::startAuthController(const QString &appVersion)
+{
+    makeAuthController(appVersion);
+    await(auth->start());
+}
+
+void SignedInFixture::stopAccountServer()
+{
+    auth.reset();
+    server.reset();
+}
+
+} // namespace tovalia::test
