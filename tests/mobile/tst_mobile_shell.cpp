@@ -1,18 +1,15 @@
 #include "core/auth_controller.h"
 #include "core/workspace_models.h"
-#include "fake_account_server.h"
-#include "manual_clock.h"
-#include "memory_secure_store.h"
 #include "mobile/delete_account_dialog.h"
 #include "mobile/mobile_blocks.h"
 #include "mobile/mobile_more_page.h"
 #include "mobile/mobile_shell.h"
 #include "mobile/phone_platform.h"
+#include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/common/toast_host.h"
 
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -52,14 +49,9 @@ QWidget *simplePage(MobileTab tab, QWidget *parent)
 Q_DECLARE_METATYPE(tovalia::MobileTab)
 Q_DECLARE_METATYPE(tovalia::Json)
 
-class TestMobileShell : public QObject {
+class TestMobileShell : public QObject, SignedInFixture {
     Q_OBJECT
 
-    QNetworkAccessManager nam;
-    std::unique_ptr<FakeAccountServer> server;
-    std::unique_ptr<MemorySecureStore> store;
-    ManualClock clock;
-    std::unique_ptr<AuthController> auth;
 
     // Signs `kEmail` in with `workspaces`, the first one chosen, and starts the controller.
     void signIn(const Json &workspaces, const QString &accountShop = {})
@@ -69,12 +61,8 @@ class TestMobileShell : public QObject {
         a.password = kPassword;
         a.shopName = accountShop;
         a.workspaces = workspaces;
-        server->addAccount(a);
-        store->values.insert(keys::kToken, server->openSession(kEmail));
-        if (!workspaces.empty())
-            store->values.insert(keys::kWorkspaceId, QString::fromStdString(workspaces.front()["id"].get<std::string>()));
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), "1.0.0", &clock);
-        await(auth->start());
+        rememberSignIn(a, workspaces.empty() ? QString() : QString::fromStdString(workspaces.front()["id"].get<std::string>()));
+        startAuthController();
         QCOMPARE(auth->phase(), AuthPhase::Ready);
     }
 
@@ -100,14 +88,11 @@ class TestMobileShell : public QObject {
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<FakeAccountServer>();
-        QVERIFY(server->start());
-        store = std::make_unique<MemorySecureStore>();
+        QVERIFY(startAccountServer());
     }
     void cleanup()
     {
-        auth.reset();
-        server.reset();
+        stopAccountServer();
         setPhoneDeviceOverride(std::nullopt);
     }
 

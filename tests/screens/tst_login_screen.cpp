@@ -1,32 +1,24 @@
 #include "core/auth_controller.h"
 #include "core/platform_services.h"
-#include "fake_account_server.h"
-#include "manual_clock.h"
-#include "memory_secure_store.h"
-#include "screens/login_screen.h"
-#include "test_util.h"
 #include "recording_url_opener.h"
+#include "screens/login_screen.h"
+#include "signed_in_fixture.h"
+#include "test_util.h"
 #include "widgets/common/url_opening.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QtTest>
 
 using namespace tovalia;
 using namespace tovalia::test;
 
-class TestLoginScreen : public QObject {
+class TestLoginScreen : public QObject, SignedInFixture {
     Q_OBJECT
 
-    QNetworkAccessManager nam;
-    std::unique_ptr<FakeAccountServer> server;
-    std::unique_ptr<MemorySecureStore> store;
-    std::unique_ptr<ManualClock> clock;
-    std::unique_ptr<AuthController> auth;
     RecordingOpener opener;
 
     void addAccount(bool twoFactor)
@@ -41,8 +33,7 @@ class TestLoginScreen : public QObject {
 
     void startAuth()
     {
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), "1.0.0", clock.get());
-        await(auth->start());
+        startAuthController();
         QCOMPARE(auth->phase(), AuthPhase::LoggedOut);
     }
 
@@ -71,10 +62,7 @@ class TestLoginScreen : public QObject {
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<FakeAccountServer>();
-        QVERIFY(server->start());
-        store = std::make_unique<MemorySecureStore>();
-        clock = std::make_unique<ManualClock>();
+        QVERIFY(startAccountServer());
         opener.opened.clear();
         setUrlOpener(&opener);
     }
@@ -82,7 +70,7 @@ private Q_SLOTS:
     void cleanup()
     {
         setUrlOpener(nullptr);
-        auth.reset();
+        stopAccountServer();
     }
 
     void invalidInputSendsNothing_data()
@@ -179,8 +167,7 @@ private Q_SLOTS:
     {
         // A stored session that the server no longer accepts: the reason shows on the form.
         store->values.insert(keys::kToken, "stale");
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), "1.0.0", clock.get());
-        await(auth->start());
+        startAuthController();
         QCOMPARE(auth->phase(), AuthPhase::LoggedOut);
         auto screen = makeScreen();
         QCOMPARE(screen->passwordFormError(), std::optional<QString>("登入已失效，請重新登入"));
@@ -277,11 +264,11 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(screen->focusWidget(), screen->codeField());
 
-        clock->advance(10);
+        clock.advance(10);
         screen->onResendTick();
         QCOMPARE(screen->resendButton()->text(), counting(resendAfter - 1));
         QVERIFY(!screen->resendButton()->isEnabled());
-        clock->advance((resendAfter - 1) * 1000); // 990 ms left
+        clock.advance((resendAfter - 1) * 1000); // 990 ms left
         screen->onResendTick();
         QCOMPARE(screen->resendButton()->text(), QStringLiteral("重寄驗證碼"));
         QVERIFY(screen->resendButton()->isEnabled());
@@ -293,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(screen->codeFormInfo(), std::optional<QString>("已重新寄出驗證碼，請到信箱查看（也看一下垃圾郵件匣）。"));
         QVERIFY(!screen->codeFormError());
         // The cool-down starts again from the new moment.
-        clock->advance(1500);
+        clock.advance(1500);
         screen->onResendTick();
         QCOMPARE(screen->resendButton()->text(), counting(resendAfter - 2));
         QVERIFY(!screen->resendButton()->isEnabled());
@@ -344,7 +331,7 @@ private Q_SLOTS:
     {
         auto screen = openCodeForm();
         QVERIFY(screen->showsCodeForm());
-        clock->advance(10);
+        clock.advance(10);
         QTest::keyClicks(screen->codeField(), "654321");
         QTRY_VERIFY(!screen->isCodeFormBusy());
         QCOMPARE(screen->codeFormError(), std::optional<QString>("驗證碼不正確"));

@@ -1,19 +1,16 @@
 #include "core/auth_controller.h"
 #include "core/platform_services.h"
-#include "fake_account_server.h"
-#include "manual_clock.h"
-#include "memory_secure_store.h"
 #include "screens/blocked_screen.h"
 #include "screens/centered_panel.h"
 #include "screens/signin_kit.h"
 #include "screens/splash_screen.h"
 #include "screens/workspace_picker_screen.h"
+#include "signed_in_fixture.h"
 #include "test_util.h"
 #include "recording_url_opener.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/common/url_opening.h"
 
-#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QtTest>
 
@@ -32,14 +29,9 @@ Json workspace(const char *id, const char *shop, const char *role, const char *o
 
 } // namespace
 
-class TestSigninScreens : public QObject {
+class TestSigninScreens : public QObject, SignedInFixture {
     Q_OBJECT
 
-    QNetworkAccessManager nam;
-    std::unique_ptr<FakeAccountServer> server;
-    std::unique_ptr<MemorySecureStore> store;
-    ManualClock clock;
-    std::unique_ptr<AuthController> auth;
     RecordingOpener opener;
 
     // Signs `workspaces` in through a stored session and starts the controller.
@@ -49,10 +41,18 @@ class TestSigninScreens : public QObject {
         a.email = "owner@example.com";
         a.password = "pw";
         a.workspaces = workspaces;
-        server->addAccount(a);
-        store->values.insert(keys::kToken, server->openSession(a.email));
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), appVersion, &clock);
+        rememberSignIn(a);
+        startAuthController(appVersion);
+    }
+
+    // A shown splash over a new controller talking to `accountServer`, after its start has run.
+    std::unique_ptr<SplashScreen> splashAfterStart(const QUrl &accountServer)
+    {
+        auth = std::make_unique<AuthController>(&nam, accountServer, store.get(), "1.0.0", &clock);
+        auto splash = std::make_unique<SplashScreen>(auth.get());
+        splash->show();
         await(auth->start());
+        return splash;
     }
 
     void requireUpdate(const char *latest, const char *download)
@@ -63,9 +63,7 @@ class TestSigninScreens : public QObject {
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<FakeAccountServer>();
-        QVERIFY(server->start());
-        store = std::make_unique<MemorySecureStore>();
+        QVERIFY(startAccountServer());
         opener.opened.clear();
         setUrlOpener(&opener);
     }
@@ -73,14 +71,14 @@ private Q_SLOTS:
     void cleanup()
     {
         setUrlOpener(nullptr);
-        auth.reset();
+        stopAccountServer();
     }
 
     // ---- Splash screen
 
     void splashWhileStarting()
     {
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), "1.0.0", &clock);
+        makeAuthController();
         SplashScreen splash(auth.get());
         splash.resize(900, 600);
         splash.show();
@@ -92,19 +90,16 @@ private Q_SLOTS:
     void splashOffersRetryWhenTheStoreFails()
     {
         store->failReads.insert(keys::kToken);
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), "1.0.0", &clock);
-        SplashScreen splash(auth.get());
-        splash.show();
-        await(auth->start());
+        auto splash = splashAfterStart(server->baseUrl());
         QCOMPARE(auth->phase(), AuthPhase::Starting);
-        QVERIFY(splash.showsRetry());
-        QVERIFY(!splash.showsProgress());
-        QVERIFY(!splash.logoutButton()->isVisible()); // no token known
-        QCOMPARE(splash.statusText(), *auth->startError());
+        QVERIFY(splash->showsRetry());
+        QVERIFY(!splash->showsProgress());
+        QVERIFY(!splash->logoutButton()->isVisible()); // no token known
+        QCOMPARE(splash->statusText(), *auth->startError());
 
         store->failReads.clear();
-        splash.retryButton()->click();
-        QVERIFY(splash.showsProgress()); // at once, before the retry has run
+        splash->retryButton()->click();
+        QVERIFY(splash->showsProgress()); // at once, before the retry has run
         QTRY_COMPARE(auth->phase(), AuthPhase::LoggedOut);
     }
 
@@ -117,14 +112,11 @@ private Q_SLOTS:
             closed = gone.baseUrl();
         }
         store->values.insert(keys::kToken, "tok");
-        auth = std::make_unique<AuthController>(&nam, closed, store.get(), "1.0.0", &clock);
-        SplashScreen splash(auth.get());
-        splash.show();
-        await(auth->start());
+        auto splash = splashAfterStart(closed);
         QCOMPARE(auth->phase(), AuthPhase::Starting);
-        QVERIFY(splash.showsRetry());
-        QVERIFY(splash.logoutButton()->isVisible());
-        splash.logoutButton()->click();
+        QVERIFY(splash->showsRetry());
+        QVERIFY(splash->logoutButton()->isVisible());
+        splash->logoutButton()->click();
         QTRY_COMPARE(auth->phase(), AuthPhase::LoggedOut);
         QVERIFY(!store->values.contains(keys::kToken));
     }
@@ -134,23 +126,19 @@ private Q_SLOTS:
         // A stored session, the server failing and no stored account: the start cannot decide.
         FakeAccount a;
         a.email = "owner@example.com";
-        server->addAccount(a);
-        store->values.insert(keys::kToken, server->openSession(a.email));
+        rememberSignIn(a);
         server->script("me", FakeReply::raw("down", 503));
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), "1.0.0", &clock);
-        SplashScreen splash(auth.get());
-        splash.show();
-        await(auth->start());
+        auto splash = splashAfterStart(server->baseUrl());
         QCOMPARE(auth->phase(), AuthPhase::Starting);
-        QVERIFY(splash.showsRetry());
-        QCOMPARE(splash.statusText(), *auth->startError());
+        QVERIFY(splash->showsRetry());
+        QCOMPARE(splash->statusText(), *auth->startError());
 
         // The retry's check is under way: progress, not the old failure.
         server->script("me", FakeReply::hang());
-        splash.retryButton()->click();
+        splash->retryButton()->click();
         QTRY_VERIFY(auth->checking());
-        QVERIFY(splash.showsProgress());
-        QVERIFY(!splash.showsRetry());
+        QVERIFY(splash->showsProgress());
+        QVERIFY(!splash->showsRetry());
     }
 
     // ---- Workspace picker

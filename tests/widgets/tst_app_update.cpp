@@ -1,15 +1,12 @@
 #include "core/auth_controller.h"
 #include "core/software_updater.h"
-#include "fake_account_server.h"
 #include "fake_method_channel.h"
-#include "manual_clock.h"
-#include "memory_secure_store.h"
-#include "test_util.h"
 #include "recording_url_opener.h"
+#include "signed_in_fixture.h"
+#include "test_util.h"
 #include "widgets/app_update.h"
 #include "widgets/common/url_opening.h"
 
-#include <QNetworkAccessManager>
 #include <QtTest>
 #include <stdexcept>
 
@@ -32,14 +29,9 @@ public:
 
 } // namespace
 
-class TestAppUpdate : public QObject {
+class TestAppUpdate : public QObject, SignedInFixture {
     Q_OBJECT
 
-    QNetworkAccessManager nam;
-    std::unique_ptr<FakeAccountServer> server;
-    std::unique_ptr<MemorySecureStore> store;
-    ManualClock clock;
-    std::unique_ptr<AuthController> auth;
     std::unique_ptr<SoftwareUpdater> updater;
     RecordingOpener opener;
     QWidget view;
@@ -51,10 +43,8 @@ class TestAppUpdate : public QObject {
         FakeAccount a;
         a.email = "a@b.c";
         a.workspaces = Json::array({Json{{"id", "w1"}}});
-        server->addAccount(a);
-        store->values.insert(keys::kToken, server->openSession(a.email));
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), "1.0.0", &clock);
-        await(auth->start());
+        rememberSignIn(a);
+        startAuthController();
         QVERIFY(auth->status());
     }
 
@@ -68,9 +58,7 @@ class TestAppUpdate : public QObject {
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<FakeAccountServer>();
-        QVERIFY(server->start());
-        store = std::make_unique<MemorySecureStore>();
+        QVERIFY(startAccountServer());
         opener.opened.clear();
         setUrlOpener(&opener);
         view.show();
@@ -81,7 +69,7 @@ private Q_SLOTS:
         setSoftwareUpdater(nullptr);
         updater.reset();
         setUrlOpener(nullptr);
-        auth.reset();
+        stopAccountServer();
     }
 
     void hostUpdaterOrDownload_data()
@@ -162,7 +150,7 @@ private Q_SLOTS:
 
     void withoutAccountNothingHappens()
     {
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), "1.0.0", &clock);
+        makeAuthController();
         await(startAppUpdate(&view, auth.get()));
         await(startAppUpdate(nullptr, nullptr));
         QVERIFY(opener.opened.isEmpty());
