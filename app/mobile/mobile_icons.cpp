@@ -1,5 +1,7 @@
 #include "mobile/mobile_icons.h"
 
+#include "widgets/common/kit_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -7,43 +9,45 @@ namespace tovalia {
 
 namespace {
 
+// The filled calendar page of the selected tab icons, less `cutOut`, with its two rings stroked.
+void filledCalendar(QPainterPath &s, QPainterPath &f, const QPainterPath &cutOut)
+{
+    QPainterPath body;
+    body.addRoundedRect(QRectF(3, 4.5, 18, 16.5), 3, 3);
+    f = body.subtracted(cutOut);
+    addIconLine(s, 8.5, 2.8, 8.5, 6);
+    addIconLine(s, 15.5, 2.8, 15.5, 6);
+}
+
+// The rear bubble of the forum icons, on from its top edge at `top`: the rounded corner of
+// `radius`, the right side, the tail and the bottom edge.
+void rearBubble(QPainterPath &s, qreal top, qreal radius)
+{
+    s.quadTo(21, top, 21, top + radius);
+    s.lineTo(21, 20);
+    s.lineTo(18, 17.5);
+    s.lineTo(11, 17.5);
+}
+
 // Strokes (2 units, round) and fills of an icon on the 24-unit grid.
 void shapes(MobileIcon icon, QPainterPath &s, QPainterPath &f)
 {
     switch (icon) {
     case MobileIcon::today:
-        s.addRoundedRect(QRectF(4, 5.5, 16, 14.5), 2.5, 2.5);
-        s.moveTo(4, 10);
-        s.lineTo(20, 10);
-        s.moveTo(8.5, 3.5);
-        s.lineTo(8.5, 7);
-        s.moveTo(15.5, 3.5);
-        s.lineTo(15.5, 7);
+        addIconCalendar(s);
         f.addRoundedRect(QRectF(13, 13, 4, 4), 1, 1);
         break;
     case MobileIcon::todayFilled: {
-        QPainterPath body;
-        body.addRoundedRect(QRectF(3, 4.5, 18, 16.5), 3, 3);
         QPainterPath hole;
         hole.addRoundedRect(QRectF(12.5, 12.5, 5, 5), 1, 1);
-        f = body.subtracted(hole);
-        s.moveTo(8.5, 2.8);
-        s.lineTo(8.5, 6);
-        s.moveTo(15.5, 2.8);
-        s.lineTo(15.5, 6);
+        filledCalendar(s, f, hole);
         break;
     }
     case MobileIcon::forum:
         s.addRoundedRect(QRectF(3, 4, 13, 10), 2.5, 2.5);
-        s.moveTo(6.5, 14);
-        s.lineTo(6.5, 17);
-        s.lineTo(9.5, 14);
-        s.moveTo(16, 8);
-        s.lineTo(19, 8);
-        s.quadTo(21, 8, 21, 10);
-        s.lineTo(21, 20);
-        s.lineTo(18, 17.5);
-        s.lineTo(11, 17.5);
+        addIconPolyline(s, {{6.5, 14}, {6.5, 17}, {9.5, 14}});
+        addIconLine(s, 16, 8, 19, 8);
+        rearBubble(s, 8, 2);
         s.quadTo(9.5, 17.5, 9.5, 16);
         break;
     case MobileIcon::forumFilled: {
@@ -53,37 +57,20 @@ void shapes(MobileIcon icon, QPainterPath &s, QPainterPath &f)
         f.lineTo(10, 14);
         f.closeSubpath();
         s.moveTo(18.5, 8.5);
-        s.quadTo(21, 8.5, 21, 11);
-        s.lineTo(21, 20);
-        s.lineTo(18, 17.5);
-        s.lineTo(11, 17.5);
+        rearBubble(s, 8.5, 2.5);
         break;
     }
     case MobileIcon::eventNote:
-        s.addRoundedRect(QRectF(4, 5.5, 16, 14.5), 2.5, 2.5);
-        s.moveTo(4, 10);
-        s.lineTo(20, 10);
-        s.moveTo(8.5, 3.5);
-        s.lineTo(8.5, 7);
-        s.moveTo(15.5, 3.5);
-        s.lineTo(15.5, 7);
-        s.moveTo(8, 13.5);
-        s.lineTo(16, 13.5);
-        s.moveTo(8, 16.5);
-        s.lineTo(13, 16.5);
+        addIconCalendar(s);
+        addIconLine(s, 8, 13.5, 16, 13.5);
+        addIconLine(s, 8, 16.5, 13, 16.5);
         break;
     case MobileIcon::eventNoteFilled: {
-        QPainterPath body;
-        body.addRoundedRect(QRectF(3, 4.5, 18, 16.5), 3, 3);
         QPainterPath lines;
         lines.addRoundedRect(QRectF(7, 12, 10, 2), 1, 1);
         lines.addRoundedRect(QRectF(7, 15.5, 6, 2), 1, 1);
         lines.addRect(QRectF(3, 9, 18, 1));
-        f = body.subtracted(lines);
-        s.moveTo(8.5, 2.8);
-        s.lineTo(8.5, 6);
-        s.moveTo(15.5, 2.8);
-        s.lineTo(15.5, 6);
+        filledCalendar(s, f, lines);
         break;
     }
     case MobileIcon::person:
@@ -101,10 +88,8 @@ void shapes(MobileIcon icon, QPainterPath &s, QPainterPath &f)
         break;
     case MobileIcon::desktop:
         s.addRoundedRect(QRectF(3, 4, 18, 12.5), 2, 2);
-        s.moveTo(12, 16.5);
-        s.lineTo(12, 20);
-        s.moveTo(8, 20);
-        s.lineTo(16, 20);
+        addIconLine(s, 12, 16.5, 12, 20);
+        addIconLine(s, 8, 20, 16, 20);
         break;
     }
 }
@@ -141,18 +126,7 @@ void paintMobileIcon(QPainter &p, MobileIcon icon, const QRectF &rect, const QCo
     QPainterPath s;
     QPainterPath f;
     shapes(icon, s, f);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal side = std::min(rect.width(), rect.height());
-    p.translate(rect.center().x() - side / 2, rect.center().y() - side / 2);
-    p.scale(side / 24.0, side / 24.0);
-    p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(s);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawPath(f);
-    p.restore();
+    paintIconPaths(p, s, f, rect, color);
 }
 
 } // namespace tovalia

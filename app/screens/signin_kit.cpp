@@ -20,20 +20,6 @@ constexpr char kBusyProperty[] = "tovaliaBusy";
 constexpr char kBusyTextProperty[] = "tovaliaBusyText";
 constexpr char kBusyIconProperty[] = "tovaliaBusyIcon";
 
-void line(QPainterPath &p, qreal x1, qreal y1, qreal x2, qreal y2)
-{
-    p.moveTo(x1, y1);
-    p.lineTo(x2, y2);
-}
-
-void poly(QPainterPath &p, std::initializer_list<QPointF> pts)
-{
-    auto it = pts.begin();
-    p.moveTo(*it);
-    for (++it; it != pts.end(); ++it)
-        p.lineTo(*it);
-}
-
 void eye(QPainterPath &s)
 {
     s.moveTo(2.5, 12);
@@ -51,75 +37,53 @@ void shapes(SigninIcon icon, QPainterPath &s)
     switch (icon) {
     case SigninIcon::mail:
         s.addRoundedRect(QRectF(3.5, 5.5, 17, 13), 2.5, 2.5);
-        poly(s, {{4.5, 7.5}, {12, 13}, {19.5, 7.5}});
+        addIconPolyline(s, {{4.5, 7.5}, {12, 13}, {19.5, 7.5}});
         break;
     case SigninIcon::mailOpen:
-        poly(s, {{3.5, 10}, {12, 4}, {20.5, 10}, {20.5, 19.5}, {3.5, 19.5}, {3.5, 10}});
-        poly(s, {{4, 10.5}, {12, 15.5}, {20, 10.5}});
+        addIconPolyline(s, {{3.5, 10}, {12, 4}, {20.5, 10}, {20.5, 19.5}, {3.5, 19.5}, {3.5, 10}});
+        addIconPolyline(s, {{4, 10.5}, {12, 15.5}, {20, 10.5}});
         break;
     case SigninIcon::eye: eye(s); break;
     case SigninIcon::eyeOff:
         eye(s);
-        line(s, 4, 4, 20, 20);
+        addIconLine(s, 4, 4, 20, 20);
         break;
     case SigninIcon::arrowForward:
-        line(s, 5, 12, 19, 12);
-        poly(s, {{13, 6}, {19, 12}, {13, 18}});
+        addIconLine(s, 5, 12, 19, 12);
+        addIconPolyline(s, {{13, 6}, {19, 12}, {13, 18}});
         break;
     case SigninIcon::personAdd:
         s.addEllipse(QPointF(9.5, 8), 3.6, 3.6);
         s.moveTo(3, 19.5);
         s.cubicTo(3, 15.5, 6, 13.5, 9.5, 13.5);
         s.cubicTo(13, 13.5, 16, 15.5, 16, 19.5);
-        line(s, 19, 7.5, 19, 13.5);
-        line(s, 16, 10.5, 22, 10.5);
+        addIconLine(s, 19, 7.5, 19, 13.5);
+        addIconLine(s, 16, 10.5, 22, 10.5);
         break;
     case SigninIcon::swap:
-        line(s, 4, 8.5, 19, 8.5);
-        poly(s, {{15.5, 5}, {19, 8.5}, {15.5, 12}});
-        line(s, 20, 15.5, 5, 15.5);
-        poly(s, {{8.5, 12}, {5, 15.5}, {8.5, 19}});
+        addIconLine(s, 4, 8.5, 19, 8.5);
+        addIconPolyline(s, {{15.5, 5}, {19, 8.5}, {15.5, 12}});
+        addIconLine(s, 20, 15.5, 5, 15.5);
+        addIconPolyline(s, {{8.5, 12}, {5, 15.5}, {8.5, 19}});
         break;
     case SigninIcon::update:
         s.arcMoveTo(QRectF(3.5, 3.5, 17, 17), 60);
         s.arcTo(QRectF(3.5, 3.5, 17, 17), 60, 300);
-        poly(s, {{16.5, 3.2}, {16.3, 5.1}, {18.2, 5.5}});
-        line(s, 12, 8, 12, 15.5);
-        poly(s, {{8.8, 12.5}, {12, 15.7}, {15.2, 12.5}});
+        addIconPolyline(s, {{16.5, 3.2}, {16.3, 5.1}, {18.2, 5.5}});
+        addIconLine(s, 12, 8, 12, 15.5);
+        addIconPolyline(s, {{8.8, 12.5}, {12, 15.7}, {15.2, 12.5}});
         break;
     case SigninIcon::calendarCheck:
-        s.addRoundedRect(QRectF(4, 5.5, 16, 14.5), 2.5, 2.5);
-        line(s, 4, 10, 20, 10);
-        line(s, 8.5, 3.5, 8.5, 7);
-        line(s, 15.5, 3.5, 15.5, 7);
-        poly(s, {{8.8, 14.8}, {11, 17}, {15.4, 12.8}});
+        addIconCalendar(s);
+        addIconPolyline(s, {{8.8, 14.8}, {11, 17}, {15.4, 12.8}});
         break;
     }
 }
 
 // The base of the engines below: a square icon painted at any size in one colour of the theme.
-class PaintedIconEngine : public QIconEngine {
+class ThemeColorIconEngine : public PaintedIconEngine {
 public:
-    explicit PaintedIconEngine(ThemeColorFn color) : m_color(std::move(color)) {}
-
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        QPixmap pm((QSizeF(size) * scale).toSize());
-        pm.fill(Qt::transparent);
-        {
-            QPainter p(&pm);
-            paint(&p, QRect(QPoint(0, 0), pm.size()), mode, state);
-        }
-        pm.setDevicePixelRatio(scale);
-        return pm;
-    }
-
-    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    explicit ThemeColorIconEngine(ThemeColorFn color) : m_color(std::move(color)) {}
 
 protected:
     QColor colorFor(QIcon::Mode mode, const QColor &fallback) const
@@ -134,9 +98,9 @@ protected:
     bool m_keepColorWhenDisabled = false;
 };
 
-class SigninIconEngine final : public PaintedIconEngine {
+class SigninIconEngine final : public ThemeColorIconEngine {
 public:
-    SigninIconEngine(SigninIcon icon, ThemeColorFn color) : PaintedIconEngine(std::move(color)), m_icon(icon) {}
+    SigninIconEngine(SigninIcon icon, ThemeColorFn color) : ThemeColorIconEngine(std::move(color)), m_icon(icon) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -147,10 +111,7 @@ public:
         const qreal side = std::min(rect.width(), rect.height());
         painter->translate(rect.center().x() + 0.5 - side / 2, rect.center().y() + 0.5 - side / 2);
         painter->scale(side / 24.0, side / 24.0);
-        painter->setPen(QPen(colorFor(mode, currentScheme().onSurfaceVariant), 2.0, Qt::SolidLine, Qt::RoundCap,
-                             Qt::RoundJoin));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(s);
+        drawIconPaths(*painter, s, QPainterPath(), colorFor(mode, currentScheme().onSurfaceVariant));
         painter->restore();
     }
 
@@ -161,9 +122,12 @@ private:
     SigninIcon m_icon;
 };
 
-class ThemedIconEngine final : public PaintedIconEngine {
+class ThemedIconEngine final : public ThemeColorIconEngine {
 public:
-    ThemedIconEngine(QIcon mask, ThemeColorFn color) : PaintedIconEngine(std::move(color)), m_mask(std::move(mask)) {}
+    ThemedIconEngine(QIcon mask, ThemeColorFn color)
+        : ThemeColorIconEngine(std::move(color)), m_mask(std::move(mask))
+    {
+    }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -185,9 +149,9 @@ qreal ringAngle()
     return double(clock.elapsed() % 900) / 900.0 * 360.0;
 }
 
-class RingIconEngine final : public PaintedIconEngine {
+class RingIconEngine final : public ThemeColorIconEngine {
 public:
-    explicit RingIconEngine(ThemeColorFn color) : PaintedIconEngine(std::move(color))
+    explicit RingIconEngine(ThemeColorFn color) : ThemeColorIconEngine(std::move(color))
     {
         m_keepColorWhenDisabled = true; // it shows on disabled buttons
     }

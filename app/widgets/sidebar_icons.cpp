@@ -1,6 +1,7 @@
 #include "widgets/sidebar_icons.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/common/kit_icons.h"
 
 #include <QIconEngine>
 #include <QPainter>
@@ -15,53 +16,20 @@ namespace {
 
 using Shapes = std::function<void(QPainterPath &stroke, QPainterPath &fill)>;
 
-void circle(QPainterPath &p, qreal cx, qreal cy, qreal r) { p.addEllipse(QPointF(cx, cy), r, r); }
-
-void line(QPainterPath &p, qreal x1, qreal y1, qreal x2, qreal y2)
-{
-    p.moveTo(x1, y1);
-    p.lineTo(x2, y2);
-}
-
-void poly(QPainterPath &p, std::initializer_list<QPointF> pts, bool close = false)
-{
-    auto it = pts.begin();
-    p.moveTo(*it);
-    for (++it; it != pts.end(); ++it)
-        p.lineTo(*it);
-    if (close)
-        p.closeSubpath();
-}
-
 void rrect(QPainterPath &p, qreal x, qreal y, qreal w, qreal h, qreal r) { p.addRoundedRect(QRectF(x, y, w, h), r, r); }
 
 void person(QPainterPath &s, qreal cx, qreal top, qreal k)
 {
-    circle(s, cx, top + 4 * k, 4 * k);
+    addIconCircle(s, cx, top + 4 * k, 4 * k);
     s.moveTo(cx - 7 * k, top + 16 * k);
     s.cubicTo(cx - 7 * k, top + 11.5 * k, cx - 4 * k, top + 9.5 * k, cx, top + 9.5 * k);
     s.cubicTo(cx + 4 * k, top + 9.5 * k, cx + 7 * k, top + 11.5 * k, cx + 7 * k, top + 16 * k);
 }
 
-void astroid(QPainterPath &f, qreal cx, qreal cy, qreal r)
-{
-    for (int i = 0; i <= 48; ++i) {
-        const qreal a = i * 2 * M_PI / 48;
-        const qreal c = std::cos(a), s = std::sin(a);
-        const QPointF pt(cx + r * std::copysign(std::pow(std::fabs(c), 3), c),
-                         cy + r * std::copysign(std::pow(std::fabs(s), 3), s));
-        if (i == 0)
-            f.moveTo(pt);
-        else
-            f.lineTo(pt);
-    }
-    f.closeSubpath();
-}
-
 void storefront(QPainterPath &s)
 {
-    poly(s, {{4, 9}, {5.5, 4.5}, {18.5, 4.5}, {20, 9}});
-    line(s, 4, 9, 20, 9);
+    addIconPolyline(s, {{4, 9}, {5.5, 4.5}, {18.5, 4.5}, {20, 9}});
+    addIconLine(s, 4, 9, 20, 9);
     s.moveTo(5, 9);
     s.lineTo(5, 19.5);
     s.lineTo(19, 19.5);
@@ -71,32 +39,24 @@ void storefront(QPainterPath &s)
 
 void gear(QPainterPath &s)
 {
-    circle(s, 12, 12, 3);
-    circle(s, 12, 12, 7);
+    addIconCircle(s, 12, 12, 3);
+    addIconCircle(s, 12, 12, 7);
     for (int i = 0; i < 8; ++i) {
         const qreal a = i * M_PI / 4;
-        line(s, 12 + 7 * std::cos(a), 12 + 7 * std::sin(a), 12 + 9.3 * std::cos(a), 12 + 9.3 * std::sin(a));
+        addIconLine(s, 12 + 7 * std::cos(a), 12 + 7 * std::sin(a), 12 + 9.3 * std::cos(a), 12 + 9.3 * std::sin(a));
     }
 }
 
 void bubble(QPainterPath &s, qreal x, qreal y, qreal w, qreal h)
 {
     rrect(s, x, y, w, h, 3);
-    poly(s, {{x + 3, y + h}, {x + 2, y + h + 3.5}, {x + 7, y + h}});
-}
-
-void calendarFrame(QPainterPath &s)
-{
-    rrect(s, 4, 5.5, 16, 14.5, 2.5);
-    line(s, 4, 10, 20, 10);
-    line(s, 8.5, 3.5, 8.5, 7);
-    line(s, 15.5, 3.5, 15.5, 7);
+    addIconPolyline(s, {{x + 3, y + h}, {x + 2, y + h + 3.5}, {x + 7, y + h}});
 }
 
 void chevron(QPainterPath &s, qreal cx, bool right)
 {
     const qreal d = right ? 3 : -3;
-    poly(s, {{cx - d, 6}, {cx + d, 12}, {cx - d, 18}});
+    addIconPolyline(s, {{cx - d, 6}, {cx + d, 12}, {cx - d, 18}});
 }
 
 Shapes shellShapes(ShellIcon icon)
@@ -104,15 +64,15 @@ Shapes shellShapes(ShellIcon icon)
     switch (icon) {
     case ShellIcon::search:
         return [](QPainterPath &s, QPainterPath &) {
-            circle(s, 10.5, 10.5, 6.5);
-            line(s, 15.5, 15.5, 20, 20);
+            addIconCircle(s, 10.5, 10.5, 6.5);
+            addIconLine(s, 15.5, 15.5, 20, 20);
         };
     case ShellIcon::searchOff:
         return [](QPainterPath &s, QPainterPath &) {
-            circle(s, 10.5, 10.5, 6.5);
-            line(s, 15.5, 15.5, 20, 20);
-            line(s, 8, 8, 13, 13);
-            line(s, 13, 8, 8, 13);
+            addIconCircle(s, 10.5, 10.5, 6.5);
+            addIconLine(s, 15.5, 15.5, 20, 20);
+            addIconLine(s, 8, 8, 13, 13);
+            addIconLine(s, 13, 8, 8, 13);
         };
     case ShellIcon::doubleChevronLeft:
         return [](QPainterPath &s, QPainterPath &) {
@@ -126,8 +86,8 @@ Shapes shellShapes(ShellIcon icon)
         };
     case ShellIcon::unfold:
         return [](QPainterPath &s, QPainterPath &) {
-            poly(s, {{8, 9.5}, {12, 5.5}, {16, 9.5}});
-            poly(s, {{8, 14.5}, {12, 18.5}, {16, 14.5}});
+            addIconPolyline(s, {{8, 9.5}, {12, 5.5}, {16, 9.5}});
+            addIconPolyline(s, {{8, 14.5}, {12, 18.5}, {16, 14.5}});
         };
     case ShellIcon::chevronLeft:
         return [](QPainterPath &s, QPainterPath &) { chevron(s, 12, false); };
@@ -139,13 +99,13 @@ Shapes shellShapes(ShellIcon icon)
         return [](QPainterPath &s, QPainterPath &) {
             s.arcMoveTo(QRectF(5, 5, 14, 14), 60);
             s.arcTo(QRectF(5, 5, 14, 14), 60, 300);
-            poly(s, {{15, 3.5}, {15.6, 6.4}, {12.6, 7.3}});
+            addIconPolyline(s, {{15, 3.5}, {15.6, 6.4}, {12.6, 7.3}});
         };
     case ShellIcon::logout:
         return [](QPainterPath &s, QPainterPath &) {
-            poly(s, {{13, 4.5}, {6, 4.5}, {6, 19.5}, {13, 19.5}});
-            line(s, 10.5, 12, 20, 12);
-            poly(s, {{16.5, 8.5}, {20, 12}, {16.5, 15.5}});
+            addIconPolyline(s, {{13, 4.5}, {6, 4.5}, {6, 19.5}, {13, 19.5}});
+            addIconLine(s, 10.5, 12, 20, 12);
+            addIconPolyline(s, {{16.5, 8.5}, {20, 12}, {16.5, 15.5}});
         };
     case ShellIcon::storefront:
         return [](QPainterPath &s, QPainterPath &) { storefront(s); };
@@ -159,24 +119,24 @@ Shapes shellShapes(ShellIcon icon)
         };
     case ShellIcon::add:
         return [](QPainterPath &s, QPainterPath &) {
-            line(s, 12, 5, 12, 19);
-            line(s, 5, 12, 19, 12);
+            addIconLine(s, 12, 5, 12, 19);
+            addIconLine(s, 5, 12, 19, 12);
         };
     case ShellIcon::check:
-        return [](QPainterPath &s, QPainterPath &) { poly(s, {{5, 12.5}, {10, 17.5}, {19, 7}}); };
+        return [](QPainterPath &s, QPainterPath &) { addIconPolyline(s, {{5, 12.5}, {10, 17.5}, {19, 7}}); };
     case ShellIcon::addBusiness:
         return [](QPainterPath &s, QPainterPath &) {
-            poly(s, {{3.5, 9}, {5, 4.5}, {16, 4.5}, {17.5, 9}});
-            line(s, 3.5, 9, 17.5, 9);
-            poly(s, {{4.5, 9}, {4.5, 19.5}, {12.5, 19.5}});
-            line(s, 16.5, 9, 16.5, 12);
-            line(s, 18.5, 14, 18.5, 21);
-            line(s, 15, 17.5, 22, 17.5);
+            addIconPolyline(s, {{3.5, 9}, {5, 4.5}, {16, 4.5}, {17.5, 9}});
+            addIconLine(s, 3.5, 9, 17.5, 9);
+            addIconPolyline(s, {{4.5, 9}, {4.5, 19.5}, {12.5, 19.5}});
+            addIconLine(s, 16.5, 9, 16.5, 12);
+            addIconLine(s, 18.5, 14, 18.5, 21);
+            addIconLine(s, 15, 17.5, 22, 17.5);
         };
     case ShellIcon::route:
         return [](QPainterPath &s, QPainterPath &) {
-            circle(s, 6, 18, 2.2);
-            circle(s, 18, 6, 2.2);
+            addIconCircle(s, 6, 18, 2.2);
+            addIconCircle(s, 18, 6, 2.2);
             s.moveTo(8.2, 18);
             s.lineTo(15, 18);
             s.cubicTo(18.5, 18, 18.5, 12, 15, 12);
@@ -186,9 +146,9 @@ Shapes shellShapes(ShellIcon icon)
         };
     case ShellIcon::layers:
         return [](QPainterPath &s, QPainterPath &) {
-            poly(s, {{12, 4}, {20.5, 8.5}, {12, 13}, {3.5, 8.5}}, true);
-            poly(s, {{3.5, 12.5}, {12, 17}, {20.5, 12.5}});
-            poly(s, {{3.5, 16}, {12, 20.5}, {20.5, 16}});
+            addIconPolyline(s, {{12, 4}, {20.5, 8.5}, {12, 13}, {3.5, 8.5}}, true);
+            addIconPolyline(s, {{3.5, 12.5}, {12, 17}, {20.5, 12.5}});
+            addIconPolyline(s, {{3.5, 16}, {12, 20.5}, {20.5, 16}});
         };
     case ShellIcon::cloud:
         return [](QPainterPath &s, QPainterPath &) {
@@ -202,36 +162,36 @@ Shapes shellShapes(ShellIcon icon)
     case ShellIcon::tab:
         return [](QPainterPath &s, QPainterPath &) {
             rrect(s, 3.5, 5, 17, 14, 2);
-            poly(s, {{3.5, 9.5}, {11, 9.5}, {11, 5}});
+            addIconPolyline(s, {{3.5, 9.5}, {11, 9.5}, {11, 5}});
         };
     case ShellIcon::info:
         return [](QPainterPath &s, QPainterPath &f) {
-            circle(s, 12, 12, 9);
-            line(s, 12, 11, 12, 16.5);
-            circle(f, 12, 7.8, 1.15);
+            addIconCircle(s, 12, 12, 9);
+            addIconLine(s, 12, 11, 12, 16.5);
+            addIconCircle(f, 12, 7.8, 1.15);
         };
     case ShellIcon::keyboardReturn:
         return [](QPainterPath &s, QPainterPath &) {
-            poly(s, {{19, 5.5}, {19, 14}, {5.5, 14}});
-            poly(s, {{9.5, 10}, {5.5, 14}, {9.5, 18}});
+            addIconPolyline(s, {{19, 5.5}, {19, 14}, {5.5, 14}});
+            addIconPolyline(s, {{9.5, 10}, {5.5, 14}, {9.5, 18}});
         };
     case ShellIcon::swap:
         return [](QPainterPath &s, QPainterPath &) {
-            line(s, 4.5, 8.5, 19, 8.5);
-            poly(s, {{15.5, 5}, {19, 8.5}, {15.5, 12}});
-            line(s, 19.5, 15.5, 5, 15.5);
-            poly(s, {{8.5, 12}, {5, 15.5}, {8.5, 19}});
+            addIconLine(s, 4.5, 8.5, 19, 8.5);
+            addIconPolyline(s, {{15.5, 5}, {19, 8.5}, {15.5, 12}});
+            addIconLine(s, 19.5, 15.5, 5, 15.5);
+            addIconPolyline(s, {{8.5, 12}, {5, 15.5}, {8.5, 19}});
         };
     case ShellIcon::systemUpdate:
         return [](QPainterPath &s, QPainterPath &) {
             rrect(s, 6.5, 2.5, 11, 19, 2);
-            line(s, 12, 7, 12, 14.5);
-            poly(s, {{9, 11.8}, {12, 14.8}, {15, 11.8}});
+            addIconLine(s, 12, 7, 12, 14.5);
+            addIconPolyline(s, {{9, 11.8}, {12, 14.8}, {15, 11.8}});
         };
     case ShellIcon::arrowForward:
         return [](QPainterPath &s, QPainterPath &) {
-            line(s, 4.5, 12, 19, 12);
-            poly(s, {{13, 6}, {19, 12}, {13, 18}});
+            addIconLine(s, 4.5, 12, 19, 12);
+            addIconPolyline(s, {{13, 6}, {19, 12}, {13, 18}});
         };
     }
     return {};
@@ -266,32 +226,32 @@ Shapes navShapes(NavIcon icon)
     case NavIcon::EventNote:
     case NavIcon::EventNoteFilled:
         return [](QPainterPath &s, QPainterPath &) {
-            calendarFrame(s);
-            line(s, 7.5, 13.5, 16.5, 13.5);
-            line(s, 7.5, 16.5, 13, 16.5);
+            addIconCalendar(s);
+            addIconLine(s, 7.5, 13.5, 16.5, 13.5);
+            addIconLine(s, 7.5, 16.5, 13, 16.5);
         };
     case NavIcon::Badge:
     case NavIcon::BadgeFilled:
         return [](QPainterPath &s, QPainterPath &) {
             rrect(s, 3.5, 7, 17, 13, 2);
             rrect(s, 9.5, 3.5, 5, 5, 1);
-            circle(s, 9, 13, 1.8);
-            line(s, 13.5, 12, 17, 12);
-            line(s, 13.5, 15.5, 16, 15.5);
+            addIconCircle(s, 9, 13, 1.8);
+            addIconLine(s, 13.5, 12, 17, 12);
+            addIconLine(s, 13.5, 15.5, 16, 15.5);
         };
     case NavIcon::Stars:
     case NavIcon::StarsFilled:
         return [](QPainterPath &, QPainterPath &f) {
-            astroid(f, 10.5, 13, 8);
-            astroid(f, 18.5, 5.5, 3.2);
+            addIconSparkle(f, 10.5, 13, 8);
+            addIconSparkle(f, 18.5, 5.5, 3.2);
         };
     case NavIcon::Chat:
     case NavIcon::ChatFilled:
     case NavIcon::Quickreply:
         return [](QPainterPath &s, QPainterPath &) {
             bubble(s, 3.5, 4.5, 17, 12);
-            line(s, 7.5, 9, 16.5, 9);
-            line(s, 7.5, 12.5, 13, 12.5);
+            addIconLine(s, 7.5, 9, 16.5, 9);
+            addIconLine(s, 7.5, 12.5, 13, 12.5);
         };
     case NavIcon::Settings:
     case NavIcon::SettingsFilled:
@@ -299,80 +259,80 @@ Shapes navShapes(NavIcon icon)
         return [](QPainterPath &s, QPainterPath &) { gear(s); };
     case NavIcon::BarChart:
         return [](QPainterPath &s, QPainterPath &) {
-            line(s, 6, 19, 6, 12);
-            line(s, 12, 19, 12, 5);
-            line(s, 18, 19, 18, 9);
+            addIconLine(s, 6, 19, 6, 12);
+            addIconLine(s, 12, 19, 12, 5);
+            addIconLine(s, 18, 19, 18, 9);
         };
     case NavIcon::Bolt:
         return [](QPainterPath &s, QPainterPath &) {
-            poly(s, {{13.5, 3}, {6, 13.5}, {11.5, 13.5}, {10.5, 21}, {18, 10.5}, {12.5, 10.5}}, true);
+            addIconPolyline(s, {{13.5, 3}, {6, 13.5}, {11.5, 13.5}, {10.5, 21}, {18, 10.5}, {12.5, 10.5}}, true);
         };
     case NavIcon::ContactCard:
         return [](QPainterPath &s, QPainterPath &) {
             rrect(s, 3.5, 5, 17, 14, 2);
-            circle(s, 9, 10.5, 2);
+            addIconCircle(s, 9, 10.5, 2);
             s.moveTo(5.8, 16);
             s.cubicTo(6.5, 13.5, 11.5, 13.5, 12.2, 16);
-            line(s, 14.5, 10, 17.5, 10);
-            line(s, 14.5, 13.5, 17.5, 13.5);
+            addIconLine(s, 14.5, 10, 17.5, 10);
+            addIconLine(s, 14.5, 13.5, 17.5, 13.5);
         };
     case NavIcon::Campaign:
         return [](QPainterPath &s, QPainterPath &) {
-            poly(s, {{4, 9.5}, {9, 9.5}, {16, 5}, {16, 19}, {9, 14.5}, {4, 14.5}}, true);
-            line(s, 19, 10, 19, 14);
-            line(s, 7, 14.5, 8.5, 19.5);
+            addIconPolyline(s, {{4, 9.5}, {9, 9.5}, {16, 5}, {16, 19}, {9, 14.5}, {4, 14.5}}, true);
+            addIconLine(s, 19, 10, 19, 14);
+            addIconLine(s, 7, 14.5, 8.5, 19.5);
         };
     case NavIcon::CalendarMonth:
         return [](QPainterPath &s, QPainterPath &f) {
-            calendarFrame(s);
+            addIconCalendar(s);
             for (int r = 0; r < 2; ++r)
                 for (int c = 0; c < 3; ++c)
-                    circle(f, 8 + 4 * c, 13.5 + 3.5 * r, 1);
+                    addIconCircle(f, 8 + 4 * c, 13.5 + 3.5 * r, 1);
         };
     case NavIcon::ViewList:
         return [](QPainterPath &s, QPainterPath &f) {
             for (int i = 0; i < 3; ++i) {
-                circle(f, 5.5, 7 + 5 * i, 1.2);
-                line(s, 9, 7 + 5 * i, 19.5, 7 + 5 * i);
+                addIconCircle(f, 5.5, 7 + 5 * i, 1.2);
+                addIconLine(s, 9, 7 + 5 * i, 19.5, 7 + 5 * i);
             }
         };
     case NavIcon::Hourglass:
         return [](QPainterPath &s, QPainterPath &) {
-            line(s, 6, 3.5, 18, 3.5);
-            line(s, 6, 20.5, 18, 20.5);
-            poly(s, {{7.5, 3.5}, {7.5, 7}, {12, 12}, {16.5, 7}, {16.5, 3.5}});
-            poly(s, {{7.5, 20.5}, {7.5, 17}, {12, 12}, {16.5, 17}, {16.5, 20.5}});
+            addIconLine(s, 6, 3.5, 18, 3.5);
+            addIconLine(s, 6, 20.5, 18, 20.5);
+            addIconPolyline(s, {{7.5, 3.5}, {7.5, 7}, {12, 12}, {16.5, 7}, {16.5, 3.5}});
+            addIconPolyline(s, {{7.5, 20.5}, {7.5, 17}, {12, 12}, {16.5, 17}, {16.5, 20.5}});
         };
     case NavIcon::PriceTag:
         return [](QPainterPath &s, QPainterPath &f) {
-            poly(s, {{4, 4}, {11.5, 4}, {20, 12.5}, {12.5, 20}, {4, 11.5}}, true);
-            circle(f, 8, 8, 1.4);
+            addIconPolyline(s, {{4, 4}, {11.5, 4}, {20, 12.5}, {12.5, 20}, {4, 11.5}}, true);
+            addIconCircle(f, 8, 8, 1.4);
         };
     case NavIcon::AddBox:
         return [](QPainterPath &s, QPainterPath &) {
             rrect(s, 4, 4, 16, 16, 2.5);
-            line(s, 12, 8, 12, 16);
-            line(s, 8, 12, 16, 12);
+            addIconLine(s, 12, 8, 12, 16);
+            addIconLine(s, 8, 12, 16, 12);
         };
     case NavIcon::Schedule:
         return [](QPainterPath &s, QPainterPath &) {
-            circle(s, 12, 12, 8.5);
-            poly(s, {{12, 7}, {12, 12}, {15.5, 14}});
+            addIconCircle(s, 12, 12, 8.5);
+            addIconPolyline(s, {{12, 7}, {12, 12}, {15.5, 14}});
         };
     case NavIcon::Rule:
         return [](QPainterPath &s, QPainterPath &) {
-            poly(s, {{4, 8}, {6, 10}, {9.5, 6}});
-            line(s, 12, 8, 20, 8);
-            poly(s, {{4, 15}, {6, 17}, {9.5, 13}});
-            line(s, 12, 15, 20, 15);
+            addIconPolyline(s, {{4, 8}, {6, 10}, {9.5, 6}});
+            addIconLine(s, 12, 8, 20, 8);
+            addIconPolyline(s, {{4, 15}, {6, 17}, {9.5, 13}});
+            addIconLine(s, 12, 15, 20, 15);
         };
     case NavIcon::Assignment:
         return [](QPainterPath &s, QPainterPath &) {
             rrect(s, 5, 5, 14, 16, 2);
             rrect(s, 9, 3, 6, 4, 1);
-            line(s, 8.5, 11, 15.5, 11);
-            line(s, 8.5, 14.5, 15.5, 14.5);
-            line(s, 8.5, 18, 12.5, 18);
+            addIconLine(s, 8.5, 11, 15.5, 11);
+            addIconLine(s, 8.5, 14.5, 15.5, 14.5);
+            addIconLine(s, 8.5, 18, 12.5, 18);
         };
     case NavIcon::NotificationsActive:
     case NavIcon::Notifications:
@@ -382,35 +342,36 @@ Shapes navShapes(NavIcon icon)
             s.cubicTo(6, 7.5, 8.7, 5, 12, 5);
             s.cubicTo(15.3, 5, 18, 7.5, 18, 11);
             s.lineTo(18, 17);
-            line(s, 4.5, 17, 19.5, 17);
-            line(s, 10.5, 20, 13.5, 20);
+            addIconLine(s, 4.5, 17, 19.5, 17);
+            addIconLine(s, 10.5, 20, 13.5, 20);
         };
     case NavIcon::MenuBook:
         return [](QPainterPath &s, QPainterPath &) {
-            poly(s, {{12, 7}, {12, 20}});
-            poly(s, {{12, 7}, {8, 5}, {3.5, 5}, {3.5, 18}, {8, 18}, {12, 20}});
-            poly(s, {{12, 7}, {16, 5}, {20.5, 5}, {20.5, 18}, {16, 18}, {12, 20}});
+            addIconPolyline(s, {{12, 7}, {12, 20}});
+            addIconPolyline(s, {{12, 7}, {8, 5}, {3.5, 5}, {3.5, 18}, {8, 18}, {12, 20}});
+            addIconPolyline(s, {{12, 7}, {16, 5}, {20.5, 5}, {20.5, 18}, {16, 18}, {12, 20}});
         };
     case NavIcon::HelpQuestion:
         return [](QPainterPath &s, QPainterPath &f) {
-            circle(s, 12, 12, 9);
+            addIconCircle(s, 12, 12, 9);
             s.moveTo(9.6, 9.6);
             s.cubicTo(9.6, 6.6, 14.4, 6.6, 14.4, 9.6);
             s.cubicTo(14.4, 11.6, 12, 11.6, 12, 13.8);
-            circle(f, 12, 17, 1.15);
+            addIconCircle(f, 12, 17, 1.15);
         };
     case NavIcon::EditNote:
         return [](QPainterPath &s, QPainterPath &) {
-            line(s, 4, 7, 14, 7);
-            line(s, 4, 11, 11, 11);
-            line(s, 4, 15, 8, 15);
-            poly(s, {{11, 20}, {11, 17.5}, {17.5, 11}, {20, 13.5}, {13.5, 20}}, true);
+            addIconLine(s, 4, 7, 14, 7);
+            addIconLine(s, 4, 11, 11, 11);
+            addIconLine(s, 4, 15, 8, 15);
+            addIconPolyline(s, {{11, 20}, {11, 17.5}, {17.5, 11}, {20, 13.5}, {13.5, 20}}, true);
         };
     case NavIcon::Science:
         return [](QPainterPath &s, QPainterPath &) {
-            poly(s, {{9.5, 3.5}, {9.5, 9.5}, {4.5, 19}, {4.8, 20.2}, {19.2, 20.2}, {19.5, 19}, {14.5, 9.5}, {14.5, 3.5}});
-            line(s, 8, 3.5, 16, 3.5);
-            line(s, 7, 15, 17, 15);
+            addIconPolyline(
+                s, {{9.5, 3.5}, {9.5, 9.5}, {4.5, 19}, {4.8, 20.2}, {19.2, 20.2}, {19.5, 19}, {14.5, 9.5}, {14.5, 3.5}});
+            addIconLine(s, 8, 3.5, 16, 3.5);
+            addIconLine(s, 7, 15, 17, 15);
         };
     case NavIcon::GridView:
         return [](QPainterPath &s, QPainterPath &) {
@@ -428,22 +389,22 @@ Shapes navShapes(NavIcon icon)
         return [](QPainterPath &s, QPainterPath &) { storefront(s); };
     case NavIcon::Block:
         return [](QPainterPath &s, QPainterPath &) {
-            circle(s, 12, 12, 8.5);
-            line(s, 6, 6, 18, 18);
+            addIconCircle(s, 12, 12, 8.5);
+            addIconLine(s, 6, 6, 18, 18);
         };
     case NavIcon::ManageAccounts:
         return [](QPainterPath &s, QPainterPath &) {
             person(s, 10, 4, 0.9);
-            circle(s, 18, 17, 2.4);
+            addIconCircle(s, 18, 17, 2.4);
         };
     case NavIcon::Webhook:
         return [](QPainterPath &s, QPainterPath &) {
-            circle(s, 12, 6.5, 2.5);
-            circle(s, 6, 17, 2.5);
-            circle(s, 18, 17, 2.5);
-            line(s, 10.8, 8.7, 7.3, 14.8);
-            line(s, 13.2, 8.7, 16.7, 14.8);
-            line(s, 8.5, 17, 15.5, 17);
+            addIconCircle(s, 12, 6.5, 2.5);
+            addIconCircle(s, 6, 17, 2.5);
+            addIconCircle(s, 18, 17, 2.5);
+            addIconLine(s, 10.8, 8.7, 7.3, 14.8);
+            addIconLine(s, 13.2, 8.7, 16.7, 14.8);
+            addIconLine(s, 8.5, 17, 15.5, 17);
         };
     case NavIcon::Backup:
         return [](QPainterPath &s, QPainterPath &) {
@@ -452,15 +413,15 @@ Shapes navShapes(NavIcon icon)
                 shellShapes(ShellIcon::cloud)(c, f);
                 return c;
             }());
-            line(s, 12, 17.5, 12, 12);
-            poly(s, {{9.8, 14}, {12, 11.8}, {14.2, 14}});
+            addIconLine(s, 12, 17.5, 12, 12);
+            addIconPolyline(s, {{9.8, 14}, {12, 11.8}, {14.2, 14}});
         };
     case NavIcon::Cloud:
         return shellShapes(ShellIcon::cloud);
     case NavIcon::Today:
     case NavIcon::TodayFilled:
         return [](QPainterPath &s, QPainterPath &) {
-            calendarFrame(s);
+            addIconCalendar(s);
             rrect(s, 7.5, 13, 4, 4, 1);
         };
     case NavIcon::Person:
@@ -490,7 +451,7 @@ bool isFilledVariant(NavIcon icon)
     }
 }
 
-class ShapeIconEngine final : public QIconEngine {
+class ShapeIconEngine final : public PaintedIconEngine {
 public:
     ShapeIconEngine(Shapes shapes, bool filled, std::optional<QColor> color, std::function<QColor()> colorFn = {})
         : m_shapes(std::move(shapes)), m_filled(filled), m_color(color), m_colorFn(std::move(colorFn))
@@ -520,33 +481,10 @@ public:
             filledOutline.setFillRule(Qt::WindingFill);
             painter->drawPath(filledOutline);
         }
-        painter->setPen(QPen(c, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(s);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(c);
-        painter->drawPath(f);
+        drawIconPaths(*painter, s, f, c);
         painter->restore();
     }
 
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        QPixmap pm((QSizeF(size) * scale).toSize());
-        pm.fill(Qt::transparent);
-        {
-            QPainter p(&pm);
-            paint(&p, QRect(QPoint(0, 0), pm.size()), mode, state);
-        }
-        pm.setDevicePixelRatio(scale);
-        return pm;
-    }
-
-    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
     QIconEngine *clone() const override { return new ShapeIconEngine(m_shapes, m_filled, m_color, m_colorFn); }
     QString key() const override { return QStringLiteral("tovalia-shell"); }
 
