@@ -1,10 +1,7 @@
 #include "core/auth_controller.h"
 #include "core/ui_prefs.h"
 #include "core/workspace_controller.h"
-#include "fake_account_server.h"
 #include "fake_cloud_service.h"
-#include "manual_clock.h"
-#include "memory_secure_store.h"
 #include "mobile/mobile_more_page.h"
 #include "mobile/mobile_shell.h"
 #include "mobile/phone_platform.h"
@@ -15,6 +12,7 @@
 #include "screens/shell_state.h"
 #include "screens/shell_view.h"
 #include "screens/workspace_picker_screen.h"
+#include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/command_palette.h"
 #include "widgets/create_oa_dialog.h"
@@ -22,10 +20,10 @@
 #include "widgets/oa_tabs.h"
 #include "widgets/shell_fallback_subnav.h"
 #include "widgets/sidebar.h"
+#include "workspace_json.h"
 
 #include <QLineEdit>
 #include <QMenu>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QtTest>
@@ -36,45 +34,31 @@ using namespace Qt::StringLiterals;
 
 // The signed-in console put together: the sidebar, the command palette, the Official Account
 // switcher and tab strip, and the phone layout, driven through the shell against the fakes.
-class TestHomeShell : public QObject {
+class TestHomeShell : public QObject, SignedInFixture {
     Q_OBJECT
 
-    QNetworkAccessManager nam;
-    std::unique_ptr<FakeAccountServer> server;
     std::unique_ptr<FakeCloudService> cloud;
-    std::unique_ptr<MemorySecureStore> store;
     std::unique_ptr<UiPrefs> prefs;
-    std::unique_ptr<AuthController> auth;
-    ManualClock clock;
-    const QString email = u"owner@shop.tw"_s;
 
     Json workspace(const QString &id, const QString &role) const
     {
-        return Json{{"id", id.toStdString()},
-                    {"shop_name", ("店" + id).toStdString()},
-                    {"role", role.toStdString()},
-                    {"status", "deployed"},
-                    {"worker_url", cloud->baseUrl().toString().toStdString()},
-                    {"worker_version", "0.12.0"},
-                    {"latest_worker_version", "0.12.0"}};
+        return deployedWorkspace(id, "店" + id, role, cloud->baseUrl().toString());
     }
 
     void signIn(const QList<Json> &workspaces, const QString &chosen = {})
     {
-        FakeAccount a;
-        a.email = email;
-        a.password = u"pw"_s;
-        a.name = u"王小明"_s;
-        a.shopName = u"示範店"_s;
-        for (const Json &w : workspaces)
-            a.workspaces.push_back(w);
-        server->addAccount(a);
-        store->values.insert(keys::kToken, server->openSession(email));
-        if (!chosen.isEmpty())
-            store->values.insert(keys::kWorkspaceId, chosen);
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), u"1.0.0"_s, &clock);
-        await(auth->start());
+        rememberSignIn(shopOwner(u"王小明"_s, workspaces), chosen);
+        startAuthController();
         QCOMPARE(auth->phase(), AuthPhase::Ready);
+    }
+
+    // Signs in owning `count` workspaces, "w1", "w2"…, with "w1" chosen.
+    void signInOwning(int count)
+    {
+        QList<Json> list;
+        for (int i = 1; i <= count; ++i)
+            list << workspace(u"w%1"_s.arg(i), u"owner"_s);
+        signIn(list, u"w1"_s);
     }
 
     std::unique_ptr<HomeShell> shell(int width = 1200)
@@ -134,13 +118,11 @@ class TestHomeShell : public QObject {
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<FakeAccountServer>();
-        QVERIFY(server->start());
+        QVERIFY(startAccountServer());
         cloud = std::make_unique<FakeCloudService>();
         QVERIFY(cloud->start());
         cloud->on(u"GET /v1/notifications"_s,
                   [](const RecordedRequest &) { return FakeReply::ok({{"items", Json::array()}}); });
-        store = std::make_unique<MemorySecureStore>();
         prefs = std::make_unique<UiPrefs>(store.get());
         setSidebarCollapsed(false);
         qunsetenv(kPhoneLayoutEnvVar);
@@ -149,7 +131,7 @@ private Q_SLOTS:
     void cleanup()
     {
         qunsetenv(kPhoneLayoutEnvVar);
-        auth.reset();
+        stopAccountServer();
     }
 
     void sidebarShowsTheRolesGroups_data()
@@ -231,10 +213,7 @@ private Q_SLOTS:
         QFETCH(int, workspaces);
         QFETCH(bool, switchShop);
 
-        QList<Json> list{workspace(u"w1"_s, u"owner"_s)};
-        if (workspaces > 1)
-            list << workspace(u"w2"_s, u"owner"_s);
-        signIn(list, u"w1"_s);
+        signInOwning(workspaces);
         auto home = shell();
         InnerShellView *view = home->innerView();
         settle(view);
@@ -300,10 +279,7 @@ private Q_SLOTS:
         QFETCH(int, workspaces);
         QFETCH(bool, shown);
 
-        QList<Json> list{workspace(u"w1"_s, u"owner"_s)};
-        if (workspaces > 1)
-            list << workspace(u"w2"_s, u"owner"_s);
-        signIn(list, u"w1"_s);
+        signInOwning(workspaces);
         auto home = shell();
         InnerShellView *view = home->innerView();
         settle(view);
@@ -329,7 +305,7 @@ private Q_SLOTS:
 
     void tabClickSwitchesTheWorkspace()
     {
-        signIn({workspace(u"w1"_s, u"owner"_s), workspace(u"w2"_s, u"owner"_s)}, u"w1"_s);
+        signInOwning(2);
         await(prefs->setOaSwitchMode(OaSwitchMode::Tabs));
         auto home = shell(1300);
         InnerShellView *view = home->innerView();
@@ -350,7 +326,7 @@ private Q_SLOTS:
 
     void addTabCreatesSwitchesAndOpensTheWizard()
     {
-        signIn({workspace(u"w1"_s, u"owner"_s), workspace(u"w2"_s, u"owner"_s)}, u"w1"_s);
+        signInOwning(2);
         await(prefs->setOaSwitchMode(OaSwitchMode::Tabs));
         auto home = shell();
         InnerShellView *view = home->innerView();

@@ -2,10 +2,7 @@
 #include "core/notification_watcher.h"
 #include "core/ui_prefs.h"
 #include "core/workspace_controller.h"
-#include "fake_account_server.h"
 #include "fake_cloud_service.h"
-#include "manual_clock.h"
-#include "memory_secure_store.h"
 #include "pages/bookings_page.h"
 #include "pages/inbox_page.h"
 #include "screens/home_shell.h"
@@ -14,6 +11,7 @@
 #include "screens/shell_state.h"
 #include "screens/shell_view.h"
 #include "screens/workspace_picker_screen.h"
+#include "signed_in_fixture.h"
 #include "test_util.h"
 #include "theme/formatters.h"
 #include "widgets/cloud_guard.h"
@@ -25,8 +23,8 @@
 #include "widgets/shell_header_host.h"
 #include "widgets/shell_page_stack.h"
 #include "widgets/sidebar.h"
+#include "workspace_json.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -36,54 +34,31 @@
 using namespace tovalia;
 using namespace tovalia::test;
 
-class TestShellLayout : public QObject {
+class TestShellLayout : public QObject, SignedInFixture {
     Q_OBJECT
 
-    QNetworkAccessManager nam;
-    std::unique_ptr<FakeAccountServer> server;
     std::unique_ptr<FakeCloudService> cloud;
-    std::unique_ptr<MemorySecureStore> store;
     std::unique_ptr<UiPrefs> prefs;
-    std::unique_ptr<AuthController> auth;
-    ManualClock clock;
-    const QString email = QStringLiteral("owner@shop.tw");
 
     Json workspace(const QString &id, const QString &role) const
     {
-        return Json{{"id", id.toStdString()},
-                    {"shop_name", ("店" + id).toStdString()},
-                    {"role", role.toStdString()},
-                    {"status", "deployed"},
-                    {"worker_url", cloud->baseUrl().toString().toStdString()},
-                    {"worker_version", "0.12.0"},
-                    {"latest_worker_version", "0.12.0"}};
+        return deployedWorkspace(id, "店" + id, role, cloud->baseUrl().toString());
     }
 
-    void addAccount(const QList<Json> &workspaces)
+    void addAccount(const QList<Json> &workspaces, const QString &chosen = {})
     {
-        FakeAccount a;
-        a.email = email;
-        a.password = QStringLiteral("pw");
-        a.name = QStringLiteral("店主");
-        a.shopName = QStringLiteral("示範店");
-        for (const Json &w : workspaces)
-            a.workspaces.push_back(w);
-        server->addAccount(a);
-        store->values.insert(keys::kToken, server->openSession(email));
+        rememberSignIn(shopOwner(QStringLiteral("店主"), workspaces), chosen);
     }
 
     void signIn(const QList<Json> &workspaces, const QString &chosen = {})
     {
-        addAccount(workspaces);
-        if (!chosen.isEmpty())
-            store->values.insert(keys::kWorkspaceId, chosen);
+        addAccount(workspaces, chosen);
         startAuth();
     }
 
     void startAuth()
     {
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), QStringLiteral("1.0.0"), &clock);
-        await(auth->start());
+        startAuthController();
         QCOMPARE(auth->phase(), AuthPhase::Ready);
     }
 
@@ -114,18 +89,16 @@ class TestShellLayout : public QObject {
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<FakeAccountServer>();
-        QVERIFY(server->start());
+        QVERIFY(startAccountServer());
         cloud = std::make_unique<FakeCloudService>();
         QVERIFY(cloud->start());
         cloud->on(QStringLiteral("GET /v1/notifications"),
                   [](const RecordedRequest &) { return FakeReply::ok({{"items", Json::array()}}); });
-        store = std::make_unique<MemorySecureStore>();
         prefs = std::make_unique<UiPrefs>(store.get());
         setSidebarCollapsed(false);
     }
 
-    void cleanup() { auth.reset(); }
+    void cleanup() { stopAccountServer(); }
 
     void layoutByWidth_data()
     {

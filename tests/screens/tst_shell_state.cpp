@@ -5,17 +5,15 @@
 #include "core/push_service.h"
 #include "core/ui_prefs.h"
 #include "core/workspace_controller.h"
-#include "fake_account_server.h"
 #include "fake_cloud_service.h"
-#include "manual_clock.h"
-#include "memory_secure_store.h"
 #include "pages/bookings_page.h"
 #include "pages/inbox_page.h"
 #include "pages/shared_quota.h"
 #include "screens/shell_state.h"
+#include "signed_in_fixture.h"
 #include "test_util.h"
+#include "workspace_json.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -23,48 +21,25 @@
 using namespace tovalia;
 using namespace tovalia::test;
 
-class TestShellState : public QObject {
+class TestShellState : public QObject, SignedInFixture {
     Q_OBJECT
 
-    QNetworkAccessManager nam;
-    std::unique_ptr<FakeAccountServer> server;
     std::unique_ptr<FakeCloudService> cloud;
-    std::unique_ptr<MemorySecureStore> store;
     std::unique_ptr<UiPrefs> prefs;
     std::unique_ptr<AbsentChannel> pushChannel;
     std::unique_ptr<PushService> push;
-    std::unique_ptr<AuthController> auth;
-    ManualClock clock;
     Json feed = Json::array();
-    const QString email = QStringLiteral("owner@shop.tw");
 
-    Json workspace(const QString &id, const QString &role, const QString &status = QStringLiteral("deployed")) const
+    Json workspace(const QString &id, const QString &role) const
     {
-        return Json{{"id", id.toStdString()},
-                    {"shop_name", ("店" + id).toStdString()},
-                    {"role", role.toStdString()},
-                    {"status", status.toStdString()},
-                    {"worker_url", cloud->baseUrl().toString().toStdString()},
-                    {"worker_version", "0.12.0"},
-                    {"latest_worker_version", "0.12.0"}};
+        return deployedWorkspace(id, "店" + id, role, cloud->baseUrl().toString());
     }
 
     // Signs the account in with these workspaces (and the stored choice, when given).
     void signIn(const QList<Json> &workspaces, const QString &chosen = {})
     {
-        FakeAccount a;
-        a.email = email;
-        a.password = QStringLiteral("pw");
-        a.name = QStringLiteral("店主");
-        a.shopName = QStringLiteral("示範店");
-        for (const Json &w : workspaces)
-            a.workspaces.push_back(w);
-        server->addAccount(a);
-        store->values.insert(keys::kToken, server->openSession(email));
-        if (!chosen.isEmpty())
-            store->values.insert(keys::kWorkspaceId, chosen);
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), QStringLiteral("1.0.0"), &clock);
-        await(auth->start());
+        rememberSignIn(shopOwner(QStringLiteral("店主"), workspaces), chosen);
+        startAuthController();
         QCOMPARE(auth->phase(), AuthPhase::Ready);
     }
 
@@ -99,14 +74,12 @@ class TestShellState : public QObject {
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<FakeAccountServer>();
-        QVERIFY(server->start());
+        QVERIFY(startAccountServer());
         cloud = std::make_unique<FakeCloudService>();
         QVERIFY(cloud->start());
         feed = Json::array();
         cloud->on(QStringLiteral("GET /v1/notifications"),
                   [this](const RecordedRequest &) { return FakeReply::ok({{"items", feed}}); });
-        store = std::make_unique<MemorySecureStore>();
         prefs = std::make_unique<UiPrefs>(store.get());
         pushChannel = std::make_unique<AbsentChannel>(QStringLiteral("tovalia/push"));
         push = std::make_unique<PushService>(pushChannel.get());
@@ -115,7 +88,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        auth.reset();
+        stopAccountServer();
         push.reset();
     }
 
@@ -329,7 +302,7 @@ private Q_SLOTS:
 
         // The member becomes a manager: after the reload the lost entry falls back to home,
         // without touching the group memory.
-        (*server->workspaceOf(email, QStringLiteral("w1")))["role"] = "manager";
+        (*server->workspaceOf(kShopOwnerEmail, QStringLiteral("w1")))["role"] = "manager";
         inner->onReloadTimer();
         QTRY_COMPARE(inner->ws()->role(), QStringLiteral("manager"));
         QCOMPARE(server->count(QStringLiteral("workspace")), loads + 1);
@@ -401,7 +374,7 @@ private Q_SLOTS:
         OuterShellState outer(auth.get(), services());
         const WorkspaceCreateResult created = await(auth->createWorkspace(QStringLiteral("新的店")));
         QVERIFY(created.id);
-        Json *record = server->workspaceOf(email, *created.id);
+        Json *record = server->workspaceOf(kShopOwnerEmail, *created.id);
         (*record)["role"] = role.toStdString();
         (*record)["status"] = status.toStdString();
         QCOMPARE(auth->pendingSetupWs(), created.id);

@@ -4,6 +4,18 @@
 
 namespace tovalia::test {
 
+FakeAccount shopOwner(const QString &name, const QList<Json> &workspaces)
+{
+    FakeAccount a;
+    a.email = kShopOwnerEmail;
+    a.password = QStringLiteral("pw");
+    a.name = name;
+    a.shopName = QStringLiteral("示範店");
+    for (const Json &w : workspaces)
+        a.workspaces.push_back(w);
+    return a;
+}
+
 bool SignedInFixture::startAccountServer()
 {
     server = std::make_unique<FakeAccountServer>();

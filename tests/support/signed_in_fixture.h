@@ -13,6 +13,11 @@
 
 namespace tovalia::test {
 
+// The shop owner's account over `workspaces`: e-mail kShopOwnerEmail, password "pw", account shop
+// "示範店" and the owner's `name`.
+inline const QString kShopOwnerEmail = QStringLiteral("owner@shop.tw");
+FakeAccount shopOwner(const QString &name, const QList<Json> &workspaces);
+
 struct SignedInFixture {
     QNetworkAccessManager nam;
     std::unique_ptr<FakeAccountServer> server;
