@@ -3,18 +3,12 @@
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/brand_mark.h"
-#include "widgets/common/contact_avatar.h"
 #include "widgets/common/count_badge.h"
+#include "widgets/common/picture_loader.h"
 
-#include <QBuffer>
 #include <QFontMetricsF>
-#include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -154,123 +148,46 @@ void OaBadge::paintEvent(QPaintEvent *)
 
 // ---- OaAvatar ----
 
-namespace {
-
-QImage decodeAvatar(const QByteArray &bytes, int side)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QByteArray format = reader.format().toLower();
-    if (format != "png" && format != "jpeg" && format != "jpg" && format != "webp" && format != "gif")
-        return {};
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > 40'000'000)
-        return {};
-    reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding));
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    const QRect crop((image.width() - side) / 2, (image.height() - side) / 2, side, side);
-    return image.copy(crop).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-} // namespace
-
 OaAvatar::OaAvatar(const QString &pictureUrl, QNetworkAccessManager *network, QWidget *parent)
-    : QWidget(parent), m_network(network)
+    : QWidget(parent), m_loader(new PictureLoader(
+                           network,
+                           [this] {
+                               const qreal dpr = std::max<qreal>(1.0, devicePixelRatioF());
+                               return int(std::ceil(kSize * dpr));
+                           },
+                           this))
 {
     setFixedSize(kSize, kSize);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_deadline = new QTimer(this);
-    m_deadline->setSingleShot(true);
-    connect(m_deadline, &QTimer::timeout, this, [this] {
-        if (m_reply)
-            m_reply->abort();
+    connect(m_loader, &PictureLoader::settled, this, [this](bool loaded) {
+        if (loaded)
+            update();
+        Q_EMIT pictureSettled(loaded);
     });
     setPictureUrl(pictureUrl);
 }
 
-OaAvatar::~OaAvatar() { cancelFetch(); }
+OaAvatar::~OaAvatar() = default;
 
 void OaAvatar::setPictureUrl(const QString &pictureUrl)
 {
-    if (pictureUrl == m_url && (m_fetchStarted || !m_picture.isNull()))
-        return;
-    cancelFetch();
-    m_url = pictureUrl;
-    m_picture = QImage();
-    m_fetchStarted = false;
-    startFetch();
-    update();
+    if (m_loader->setAddress(pictureUrl))
+        update();
 }
 
-void OaAvatar::startFetch()
-{
-    if (!m_network || m_url.isEmpty() || !avatarPictureAllowed(m_url))
-        return;
-    QNetworkRequest request{QUrl(m_url.trimmed())};
-    // A picture request carries no credentials, and https never drops to http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    m_fetchStarted = true;
-    m_reply = m_network->get(request);
-    QNetworkReply *reply = m_reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-        if (received > kMaxPictureBytes || total > kMaxPictureBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, &OaAvatar::onFinished);
-    m_deadline->start(kPictureTimeoutMs);
-}
+QString OaAvatar::pictureUrl() const { return m_loader->address(); }
 
-void OaAvatar::cancelFetch()
-{
-    m_deadline->stop();
-    if (QNetworkReply *reply = m_reply) {
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
-}
+bool OaAvatar::hasPicture() const { return !m_loader->picture().isNull(); }
 
-void OaAvatar::onFinished()
-{
-    QNetworkReply *reply = m_reply;
-    if (!reply || sender() != reply)
-        return;
-    m_reply = nullptr;
-    m_deadline->stop();
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    bool loaded = false;
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-        const QByteArray bytes = reply->read(kMaxPictureBytes + 1);
-        if (bytes.size() <= kMaxPictureBytes) {
-            const qreal dpr = std::max<qreal>(1.0, devicePixelRatioF());
-            QImage image = decodeAvatar(bytes, int(std::ceil(kSize * dpr)));
-            if (!image.isNull()) {
-                m_picture = image;
-                loaded = true;
-                update();
-            }
-        }
-    }
-    Q_EMIT pictureSettled(loaded);
-}
+bool OaAvatar::fetchStarted() const { return m_loader->fetchStarted(); }
 
 void OaAvatar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(0, 0, kSize, kSize);
-    if (m_picture.isNull()) {
+    const QImage &picture = m_loader->picture();
+    if (picture.isNull()) {
         paintBrandMark(p, box);
         return;
     }
@@ -279,7 +196,7 @@ void OaAvatar::paintEvent(QPaintEvent *)
     clip.addRoundedRect(box, radius, radius);
     p.setClipPath(clip);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(box, m_picture);
+    p.drawImage(box, picture);
 }
 
 } // namespace tovalia

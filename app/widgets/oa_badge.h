@@ -3,16 +3,14 @@
 // and `OaAvatar`, a workspace's LINE picture with the product mark standing in for it.
 #pragma once
 
-#include <QImage>
-#include <QPointer>
 #include <QWidget>
 
 class QNetworkAccessManager;
-#include <QNetworkReply>
-class QTimer;
 class QVariantAnimation;
 
 namespace tovalia {
+
+class PictureLoader;
 
 class OaBadge : public QWidget {
     Q_OBJECT
@@ -66,19 +64,16 @@ class OaAvatar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSize = 22;
-    static constexpr qint64 kMaxPictureBytes = 2 * 1024 * 1024;
-    static constexpr int kPictureTimeoutMs = 15000;
-
-    // `network` fetches the picture (the application's one manager); without it, or without an
-    // http(s) picture, the product mark is shown.
+    // `network` fetches the picture (the application's one manager, through the kit's picture
+    // loader); without it, or without an http(s) picture, the product mark is shown.
     explicit OaAvatar(const QString &pictureUrl = {}, QNetworkAccessManager *network = nullptr,
                       QWidget *parent = nullptr);
     ~OaAvatar() override;
 
     void setPictureUrl(const QString &pictureUrl);
-    QString pictureUrl() const { return m_url; }
-    bool hasPicture() const { return !m_picture.isNull(); }
-    bool fetchStarted() const { return m_fetchStarted; }
+    QString pictureUrl() const;
+    bool hasPicture() const;
+    bool fetchStarted() const;
 
     QSize sizeHint() const override { return {kSize, kSize}; }
 
@@ -89,16 +84,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void startFetch();
-    void cancelFetch();
-    void onFinished();
-
-    QString m_url;
-    QPointer<QNetworkAccessManager> m_network;
-    QPointer<QNetworkReply> m_reply;
-    QTimer *m_deadline = nullptr;
-    QImage m_picture;
-    bool m_fetchStarted = false;
+    PictureLoader *m_loader;
 };
 
 } // namespace tovalia

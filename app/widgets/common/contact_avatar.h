@@ -3,14 +3,11 @@
 #pragma once
 
 #include "theme/app_tokens.h"
+#include "widgets/common/picture_loader.h"
 
-#include <QImage>
-#include <QPointer>
 #include <QWidget>
 
 class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
 
 namespace tovalia {
 
@@ -20,14 +17,12 @@ GroupTint avatarTint(const AppTokens &tokens, const QString &name);
 GroupTint avatarTint(const QString &name);
 // The first user-perceived character of the trimmed name, upper-cased; "?" for a blank name.
 QString avatarLetter(const QString &name);
-// Whether a picture address may be fetched: http or https with a host and no user information.
-bool avatarPictureAllowed(const QString &address);
 
 class ContactAvatar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr qint64 kMaxPictureBytes = 2 * 1024 * 1024;
-    static constexpr int kPictureTimeoutMs = 15000;
+    static constexpr qint64 kMaxPictureBytes = PictureLoader::kMaxPictureBytes;
+    static constexpr int kPictureTimeoutMs = PictureLoader::kPictureTimeoutMs;
 
     // `network` fetches pictures (the application's one manager); without it no picture is fetched.
     ContactAvatar(const QString &name, const QString &pictureUrl, qreal radius,
@@ -37,9 +32,9 @@ public:
     void setName(const QString &name);
     void setPictureUrl(const QString &pictureUrl);
     QString letter() const { return avatarLetter(m_name); }
-    bool hasPicture() const { return !m_picture.isNull(); }
+    bool hasPicture() const { return !m_loader->picture().isNull(); }
     // Whether a fetch was started for the current address.
-    bool fetchStarted() const { return m_fetchStarted; }
+    bool fetchStarted() const { return m_loader->fetchStarted(); }
 
     QSize sizeHint() const override;
 
@@ -51,19 +46,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void startFetch();
-    void cancelFetch();
-    void onFinished();
     int picturePixels() const;
 
     QString m_name;
-    QString m_url;
     qreal m_radius;
-    QPointer<QNetworkAccessManager> m_network;
-    QPointer<QNetworkReply> m_reply;
-    QTimer *m_deadline = nullptr;
-    QImage m_picture;
-    bool m_fetchStarted = false;
+    PictureLoader *m_loader;
 };
 
 } // namespace tovalia

@@ -1,0 +1,154 @@
+#include "widgets/common/picture_loader.h"
+
+#include <QBuffer>
+#include <QCache>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+#include <cmath>
+
+namespace tovalia {
+
+namespace {
+
+// Decoded pictures by address and pixel size; bounded by their bytes.
+QCache<QString, QImage> &pictureCache()
+{
+    static QCache<QString, QImage> cache(8 * 1024); // KiB
+    return cache;
+}
+
+QImage decodePicture(const QByteArray &bytes, int side)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format().toLower();
+    if (format != "png" && format != "jpeg" && format != "jpg" && format != "webp" && format != "gif")
+        return {};
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > 40'000'000)
+        return {};
+    reader.setAutoTransform(true);
+    // Decode straight at the size the square needs: the shorter side fills it.
+    const qreal scale = qreal(side) / std::min(size.width(), size.height());
+    if (scale < 1)
+        reader.setScaledSize(QSize(std::max(side, int(std::ceil(size.width() * scale))),
+                                   std::max(side, int(std::ceil(size.height() * scale)))));
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    // Crop the middle square, at most `side` pixels.
+    const int s = std::min(image.width(), image.height());
+    image = image.copy((image.width() - s) / 2, (image.height() - s) / 2, s, s);
+    if (s > side)
+        image = image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+bool avatarPictureAllowed(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+PictureLoader::PictureLoader(QNetworkAccessManager *network, std::function<int()> side, QObject *parent)
+    : QObject(parent), m_network(network), m_side(std::move(side))
+{
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        if (m_reply)
+            m_reply->abort();
+    });
+}
+
+PictureLoader::~PictureLoader() { cancelFetch(); }
+
+QString PictureLoader::cacheKey(int side) const { return m_address + QLatin1Char('@') + QString::number(side); }
+
+bool PictureLoader::setAddress(const QString &address)
+{
+    if (address == m_address && (m_fetchStarted || !m_picture.isNull()))
+        return false;
+    cancelFetch();
+    m_address = address;
+    m_picture = QImage();
+    m_fetchStarted = false;
+    startFetch();
+    return true;
+}
+
+void PictureLoader::startFetch()
+{
+    if (!m_network || !avatarPictureAllowed(m_address))
+        return;
+    if (const QImage *hit = pictureCache().object(cacheKey(m_side()))) {
+        m_picture = *hit;
+        return;
+    }
+    QNetworkRequest request{QUrl(m_address.trimmed())};
+    // No credentials of any kind travel with a picture request, and https never drops to http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    m_fetchStarted = true;
+    m_reply = m_network->get(request);
+    QNetworkReply *reply = m_reply;
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+        if (received > kMaxPictureBytes || total > kMaxPictureBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, &PictureLoader::onFinished);
+    m_deadline->start(kPictureTimeoutMs);
+}
+
+void PictureLoader::cancelFetch()
+{
+    m_deadline->stop();
+    if (QNetworkReply *reply = m_reply) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void PictureLoader::onFinished()
+{
+    QNetworkReply *reply = m_reply;
+    if (!reply || sender() != reply)
+        return;
+    m_reply = nullptr;
+    m_deadline->stop();
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    bool loaded = false;
+    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+        const QByteArray bytes = reply->read(kMaxPictureBytes + 1);
+        if (bytes.size() <= kMaxPictureBytes) {
+            const int side = m_side();
+            QImage image = decodePicture(bytes, side);
+            if (!image.isNull()) {
+                pictureCache().insert(cacheKey(side), new QImage(image),
+                                      int(std::max<qint64>(1, image.sizeInBytes() / 1024)));
+                m_picture = image;
+                loaded = true;
+            }
+        }
+    }
+    Q_EMIT settled(loaded);
+}
+
+} // namespace tovalia
