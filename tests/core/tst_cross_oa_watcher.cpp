@@ -37,13 +37,7 @@ class TestCrossOaWatcher : public QObject, SignedInFixture {
         cloud->status["line_bot"] = {{"display_name", " 小樹 "}, {"picture_url", "https://pic.example.com/a.png"}};
     }
     void pass() { await(watcher->pollNow()); }
-    QList<QVariantMap> shown() const
-    {
-        QList<QVariantMap> out;
-        for (const auto &c : channel->callsOf("show"))
-            out.append(c.args);
-        return out;
-    }
+    QList<QVariantMap> shown() const { return channel->argsOf("show"); }
 
 private Q_SLOTS:
     void init()

@@ -80,8 +80,8 @@ class TestNotificationWatcher : public QObject, SignedInFixture {
     QList<qint64> shownIds() const
     {
         QList<qint64> out;
-        for (const auto &c : channel->callsOf("show"))
-            out.append(c.args.value("id").toLongLong());
+        for (const QVariantMap &args : channel->argsOf("show"))
+            out.append(args.value("id").toLongLong());
         return out;
     }
     QList<std::chrono::milliseconds> delaysAfter(int polls)

@@ -2,13 +2,10 @@
 #include "core/auth_controller.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
-#include "fake_account_server.h"
 #include "fake_cloud_service.h"
-#include "manual_clock.h"
-#include "memory_secure_store.h"
+#include "signed_in_fixture.h"
 #include "test_util.h"
 
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
@@ -22,15 +19,10 @@ const QString kEmail = QStringLiteral("owner@shop.test");
 
 } // namespace
 
-class TestWorkerApi : public QObject {
+class TestWorkerApi : public QObject, SignedInFixture {
     Q_OBJECT
 
-    QNetworkAccessManager nam;
-    ManualClock clock;
-    MemorySecureStore store;
-    std::unique_ptr<FakeAccountServer> server;
     std::unique_ptr<FakeCloudService> cloud;
-    std::unique_ptr<AuthController> auth;
     std::unique_ptr<WorkspaceController> ws;
     std::unique_ptr<WorkerApi> api;
 
@@ -44,11 +36,8 @@ class TestWorkerApi : public QObject {
         account.email = kEmail;
         account.password = QStringLiteral("pw");
         account.workspaces = Json::array({workspace});
-        server->addAccount(account);
-        store.values.insert(QStringLiteral("brisel.token"), server->openSession(kEmail));
-        store.values.insert(QStringLiteral("brisel.workspace_id"), QStringLiteral("ws-1"));
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), &store, QStringLiteral("1.0.0"), &clock);
-        await(auth->start());
+        rememberSignIn(account, QStringLiteral("ws-1"));
+        startAuthController();
         QCOMPARE(auth->phase(), AuthPhase::Ready);
         ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
         await(ws->load());
@@ -62,10 +51,8 @@ class TestWorkerApi : public QObject {
 private Q_SLOTS:
     void init()
     {
-        store.values.clear();
-        server = std::make_unique<FakeAccountServer>();
+        QVERIFY(startAccountServer());
         cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(server->start());
         QVERIFY(cloud->start());
         server->nowSecs = [this] { return clock.now().toSecsSinceEpoch(); };
         signIn(cloud->baseUrl().toString());
@@ -75,9 +62,8 @@ private Q_SLOTS:
     {
         api.reset();
         ws.reset();
-        auth.reset();
         cloud.reset();
-        server.reset();
+        stopAccountServer();
     }
 
     void verbsAndHeaders()

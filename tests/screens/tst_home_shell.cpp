@@ -63,10 +63,7 @@ class TestHomeShell : public QObject, SignedInFixture {
 
     std::unique_ptr<HomeShell> shell(int width = 1200)
     {
-        ShellServices s;
-        s.nam = &nam;
-        s.clock = &clock;
-        s.prefs = prefs.get();
+        const ShellServices s{.nam = &nam, .clock = &clock, .prefs = prefs.get()};
         auto home = std::make_unique<HomeShell>(auth.get(), s);
         home->resize(width, 760);
         home->show();

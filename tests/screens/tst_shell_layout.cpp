@@ -62,14 +62,7 @@ class TestShellLayout : public QObject, SignedInFixture {
         QCOMPARE(auth->phase(), AuthPhase::Ready);
     }
 
-    ShellServices services()
-    {
-        ShellServices s;
-        s.nam = &nam;
-        s.clock = &clock;
-        s.prefs = prefs.get();
-        return s;
-    }
+    ShellServices services() { return {.nam = &nam, .clock = &clock, .prefs = prefs.get()}; }
 
     std::unique_ptr<HomeShell> shell(int width)
     {

@@ -43,15 +43,7 @@ class TestShellState : public QObject, SignedInFixture {
         QCOMPARE(auth->phase(), AuthPhase::Ready);
     }
 
-    ShellServices services()
-    {
-        ShellServices s;
-        s.nam = &nam;
-        s.clock = &clock;
-        s.push = push.get();
-        s.prefs = prefs.get();
-        return s;
-    }
+    ShellServices services() { return {.nam = &nam, .clock = &clock, .push = push.get(), .prefs = prefs.get()}; }
 
     // Waits for the inner shell's first load (and, for a deployed workspace, its cloud status).
     static void settle(InnerShellState *inner)

@@ -19,4 +19,13 @@ QList<FakeMethodChannel::Call> FakeMethodChannel::callsOf(const QString &method)
     return out;
 }
 
+QList<QVariantMap> FakeMethodChannel::argsOf(const QString &method) const
+{
+    QList<QVariantMap> out;
+    for (const auto &c : calls)
+        if (c.method == method)
+            out.append(c.args);
+    return out;
+}
+
 } // namespace tovalia::test

@@ -27,6 +27,8 @@ public:
     QList<Call> calls;
 
     QList<Call> callsOf(const QString &method) const;
+    // The arguments of each call of `method`, in order.
+    QList<QVariantMap> argsOf(const QString &method) const;
     int count(const QString &method) const { return int(callsOf(method).size()); }
     // A call from the host into the library.
     void fromHost(const QString &method, const QVariantMap &args) { Q_EMIT hostCall(method, args); }

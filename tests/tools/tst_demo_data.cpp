@@ -45,8 +45,8 @@ class TestDemoData : public QObject {
     QStringList shown(const char *key) const
     {
         QStringList out;
-        for (const auto &c : channel->callsOf(QStringLiteral("show")))
-            out.append(c.args.value(QString::fromLatin1(key)).toString());
+        for (const QVariantMap &args : channel->argsOf(QStringLiteral("show")))
+            out.append(args.value(QString::fromLatin1(key)).toString());
         return out;
     }
 

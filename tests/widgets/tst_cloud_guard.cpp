@@ -1,8 +1,6 @@
 #include "core/auth_controller.h"
 #include "core/workspace_controller.h"
-#include "fake_account_server.h"
-#include "manual_clock.h"
-#include "memory_secure_store.h"
+#include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/cloud_guard.h"
 #include "widgets/common/kit_icons.h"
@@ -11,7 +9,6 @@
 #include "widgets/common/skeleton.h"
 #include "widgets/common/status_pill.h"
 
-#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QtTest>
 
@@ -20,15 +17,10 @@ using namespace tovalia::test;
 
 Q_DECLARE_METATYPE(GuardView)
 
-class TestCloudGuard : public QObject {
+class TestCloudGuard : public QObject, SignedInFixture {
     Q_OBJECT
 
-    QNetworkAccessManager nam;
-    std::unique_ptr<FakeAccountServer> server;
-    std::unique_ptr<MemorySecureStore> store;
-    std::unique_ptr<AuthController> auth;
     std::unique_ptr<WorkspaceController> ws;
-    ManualClock clock;
     QList<std::pair<bool, QString>> wizards;
 
     // Signs in a member of one workspace with this record and makes its controller (not loaded).
@@ -42,10 +34,8 @@ class TestCloudGuard : public QObject {
         w["id"] = "w1";
         w["role"] = role.toStdString();
         a.workspaces.push_back(w);
-        server->addAccount(a);
-        store->values.insert(keys::kToken, server->openSession(a.email));
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), QStringLiteral("1.0.0"), &clock);
-        await(auth->start());
+        rememberSignIn(a);
+        startAuthController();
         ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
     }
 
@@ -73,9 +63,7 @@ class TestCloudGuard : public QObject {
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<FakeAccountServer>();
-        QVERIFY(server->start());
-        store = std::make_unique<MemorySecureStore>();
+        QVERIFY(startAccountServer());
         wizards.clear();
         CloudGuard::setWizardOpener([this](QWidget *, WorkspaceController *, const QString &shop, bool upgrade) {
             wizards.append({upgrade, shop});
@@ -85,7 +73,7 @@ private Q_SLOTS:
     void cleanup()
     {
         ws.reset();
-        auth.reset();
+        stopAccountServer();
     }
 
     void decision_data()

@@ -1,8 +1,6 @@
 #include "core/auth_controller.h"
 #include "core/ui_prefs.h"
-#include "fake_account_server.h"
-#include "manual_clock.h"
-#include "memory_secure_store.h"
+#include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
@@ -16,7 +14,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -65,14 +62,8 @@ QString kinds(const QList<OaMenuEntry> &entries)
 
 } // namespace
 
-class TestOaSwitcher : public QObject {
+class TestOaSwitcher : public QObject, SignedInFixture {
     Q_OBJECT
-
-    QNetworkAccessManager nam;
-    std::unique_ptr<FakeAccountServer> server;
-    std::unique_ptr<MemorySecureStore> store;
-    std::unique_ptr<AuthController> auth;
-    ManualClock clock;
 
     void signIn(const Json &workspaces, const QString &chosen = {})
     {
@@ -81,23 +72,17 @@ class TestOaSwitcher : public QObject {
         a.password = u"pw"_s;
         a.name = u"王小明"_s;
         a.workspaces = workspaces;
-        server->addAccount(a);
-        store->values.insert(keys::kToken, server->openSession(a.email));
-        if (!chosen.isEmpty())
-            store->values.insert(keys::kWorkspaceId, chosen);
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), store.get(), u"1.0.0"_s, &clock);
-        await(auth->start());
+        rememberSignIn(a, chosen);
+        startAuthController();
         QCOMPARE(auth->phase(), AuthPhase::Ready);
     }
 
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<FakeAccountServer>();
-        QVERIFY(server->start());
-        store = std::make_unique<MemorySecureStore>();
+        QVERIFY(startAccountServer());
     }
-    void cleanup() { auth.reset(); }
+    void cleanup() { stopAccountServer(); }
 
     void ordersOwnedBySlotThenMembers()
     {
