@@ -46,15 +46,21 @@ class TestLoginScreen : public QObject, SignedInFixture {
         return screen;
     }
 
+    // Types the address and password into the form and presses the login button.
+    static void submit(LoginScreen &screen, const QString &email, const QString &password)
+    {
+        screen.emailField()->setText(email);
+        screen.passwordField()->setText(password);
+        screen.loginButton()->click();
+    }
+
     // Signs in with the code step pending and returns the screen showing the code form.
     std::unique_ptr<LoginScreen> openCodeForm()
     {
         addAccount(true);
         startAuth();
         auto screen = makeScreen();
-        screen->emailField()->setText("shop@example.com");
-        screen->passwordField()->setText("secret");
-        screen->loginButton()->click();
+        submit(*screen, "shop@example.com", "secret");
         (void)QTest::qWaitFor([&] { return screen->showsCodeForm(); });
         return screen;
     }
@@ -91,9 +97,7 @@ private Q_SLOTS:
         QFETCH(QString, passwordError);
         startAuth();
         auto screen = makeScreen();
-        screen->emailField()->setText(email);
-        screen->passwordField()->setText(password);
-        screen->loginButton()->click();
+        submit(*screen, email, password);
         QCOMPARE(screen->emailFieldError(), emailError);
         QCOMPARE(screen->passwordFieldError(), passwordError);
         QVERIFY(!screen->isBusy());
@@ -133,9 +137,7 @@ private Q_SLOTS:
         addAccount(false);
         startAuth();
         auto screen = makeScreen();
-        screen->emailField()->setText("shop@example.com");
-        screen->passwordField()->setText("wrong");
-        screen->loginButton()->click();
+        submit(*screen, "shop@example.com", "wrong");
         QTRY_VERIFY(!screen->isBusy());
         QCOMPARE(screen->passwordFormError(), std::optional<QString>("帳號或密碼錯誤"));
         QCOMPARE(screen->emailField()->text(), QStringLiteral("shop@example.com"));
@@ -376,9 +378,7 @@ private Q_SLOTS:
         addAccount(false);
         startAuth();
         auto screen = makeScreen();
-        screen->emailField()->setText("shop@example.com");
-        screen->passwordField()->setText("secret");
-        screen->loginButton()->click();
+        submit(*screen, "shop@example.com", "secret");
         screen.reset();
         // The sign-in completes; its result has no form to go to and is dropped.
         QTRY_COMPARE(auth->phase(), AuthPhase::Ready);
