@@ -27,6 +27,33 @@ namespace tovalia {
 
 namespace {
 
+// Closes the menu in `slot` when it is shown and returns null; else puts a fresh menu of
+// `minWidth` there, filled by `builder`, that is deleted (and `hidden` told) when it hides, and
+// returns it for the caller to pop up.
+QMenu *toggleSidebarMenu(QWidget *owner, QPointer<QMenu> &slot, int minWidth, const SidebarMenuBuilder &builder,
+                         std::function<void()> hidden = {})
+{
+    if (slot && slot->isVisible()) {
+        slot->close();
+        return nullptr;
+    }
+    if (slot)
+        slot->deleteLater();
+    QMenu *menu = new QMenu(owner);
+    slot = menu;
+    menu->setMinimumWidth(minWidth);
+    if (builder)
+        builder(menu);
+    QObject::connect(menu, &QMenu::aboutToHide, owner, [&slot, menu, hidden = std::move(hidden)] {
+        if (hidden)
+            hidden();
+        menu->deleteLater();
+        if (slot == menu)
+            slot = nullptr;
+    });
+    return menu;
+}
+
 // An icon drawn in a colour read from the theme at paint time.
 class SidebarIconView : public QWidget {
 public:
@@ -226,25 +253,13 @@ bool SidebarBrand::menuOpen() const { return m_menu && m_menu->isVisible(); }
 
 void SidebarBrand::toggleMenu()
 {
-    if (menuOpen()) {
-        m_menu->close();
-        return;
-    }
-    if (m_menu)
-        m_menu->deleteLater();
-    m_menu = new QMenu(this);
-    m_menu->setMinimumWidth(288);
-    if (m_builder)
-        m_builder(m_menu);
     QPointer<SidebarBrandActivator> activator = m_activator;
-    QMenu *menu = m_menu;
-    connect(menu, &QMenu::aboutToHide, this, [this, menu, activator] {
+    QMenu *menu = toggleSidebarMenu(this, m_menu, 288, m_builder, [activator] {
         if (activator)
             activator->setMenuOpen(false);
-        menu->deleteLater();
-        if (m_menu == menu)
-            m_menu = nullptr;
     });
+    if (!menu)
+        return;
     m_activator->setMenuOpen(true);
     popupMenuAt(menu, m_activator, m_collapsed ? QPoint(64, -46) : QPoint(0, 4));
 }
@@ -528,22 +543,9 @@ bool SidebarAccountBlock::menuOpen() const { return m_menu && m_menu->isVisible(
 
 void SidebarAccountBlock::toggleMenu()
 {
-    if (menuOpen()) {
-        m_menu->close();
+    QMenu *menu = toggleSidebarMenu(this, m_menu, 240, m_builder);
+    if (!menu)
         return;
-    }
-    if (m_menu)
-        m_menu->deleteLater();
-    m_menu = new QMenu(this);
-    m_menu->setMinimumWidth(240);
-    if (m_builder)
-        m_builder(m_menu);
-    QMenu *menu = m_menu;
-    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
-        menu->deleteLater();
-        if (m_menu == menu)
-            m_menu = nullptr;
-    });
     popupMenuAt(menu, this, m_collapsed ? QPoint(64, -60) : QPoint(10, 4));
 }
 

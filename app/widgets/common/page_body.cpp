@@ -122,13 +122,7 @@ void PageBody::resizeEvent(QResizeEvent *event)
 void PageBody::showEvent(QShowEvent *event)
 {
     QScrollArea::showEvent(event);
-    QWidget *win = window();
-    if (win != m_watchedWindow && win != this) {
-        if (m_watchedWindow)
-            m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = win;
-        win->installEventFilter(this);
-    }
+    watchOwnWindow(this, m_watchedWindow);
     updatePadding();
 }
 

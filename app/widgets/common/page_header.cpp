@@ -138,13 +138,7 @@ void PageHeader::syncScope()
                 rebuild();
             });
     }
-    QWidget *win = window();
-    if (win != m_watchedWindow && win != this) {
-        if (m_watchedWindow)
-            m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = win;
-        win->installEventFilter(this);
-    }
+    watchOwnWindow(this, m_watchedWindow);
     syncRegistration();
 }
 
@@ -378,6 +372,17 @@ void PageHeader::rebuild()
             container->show();
     m_built = true;
     updateGeometry();
+}
+
+void watchOwnWindow(QWidget *self, QPointer<QWidget> &watched)
+{
+    QWidget *win = self->window();
+    if (win == watched || win == self)
+        return;
+    if (watched)
+        watched->removeEventFilter(self);
+    watched = win;
+    win->installEventFilter(self);
 }
 
 } // namespace tovalia

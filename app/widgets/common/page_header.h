@@ -94,4 +94,9 @@ private:
     QList<QWidget *> m_containers;
 };
 
+// Keeps `self`'s event filter on the window `self` now sits in (once it is in one other than
+// itself): moves it from the window in `watched` when that changed, so that `self` hears the
+// window's resizes.
+void watchOwnWindow(QWidget *self, QPointer<QWidget> &watched);
+
 } // namespace tovalia
