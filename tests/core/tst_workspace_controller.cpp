@@ -2,13 +2,10 @@
 #include "core/auth_controller.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
-#include "fake_account_server.h"
 #include "fake_cloud_service.h"
-#include "manual_clock.h"
-#include "memory_secure_store.h"
+#include "signed_in_fixture.h"
 #include "test_util.h"
 
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -60,15 +57,10 @@ QString workspaceIdOf(const RecordedRequest &r) { return requestWorkspaceId(r); 
 
 } // namespace
 
-class TestWorkspaceController : public QObject {
+class TestWorkspaceController : public QObject, SignedInFixture {
     Q_OBJECT
 
-    QNetworkAccessManager nam;
-    ManualClock clock;
-    MemorySecureStore store;
-    std::unique_ptr<FakeAccountServer> server;
     std::unique_ptr<FakeCloudService> cloud;
-    std::unique_ptr<AuthController> auth;
     std::unique_ptr<WorkspaceController> ws;
 
     Json *serverWorkspace(const QString &id = QStringLiteral("ws-1")) { return server->workspaceOf(kEmail, id); }
@@ -82,12 +74,8 @@ class TestWorkspaceController : public QObject {
         account.shopName = QStringLiteral("小島咖啡");
         account.workspaces = workspaces;
         account.role = accountRole;
-        server->addAccount(account);
-        store.values.insert(QStringLiteral("brisel.token"), server->openSession(kEmail));
-        if (!selected.isEmpty())
-            store.values.insert(QStringLiteral("brisel.workspace_id"), selected);
-        auth = std::make_unique<AuthController>(&nam, server->baseUrl(), &store, QStringLiteral("1.0.0"), &clock);
-        await(auth->start());
+        rememberSignIn(account, selected);
+        startAuthController();
         QCOMPARE(auth->phase(), AuthPhase::Ready);
         ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
     }
@@ -112,11 +100,8 @@ class TestWorkspaceController : public QObject {
 private Q_SLOTS:
     void init()
     {
-        store.values.clear();
-        clock.set(QDateTime::fromSecsSinceEpoch(1'765'000'000));
-        server = std::make_unique<FakeAccountServer>();
+        QVERIFY(startAccountServer());
         cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(server->start());
         QVERIFY(cloud->start());
         server->nowSecs = [this] { return clock.now().toSecsSinceEpoch(); };
         server->deployPlan.workerUrl = cloud->baseUrl().toString();
@@ -125,9 +110,8 @@ private Q_SLOTS:
     void cleanup()
     {
         ws.reset();
-        auth.reset();
         cloud.reset();
-        server.reset();
+        stopAccountServer();
     }
 
     void loadReadsTheWorkspace()
