@@ -244,6 +244,8 @@ CommandPalette::CommandPalette(CommandPaletteModel model, QWidget *parent)
 
     m_results = new PaletteResults(this, m_scroll);
     m_scroll->setWidget(m_results);
+    // The panel paints the popover behind the rows; the scroll area would fill them with the window colour.
+    m_results->setAutoFillBackground(false);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
