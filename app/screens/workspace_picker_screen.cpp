@@ -14,8 +14,10 @@
 #include "widgets/common/status_pill.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,6 +29,55 @@ namespace {
 QString trText(const char *text) { return QCoreApplication::translate("tovalia::WorkspacePickerScreen", text); }
 
 constexpr int kTileRadius = 14;
+
+// Holds the place of the mark's square in the column, so that the square lines up with the text
+// below it. The mark itself, with its shadow, lies on the card under the card's content: the
+// shadow reaches into the card's padding and under the title without taking room in the column.
+class MarkSlot : public QWidget {
+public:
+    MarkSlot(int size, QWidget *parent) : QWidget(parent), m_mark(new BrandMark(size, this))
+    {
+        setFixedSize(size, size);
+        m_mark->setCastsShadow(true);
+        m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    // Moves the mark onto `host`, an ancestor with room for the shadow around this slot.
+    void setHost(QWidget *host)
+    {
+        m_host = host;
+        m_mark->setParent(host);
+        m_mark->lower();
+        m_mark->show();
+        for (QWidget *w = parentWidget(); w && w != host; w = w->parentWidget())
+            w->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            place();
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void moveEvent(QMoveEvent *event) override
+    {
+        QWidget::moveEvent(event);
+        place();
+    }
+
+private:
+    void place()
+    {
+        if (m_host && m_mark)
+            m_mark->move(mapTo(m_host, QPoint(0, 0)) - m_mark->markRect().topLeft());
+    }
+
+    QPointer<BrandMark> m_mark;
+    QPointer<QWidget> m_host;
+};
 
 } // namespace
 
@@ -120,7 +171,8 @@ WorkspacePickerScreen::WorkspacePickerScreen(AuthController *auth, QWidget *pare
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    column->addWidget(new BrandMark(44, content), 0, Qt::AlignLeft);
+    auto *markSlot = new MarkSlot(44, content);
+    column->addWidget(markSlot, 0, Qt::AlignLeft);
     column->addSpacing(20);
     auto *title = new KitText(tr("選擇店家"), textStyle(TextRole::headlineSmall).withSize(26), content);
     column->addWidget(title);
@@ -153,7 +205,9 @@ WorkspacePickerScreen::WorkspacePickerScreen(AuthController *auth, QWidget *pare
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new CenteredPanel(content, kMaxWidth, this));
+    auto *panel = new CenteredPanel(content, kMaxWidth, this);
+    layout->addWidget(panel);
+    markSlot->setHost(panel->card());
 
     connect(m_auth, &AuthController::changed, this, &WorkspacePickerScreen::refresh);
     refresh();
