@@ -13,6 +13,7 @@
 #include "test_util.h"
 #include "theme/theme_manager.h"
 #include "widgets/command_palette.h"
+#include "widgets/sidebar.h"
 #include "workspace_json.h"
 
 #include <QtTest>
@@ -68,8 +69,10 @@ class TestShellScreenshots : public QObject, SignedInFixture {
 
     void save(QWidget *widget, const QString &name, bool dark)
     {
-        // Animations started by the last change (fades, the sidebar's width) end first.
-        QCoreApplication::processEvents();
+        // Animations started by the last change (the page fade, the sidebar's width) end first.
+        if (auto *home = qobject_cast<HomeShell *>(widget); home && home->innerView())
+            home->innerView()->sidebar()->finishAnimation();
+        QTest::qWait(250);
         const QImage shot = widget->grab().toImage();
         const QString file = u"%1/%2-%3-%4x%5.png"_s.arg(outDir, name, dark ? u"dark"_s : u"light"_s)
                                  .arg(widget->width())
@@ -156,7 +159,6 @@ private Q_SLOTS:
             QCOMPARE(view->currentLayout().kind, ShellLayoutKind::narrow);
             save(home.get(), u"shell-narrow"_s, dark);
             view->openDrawer();
-            QTest::qWait(300);
             save(home.get(), u"shell-drawer"_s, dark);
         });
     }
@@ -184,7 +186,6 @@ private Q_SLOTS:
             CommandPalette *palette = view->palette();
             QVERIFY(palette);
             QTRY_VERIFY(palette->isVisible());
-            QTest::qWait(250);
             save(palette, u"command-palette"_s, dark);
             palette->reject();
         });

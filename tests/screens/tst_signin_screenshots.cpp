@@ -8,6 +8,7 @@
 #include "screens/login_screen.h"
 #include "screens/splash_screen.h"
 #include "screens/workspace_picker_screen.h"
+#include "screenshot_check.h"
 #include "test_util.h"
 #include "theme/theme_manager.h"
 
@@ -19,29 +20,6 @@
 
 using namespace tovalia;
 using namespace tovalia::test;
-
-namespace {
-
-// Most of the picture one colour, or hardly any colours: nothing was drawn.
-bool looksBlank(const QImage &image)
-{
-    QHash<QRgb, int> counts;
-    const QImage img = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < img.height(); y += 2) {
-        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); x += 2)
-            ++counts[line[x]];
-    }
-    int top = 0;
-    int total = 0;
-    for (int n : std::as_const(counts)) {
-        top = std::max(top, n);
-        total += n;
-    }
-    return counts.size() < 16 || top > total * 99 / 100;
-}
-
-} // namespace
 
 class TestSigninScreenshots : public QObject {
     Q_OBJECT
@@ -78,7 +56,7 @@ class TestSigninScreenshots : public QObject {
                                          .arg(size.width())
                                          .arg(size.height());
                 QVERIFY2(shot.save(file), qPrintable(file));
-                QVERIFY2(!looksBlank(shot), qPrintable(file));
+                QVERIFY2(!looksBlank(shot, 16, 990), qPrintable(file));
             }
         }
     }
@@ -90,8 +68,8 @@ private Q_SLOTS:
         options.source = ThemeManager::Source::Manual;
         theme = std::make_unique<ThemeManager>(options);
         QVERIFY(server.start());
-        outDir = QCoreApplication::applicationDirPath() + QStringLiteral("/signin-screenshots");
-        QVERIFY(QDir().mkpath(outDir));
+        outDir = screenshotDir(QStringLiteral("signin-screenshots"));
+        QVERIFY(!outDir.isEmpty());
 
         FakeAccount code;
         code.email = "code@example.com";

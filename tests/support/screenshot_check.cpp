@@ -8,7 +8,7 @@
 
 namespace tovalia::test {
 
-bool looksBlank(const QImage &image, int minColours)
+bool looksBlank(const QImage &image, int minColours, int maxShare)
 {
     QHash<QRgb, qint64> counts;
     const QImage img = image.convertToFormat(QImage::Format_ARGB32);
@@ -23,7 +23,7 @@ bool looksBlank(const QImage &image, int minColours)
         top = std::max(top, n);
         total += n;
     }
-    return counts.size() < minColours || top * 1000 > total * 995;
+    return counts.size() < minColours || top * 1000 > total * maxShare;
 }
 
 QString screenshotDir(const QString &name)

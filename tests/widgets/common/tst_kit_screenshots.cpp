@@ -1,6 +1,7 @@
 // Renders every view of the UI kit in the light and the dark theme to PNG files under the build
 // tree ("screenshots/kit" beside this test) for review by eye, and checks that each picture
 // shows something.
+#include "screenshot_check.h"
 #include "theme/app_style.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
@@ -45,6 +46,7 @@
 #include <map>
 
 using namespace tovalia;
+using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -126,24 +128,6 @@ protected:
 };
 
 // Fewer than two colours, or nearly all of the picture one colour: nothing was drawn.
-bool looksBlank(const QImage &image)
-{
-    QHash<QRgb, int> counts;
-    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            ++counts[line[x]];
-    }
-    int top = 0;
-    int total = 0;
-    for (int n : std::as_const(counts)) {
-        top = std::max(top, n);
-        total += n;
-    }
-    return counts.size() < 2 || top > total * 995 / 1000;
-}
-
 void pageActions(QList<QWidget *> *out)
 {
     out->append(outlinedButton(u"匯出 CSV"_s));
@@ -553,8 +537,8 @@ private Q_SLOTS:
         ThemeManager::Options options;
         options.source = ThemeManager::Source::Manual;
         theme = std::make_unique<ThemeManager>(options);
-        outDir = QDir::current().filePath(u"screenshots/kit"_s);
-        QVERIFY(QDir().mkpath(outDir));
+        outDir = screenshotDir(u"screenshots/kit"_s);
+        QVERIFY(!outDir.isEmpty());
     }
 
     void cleanupTestCase() { theme.reset(); }
