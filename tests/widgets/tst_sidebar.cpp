@@ -330,8 +330,16 @@ private Q_SLOTS:
         QString selected;
         int adds = 0;
         sidebar->setShopMenuBuilder([&](QMenu *menu) {
+            const auto owned = [](const QString &id, const QString &shop, int slot) {
+                WorkspaceRef w;
+                w.id = id;
+                w.shopName = shop;
+                w.role = u"owner"_s;
+                w.slot = slot;
+                return w;
+            };
             const auto model = OaSwitcherModel::build(
-                {WorkspaceRef{u"a"_s, u"甲店"_s, u"owner"_s, {}, {}, 1}, WorkspaceRef{u"b"_s, u"乙店"_s, u"owner"_s, {}, {}, 2}},
+                {owned(u"a"_s, u"甲店"_s, 1), owned(u"b"_s, u"乙店"_s, 2)},
                 u"a"_s, LineAccounts{}, std::nullopt, true);
             OaMenuOptions options;
             options.hasAdd = true;
