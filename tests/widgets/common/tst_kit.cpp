@@ -17,6 +17,7 @@
 #include "widgets/common/meters.h"
 #include "widgets/common/page_body.h"
 #include "widgets/common/page_header.h"
+#include "widgets/common/picture_loader.h"
 #include "widgets/common/shell_scope.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/common/status_pill.h"
@@ -303,6 +304,41 @@ private Q_SLOTS:
             QVERIFY(!avatar.hasPicture());
             QCOMPARE(avatar.letter(), u"B"_s);
         }
+    }
+
+    void pictureLoaderCapsTheSizeAndSharesWhatItDecoded()
+    {
+        FakeCloudService server;
+        QVERIFY(server.start());
+        server.on(u"GET /big.png"_s, [](const RecordedRequest &) {
+            return FakeReply::raw(QByteArray(PictureLoader::kMaxPictureBytes + 1, 'x'), 200, "image/png");
+        });
+        server.on(u"GET /shared.png"_s, [](const RecordedRequest &) { return FakeReply::raw(pngBytes(), 200, "image/png"); });
+        QNetworkAccessManager nam;
+        const auto side = [] { return 40; };
+
+        PictureLoader big(&nam, side, nullptr);
+        QSignalSpy bigSettled(&big, &PictureLoader::settled);
+        QVERIFY(big.setAddress(server.baseUrl().toString() + u"/big.png"_s));
+        QVERIFY(bigSettled.wait(5000));
+        QCOMPARE(bigSettled.first().first().toBool(), false);
+        QVERIFY(big.picture().isNull());
+
+        const QString shared = server.baseUrl().toString() + u"/shared.png"_s;
+        PictureLoader first(&nam, side, nullptr);
+        QSignalSpy firstSettled(&first, &PictureLoader::settled);
+        QVERIFY(first.setAddress(shared));
+        QVERIFY(!first.setAddress(shared)); // already on its way
+        QVERIFY(firstSettled.wait(5000));
+        QCOMPARE(firstSettled.first().first().toBool(), true);
+        QVERIFY(!first.picture().isNull());
+
+        // A second holder of the same picture at the same size gets it without a request.
+        PictureLoader second(&nam, side, nullptr);
+        QVERIFY(second.setAddress(shared));
+        QVERIFY(!second.fetchStarted());
+        QCOMPARE(second.picture(), first.picture());
+        QCOMPARE(server.count(u"GET /shared.png"_s), 1);
     }
 
     void settingsGroupLines()
