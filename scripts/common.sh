@@ -28,7 +28,8 @@ build_tree() {
   jobs=$(nproc 2>/dev/null || echo 2)
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
   if [ ! -f build/build.ninja ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    # Optimised without debug information: the quickest cold build of a program that runs well.
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "$@"
   elif [ $# -gt 0 ]; then
     cmake -S . -B build "$@"
   fi
