@@ -8,9 +8,15 @@
 #include "fake_method_channel.h"
 #include "manual_clock.h"
 #include "memory_secure_store.h"
+#include "screens/blocked_screen.h"
+#include "screens/home_shell.h"
+#include "screens/login_screen.h"
+#include "screens/root_view.h"
 #include "test_util.h"
 
+#include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace tovalia;
@@ -98,6 +104,48 @@ private Q_SLOTS:
             QVERIFY(auth->updateAvailable());
             QVERIFY(auth->status()->downloadMac.startsWith(QStringLiteral("http://127.0.0.1:")));
         }
+    }
+
+    // Each printed account, typed into the console's own screens as a new user would, ends on the
+    // screen it is printed for.
+    void printedAccountsThroughTheScreens_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("one shop") << "demo@tovalia.test" << "home";
+        QTest::newRow("e-mail code") << "code@tovalia.test" << "picker";
+        QTest::newRow("several shops") << "shops@tovalia.test" << "picker";
+        QTest::newRow("every state") << "states@tovalia.test" << "picker";
+        QTest::newRow("update required") << "update@tovalia.test" << "blocked";
+    }
+    void printedAccountsThroughTheScreens()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, screen);
+        auth = std::make_unique<AuthController>(&nam, service->accounts.baseUrl(), store.get(),
+                                                QStringLiteral(TOVALIA_VERSION), clock.get());
+        RootView root(auth.get());
+        root.resize(1280, 820);
+        root.show();
+        await(auth->start());
+        auto *login = qobject_cast<LoginScreen *>(root.currentScreen());
+        QVERIFY(login);
+        QTest::keyClicks(login->emailField(), email);
+        QTest::keyClicks(login->passwordField(), QStringLiteral("demo1234"));
+        login->loginButton()->click();
+        QTRY_VERIFY(login->showsCodeForm() || auth->phase() != AuthPhase::LoggedOut);
+        if (auth->phase() == AuthPhase::LoggedOut)
+            QTest::keyClicks(login->codeField(), QStringLiteral("123456")); // the sixth digit verifies
+        QTRY_VERIFY(auth->phase() != AuthPhase::LoggedOut);
+
+        if (screen == QLatin1String("blocked")) {
+            QVERIFY(qobject_cast<BlockedScreen *>(root.currentScreen()));
+            return;
+        }
+        auto *home = qobject_cast<HomeShell *>(root.currentScreen());
+        QVERIFY(home);
+        QCOMPARE(home->picker() != nullptr, screen == QLatin1String("picker"));
+        QCOMPARE(home->innerView() != nullptr, screen == QLatin1String("home"));
     }
 
     // A booking and then a hand-over reach the desktop a little after sign-in, and the shop's
@@ -209,5 +257,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDemoData)
+QTEST_MAIN(TestDemoData)
 #include "tst_demo_data.moc"
