@@ -484,33 +484,33 @@ void InnerShellView::fillAccountMenu(QMenu *menu)
     QPointer<InnerShellView> self(this);
     QPointer<AuthController> authRef(auth);
     QPointer<InnerShellState> st(m_state.data());
-    AccountMenuSpec spec;
+    AccountMenuActions menuActions;
     if (auth->workspaces().size() >= 2) {
         QPointer<CrossOaWatcher> crossRef(m_state->cross());
         OaMenuOptions options;
         options.includeAdd = false;
         options.title = uiText("切換店家");
-        spec.switcher = oaSwitcherMenu(
+        menuActions.switcher = oaSwitcherMenu(
             switcherModel(), [crossRef](const QString &id) { return crossRef ? crossRef->badgeOf(id) : 0; },
             [crossRef](const QString &id) { return crossRef ? crossRef->pulseOf(id) : 0; }, options);
     }
-    spec.selectWorkspace = [self](const QString &id) {
+    menuActions.selectWorkspace = [self](const QString &id) {
         if (self)
             self->selectWorkspace(id);
     };
-    spec.openAccountPage = [st] {
+    menuActions.openAccountPage = [st] {
         if (st)
             st->go(u"settings.account"_s);
     };
-    spec.recheck = [authRef] {
+    menuActions.recheck = [authRef] {
         if (authRef)
             authRef->checkInBackground(true);
     };
-    spec.logout = [self] {
+    menuActions.logout = [self] {
         if (self)
             self->confirmLogout();
     };
-    populateAccountMenu(menu, spec);
+    populateAccountMenu(menu, menuActions);
 }
 
 void InnerShellView::openPalette()

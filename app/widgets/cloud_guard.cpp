@@ -216,10 +216,10 @@ GuardView cloudGuardDecision(const WorkspaceController &ws)
                               ws.error().has_value());
 }
 
-GuardPanelSpec guardPanelFor(GuardView view, const QString &title, const QStringList &bullets,
+GuardPanelContent guardPanelFor(GuardView view, const QString &title, const QStringList &bullets,
                              const WorkspaceController &ws)
 {
-    GuardPanelSpec s;
+    GuardPanelContent s;
     const QString current = ws.workspace() ? ws.workspace()->workerVersion.value_or(QString()) : QString();
     const QString latest = ws.workspace() ? ws.workspace()->latestWorkerVersion : QString();
     switch (view) {
@@ -372,9 +372,9 @@ void CloudGuard::decide()
             m_stack->setCurrentWidget(m_child);
         return;
     }
-    const GuardPanelSpec spec = guardPanelFor(view, m_title, m_bullets, *m_ws);
+    const GuardPanelContent content = guardPanelFor(view, m_title, m_bullets, *m_ws);
     // Rebuild the frame only when what it shows changed.
-    const QString key = QString::number(int(view)) + u'\x1f' + spec.text + u'\x1f' + spec.actionLabel;
+    const QString key = QString::number(int(view)) + u'\x1f' + content.text + u'\x1f' + content.actionLabel;
     m_view = view;
     if (m_frame && key == m_builtKey) {
         m_stack->setCurrentWidget(m_frame);
@@ -394,7 +394,7 @@ void CloudGuard::rebuildFrame()
         m_heading = nullptr;
     }
     const bool loading = m_view == GuardView::loading;
-    const GuardPanelSpec spec = guardPanelFor(m_view, m_title, m_bullets, *m_ws);
+    const GuardPanelContent content = guardPanelFor(m_view, m_title, m_bullets, *m_ws);
 
     m_frame = new QWidget(this);
     auto *outer = new QVBoxLayout(m_frame);
@@ -410,8 +410,8 @@ void CloudGuard::rebuildFrame()
     m_heading->setObjectName(u"guardTitle"_s);
     m_heading->setMaxLines(1);
     col->addWidget(m_heading);
-    if (!loading && spec.subtitle) {
-        auto *sub = new KitText(*spec.subtitle, textStyle(TextRole::bodyMedium), column);
+    if (!loading && content.subtitle) {
+        auto *sub = new KitText(*content.subtitle, textStyle(TextRole::bodyMedium), column);
         sub->setObjectName(u"guardSubtitle"_s);
         sub->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
         col->addWidget(sub);
@@ -434,35 +434,35 @@ void CloudGuard::rebuildFrame()
         col->addSpacing(16);
         col->addLayout(center);
 
-        const QColor accent = accentFor(this, spec.tone);
+        const QColor accent = accentFor(this, content.tone);
         auto *inner = new QWidget;
         auto *p = new QVBoxLayout(inner);
         p->setContentsMargins(0, 0, 0, 0);
         p->setSpacing(12);
-        auto *chip = new IconChip(spec.systemUpdateIcon ? shellIcon(ShellIcon::systemUpdate) : m_icon, 60, inner);
+        auto *chip = new IconChip(content.systemUpdateIcon ? shellIcon(ShellIcon::systemUpdate) : m_icon, 60, inner);
         chip->setColor(accent);
         p->addWidget(chip, 0, Qt::AlignLeft);
-        auto *pill = new StatusPill(spec.pill, spec.tone.value_or(StatusTone::neutral), inner);
+        auto *pill = new StatusPill(content.pill, content.tone.value_or(StatusTone::neutral), inner);
         pill->setObjectName(u"guardPill"_s);
         p->addWidget(pill, 0, Qt::AlignLeft);
-        auto *head = new KitText(spec.heading, textStyle(TextRole::headlineSmall).withSize(24), inner);
+        auto *head = new KitText(content.heading, textStyle(TextRole::headlineSmall).withSize(24), inner);
         head->setObjectName(u"guardHeading"_s);
         head->setWordWrap(true);
         p->addWidget(head);
-        auto *text = new KitText(spec.text, textStyle(TextRole::bodyMedium).withLineHeight(1.65), inner);
+        auto *text = new KitText(content.text, textStyle(TextRole::bodyMedium).withLineHeight(1.65), inner);
         text->setObjectName(u"guardText"_s);
         text->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
         text->setWordWrap(true);
         p->addWidget(text);
-        if (spec.versions)
-            p->addWidget(versionJump(spec.versions->first, spec.versions->second, accent, inner));
-        if (!spec.bullets.isEmpty()) {
-            auto *bullets = new BulletGrid(spec.bullets, accent, inner);
+        if (content.versions)
+            p->addWidget(versionJump(content.versions->first, content.versions->second, accent, inner));
+        if (!content.bullets.isEmpty()) {
+            auto *bullets = new BulletGrid(content.bullets, accent, inner);
             bullets->setObjectName(u"guardBullets"_s);
             p->addSpacing(4);
             p->addWidget(bullets);
         }
-        const bool footer = !spec.steps.isEmpty() || spec.action != GuardAction::none || spec.callout;
+        const bool footer = !content.steps.isEmpty() || content.action != GuardAction::none || content.callout;
         if (footer) {
             auto *band = new QWidget(inner);
             band->setObjectName(u"guardFooter"_s);
@@ -475,20 +475,20 @@ void CloudGuard::rebuildFrame()
             b->addWidget(rule);
             auto *row = new QHBoxLayout;
             row->setSpacing(16);
-            if (!spec.steps.isEmpty())
-                row->addWidget(stepTrail(spec.steps, accent, band));
+            if (!content.steps.isEmpty())
+                row->addWidget(stepTrail(content.steps, accent, band));
             row->addStretch(1);
-            if (spec.action != GuardAction::none) {
-                QPushButton *button = filledButton(spec.actionLabel, band);
+            if (content.action != GuardAction::none) {
+                QPushButton *button = filledButton(content.actionLabel, band);
                 button->setObjectName(u"guardAction"_s);
-                button->setIcon(spec.action == GuardAction::update ? shellIcon(ShellIcon::systemUpdate)
-                                : kitIcon(spec.action == GuardAction::setup ? KitIcon::sparkle : KitIcon::refresh));
+                button->setIcon(content.action == GuardAction::update ? shellIcon(ShellIcon::systemUpdate)
+                                : kitIcon(content.action == GuardAction::setup ? KitIcon::sparkle : KitIcon::refresh));
                 connect(button, &QPushButton::clicked, this, &CloudGuard::triggerAction);
                 row->addWidget(button);
             }
             b->addLayout(row);
-            if (spec.callout) {
-                auto *callout = new Callout(*spec.callout, StatusTone::neutral, band);
+            if (content.callout) {
+                auto *callout = new Callout(*content.callout, StatusTone::neutral, band);
                 callout->setObjectName(u"guardCallout"_s);
                 callout->setIcon(kitIcon(KitIcon::lock));
                 b->addWidget(callout);

@@ -42,7 +42,7 @@ GuardView cloudGuardDecision(const WorkspaceController &ws);
 enum class GuardAction { none, retry, update, setup };
 
 // The contents of a panel and of the frame around it.
-struct GuardPanelSpec {
+struct GuardPanelContent {
     std::optional<QString> subtitle; // the frame's subtitle
     bool systemUpdateIcon = false;   // else the page's icon
     QString pill;
@@ -58,7 +58,7 @@ struct GuardPanelSpec {
 };
 
 // The panel of `view` (not `page` or `loading`) for a page titled `title` with its features.
-GuardPanelSpec guardPanelFor(GuardView view, const QString &title, const QStringList &bullets,
+GuardPanelContent guardPanelFor(GuardView view, const QString &title, const QStringList &bullets,
                              const WorkspaceController &ws);
 // The shop name the wizard gets: the loaded workspace's (even empty), else the account's, else empty.
 QString guardShopName(const WorkspaceController &ws);

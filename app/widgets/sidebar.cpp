@@ -31,15 +31,15 @@ protected:
     }
 };
 
-void populateAccountMenu(QMenu *menu, const AccountMenuSpec &spec)
+void populateAccountMenu(QMenu *menu, const AccountMenuActions &menuActions)
 {
-    if (!spec.switcher.isEmpty()) {
-        populateOaSwitcherMenu(menu, spec.switcher, spec.selectWorkspace, {});
+    if (!menuActions.switcher.isEmpty()) {
+        populateOaSwitcherMenu(menu, menuActions.switcher, menuActions.selectWorkspace, {});
         addShellMenuDivider(menu, 9);
     }
-    addShellMenuAction(menu, shellIcon(ShellIcon::person), AppSidebar::tr("我的帳號"), spec.openAccountPage);
-    addShellMenuAction(menu, shellIcon(ShellIcon::refresh), AppSidebar::tr("重新檢查帳號"), spec.recheck);
-    addShellMenuAction(menu, shellIcon(ShellIcon::logout), AppSidebar::tr("登出"), spec.logout, true);
+    addShellMenuAction(menu, shellIcon(ShellIcon::person), AppSidebar::tr("我的帳號"), menuActions.openAccountPage);
+    addShellMenuAction(menu, shellIcon(ShellIcon::refresh), AppSidebar::tr("重新檢查帳號"), menuActions.recheck);
+    addShellMenuAction(menu, shellIcon(ShellIcon::logout), AppSidebar::tr("登出"), menuActions.logout, true);
 }
 
 AppSidebar::AppSidebar(QWidget *parent)

@@ -50,14 +50,14 @@ struct SidebarInputs {
 // divider (only when `switcher` is not empty: give it for two or more workspaces, made with
 // `oaSwitcherMenu` with `includeAdd` false and the title "切換店家"), the account page, the silent
 // re-check of the account, and "登出" in the error colour.
-struct AccountMenuSpec {
+struct AccountMenuActions {
     QList<OaMenuEntry> switcher;
     std::function<void(const QString &)> selectWorkspace;
     std::function<void()> openAccountPage; // goes to "settings.account"
     std::function<void()> recheck;         // AuthController::check with silent set
     std::function<void()> logout;          // confirmLogout
 };
-void populateAccountMenu(QMenu *menu, const AccountMenuSpec &spec);
+void populateAccountMenu(QMenu *menu, const AccountMenuActions &menuActions);
 
 class SidebarColumn;
 

@@ -374,19 +374,19 @@ private Q_SLOTS:
     void accountMenu()
     {
         QMenu menu;
-        AccountMenuSpec spec;
+        AccountMenuActions menuActions;
         OaMenuEntry header;
         header.kind = OaMenuEntry::Kind::Header;
         header.text = u"切換店家"_s;
         OaMenuEntry ws;
         ws.text = u"一號店"_s;
         ws.workspaceId = u"w1"_s;
-        spec.switcher = {header, ws};
+        menuActions.switcher = {header, ws};
         QString selected;
         int logouts = 0;
-        spec.selectWorkspace = [&selected](const QString &id) { selected = id; };
-        spec.logout = [&logouts] { ++logouts; };
-        populateAccountMenu(&menu, spec);
+        menuActions.selectWorkspace = [&selected](const QString &id) { selected = id; };
+        menuActions.logout = [&logouts] { ++logouts; };
+        populateAccountMenu(&menu, menuActions);
         const QList<QAction *> actions = menu.actions();
         QCOMPARE(actions.size(), 6);
         QVERIFY(!actions[0]->isEnabled()); // the heading
@@ -399,7 +399,7 @@ private Q_SLOTS:
         QCOMPARE(logouts, 1);
 
         QMenu single;
-        populateAccountMenu(&single, AccountMenuSpec{});
+        populateAccountMenu(&single, AccountMenuActions{});
         QCOMPARE(single.actions().size(), 3);
     }
 };

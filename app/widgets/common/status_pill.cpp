@@ -108,7 +108,7 @@ void StatusPill::paintEvent(QPaintEvent *)
     p.drawText(QPointF(x, cy - (fm.ascent() + fm.descent()) / 2 + fm.ascent()), text);
 }
 
-RolePillSpec rolePillSpec(const QString &role)
+RolePillLook rolePillLook(const QString &role)
 {
     auto tr = [](const char *s) { return QCoreApplication::translate("tovalia::RolePill", s); };
     if (role == QLatin1String("owner"))
@@ -129,9 +129,9 @@ RolePill::RolePill(const QString &role, QWidget *parent) : StatusPill(QString(),
 
 void RolePill::setRole(const QString &role)
 {
-    const RolePillSpec spec = rolePillSpec(role);
-    setLabel(spec.label);
-    setTone(spec.tone);
+    const RolePillLook look = rolePillLook(role);
+    setLabel(look.label);
+    setTone(look.tone);
 }
 
 } // namespace tovalia

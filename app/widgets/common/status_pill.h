@@ -40,13 +40,13 @@ private:
     bool m_dot = false;
 };
 
-struct RolePillSpec {
+struct RolePillLook {
     QString label;
     StatusTone tone;
 };
 // "owner" 店主 brand, "manager" 店長 info, "frontdesk" 櫃台 success, "staff" 服務人員 neutral,
 // anything else 店主 neutral.
-RolePillSpec rolePillSpec(const QString &role);
+RolePillLook rolePillLook(const QString &role);
 
 class RolePill : public StatusPill {
     Q_OBJECT
