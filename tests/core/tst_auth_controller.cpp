@@ -21,15 +21,6 @@ Json workspace(const char *id, const char *role = "owner", std::optional<int> sl
     return w;
 }
 
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 } // namespace
 
 class TestAuthController : public QObject, SignedInFixture {
@@ -87,7 +78,7 @@ private Q_SLOTS:
         const QDateTime storedAt = clock.now();
 
         clock.advanceSecs(5000);
-        makeAuth(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
+        makeAuth(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedLoopbackPort())));
         await(auth->start());
         QCOMPARE(auth->phase(), AuthPhase::Ready);
         QVERIFY(auth->offline());
@@ -101,7 +92,7 @@ private Q_SLOTS:
     {
         signedIn();
         const QUrl live = server->baseUrl();
-        makeAuth(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
+        makeAuth(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedLoopbackPort())));
         await(auth->start());
         QCOMPARE(auth->phase(), AuthPhase::Starting);
         QCOMPARE(auth->startError(), std::optional<QString>("無法連線到授權伺服器，請檢查網路"));

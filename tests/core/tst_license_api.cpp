@@ -137,10 +137,8 @@ private Q_SLOTS:
                                             [](const NetworkException &e) { QCOMPARE(e.message, "連線逾時，請檢查網路"); }));
 
         // Nobody listening.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 closedPort = probe.serverPort();
-        probe.close();
+        const quint16 closedPort = closedLoopbackPort();
+        QVERIFY(closedPort != 0);
         LicenseApi refused(&nam, QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)));
         QVERIFY(failureIs<NetworkException>(awaitFailure(refused.me("t", "1", std::nullopt)), [](const NetworkException &e) {
             QCOMPARE(e.message, "無法連線到授權伺服器，請檢查網路");

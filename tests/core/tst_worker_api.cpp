@@ -290,10 +290,8 @@ private Q_SLOTS:
         QVERIFY(failureIs<NetworkException>(awaitFailure(api->get("/v1/slow", std::nullopt, std::chrono::milliseconds(300))),
                                             [](const NetworkException &e) { QCOMPARE(e.message, "連線雲端客服逾時，請稍後再試"); }));
 
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 closedPort = probe.serverPort();
-        probe.close();
+        const quint16 closedPort = closedLoopbackPort();
+        QVERIFY(closedPort != 0);
         auto refused = WorkerApi::at(ws.get(), &nam, QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
         QVERIFY(failureIs<NetworkException>(awaitFailure(refused->get("/v1/status")), [](const NetworkException &e) {
             QCOMPARE(e.message, "無法連線到雲端客服，請檢查網路");

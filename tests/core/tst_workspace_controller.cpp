@@ -454,10 +454,8 @@ private Q_SLOTS:
         QCOMPARE(server->count("worker_token"), 0);
 
         // No connection.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 closedPort = probe.serverPort();
-        probe.close();
+        const quint16 closedPort = closedLoopbackPort();
+        QVERIFY(closedPort != 0);
         (*serverWorkspace())["worker_url"] = QStringLiteral("http://127.0.0.1:%1").arg(closedPort).toStdString();
         await(ws->load());
         await(ws->refreshCloud());

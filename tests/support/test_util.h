@@ -3,6 +3,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <exception>
@@ -95,6 +97,17 @@ bool failureIs(std::exception_ptr e, const std::function<void(const E &)> &check
     } catch (...) {
         return false;
     }
+}
+
+// A loopback port nobody listens on (it was free a moment ago): connections to it are refused.
+inline quint16 closedLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
 }
 
 } // namespace tovalia::test
