@@ -9,9 +9,11 @@
 #include "pages/settings_page.h"
 #include "theme/theme_manager.h"
 #include "widgets/app_update.h"
+#include "widgets/oa_switcher_model.h"
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_icons.h"
+#include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 
 #include <QCoreApplication>
@@ -40,27 +42,13 @@ std::optional<QString> nonEmpty(const QString &s)
     return s;
 }
 
-// An icon of the kit, painted in one colour of the theme.
-class IconBox : public QWidget {
-public:
-    IconBox(KitIcon icon, int size, KitText::ColorFn color, QWidget *parent)
-        : QWidget(parent), m_icon(kitIcon(icon)), m_color(std::move(color))
-    {
-        setFixedSize(size, size);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        paintIcon(p, m_icon, QRectF(rect()), m_color(currentTheme()));
-    }
-
-private:
-    QIcon m_icon;
-    KitText::ColorFn m_color;
-};
+// A kit icon painted in one colour of the theme, passing the mouse to the row beneath it.
+QWidget *iconView(KitIcon icon, int size, std::function<QColor()> color, QWidget *parent)
+{
+    auto *view = new KitIconView(kitIcon(icon), size, std::move(color), parent);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return view;
+}
 
 // A plain count on the badge colour, without an upper cap; hidden at 0.
 class NumberPill : public QWidget {
@@ -105,30 +93,13 @@ private:
     int m_count = 0;
 };
 
-// A chevron at the end of a row with an action.
-class Chevron : public QWidget {
-public:
-    explicit Chevron(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(18, 18);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        paintIcon(p, kitIcon(KitIcon::chevronRight), QRectF(rect()), currentTokens().textFaint);
-    }
-};
-
 QWidget *notificationRow(KitIcon icon, const QString &title, const QString &description, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 6, 0, 6);
     h->setSpacing(12);
-    h->addWidget(new IconBox(icon, 22, [](const AppTheme &t) { return t.scheme.primary; }, row), 0, Qt::AlignTop);
+    h->addWidget(iconView(icon, 22, [] { return currentScheme().primary; }, row), 0, Qt::AlignTop);
     auto *v = new QVBoxLayout;
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
@@ -145,16 +116,7 @@ QWidget *notificationRow(KitIcon icon, const QString &title, const QString &desc
 
 // ---- Pure rules ------------------------------------------------------------------------------
 
-QString mobileRoleLabel(const QString &role)
-{
-    if (role == u"manager"_s)
-        return tr("店長");
-    if (role == u"frontdesk"_s)
-        return tr("櫃台");
-    if (role == u"staff"_s)
-        return tr("服務人員");
-    return tr("店主");
-}
+QString mobileRoleLabel(const QString &role) { return roleLabel(role); }
 
 QString mobileShopName(const AuthController &auth, const WorkspaceController *ws)
 {
@@ -220,7 +182,7 @@ MobileInfoRow::MobileInfoRow(const QString &label, QWidget *parent) : KitPressab
     m_value->setMaxLines(1);
     m_value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_chevron = new Chevron(this);
+    m_chevron = iconView(KitIcon::chevronRight, 18, [] { return currentTokens().textFaint; }, this);
     m_chevron->hide();
     h->addWidget(m_label, 0, Qt::AlignVCenter);
     h->addWidget(m_value, 1, Qt::AlignVCenter);
