@@ -9,6 +9,7 @@
 #include "widgets/common/callout.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_icons.h"
+#include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/url_opening.h"
 
@@ -39,11 +40,6 @@ const QColor kPaleText = QColor::fromRgb(0xB9C7BF);
 const QColor kMutedText = QColor::fromRgb(0x9DB3A7);
 const QColor kLineGreen = QColor::fromRgb(0x06C755);
 const QColor kNearBlack = QColor::fromRgb(0x1A1F1C);
-
-ThemeColorFn fixedColor(QColor c)
-{
-    return [c](const AppTheme &) { return c; };
-}
 
 // A call of the controller that completes with a message: any failure it lets through becomes
 // `fallback`, so that the form always leaves its busy state.
@@ -186,7 +182,7 @@ public:
         auto *foot = new QHBoxLayout;
         foot->setSpacing(4);
         foot->addStretch(1);
-        foot->addWidget(new TintedIcon(kitIcon(KitIcon::sparkle), 12, fixedColor(kAccent), this), 0, Qt::AlignVCenter);
+        foot->addWidget(new KitIconView(kitIcon(KitIcon::sparkle), 12, [] { return kAccent; }, this), 0, Qt::AlignVCenter);
         auto *by = new KitText(trText("由 AI 依知識庫回覆"), textStyle(TextRole::labelSmall), this);
         by->setFixedColor(kMutedText);
         foot->addWidget(by);
@@ -736,7 +732,7 @@ QWidget *LoginScreen::buildPasswordForm()
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
     m_password->setPlaceholderText(tr("輸入密碼"));
-    m_password->addAction(themedIcon(kitIcon(KitIcon::lock), {}), QLineEdit::LeadingPosition);
+    m_password->addAction(kitIcon(KitIcon::lock), QLineEdit::LeadingPosition);
     m_toggleObscure = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_toggleObscure->setObjectName(QStringLiteral("togglePasswordVisibility"));
     m_password->setMinimumHeight(44);

@@ -211,26 +211,6 @@ void setButtonBusy(QAbstractButton *button, bool busy, ThemeColorFn ring, bool k
 
 bool isButtonBusy(const QAbstractButton *button) { return button && button->property(kBusyProperty).toBool(); }
 
-TintedIcon::TintedIcon(const QIcon &icon, int size, ThemeColorFn color, QWidget *parent)
-    : QWidget(parent), m_icon(icon), m_size(size), m_color(std::move(color))
-{
-    setFixedSize(size, size);
-}
-
-void TintedIcon::setIcon(const QIcon &icon, ThemeColorFn color)
-{
-    m_icon = icon;
-    m_color = std::move(color);
-    update();
-}
-
-void TintedIcon::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    const AppTheme &theme = currentTheme();
-    paintIcon(p, m_icon, QRectF(rect()), m_color ? m_color(theme) : theme.scheme.onSurfaceVariant);
-}
-
 KitText *fieldLabel(const QString &caption, QWidget *field, QWidget *parent)
 {
     auto *label = new KitText(caption, textStyle(TextRole::labelLarge).withWeight(600), parent);

@@ -42,24 +42,6 @@ QIcon busyRingIcon(ThemeColorFn color = {});
 void setButtonBusy(QAbstractButton *button, bool busy, ThemeColorFn ring = {}, bool keepText = false);
 bool isButtonBusy(const QAbstractButton *button);
 
-// An icon painted in one colour of the theme in force, at a fixed size.
-class TintedIcon : public QWidget {
-    Q_OBJECT
-public:
-    TintedIcon(const QIcon &icon, int size, ThemeColorFn color, QWidget *parent = nullptr);
-
-    void setIcon(const QIcon &icon, ThemeColorFn color);
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QIcon m_icon;
-    int m_size;
-    ThemeColorFn m_color;
-};
-
 // The caption set just above a field: the large label style at weight 600, with the field as
 // its buddy so that the field's accessible name is the caption.
 KitText *fieldLabel(const QString &caption, QWidget *field, QWidget *parent);

@@ -10,6 +10,7 @@
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_icons.h"
+#include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
 
@@ -125,10 +126,10 @@ WorkspaceTile::WorkspaceTile(const WorkspaceRef &workspace, std::function<void()
     row->addWidget(new RolePill(workspace.role, this), 0, Qt::AlignVCenter);
     row->addSpacing(8);
     if (current)
-        row->addWidget(new TintedIcon(kitIcon(KitIcon::check), 20, [](const AppTheme &t) { return t.scheme.primary; }, this));
+        row->addWidget(new KitIconView(kitIcon(KitIcon::check), 20, [] { return currentScheme().primary; }, this));
     else
         row->addWidget(
-            new TintedIcon(kitIcon(KitIcon::chevronRight), 20, [](const AppTheme &t) { return t.tokens.textFaint; }, this));
+            new KitIconView(kitIcon(KitIcon::chevronRight), 20, [] { return currentTokens().textFaint; }, this));
 
     setClickable(bool(onTap));
     if (onTap)
