@@ -76,17 +76,17 @@ void HomeShell::showPicker(bool shown)
         if (m_picker) {
             m_picker->hide();
             m_picker->deleteLater();
+            m_picker = nullptr;
         }
         if (m_inner)
             m_bodyLayout->setCurrentWidget(m_inner);
         return;
     }
-    if (m_picker) {
-        m_picker->hide();
-        m_picker->deleteLater(); // rebuilt from the sign-in on every change
+    // The picker follows the sign-in by itself; it is built once while it is shown.
+    if (!m_picker) {
+        m_picker = new WorkspacePickerScreen(m_state->auth(), m_body);
+        m_bodyLayout->addWidget(m_picker);
     }
-    m_picker = new WorkspacePickerScreen(m_state->auth(), m_body);
-    m_bodyLayout->addWidget(m_picker);
     m_bodyLayout->setCurrentWidget(m_picker);
 }
 
