@@ -6,7 +6,6 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <cmath>
 #include <functional>
 
@@ -453,9 +452,16 @@ bool isFilledVariant(NavIcon icon)
 
 class ShapeIconEngine final : public PaintedIconEngine {
 public:
-    ShapeIconEngine(Shapes shapes, bool filled, std::optional<QColor> color, std::function<QColor()> colorFn = {})
-        : m_shapes(std::move(shapes)), m_filled(filled), m_color(color), m_colorFn(std::move(colorFn))
+    // The shapes never change, so their paths are built once here rather than at every paint.
+    ShapeIconEngine(const Shapes &shapes, bool filled, std::optional<QColor> color, std::function<QColor()> colorFn = {})
+        : m_filled(filled), m_color(color), m_colorFn(std::move(colorFn))
     {
+        if (shapes)
+            shapes(m_stroke, m_fill);
+        if (m_filled) {
+            m_filledOutline = m_stroke;
+            m_filledOutline.setFillRule(Qt::WindingFill);
+        }
     }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
@@ -464,9 +470,6 @@ public:
         QColor c = m_colorFn ? m_colorFn() : m_color.value_or(scheme.onSurfaceVariant);
         if (mode == QIcon::Disabled)
             c = withAlpha(scheme.onSurface, 0.38);
-        QPainterPath s, f;
-        if (m_shapes)
-            m_shapes(s, f);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const qreal side = std::min(rect.width(), rect.height());
@@ -477,19 +480,21 @@ public:
             soft.setAlphaF(c.alphaF() * 0.35);
             painter->setPen(Qt::NoPen);
             painter->setBrush(soft);
-            QPainterPath filledOutline = s;
-            filledOutline.setFillRule(Qt::WindingFill);
-            painter->drawPath(filledOutline);
+            painter->drawPath(m_filledOutline);
         }
-        drawIconPaths(*painter, s, f, c);
+        drawIconPaths(*painter, m_stroke, m_fill, c);
         painter->restore();
     }
 
-    QIconEngine *clone() const override { return new ShapeIconEngine(m_shapes, m_filled, m_color, m_colorFn); }
+    QIconEngine *clone() const override { return new ShapeIconEngine(*this); }
     QString key() const override { return QStringLiteral("tovalia-shell"); }
 
 private:
-    Shapes m_shapes;
+    ShapeIconEngine(const ShapeIconEngine &) = default;
+
+    QPainterPath m_stroke;
+    QPainterPath m_fill;
+    QPainterPath m_filledOutline;
     bool m_filled;
     std::optional<QColor> m_color;
     std::function<QColor()> m_colorFn;
