@@ -222,6 +222,8 @@ GuardPanelContent guardPanelFor(GuardView view, const QString &title, const QStr
     GuardPanelContent s;
     const QString current = ws.workspace() ? ws.workspace()->workerVersion.value_or(QString()) : QString();
     const QString latest = ws.workspace() ? ws.workspace()->latestWorkerVersion : QString();
+    // What this workspace needs against what it runs, the opening of both update texts.
+    const QString needs = uiText("「") + title + uiText("」需要雲端客服 ") + latest + uiText("（目前 ") + current + uiText("）");
     switch (view) {
     case GuardView::loading:
     case GuardView::page:
@@ -248,8 +250,7 @@ GuardPanelContent guardPanelFor(GuardView view, const QString &title, const QStr
         s.pill = uiText("需要更新");
         s.tone = StatusTone::warning;
         s.heading = uiText("雲端客服需要更新");
-        s.text = uiText("「") + title + uiText("」需要雲端客服 ") + latest + uiText("（目前 ") + current +
-                 uiText("）。請通知店主在 App 的「設定 › 雲端客服」更新，大約 1 分鐘。");
+        s.text = needs + uiText("。請通知店主在 App 的「設定 › 雲端客服」更新，大約 1 分鐘。");
         s.versions = std::pair(current, latest);
         break;
     case GuardView::ownerUpdate:
@@ -258,7 +259,7 @@ GuardPanelContent guardPanelFor(GuardView view, const QString &title, const QStr
         s.pill = uiText("需要更新");
         s.tone = StatusTone::warning;
         s.heading = uiText("請先更新雲端客服");
-        s.text = uiText("「") + title + uiText("」需要雲端客服 ") + latest + uiText("（目前 ") + current + uiText("）。");
+        s.text = needs + uiText("。");
         s.bullets = {uiText("只會換新客服程式"), uiText("資料庫、Queue 與 LINE 設定都會保留"), uiText("大約 1 分鐘完成")};
         s.versions = std::pair(current, latest);
         s.action = GuardAction::update;
