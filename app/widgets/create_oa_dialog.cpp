@@ -9,12 +9,10 @@
 #include "widgets/common/kit_text.h"
 #include "widgets/sidebar_icons.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
@@ -226,7 +224,6 @@ QCoro::Task<void> CreateOaDialog::runSubmit(QString name)
     if (!self || self->m_finished)
         co_return;
     if (result.id) {
-        self->m_result = result;
         Q_EMIT self->created(result);
         self->accept();
         co_return;

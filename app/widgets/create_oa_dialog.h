@@ -43,8 +43,6 @@ public:
     QPushButton *submitButton() const { return m_submit; }
     bool isBusy() const { return m_busy; }
     QString errorText() const { return m_error; }
-    // The creation's result once it succeeded.
-    const std::optional<WorkspaceCreateResult> &createResult() const { return m_result; }
 
     // What the filled button and Enter in the field do.
     void submit();
@@ -69,7 +67,6 @@ private:
     bool m_busy = false;
     bool m_finished = false;
     QString m_error;
-    std::optional<WorkspaceCreateResult> m_result;
 };
 
 // The add flow: opens the create dialog with the model's next slot over `context`'s window; once a
