@@ -63,15 +63,6 @@ void OaBadge::setValues(int count, int pulse)
     update();
 }
 
-void OaBadge::setCompact(bool compact)
-{
-    if (compact == m_compact)
-        return;
-    m_compact = compact;
-    updateGeometry();
-    update();
-}
-
 bool OaBadge::isPulsing() const
 {
     return m_anim && m_anim->state() == QAbstractAnimation::Running && m_anim->currentValue().toReal() < 1.0;

@@ -27,7 +27,6 @@ public:
     // restarts the pulse when the count is above 0; a change of the count alone never pulses.
     // A count below 1 hides the badge.
     void setValues(int count, int pulse);
-    void setCompact(bool compact);
     int count() const { return m_count; }
     int pulse() const { return m_pulse; }
     bool compact() const { return m_compact; }
