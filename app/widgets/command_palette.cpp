@@ -9,7 +9,6 @@
 #include "widgets/kbd_hint.h"
 #include "widgets/sidebar_icons.h"
 
-#include <QApplication>
 #include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -17,10 +16,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 

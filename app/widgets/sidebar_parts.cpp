@@ -12,7 +12,6 @@
 #include "widgets/sidebar_icons.h"
 #include "widgets/sidebar_tooltip.h"
 
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLinearGradient>
