@@ -434,10 +434,7 @@ void CrossOaWatcher::onNativeTap(const QVariantMap &payload)
 {
     if (m_disposed)
         return;
-    const QVariant typeValue = payload.value(u"type"_s);
-    if (typeValue.typeId() != QMetaType::QString)
-        return;
-    const QString type = typeValue.toString();
+    const QString type = notificationText(payload.value(u"type"_s));
     if (!type.startsWith(u"oa:"_s))
         return;
     const QString rest = type.mid(3);

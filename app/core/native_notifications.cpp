@@ -16,14 +16,14 @@ NativeNotifications *g_instance = nullptr;
 
 QString tr(const char *text) { return QCoreApplication::translate("AppNotification", text); }
 
-QString variantText(const QVariant &value)
-{
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
 } // namespace
 
 // ---- AppNotification ----
+
+QString notificationText(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
 
 qint64 notificationInt(const QVariant &value)
 {
@@ -106,10 +106,10 @@ AppNotification AppNotification::fromPayload(const QVariantMap &payload)
 {
     AppNotification n;
     n.id = notificationInt(payload.value(u"id"_s));
-    n.type = variantText(payload.value(u"type"_s));
+    n.type = notificationText(payload.value(u"type"_s));
     n.refId = notificationInt(payload.value(u"ref_id"_s));
-    n.title = variantText(payload.value(u"title"_s));
-    n.body = variantText(payload.value(u"body"_s));
+    n.title = notificationText(payload.value(u"title"_s));
+    n.body = notificationText(payload.value(u"body"_s));
     return n;
 }
 

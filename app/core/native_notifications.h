@@ -44,6 +44,8 @@ size_t qHash(const AppNotification &n, size_t seed = 0);
 // The integer rule of the notification records: a number (truncated) or whole-number text; 0
 // for anything else.
 qint64 notificationInt(const QVariant &value);
+// The text rule of click payloads: the value when it is text, else empty.
+QString notificationText(const QVariant &value);
 
 // The library end of the notification channel. One per process; the watchers and the settings'
 // notification block share it.

@@ -152,8 +152,7 @@ QCoro::Task<void> NotificationWatcher::poll()
 
         const bool fullPage = items.size() >= kPageSize;
         const bool firstPoll = !m_cursor.has_value();
-        const Json &cursor = member(reply, "cursor");
-        const auto cursorValue = cursor.is_number() ? jsonIntegerPart(cursor) : std::nullopt;
+        const auto cursorValue = jsonIntegerPart(member(reply, "cursor"));
         m_fullPage = fullPage;
         if (cursorValue)
             m_cursor = *cursorValue;
@@ -249,8 +248,7 @@ void NotificationWatcher::onNativeTap(const QVariantMap &payload)
 {
     if (m_disposed)
         return;
-    const QVariant type = payload.value(u"type"_s);
-    if (type.typeId() == QMetaType::QString && type.toString().startsWith(u"oa:"_s))
+    if (notificationText(payload.value(u"type"_s)).startsWith(u"oa:"_s))
         return; // another workspace's notice: the cross-account watcher's
     const qint64 id = notificationInt(payload.value(u"id"_s));
     const auto it = std::find_if(m_recent.cbegin(), m_recent.cend(),
@@ -264,8 +262,7 @@ void NotificationWatcher::openFromPush(const QVariantMap &payload)
 {
     if (m_disposed)
         return;
-    const QVariant typeValue = payload.value(u"type"_s);
-    const QString type = typeValue.typeId() == QMetaType::QString ? typeValue.toString() : QString();
+    const QString type = notificationText(payload.value(u"type"_s));
     if (type.isEmpty() || type == u"test"_s)
         return;
     AppNotification n;
