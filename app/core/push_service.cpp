@@ -30,11 +30,7 @@ void PushService::start(LicenseApi *api, std::optional<QString> sessionToken)
     Q_UNUSED(sessionToken);
 }
 
-void PushService::stop()
-{
-    m_session.reset();
-    m_lastKey.clear();
-}
+void PushService::stop() {}
 
 void PushService::onHostCall(const QString &method, const QVariantMap &args)
 {

@@ -25,7 +25,7 @@ public:
 
     // Does nothing on the desktop: there is no push token to register.
     void start(LicenseApi *api, std::optional<QString> sessionToken);
-    // Forgets the session and the last registered key (sign-out).
+    // Sign-out; nothing to forget on the desktop, where nothing was registered.
     void stop();
 
 Q_SIGNALS:
@@ -36,8 +36,6 @@ private:
     void onHostCall(const QString &method, const QVariantMap &args);
 
     QPointer<MethodChannel> m_channel;
-    std::optional<QString> m_session;
-    QString m_lastKey;
 };
 
 } // namespace tovalia
