@@ -111,8 +111,7 @@ QCoro::Task<WorkerCredential> WorkerTokenCache::fetch(QString workspaceId)
     credential.workerUrl = jsonString(url);
     if (credential.workerUrl.endsWith(u'/'))
         credential.workerUrl.chop(1);
-    const Json &expires = member(reply, "expires_at");
-    const auto secs = expires.is_number() ? jsonIntegerPart(expires) : std::nullopt;
+    const auto secs = jsonIntegerPart(member(reply, "expires_at"));
     credential.expiresAt = secs ? QDateTime::fromSecsSinceEpoch(*secs) : now().addSecs(kDefaultLifeSecs);
     co_return credential;
 }
