@@ -212,10 +212,8 @@ QCoro::Task<QString> WorkspaceController::workerToken()
     m_token = token;
     m_tokenExpiry = expiry;
     Json claims = decodeClaims(token);
-    const Json &newRole = member(claims, "role");
-    const Json &oldRole = member(m_claims, "role");
-    const bool changedClaims =
-        newRole != oldRole || member(claims, "resource_ids").dump() != member(m_claims, "resource_ids").dump();
+    const bool changedClaims = member(claims, "role") != member(m_claims, "role")
+        || member(claims, "resource_ids") != member(m_claims, "resource_ids");
     m_claims = std::move(claims);
     if (changedClaims)
         notify();
