@@ -205,7 +205,7 @@ QString DemoService::requiredAppVersion()
 
 bool DemoService::start(quint16 accountPort)
 {
-    for (test::FakeCloudService *cloud : {&m_main->cloud, &m_branch->cloud, &m_yoga->cloud, &m_offline})
+    for (test::FakeCloudService *cloud : clouds())
         if (!cloud->start())
             return false;
     if (!accounts.start(accountPort))
@@ -223,8 +223,13 @@ bool DemoService::start(quint16 accountPort)
 void DemoService::setClock(const std::function<qint64()> &nowSecs)
 {
     accounts.nowSecs = nowSecs;
-    for (test::FakeCloudService *cloud : {&m_main->cloud, &m_branch->cloud, &m_yoga->cloud, &m_offline})
+    for (test::FakeCloudService *cloud : clouds())
         cloud->nowSecs = nowSecs;
+}
+
+std::array<test::FakeCloudService *, 4> DemoService::clouds()
+{
+    return {&m_main->cloud, &m_branch->cloud, &m_yoga->cloud, &m_offline};
 }
 
 DemoShop *DemoService::shop(const QString &workspaceId) const

@@ -6,6 +6,7 @@
 #include "fake_cloud_service.h"
 
 #include <QSet>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -81,6 +82,8 @@ public:
 
 private:
     void seedAccounts();
+    // Every shop's cloud service, the unreachable one included.
+    std::array<test::FakeCloudService *, 4> clouds();
 
     std::unique_ptr<DemoShop> m_main;   // 小島咖啡 (owned)
     std::unique_ptr<DemoShop> m_branch; // 小島咖啡 二店 (owned)
