@@ -212,11 +212,7 @@ QList<BoxShadow> AppTokens::shadowCard() const
 
 AppTokens AppTokens::lerp(const AppTokens &other, qreal t) const
 {
-    AppTokens out = *this;
-    for (auto member : colorMembers())
-        out.*member = lerpColor(this->*member, other.*member, t);
-    out.isDark = t < 0.5 ? isDark : other.isDark;
-    return out;
+    return lerpColorMembers(*this, other, colorMembers(), t);
 }
 
 bool AppTokens::operator==(const AppTokens &o) const

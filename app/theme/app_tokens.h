@@ -26,6 +26,17 @@ struct BoxShadow {
 
 // Linear interpolation of two colours, channel by channel (alpha included).
 QColor lerpColor(const QColor &a, const QColor &b, qreal t);
+// `a` with every colour in `members` interpolated towards `b` at `t`; `isDark` is `a`'s below 0.5
+// and `b`'s from 0.5. The one interpolation of the colour scheme and of the tokens.
+template <typename Colors>
+Colors lerpColorMembers(const Colors &a, const Colors &b, const QList<QColor Colors::*> &members, qreal t)
+{
+    Colors out = a;
+    for (auto member : members)
+        out.*member = lerpColor(a.*member, b.*member, t);
+    out.isDark = t < 0.5 ? a.isDark : b.isDark;
+    return out;
+}
 // `c` with its alpha multiplied by `factor` (clamped to 1).
 QColor withAlphaFactor(const QColor &c, qreal factor);
 // `c` with alpha `alpha` (0..1).

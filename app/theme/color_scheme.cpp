@@ -159,11 +159,7 @@ const QList<QColor ColorScheme::*> &ColorScheme::colorMembers()
 
 ColorScheme ColorScheme::lerp(const ColorScheme &other, qreal t) const
 {
-    ColorScheme out = *this;
-    for (auto member : colorMembers())
-        out.*member = lerpColor(this->*member, other.*member, t);
-    out.isDark = t < 0.5 ? isDark : other.isDark;
-    return out;
+    return lerpColorMembers(*this, other, colorMembers(), t);
 }
 
 } // namespace tovalia
