@@ -4,7 +4,6 @@
 #include "theme/appearance_portal.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QPointer>
 #include <QToolTip>
 #include <QVariantAnimation>
@@ -39,9 +38,6 @@ ThemeManager::ThemeManager(const Options &options, QObject *parent)
         QApplication::setFont(appFont(TextRole::labelLarge), "QPushButton");
         QApplication::setFont(appFont(TextRole::labelMedium), "QToolTip");
     }
-    if (app)
-        app->installEventFilter(this);
-
     if (m_options.source == Source::System) {
         if (app)
             m_systemPaletteDark = paletteIsDark(m_style ? m_style->lastSystemPalette() : QGuiApplication::palette());
@@ -58,8 +54,6 @@ ThemeManager::ThemeManager(const Options &options, QObject *parent)
 
 ThemeManager::~ThemeManager()
 {
-    if (auto *app = QCoreApplication::instance())
-        app->removeEventFilter(this);
     if (m_style)
         m_style->detach();
     if (g_instance == this)
@@ -89,20 +83,6 @@ void ThemeManager::noteSystemPalette(const QPalette &palette)
     QPointer<ThemeManager> self(this);
     QMetaObject::invokeMethod(
         this, [self] { if (self) self->reevaluate(true); }, Qt::QueuedConnection);
-}
-
-bool ThemeManager::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange && !m_pushing &&
-        m_options.source == Source::System && m_style) {
-        // Qt has rebuilt the base palette, which went through the style: its record is fresh.
-        const bool dark = paletteIsDark(m_style->lastSystemPalette());
-        if (dark != m_systemPaletteDark) {
-            m_systemPaletteDark = dark;
-            reevaluate(true);
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void ThemeManager::reevaluate(bool animate)
@@ -156,13 +136,11 @@ void ThemeManager::pushToApplication()
 {
     if (!m_style || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    m_pushing = true;
     m_style->setTheme(m_current);
     // A palette without set roles makes Qt rebuild the base palette through the style, which
     // answers with the theme's palette; every widget then gets a palette change and repaints.
     QApplication::setPalette(QPalette());
     QToolTip::setPalette(m_current.palette());
-    m_pushing = false;
 }
 
 const AppTheme &currentTheme()

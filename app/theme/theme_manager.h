@@ -72,9 +72,6 @@ Q_SIGNALS:
     // The appearance the console is going to.
     void appearanceChanged(bool dark);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void reevaluate(bool animate);
     void applyStep(qreal t);
@@ -86,7 +83,6 @@ private:
     AppTheme m_to;
     bool m_targetDark = false;
     bool m_systemPaletteDark = false;
-    bool m_pushing = false;
     AppearancePortal *m_portal = nullptr;
     QVariantAnimation *m_animation = nullptr;
     QPointer<AppStyle> m_style;
