@@ -40,7 +40,7 @@ QString avatarLetter(const QString &name)
 
 ContactAvatar::ContactAvatar(const QString &name, const QString &pictureUrl, qreal radius,
                              QNetworkAccessManager *network, QWidget *parent)
-    : QWidget(parent), m_name(name), m_radius(radius),
+    : QWidget(parent), m_name(name), m_radius(radius), m_letterFont(appFont(TextStyle{0.78 * radius, 600, 0, 1.0})),
       m_loader(new PictureLoader(network, [this] { return picturePixels(); }, this))
 {
     const int side = int(std::ceil(radius * 2));
@@ -91,8 +91,7 @@ void ContactAvatar::paintEvent(QPaintEvent *)
     clip.addEllipse(circle);
     p.setClipPath(clip);
     p.fillRect(circle, tint.tint);
-    QFont font = appFont(TextStyle{0.78 * m_radius, 600, 0, 1.0});
-    p.setFont(font);
+    p.setFont(m_letterFont);
     p.setPen(tint.solid);
     p.drawText(circle, Qt::AlignCenter, letter());
     if (!m_loader->picture().isNull()) {

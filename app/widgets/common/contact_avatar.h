@@ -5,6 +5,7 @@
 #include "theme/app_tokens.h"
 #include "widgets/common/picture_loader.h"
 
+#include <QFont>
 #include <QWidget>
 
 class QNetworkAccessManager;
@@ -50,6 +51,7 @@ private:
 
     QString m_name;
     qreal m_radius;
+    QFont m_letterFont; // sized by the radius, which never changes
     PictureLoader *m_loader;
 };
 

@@ -17,7 +17,8 @@ namespace tovalia {
 // The value and its unit on one baseline.
 class StatTile::ValueLine final : public QWidget {
 public:
-    explicit ValueLine(StatTile *tile) : QWidget(tile), m_tile(tile)
+    explicit ValueLine(StatTile *tile)
+        : QWidget(tile), m_tile(tile), m_valueFont(appFont(valueStyle())), m_unitFont(appFont(unitStyle()))
     {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setFixedHeight(int(std::ceil(valueStyle().lineHeightPx())));
@@ -30,8 +31,8 @@ protected:
     {
         const AppTheme &theme = currentTheme();
         QPainter p(this);
-        const QFont vf = appFont(valueStyle());
-        const QFont uf = appFont(unitStyle());
+        const QFont &vf = m_valueFont;
+        const QFont &uf = m_unitFont;
         const QFontMetricsF vm(vf);
         const QFontMetricsF um(uf);
         const qreal baseline = (height() - (vm.ascent() + vm.descent())) / 2 + vm.ascent();
@@ -50,6 +51,8 @@ protected:
 
 private:
     StatTile *m_tile;
+    const QFont m_valueFont;
+    const QFont m_unitFont;
 };
 
 // The 8 px dot when highlighted, else the outward arrow when the tile is tappable.
