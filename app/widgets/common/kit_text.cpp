@@ -101,6 +101,13 @@ qreal KitText::naturalWidth() const
 
 KitText::Laid KitText::layoutLines(qreal width) const
 {
+    if (m_laid.width != width || m_laid.maxLines != m_maxLines || m_laid.text != text() || m_laid.font != font())
+        m_laid = {width, text(), font(), m_maxLines, computeLines(width)};
+    return m_laid.laid;
+}
+
+KitText::Laid KitText::computeLines(qreal width) const
+{
     Laid out;
     const QString all = text();
     if (all.isEmpty())

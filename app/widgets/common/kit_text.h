@@ -49,7 +49,9 @@ private:
         QStringList lines;
         bool elided = false;
     };
+    // The lines at `width`; the last answer is kept, so repaints do not lay the text out again.
     Laid layoutLines(qreal width) const;
+    Laid computeLines(qreal width) const;
     qreal naturalWidth() const;
     void applyToLabel();
 
@@ -58,6 +60,15 @@ private:
     int m_maxLines = 0;
     bool m_selectable = false;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
+
+    struct LaidFor {
+        qreal width = -1;
+        QString text;
+        QFont font;
+        int maxLines = 0;
+        Laid laid;
+    };
+    mutable LaidFor m_laid;
 };
 
 } // namespace tovalia
