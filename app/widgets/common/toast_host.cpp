@@ -68,6 +68,27 @@ protected:
     }
 };
 
+// The leading icon: 20 square in one colour, then 4 of room (12 to the message with the row's 8).
+class ToastIcon final : public QWidget {
+public:
+    explicit ToastIcon(QWidget *parent) : QWidget(parent) { setFixedSize(24, 20); }
+    void set(const ToastHost::Icon &icon)
+    {
+        m_icon = icon;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        paintIcon(p, m_icon.icon, QRectF(0, 0, 20, 20), m_icon.color);
+    }
+
+private:
+    ToastHost::Icon m_icon;
+};
+
 } // namespace
 
 ToastHost::ToastHost(QWidget *window) : QWidget(window), m_window(window)
@@ -77,6 +98,9 @@ ToastHost::ToastHost(QWidget *window) : QWidget(window), m_window(window)
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(kShadowMargin + 16, kShadowMargin + 6, kShadowMargin + 8, kShadowMargin + 6);
     m_row->setSpacing(8);
+    m_icon = new ToastIcon(this);
+    m_icon->hide();
+    m_row->addWidget(m_icon);
     m_text = new KitText(QString(), textStyle(TextRole::bodyMedium), this);
     m_text->setFixedColor(Qt::white);
     m_text->setMaxLines(3);
@@ -107,8 +131,13 @@ ToastHost *ToastHost::of(QWidget *widget)
     return new ToastHost(widget->window());
 }
 
-void ToastHost::showToast(const QString &message, int durationMs, std::optional<Action> action, bool showClose)
+void ToastHost::showToast(const QString &message, int durationMs, std::optional<Action> action, bool showClose,
+                          std::optional<Icon> icon)
 {
+    m_iconShown = icon.has_value();
+    if (icon)
+        static_cast<ToastIcon *>(m_icon)->set(*icon);
+    m_icon->setVisible(m_iconShown);
     delete m_actionButton;
     m_actionButton = nullptr;
     delete m_closeButton;
@@ -139,7 +168,17 @@ void ToastHost::showToast(const QString &message, int durationMs, std::optional<
         QAccessibleEvent event(this, QAccessible::Alert);
         QAccessible::updateAccessibility(&event);
     }
-    m_timer->start(std::max(1, durationMs));
+    if (durationMs == kUntilDismissed)
+        m_timer->stop();
+    else
+        m_timer->start(std::max(1, durationMs));
+}
+
+int ToastHost::durationMs() const
+{
+    if (!m_showing || !m_timer->isActive())
+        return kUntilDismissed;
+    return m_timer->interval();
 }
 
 void ToastHost::hideToast()

@@ -1,7 +1,9 @@
 // The snack bars of a window: one at a time, floating at the bottom, gone after their duration,
-// with an optional action. Any top-level widget gets its host on first use.
+// with an optional leading icon and action. Any top-level widget gets its host on first use.
 #pragma once
 
+#include <QColor>
+#include <QIcon>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -19,10 +21,17 @@ class ToastHost : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDefaultDurationMs = 4000;
+    // A duration that keeps the snack bar until its action is used or it is dismissed.
+    static constexpr int kUntilDismissed = 0;
 
     struct Action {
         QString label;
         std::function<void()> onPressed;
+    };
+    // An icon in front of the message, painted in one colour.
+    struct Icon {
+        QIcon icon;
+        QColor color;
     };
 
     // The host of `widget`'s window, created when missing.
@@ -32,13 +41,17 @@ public:
 
     // Shows `message`, replacing the snack bar that is showing.
     void showToast(const QString &message, int durationMs = kDefaultDurationMs,
-                   std::optional<Action> action = std::nullopt, bool showClose = false);
+                   std::optional<Action> action = std::nullopt, bool showClose = false,
+                   std::optional<Icon> icon = std::nullopt);
     // Removes the snack bar that is showing, if any.
     void hideToast();
 
     bool isShowing() const { return m_showing; }
     QString message() const;
     QString actionLabel() const;
+    bool showsIcon() const { return m_showing && m_iconShown; }
+    // How long the snack bar that is showing stays; kUntilDismissed when it has no time limit.
+    int durationMs() const;
     // Runs the action (as its button does) and closes the snack bar.
     void triggerAction();
 
@@ -52,6 +65,8 @@ private:
 
     QPointer<QWidget> m_window;
     KitText *m_text = nullptr;
+    QWidget *m_icon = nullptr;
+    bool m_iconShown = false;
     QWidget *m_actionButton = nullptr;
     QWidget *m_closeButton = nullptr;
     QHBoxLayout *m_row = nullptr;
