@@ -1,5 +1,7 @@
 #include "demo_data.h"
 
+#include "demo_ai.h"
+
 #include <QStringList>
 
 namespace tovalia::demo {
@@ -189,6 +191,7 @@ DemoService::DemoService()
                                    {"title", ""},
                                    {"body", "李小姐：請問今天有營業嗎？"},
                                    {"created_at", now - 2 * 3600}});
+    serveDemoAi(m_main->cloud);
     serveOffline(m_offline);
 }
 

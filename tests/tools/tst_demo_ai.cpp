@@ -1,0 +1,84 @@
+#include "core/worker_api.h"
+#include "core/workspace_controller.h"
+#include "demo_ai.h"
+#include "signed_in_fixture.h"
+#include "test_util.h"
+#include "widgets/ai_stores.h"
+#include "workspace_json.h"
+
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+
+// The demo shop's AI data as the console's stores read it.
+class TestDemoAi : public QObject, SignedInFixture {
+    Q_OBJECT
+
+    std::unique_ptr<FakeCloudService> cloud;
+    std::unique_ptr<WorkspaceController> ws;
+    std::unique_ptr<WorkerApi> api;
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(startAccountServer());
+        cloud = std::make_unique<FakeCloudService>();
+        QVERIFY(cloud->start());
+        demo::serveDemoAi(*cloud);
+        rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())}),
+                       "ws-1");
+        startAuthController();
+        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
+        await(ws->load());
+        api = std::make_unique<WorkerApi>(ws.get(), &nam);
+    }
+
+    void cleanup()
+    {
+        api.reset();
+        ws.reset();
+        cloud.reset();
+        stopAccountServer();
+    }
+
+    void everySectionHasData()
+    {
+        KbStore kb(api.get());
+        await(kb.load());
+        QVERIFY(!kb.error());
+        QVERIFY(kb.activeCount() >= 4);
+        QVERIFY(kb.activeCount() < kb.docs().size());
+        QVERIFY(std::any_of(kb.docs().cbegin(), kb.docs().cend(), [](const KbDoc &d) { return d.isFile(); }));
+        QVERIFY(std::any_of(kb.docs().cbegin(), kb.docs().cend(), [](const KbDoc &d) { return !d.isFile(); }));
+
+        AiMissesStore misses(api.get());
+        QSet<QString> reasons;
+        for (const QString &status : AiMiss::statuses()) {
+            await(misses.load(status));
+            QVERIFY2(!misses.list(status)->isEmpty(), qPrintable(status));
+            for (const AiMiss &m : *misses.list(status))
+                reasons.insert(AiMiss::reasonLabel(m.reason));
+        }
+        QVERIFY(misses.openCount()->value() > 0);
+        for (const char *label : {"轉真人", "無法回答", "回覆逾時", "發生錯誤", "其他"})
+            QVERIFY2(reasons.contains(QString::fromUtf8(label)), label);
+
+        AiProvidersStore providers(api.get());
+        await(providers.load());
+        QVERIFY(providers.keyOf("openai").configured);
+        QVERIFY(!providers.keyOf("gemini").configured);
+        await(providers.loadModels("openai"));
+        QVERIFY(!providers.models("openai")->isEmpty());
+        await(providers.loadModels("gemini"));
+        QCOMPARE(providers.modelError("gemini"), "尚未設定 Gemini API key");
+
+        const AiUsage usage = AiUsage::fromJson(await(api->get("/v1/usage")));
+        QVERIFY(usage.usedNeurons > 0);
+        QCOMPARE(usage.history.size(), 14);
+        QCOMPARE(usage.filledHistory(QDate()).last().neurons, usage.usedNeurons);
+    }
+};
+
+QTEST_MAIN(TestDemoAi)
+#include "tst_demo_ai.moc"
