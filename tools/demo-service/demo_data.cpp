@@ -1,5 +1,7 @@
 #include "demo_data.h"
 
+#include "demo_inbox.h"
+
 #include <QStringList>
 
 namespace tovalia::demo {
@@ -159,6 +161,7 @@ void DemoShop::release(const DemoEvent &event)
         const int n = m_handoffs++;
         item["ref_id"] = 301 + n;
         item["body"] = (cycled(kCustomers, n + 1) + QStringLiteral("：") + cycled(kQuestions, n)).toStdString();
+        handOverConversation(cloud, 301 + n, cycled(kQuestions, n));
     }
     cloud.addNotification(std::move(item));
 }
@@ -190,6 +193,7 @@ DemoService::DemoService()
                                    {"body", "李小姐：請問今天有營業嗎？"},
                                    {"created_at", now - 2 * 3600}});
     serveOffline(m_offline);
+    DemoInbox::serve(m_main->cloud);
 }
 
 DemoService::~DemoService() = default;
