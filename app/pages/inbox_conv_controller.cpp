@@ -54,7 +54,7 @@ WorkerApi *ConvController::api() const
 {
     // The page that owns the client has gone: nothing is sent any more.
     if (!m_api)
-        throw NetworkException(QCoreApplication::translate("ConvController", "無法連線到雲端客服，請檢查網路"));
+        throw NetworkException(tr("無法連線到雲端客服，請檢查網路"));
     return m_api;
 }
 

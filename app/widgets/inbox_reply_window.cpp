@@ -359,13 +359,15 @@ void ReplyRing::paintEvent(QPaintEvent *)
 // ---- ReplyWindowBadge ----
 
 ReplyWindowBadge::ReplyWindowBadge(ServerClock *clock, bool withLabel, QWidget *parent)
-    : QWidget(parent), m_countdown(new ReplyCountdown(nullptr, this)), m_pill(new CountdownPill(14, 2, this))
+    : QWidget(parent),
+      m_withLabel(withLabel),
+      m_countdown(new ReplyCountdown(nullptr, this)),
+      m_pill(new CountdownPill(14, 2, this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_pill);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setProperty("withLabel", withLabel);
     new HoverTip(m_pill, 350, [this] {
         return tr("免費回覆倒數 ") + fmtCountdown(m_countdown->secondsLeft()) + u'\n' + replyWindowExplanation();
     });
@@ -390,7 +392,7 @@ void ReplyWindowBadge::rebuild(double secondsLeft)
         return;
     }
     const QString time = fmtCountdown(secondsLeft);
-    m_pill->display(secondsLeft, property("withLabel").toBool() ? tr("免費回覆 ") + time : time);
+    m_pill->display(secondsLeft, m_withLabel ? tr("免費回覆 ") + time : time);
     m_pill->setVisible(true);
 }
 

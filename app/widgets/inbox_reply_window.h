@@ -148,6 +148,7 @@ public:
 private:
     void rebuild(double secondsLeft);
 
+    bool m_withLabel;
     ReplyCountdown *m_countdown;
     CountdownPill *m_pill;
 };

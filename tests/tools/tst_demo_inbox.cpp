@@ -2,6 +2,9 @@
 #include "demo_inbox.h"
 #include "models/inbox_models.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace tovalia;
@@ -117,6 +120,54 @@ private Q_SLOTS:
         QVERIFY(c.isPending());
         QCOMPARE(c.lastMessage, "我要找真人");
         QCOMPARE(c.unread, 1);
+    }
+    void listFiltersAndDelta()
+    {
+        QVERIFY(service->start());
+        demo::DemoShop *shop = service->shop(QStringLiteral("ws-demo-1"));
+        QNetworkAccessManager nam;
+        const auto get = [&](const QString &pathAndQuery) {
+            QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(shop->cloud.baseUrl().toString() + pathAndQuery)));
+            QSignalSpy finished(reply, &QNetworkReply::finished);
+            if (!reply->isFinished())
+                finished.wait(10000);
+            const Json body = parseJson(reply->readAll()).value_or(Json());
+            reply->deleteLater();
+            return body;
+        };
+        const auto ids = [](const Json &reply) {
+            QList<qint64> out;
+            for (const Conversation &c : readConversationList(reply).items)
+                out.append(c.id);
+            return out;
+        };
+        const Json all = get(QStringLiteral("/v1/conversations?status=all"));
+        QVERIFY(all["cursor"].is_number());
+        QCOMPARE(all["server_time"], Json(double(now)));
+        QCOMPARE(ids(all).size(), int(inbox->store()->conversationIds().size()));
+        QCOMPARE(ids(get(QStringLiteral("/v1/conversations?status=pending"))), QList<qint64>{201});
+        QVERIFY(ids(get(QStringLiteral("/v1/conversations?status=closed"))).contains(203));
+        for (qint64 id : ids(get(QStringLiteral("/v1/conversations?status=all&unread=1"))))
+            QVERIFY(jsonIntegerPart(inbox->store()->conversation(id)["unread"]).value_or(0) > 0);
+        QCOMPARE(ids(get(QStringLiteral("/v1/conversations?q=%E6%9D%8E"))), QList<qint64>{201}); // 李
+        QCOMPARE(ids(get(QStringLiteral("/v1/conversations?tag=VIP"))), QList<qint64>{201});
+
+        // Only what changed after the cursor comes back.
+        const qint64 cursor = jsonIntegerPart(all["cursor"]).value_or(0);
+        QVERIFY(ids(get(QStringLiteral("/v1/conversations?status=all&since=%1").arg(cursor))).isEmpty());
+        inbox->customerWrites();
+        const Json delta = get(QStringLiteral("/v1/conversations?status=all&since=%1").arg(cursor));
+        QCOMPARE(ids(delta), QList<qint64>{DemoInbox::kCustomerConversation});
+        QVERIFY(jsonIntegerPart(delta["cursor"]).value_or(0) > cursor);
+        inbox->store()->omitCursor = true;
+        QVERIFY(!get(QStringLiteral("/v1/conversations")).contains("cursor"));
+
+        // Pages of messages after and before an id.
+        const Json after = get(QStringLiteral("/v1/conversations/207/messages"));
+        QCOMPARE(readMessages(after).size(), 10);
+        const qint64 third = readMessages(after)[2].id;
+        QCOMPARE(readMessages(get(QStringLiteral("/v1/conversations/207/messages?after=%1").arg(third))).size(), 7);
+        QCOMPARE(readMessages(get(QStringLiteral("/v1/conversations/207/messages?before=%1").arg(third))).size(), 2);
     }
 };
 
