@@ -1,6 +1,7 @@
 #include "demo_data.h"
 
 #include "demo_ai.h"
+#include "demo_inbox.h"
 
 #include <QStringList>
 
@@ -161,6 +162,7 @@ void DemoShop::release(const DemoEvent &event)
         const int n = m_handoffs++;
         item["ref_id"] = 301 + n;
         item["body"] = (cycled(kCustomers, n + 1) + QStringLiteral("：") + cycled(kQuestions, n)).toStdString();
+        handOverConversation(cloud, 301 + n, cycled(kQuestions, n));
     }
     cloud.addNotification(std::move(item));
 }
@@ -193,6 +195,7 @@ DemoService::DemoService()
                                    {"created_at", now - 2 * 3600}});
     serveDemoAi(m_main->cloud);
     serveOffline(m_offline);
+    DemoInbox::serve(m_main->cloud);
 }
 
 DemoService::~DemoService() = default;

@@ -1,0 +1,197 @@
+// The free reply window: an estimate of the cloud service's clock built from the "server_time" of
+// its replies, and the countdown views of list rows, thread headers and the composer.
+#pragma once
+
+#include "core/json.h"
+#include "theme/status_tone.h"
+
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+class QGraphicsOpacityEffect;
+class QLabel;
+class QVariantAnimation;
+class QStackedLayout;
+
+namespace tovalia {
+
+class Clock;
+class KitText;
+
+// The explanation shown with every countdown.
+QString replyWindowExplanation();
+
+// Rounds up to whole seconds and writes minutes, ":" and two-digit seconds (29.2 → "0:30").
+QString fmtCountdown(double seconds);
+
+// The server's time as the device estimates it: the device clock plus the median of the last five
+// measured offsets, adopted only when it moves 200 ms or more.
+class ServerClock : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSamples = 5;
+    static constexpr qint64 kThresholdMs = 200;
+    // The window the views show as full.
+    static constexpr int kWindowSecs = 30;
+
+    explicit ServerClock(const Clock *deviceClock, QObject *parent = nullptr);
+
+    // One measurement from a reply's "server_time" (seconds); anything but a number above 0 is ignored.
+    void sync(const Json &serverTime);
+    qint64 nowMs() const;
+    // Seconds until `expiresAt` (epoch seconds) by the estimated server time; never below 0, 0 when absent.
+    double secondsLeft(std::optional<qint64> expiresAt) const;
+
+    qint64 offsetMs() const { return m_offsetMs; }
+    const QList<qint64> &samples() const { return m_samples; }
+    const Clock *deviceClock() const { return m_clock; }
+
+Q_SIGNALS:
+    // A new offset was adopted.
+    void changed();
+
+private:
+    const Clock *m_clock;
+    QList<qint64> m_samples; // oldest first
+    qint64 m_offsetMs = 0;
+};
+
+// The seconds left of one window, re-announced whenever the whole number of seconds changes. A
+// 200 ms timer runs only while whole seconds are left; a new offset, clock or expiry restarts it.
+class ReplyCountdown : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kTickMs = 200;
+
+    explicit ReplyCountdown(ServerClock *clock, QObject *parent = nullptr);
+
+    void setExpiresAt(std::optional<qint64> expiresAt);
+    std::optional<qint64> expiresAt() const { return m_expiresAt; }
+    void setClock(ServerClock *clock);
+
+    double secondsLeft() const;
+    bool isTicking() const { return m_timer.isActive(); }
+
+public Q_SLOTS:
+    // The timer's step: compares whole seconds and announces a change.
+    void tick();
+
+Q_SIGNALS:
+    // Rebuild with the seconds left now.
+    void rebuild(double secondsLeft);
+
+private:
+    void restart();
+    qint64 wholeLeft() const;
+
+    QPointer<ServerClock> m_clock;
+    std::optional<qint64> m_expiresAt;
+    qint64 m_whole = 0;
+    QTimer m_timer;
+};
+
+// A ring showing the share of the 30-second window left, animated over 950 ms.
+class ReplyRing : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kAnimationMs = 950;
+    static constexpr qreal kTrackOpacity = 0.18;
+
+    explicit ReplyRing(qreal size, qreal stroke, QWidget *parent = nullptr);
+    ~ReplyRing() override;
+
+    void setSeconds(double seconds);
+    void setColor(const QColor &color);
+    void setStroke(qreal stroke);
+    // The share the seconds give (the animation's end) and the one painted now.
+    qreal targetShare() const { return m_target; }
+    qreal shownShare() const { return m_shown; }
+    QVariantAnimation *animation() const { return m_animation; }
+
+    // The share of `seconds`: rounded up, over 30, held in 0..1.
+    static qreal shareOf(double seconds);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_size;
+    qreal m_stroke;
+    QColor m_color;
+    qreal m_target = 0;
+    qreal m_shown = 0;
+    QVariantAnimation *m_animation;
+};
+
+class CountdownPill;
+
+// The countdown pill of list rows (no label) and thread headers ("免費回覆 " and the time).
+class ReplyWindowBadge : public QWidget {
+    Q_OBJECT
+public:
+    ReplyWindowBadge(ServerClock *clock, bool withLabel, QWidget *parent = nullptr);
+
+    void setExpiresAt(std::optional<qint64> expiresAt);
+    void setClock(ServerClock *clock);
+
+    ReplyCountdown *countdown() const { return m_countdown; }
+    // Whether the pill shows (some time is left), its text and tone.
+    bool showsPill() const;
+    QString text() const;
+    StatusTone tone() const;
+
+private:
+    void rebuild(double secondsLeft);
+
+    bool m_withLabel;
+    ReplyCountdown *m_countdown;
+    CountdownPill *m_pill;
+};
+
+// The line above the composer: the countdown while the window is open, else how the next reply
+// goes out.
+class ReplyWindowComposerBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kFadeMs = 220;
+    enum class Line { active, expired, push };
+
+    explicit ReplyWindowComposerBar(ServerClock *clock, std::optional<qint64> expiresAt = std::nullopt,
+                                    QWidget *parent = nullptr);
+
+    void setExpiresAt(std::optional<qint64> expiresAt);
+    void setClock(ServerClock *clock);
+
+    ReplyCountdown *countdown() const { return m_countdown; }
+    bool sawWindow() const { return m_sawWindow; }
+    Line line() const { return m_line; }
+    // The text of the line shown (the countdown pill's text for the active line).
+    QString text() const;
+    StatusTone tone() const;
+    QVariantAnimation *fade() const { return m_fade; }
+
+private:
+    void rebuild(double secondsLeft);
+    void showLine(Line line);
+
+    ReplyCountdown *m_countdown;
+    bool m_sawWindow = false;
+    Line m_line = Line::push;
+    bool m_built = false;
+
+    QStackedLayout *m_stack;
+    QWidget *m_active;
+    CountdownPill *m_pill;
+    QWidget *m_pushLine;
+    QWidget *m_pushIcon;
+    KitText *m_pushText;
+    QList<QGraphicsOpacityEffect *> m_effects; // active, push
+    QVariantAnimation *m_fade;
+};
+
+} // namespace tovalia
