@@ -119,9 +119,9 @@ struct Sample {
     const char *format;
 };
 const Sample kSamples[] = {
-    {"photo-12mp.jpg", 4000, 3000, false, "jpeg"}, {"photo-12mp.png", 4000, 3000, false, "png"},
-    {"photo-48mp.jpg", 8000, 6000, false, "jpeg"}, {"photo-48mp.png", 8000, 6000, false, "png"},
-    {"noise-48mp.png", 8000, 6000, true, "png"},
+    {"photo-12mp.jpg", 4000, 3024, false, "jpeg"}, {"photo-12mp.png", 4000, 3024, false, "png"},
+    {"photo-48mp.jpg", 8000, 6048, false, "jpeg"}, {"photo-48mp.png", 8000, 6048, false, "png"},
+    {"noise-48mp.png", 8000, 6048, true, "png"},
 };
 
 // ---- Memory ----

@@ -128,7 +128,7 @@ run_vips() { # $1 image, $2 png source?
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-psnr() { $IM_COMPARE -metric PSNR "$1" "$work/ref.png" null: 2>&1 | awk '{ printf "%.2f", $1 }'; }
+psnr() { { $IM_COMPARE -metric PSNR "$1" "$work/ref.png" null: 2>&1 || true; } | awk '{ printf "%.2f", $1 }'; }
 
 printf '%-16s %8s %8s %8s %6s %6s | %6s %6s %6s %6s | %-9s %-9s %-9s | %8s %8s %8s | %6s %6s %6s\n' \
   image ours_ms im_ms vips_ms /im /vips ours_M im_M vips_M /vips ours im vips ours_B im_B vips_B \

@@ -1,7 +1,7 @@
 // Turns any picture the user picks into a rich-menu background that LINE accepts: 2500 pixels wide,
 // the page's height, PNG or JPEG, at most 1 MiB. Decoding, the dialogs' previews, default crops,
 // the background colour, resampling (image_resample.h), encoding (jpeg_encoder.h for JPEG) and the
-// short notes that describe what was done.
+// short notes that describe what was done. The decoders themselves are in image_decode.h.
 //
 // Everything here is a plain function without state. The CPU-heavy steps have asynchronous forms
 // that run on the QtConcurrent pool and give a QFuture (co_await it with <QCoro/QCoroFuture>); the
