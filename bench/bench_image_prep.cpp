@@ -248,6 +248,16 @@ void benchBytes(const QString &name, const QByteArray &bytes, int runs)
                 decoded.factor, decoded.fullWidth, decoded.fullHeight, decoded.source.hasAlpha() ? "alpha" : "opaque");
     line("decode (straight to RGBA)", median(decodeMs), decodePeak);
     line("resample", median(renderMs), renderPeak);
+    if (decoded.source.format() == u"png") {
+        std::vector<double> estimateMs;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            (void)estimatePngSize(render);
+            estimateMs.push_back(msSince(t));
+        }
+        line("PNG size estimate (within the trial)", median(estimateMs), -1);
+    }
     if (decoded.factor > 1) {
         const QImage full = renderOf(decodeFor(bytes, true));
         std::printf("  render from the reduced decode vs the full one: PSNR %.2f dB\n", psnr(render, full));

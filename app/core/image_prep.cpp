@@ -15,7 +15,6 @@
 #include <iterator>
 #include <limits>
 #include <stdexcept>
-#include <vector>
 
 namespace tovalia {
 
@@ -107,38 +106,32 @@ inline int paeth(int a, int b, int c)
 
 // Appends a row as the PNG writer would: the filter type byte, then the row filtered by whichever of
 // the five filters gives the smallest sum of absolute (signed) differences.
-void appendFilteredRow(QByteArray &out, const uchar *row, const uchar *prev, int bytes, int bpp,
-                       std::vector<uchar> candidates[5])
+void appendFilteredRow(QByteArray &out, const uchar *row, const uchar *prev, int bytes, int bpp)
 {
-    int best = 0;
-    qint64 bestSum = std::numeric_limits<qint64>::max();
-    for (int f = 0; f < 5; ++f) {
-        std::vector<uchar> &c = candidates[f];
-        c.resize(size_t(bytes));
-        qint64 sum = 0;
-        for (int i = 0; i < bytes; ++i) {
-            const int a = i >= bpp ? row[i - bpp] : 0;
-            const int b = prev ? prev[i] : 0;
-            const int cc = prev && i >= bpp ? prev[i - bpp] : 0;
-            int predicted = 0;
-            switch (f) {
-            case 1: predicted = a; break;
-            case 2: predicted = b; break;
-            case 3: predicted = (a + b) / 2; break;
-            case 4: predicted = paeth(a, b, cc); break;
-            default: break;
-            }
-            const uchar v = uchar(row[i] - predicted);
-            c[size_t(i)] = v;
-            sum += std::abs(int(qint8(v)));
+    auto predict = [&](int f, int i) {
+        const int a = i >= bpp ? row[i - bpp] : 0;
+        const int b = prev ? prev[i] : 0;
+        const int c = prev && i >= bpp ? prev[i - bpp] : 0;
+        switch (f) {
+        case 1: return a;
+        case 2: return b;
+        case 3: return (a + b) / 2;
+        case 4: return paeth(a, b, c);
+        default: return 0;
         }
-        if (sum < bestSum) {
-            bestSum = sum;
-            best = f;
-        }
+    };
+    qint64 sums[5] = {0, 0, 0, 0, 0};
+    for (int i = 0; i < bytes; ++i) {
+        for (int f = 0; f < 5; ++f)
+            sums[f] += std::abs(int(qint8(uchar(row[i] - predict(f, i)))));
     }
-    out.append(char(best));
-    out.append(reinterpret_cast<const char *>(candidates[best].data()), bytes);
+    const int best = int(std::min_element(std::begin(sums), std::end(sums)) - std::begin(sums));
+    const qsizetype at = out.size();
+    out.resize(at + 1 + bytes);
+    uchar *o = reinterpret_cast<uchar *>(out.data()) + at;
+    o[0] = uchar(best);
+    for (int i = 0; i < bytes; ++i)
+        o[1 + i] = uchar(row[i] - predict(best, i));
 }
 
 } // namespace
@@ -223,20 +216,18 @@ std::optional<qint64> estimatePngSize(const QImage &image)
     else if (image.format() == QImage::Format_RGBA8888)
         bpp = 4;
     // Strips of consecutive rows spread over the picture keep the row-to-row filters meaningful.
-    constexpr int kStrips = 16;
-    constexpr int kStripRows = 8;
+    constexpr int kStrips = 8;
+    constexpr int kStripRows = 4;
     const int h = image.height();
     if (bpp == 0 || h < kStrips * kStripRows * 2)
         return std::nullopt;
     const int bytes = image.width() * bpp;
     QByteArray sample;
     sample.reserve(qsizetype(kStrips) * kStripRows * (bytes + 1));
-    std::vector<uchar> candidates[5];
     for (int s = 0; s < kStrips; ++s) {
         const int first = int(qint64(h - kStripRows) * s / (kStrips - 1));
         for (int y = first; y < first + kStripRows; ++y)
-            appendFilteredRow(sample, image.constScanLine(y), y > 0 ? image.constScanLine(y - 1) : nullptr, bytes, bpp,
-                              candidates);
+            appendFilteredRow(sample, image.constScanLine(y), y > 0 ? image.constScanLine(y - 1) : nullptr, bytes, bpp);
     }
     const qint64 compressed = qCompress(sample, 1).size();
     return compressed * h / (kStrips * kStripRows);
