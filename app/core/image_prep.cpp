@@ -1,17 +1,19 @@
 #include "core/image_prep.h"
 
+#include "core/image_decode.h"
 #include "core/jpeg_encoder.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QHashFunctions>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 
 namespace tovalia {
@@ -23,106 +25,6 @@ namespace {
 QString tr(const char *text) { return QCoreApplication::translate("RichMenuImage", text); }
 
 QString corruptText() { return tr("圖片檔案已損毀或格式不支援，無法讀取"); }
-
-// Qt refuses to allocate decoded images above its own limit (128 MB in Qt 6.4), well below a
-// 60-megapixel picture; raise it once, at load time, so that our pixel limit decides. 512 MB
-// covers 60,000,000 pixels even at 16 bits per channel.
-const bool kReaderLimitRaised = [] {
-    constexpr int neededMb = 512;
-    const int current = QImageReader::allocationLimit();
-    if (current != 0 && current < neededMb)
-        QImageReader::setAllocationLimit(neededMb);
-    return true;
-}();
-
-// The format tag of a decoder that we accept, or none.
-std::optional<QString> acceptedFormat(const QByteArray &readerFormat)
-{
-    const QByteArray f = readerFormat.toLower();
-    if (f == "png")
-        return u"png"_s;
-    if (f == "jpeg" || f == "jpg")
-        return u"jpeg"_s;
-    if (f == "webp")
-        return u"webp"_s;
-    if (f == "gif")
-        return u"gif"_s;
-    return std::nullopt;
-}
-
-// ---- EXIF orientation of a JPEG file ----
-
-quint16 rd16(const uchar *p, bool bigEndian) { return bigEndian ? quint16((p[0] << 8) | p[1]) : quint16((p[1] << 8) | p[0]); }
-quint32 rd32(const uchar *p, bool bigEndian)
-{
-    return bigEndian ? (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]
-                     : (quint32(p[3]) << 24) | (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | p[0];
-}
-
-// The orientation tag (274) of the first image directory of a TIFF block, or 1.
-int tiffOrientation(const uchar *t, qsizetype n)
-{
-    if (n < 8)
-        return 1;
-    bool big;
-    if (t[0] == 'M' && t[1] == 'M')
-        big = true;
-    else if (t[0] == 'I' && t[1] == 'I')
-        big = false;
-    else
-        return 1;
-    if (rd16(t + 2, big) != 42)
-        return 1;
-    const quint32 ifd = rd32(t + 4, big);
-    if (ifd > quint64(n) || quint64(ifd) + 2 > quint64(n))
-        return 1;
-    const int entries = rd16(t + ifd, big);
-    for (int i = 0; i < entries; ++i) {
-        const quint64 e = quint64(ifd) + 2 + quint64(i) * 12;
-        if (e + 12 > quint64(n))
-            return 1;
-        const uchar *p = t + e;
-        if (rd16(p, big) == 274 && rd16(p + 2, big) == 3 && rd32(p + 4, big) >= 1)
-            return rd16(p + 8, big);
-    }
-    return 1;
-}
-
-// The EXIF orientation of a JPEG file: the first value other than 1 found in an Exif segment
-// before the first scan, else 1.
-int jpegExifOrientation(const QByteArray &bytes)
-{
-    const auto *d = reinterpret_cast<const uchar *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
-        return 1;
-    qsizetype pos = 2;
-    while (pos < n && d[pos] == 0xFF) {
-        while (pos < n && d[pos] == 0xFF)
-            ++pos;
-        if (pos >= n)
-            break;
-        const uchar marker = d[pos];
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            ++pos;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA || pos + 2 >= n)
-            break;
-        const int len = (d[pos + 1] << 8) | d[pos + 2];
-        if (len < 2)
-            break;
-        const qsizetype body = pos + 3;
-        const qsizetype bodyLen = std::min<qsizetype>(len - 2, n - body);
-        if (marker == 0xE1 && bodyLen >= 6 && std::memcmp(d + body, "Exif\0\0", 6) == 0) {
-            const int o = tiffOrientation(d + body + 6, bodyLen - 6);
-            if (o != 1)
-                return o;
-        }
-        pos = pos + 1 + len;
-    }
-    return 1;
-}
 
 RmPrepResult passthroughResult(const QByteArray &bytes, const ImageHeader &header)
 {
@@ -158,6 +60,78 @@ QString tooDetailedText(qint64 lastBytes)
     return tr("這張圖細節太多，壓縮到最低畫質（JPEG 品質 %1）仍有 %2，超過 LINE 的 %3 上限。請先簡化圖片（減少雜訊或細紋）後再試。")
         .arg(kLadder[kLastRung])
         .arg(fmtBytes(lastBytes), fmtBytes(kRmByteLimit));
+}
+
+// A PNG whose estimated size is this many times the budget is not even tried. The estimate compresses
+// faster (and so a little worse) than the writer, and a sample may be busier than the whole: the
+// margin keeps every picture that could fit.
+constexpr qint64 kPngSkipFactor = 2;
+
+// A write-only device that keeps what it is given until the total would pass `limit`, and from then
+// on refuses every write, which makes the PNG writer give up at once.
+class CappedBuffer : public QIODevice {
+public:
+    explicit CappedBuffer(qint64 limit) : m_limit(limit) {}
+
+    QByteArray data;
+    bool overflowed = false;
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *bytes, qint64 size) override
+    {
+        if (overflowed || data.size() + size > m_limit) {
+            overflowed = true;
+            return -1;
+        }
+        data.append(bytes, qsizetype(size));
+        return size;
+    }
+
+private:
+    qint64 m_limit;
+};
+
+// PNG's Paeth predictor.
+inline int paeth(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a);
+    const int pb = std::abs(p - b);
+    const int pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Appends a row as the PNG writer would: the filter type byte, then the row filtered by whichever of
+// the five filters gives the smallest sum of absolute (signed) differences.
+void appendFilteredRow(QByteArray &out, const uchar *row, const uchar *prev, int bytes, int bpp)
+{
+    auto predict = [&](int f, int i) {
+        const int a = i >= bpp ? row[i - bpp] : 0;
+        const int b = prev ? prev[i] : 0;
+        const int c = prev && i >= bpp ? prev[i - bpp] : 0;
+        switch (f) {
+        case 1: return a;
+        case 2: return b;
+        case 3: return (a + b) / 2;
+        case 4: return paeth(a, b, c);
+        default: return 0;
+        }
+    };
+    qint64 sums[5] = {0, 0, 0, 0, 0};
+    for (int i = 0; i < bytes; ++i) {
+        for (int f = 0; f < 5; ++f)
+            sums[f] += std::abs(int(qint8(uchar(row[i] - predict(f, i)))));
+    }
+    const int best = int(std::min_element(std::begin(sums), std::end(sums)) - std::begin(sums));
+    const qsizetype at = out.size();
+    out.resize(at + 1 + bytes);
+    uchar *o = reinterpret_cast<uchar *>(out.data()) + at;
+    o[0] = uchar(best);
+    for (int i = 0; i < bytes; ++i)
+        o[1 + i] = uchar(row[i] - predict(best, i));
 }
 
 } // namespace
@@ -208,13 +182,12 @@ const RmEncoder &rmDefaultEncoder()
 {
     static const RmEncoder encoder{
         [](const QImage &image) {
-            QByteArray out;
-            QBuffer buffer(&out);
-            buffer.open(QIODevice::WriteOnly);
-            QImageWriter writer(&buffer, "png");
-            if (!writer.write(image))
-                throw std::runtime_error("PNG encoding failed: " + writer.errorString().toStdString());
-            return out;
+            // Anything longer than the budget tells the caller that PNG does not fit.
+            const QByteArray overBudget(qsizetype(kRmEncodeBudget + 1), '\0');
+            const std::optional<qint64> estimate = estimatePngSize(image);
+            if (estimate && *estimate > kPngSkipFactor * kRmEncodeBudget)
+                return overBudget;
+            return encodePngWithin(image, kRmEncodeBudget).value_or(overBudget);
         },
         [](const QImage &image, int quality, bool chroma444) {
             return encodeJpeg(image, quality, chroma444 ? JpegChroma::Full444 : JpegChroma::Half420);
@@ -223,36 +196,48 @@ const RmEncoder &rmDefaultEncoder()
     return encoder;
 }
 
+std::optional<QByteArray> encodePngWithin(const QImage &image, qint64 budget)
+{
+    CappedBuffer device(budget);
+    device.open(QIODevice::WriteOnly);
+    QImageWriter writer(&device, "png");
+    if (writer.write(image))
+        return std::move(device.data);
+    if (device.overflowed)
+        return std::nullopt;
+    throw std::runtime_error("PNG encoding failed: " + writer.errorString().toStdString());
+}
+
+std::optional<qint64> estimatePngSize(const QImage &image)
+{
+    int bpp = 0;
+    if (image.format() == QImage::Format_RGB888)
+        bpp = 3;
+    else if (image.format() == QImage::Format_RGBA8888)
+        bpp = 4;
+    // Strips of consecutive rows spread over the picture keep the row-to-row filters meaningful.
+    constexpr int kStrips = 8;
+    constexpr int kStripRows = 4;
+    const int h = image.height();
+    if (bpp == 0 || h < kStrips * kStripRows * 2)
+        return std::nullopt;
+    const int bytes = image.width() * bpp;
+    QByteArray sample;
+    sample.reserve(qsizetype(kStrips) * kStripRows * (bytes + 1));
+    for (int s = 0; s < kStrips; ++s) {
+        const int first = int(qint64(h - kStripRows) * s / (kStrips - 1));
+        for (int y = first; y < first + kStripRows; ++y)
+            appendFilteredRow(sample, image.constScanLine(y), y > 0 ? image.constScanLine(y - 1) : nullptr, bytes, bpp);
+    }
+    const qint64 compressed = qCompress(sample, 1).size();
+    return compressed * h / (kStrips * kStripRows);
+}
+
 // ---- Sources --------------------------------------------------------------------------------
 
 RmSource decodeRichMenuSource(const QByteArray &bytes)
 {
-    Q_UNUSED(kReaderLimitRaised);
-    if (bytes.isEmpty())
-        throw RmImageException(tr("檔案是空的"));
-
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const std::optional<QString> format = acceptedFormat(reader.format());
-    if (!format) {
-        throw RmImageException(tr("無法讀取這個圖片格式。請使用 PNG 或 JPEG（也支援 WebP）；iPhone 的 HEIC "
-                                  "照片請先用「預覽程式」→「檔案」→「輸出…」存成 JPEG。"));
-    }
-
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * qint64(size.height()) > kRmMaxPixels) {
-        throw RmImageException(
-            tr("圖片太大（%1×%2），請先縮小到 6000 萬像素以下再上傳").arg(size.width()).arg(size.height()));
-    }
-
-    reader.setAutoTransform(true); // EXIF orientation: the picture comes out upright
-    QImage image;
-    if (!reader.read(&image) || image.isNull() || image.width() == 0 || image.height() == 0)
-        throw RmImageException(corruptText());
-    return rmSourceFromImage(image, *format);
+    return decodeRichMenuSourceScaled(bytes, {}).source;
 }
 
 RmSource rmSourceFromImage(const QImage &image, const QString &format)
@@ -299,6 +284,13 @@ RmSource rmSourceFromRgba(int width, int height, QByteArray rgba, const QString 
         }
     }
     return RmSource(width, height, std::move(rgba), hasAlpha, format);
+}
+
+RmSource rmOpaqueSource(int width, int height, QByteArray rgba, const QString &format)
+{
+    if (width < 1 || height < 1 || qint64(rgba.size()) != qint64(width) * qint64(height) * 4)
+        throw RmImageException(corruptText());
+    return RmSource(width, height, std::move(rgba), false, format);
 }
 
 // ---- Previews, crops and colours ------------------------------------------------------------
@@ -405,16 +397,22 @@ bool rmPassesThrough(const QByteArray &bytes, int outputHeight)
     return header->mime != u"image/jpeg"_s || jpegExifOrientation(bytes) == 1;
 }
 
-RmPrepResult prepareRichMenuSource(const RmSource &source, int outputHeight, RmBg bg,
-                                   const std::optional<RmRect> &cropRect, const std::optional<QByteArray> &input,
-                                   const RmEncoder &encoder)
+namespace {
+
+// Preparation of a source that may have been reduced while decoding: rectangles, the default crop and
+// `filled` are reckoned in the full picture's pixels, the render reads the reduced one.
+RmPrepResult prepareScaled(const RmScaledSource &scaled, int outputHeight, RmBg bg,
+                           const std::optional<RmRect> &cropRect, const std::optional<QByteArray> &input,
+                           const RmEncoder &encoder)
 {
+    const RmSource &source = scaled.source;
     if (source.isNull())
         throw std::invalid_argument("source");
     if (outputHeight < 1)
         throw std::invalid_argument("target size");
-    const int w = source.width();
-    const int h = source.height();
+    const int w = scaled.fullWidth;
+    const int h = scaled.fullHeight;
+    const double k = scaled.factor;
     const RmRect whole{0, 0, double(w), double(h)};
     const bool full = w == kRmOutputWidth && h == outputHeight;
     const RmRect rect = cropRect ? *cropRect : full ? whole : rmDefaultRect(w, h, outputHeight, RmFit::Cover);
@@ -426,9 +424,9 @@ RmPrepResult prepareRichMenuSource(const RmSource &source, int outputHeight, RmB
 
     const quint32 colour = rmBackgroundColor(source, bg, kRmOutputWidth, outputHeight);
     const QImage image = (!untouched || source.hasAlpha())
-        ? rmRender(source, outputHeight, rect, colour)
-        : QImage(reinterpret_cast<const uchar *>(source.rgba().constData()), w, h, qsizetype(w) * 4,
-                 QImage::Format_RGBA8888);
+        ? rmRender(source, outputHeight, RmRect{rect.x / k, rect.y / k, rect.w / k, rect.h / k}, colour)
+        : QImage(reinterpret_cast<const uchar *>(source.rgba().constData()), source.width(), source.height(),
+                 qsizetype(source.width()) * 4, QImage::Format_RGBA8888);
     const bool filled = !untouched
         && (rect.x < -0.5 || rect.y < -0.5 || rect.x + rect.w > w + 0.5 || rect.y + rect.h > h + 0.5);
 
@@ -468,6 +466,48 @@ RmPrepResult prepareRichMenuSource(const RmSource &source, int outputHeight, RmB
     throw RmImageException(tooDetailedText(lastSize));
 }
 
+} // namespace
+
+RmPrepResult prepareRichMenuSource(const RmSource &source, int outputHeight, RmBg bg,
+                                   const std::optional<RmRect> &cropRect, const std::optional<QByteArray> &input,
+                                   const RmEncoder &encoder)
+{
+    return prepareScaled(RmScaledSource{source, 1, source.width(), source.height()}, outputHeight, bg, cropRect, input,
+                         encoder);
+}
+
+int rmDecodeFactor(const RmRect &rect, int outputHeight)
+{
+    for (int f : {8, 4, 2}) {
+        if (rect.w >= double(f) * kRmOutputWidth && rect.h >= double(f) * outputHeight)
+            return f;
+    }
+    return 1;
+}
+
+RmPrepResult prepareRichMenuFile(const QByteArray &bytes, int outputHeight, RmBg bg,
+                                 const std::optional<RmRect> &cropRect, const RmEncoder &encoder)
+{
+    if (outputHeight < 1)
+        throw std::invalid_argument("target size");
+    if (!cropRect && rmPassesThrough(bytes, outputHeight))
+        return passthroughResult(bytes, *parseImageHeader(bytes));
+    const RmScaledSource scaled = decodeRichMenuSourceScaled(bytes, [&](int w, int h) {
+        const RmRect rect = cropRect ? *cropRect : rmDefaultRect(w, h, outputHeight, RmFit::Cover);
+        return rmDecodeFactor(rect, outputHeight);
+    });
+    return prepareScaled(scaled, outputHeight, bg, cropRect, bytes, encoder);
+}
+
+QFuture<RmPrepResult> prepareRichMenuFileAsync(QByteArray bytes, int outputHeight, RmBg bg, std::optional<RmRect> cropRect)
+{
+    return QtConcurrent::run(
+        [](const QByteArray &data, int height, RmBg colour, const std::optional<RmRect> &rect) {
+            return prepareRichMenuFile(data, height, colour, rect);
+        },
+        std::move(bytes), outputHeight, bg, std::move(cropRect));
+}
+
 QFuture<RmPrepResult> prepareRichMenuSourceAsync(RmSource source, int outputHeight, std::optional<QByteArray> input,
                                                  RmBg bg, std::optional<RmRect> cropRect)
 {
@@ -479,9 +519,7 @@ QFuture<RmPrepResult> prepareRichMenuSourceAsync(RmSource source, int outputHeig
 
 RmPrepResult prepareRichMenuImage(const QByteArray &bytes, int outputHeight)
 {
-    if (rmPassesThrough(bytes, outputHeight))
-        return passthroughResult(bytes, *parseImageHeader(bytes));
-    return prepareRichMenuSource(decodeRichMenuSource(bytes), outputHeight, RmBg::White, std::nullopt, bytes);
+    return prepareRichMenuFile(bytes, outputHeight, RmBg::White, std::nullopt);
 }
 
 } // namespace tovalia

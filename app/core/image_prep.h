@@ -1,7 +1,7 @@
 // Turns any picture the user picks into a rich-menu background that LINE accepts: 2500 pixels wide,
 // the page's height, PNG or JPEG, at most 1 MiB. Decoding, the dialogs' previews, default crops,
 // the background colour, resampling (image_resample.h), encoding (jpeg_encoder.h for JPEG) and the
-// short notes that describe what was done.
+// short notes that describe what was done. The decoders themselves are in image_decode.h.
 //
 // Everything here is a plain function without state. The CPU-heavy steps have asynchronous forms
 // that run on the QtConcurrent pool and give a QFuture (co_await it with <QCoro/QCoroFuture>); the
@@ -51,6 +51,8 @@ class RmSource;
 // A source over raw RGBA bytes (kept, not copied). Bytes whose count is not width × height × 4, or a
 // size below 1, fail as corrupt: nothing is ever read past a buffer.
 RmSource rmSourceFromRgba(int width, int height, QByteArray rgba, const QString &format = QStringLiteral("other"));
+// The same for pixels a decoder knows to be opaque (every A byte 255): no scan.
+RmSource rmOpaqueSource(int width, int height, QByteArray rgba, const QString &format);
 
 // A decoded picture: 8-bit RGBA, straight alpha, rows top to bottom, EXIF orientation applied.
 // Immutable; only rmSourceFromRgba and rmSourceFromImage make one, so `rgba` always holds exactly
@@ -75,6 +77,7 @@ private:
     {
     }
     friend RmSource rmSourceFromRgba(int, int, QByteArray, const QString &);
+    friend RmSource rmOpaqueSource(int, int, QByteArray, const QString &);
 
     int m_width = 0;
     int m_height = 0;
@@ -156,12 +159,21 @@ struct RmPrepResult {
 // The two encoders preparation calls; tests inject their own. An image handed to them is
 // Format_RGB888 (rendered) or Format_RGBA8888 (an untouched opaque source).
 struct RmEncoder {
+    // The PNG file; when it cannot fit the encoding budget, the encoder may stop early (or not start)
+    // and give any bytes longer than the budget instead.
     std::function<QByteArray(const QImage &)> png;
     // quality 1…100; chroma444: 4:4:4 chroma when true, 4:2:0 when false.
     std::function<QByteArray(const QImage &, int quality, bool chroma444)> jpeg;
 };
-// PNG with Qt's default settings, JPEG through libjpeg-turbo.
+// PNG with Qt's default settings (skipped when a quick estimate of its size is far over the budget,
+// abandoned as soon as its output passes the budget), JPEG through libjpeg-turbo.
 const RmEncoder &rmDefaultEncoder();
+
+// The PNG file with Qt's default settings, or none once its output passes `budget` bytes.
+std::optional<QByteArray> encodePngWithin(const QImage &image, qint64 budget);
+// A quick estimate of the size of that PNG file (deflate of a sample of filtered rows), or none when
+// the image is too small or of a format the estimate does not read (RGB888 and RGBA8888 it does).
+std::optional<qint64> estimatePngSize(const QImage &image);
 
 // ---- Sources --------------------------------------------------------------------------------
 
@@ -218,6 +230,22 @@ RmPrepResult prepareRichMenuSource(const RmSource &source, int outputHeight, RmB
 // prepareRichMenuSource on the worker.
 QFuture<RmPrepResult> prepareRichMenuSourceAsync(RmSource source, int outputHeight, std::optional<QByteArray> input,
                                                  RmBg bg = RmBg::White, std::optional<RmRect> cropRect = std::nullopt);
+
+// Decodes and prepares a file in one go (the rectangle in the upright picture's pixels, the default
+// cover crop without one); passes it through when it already fits. A JPEG whose crop is at least twice
+// the frame both ways is read at 1/2, 1/4 or 1/8 of its size by the decoder itself, which saves most
+// of the decoding time and memory; the resampler then works from there.
+RmPrepResult prepareRichMenuFile(const QByteArray &bytes, int outputHeight, RmBg bg = RmBg::White,
+                                 const std::optional<RmRect> &cropRect = std::nullopt,
+                                 const RmEncoder &encoder = rmDefaultEncoder());
+
+// prepareRichMenuFile on the worker.
+QFuture<RmPrepResult> prepareRichMenuFileAsync(QByteArray bytes, int outputHeight, RmBg bg = RmBg::White,
+                                               std::optional<RmRect> cropRect = std::nullopt);
+
+// The reduction prepareRichMenuFile asks a JPEG decoder for: the largest of 8, 4 and 2 by which the
+// rectangle still covers at least the frame both ways, else 1.
+int rmDecodeFactor(const RmRect &rect, int outputHeight);
 
 // On the caller's thread: passes the file through when it fits, else decodes and prepares it on
 // white with the default crop. Meant for files that rmPassesThrough accepts.

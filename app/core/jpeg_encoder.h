@@ -1,5 +1,5 @@
-// JPEG encoding through libjpeg-turbo, with the quality and chroma subsampling set exactly (Qt's
-// JPEG writer cannot choose the subsampling).
+// JPEG encoding through libjpeg-turbo: baseline JPEG with Huffman tables optimised for each picture,
+// the quality and chroma subsampling set exactly (Qt's JPEG writer cannot choose the subsampling).
 #pragma once
 
 #include <QByteArray>
