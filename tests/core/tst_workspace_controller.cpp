@@ -534,6 +534,7 @@ private Q_SLOTS:
         for (int tick = 1; tick <= 2; ++tick) {
             ws->onCfTick();
             QTRY_COMPARE(server->count("cf_status"), tick);
+            QTRY_VERIFY(!ws->cfChecking());
         }
         QTest::qWait(30);
         QCOMPARE(ws->cfState(), "waiting");
@@ -590,8 +591,10 @@ private Q_SLOTS:
         server->script("cf_status", FakeReply::raw("<html></html>", 500));
         server->script("cf_status", FakeReply::ok({{"status", 5}}));
         ws->onCfTick();
+        QTRY_VERIFY(!ws->cfChecking());
         ws->onCfTick();
         QTRY_COMPARE(server->count("cf_status"), 2);
+        QTRY_VERIFY(!ws->cfChecking());
         QTest::qWait(30);
         QCOMPARE(ws->cfState(), "waiting");
         QVERIFY(ws->cfTimer().isActive());
@@ -607,8 +610,7 @@ private Q_SLOTS:
         // (The poll's own timer may tick meanwhile too; every tick counts, and each asks once.)
         while (ws->cfState() == QStringLiteral("waiting")) {
             ws->onCfTick();
-            if (ws->cfTicks() % 100 == 0)
-                QTRY_COMPARE(server->count("cf_status"), std::min(ws->cfTicks(), 900));
+            QTRY_VERIFY(!ws->cfChecking());
         }
         QCOMPARE(ws->cfTicks(), 901);
         QCOMPARE(ws->cfState(), "failed");
@@ -618,6 +620,28 @@ private Q_SLOTS:
         QTest::qWait(30);
         QCOMPARE(server->count("cf_status"), 900);
         QVERIFY(ws->cfAuthId()); // kept
+    }
+
+    void slowChecksDoNotOverlap()
+    {
+        signIn(Json::array({shopWorkspace("ws-1", cloud->baseUrl().toString())}));
+        server->cfPlan.pendingPolls = 1'000'000;
+        await(ws->startCf());
+        // A check that takes far longer than the poll's interval: the ticks meanwhile ask nothing.
+        server->script("cf_status", FakeReply::ok({{"status", "pending"}}).after(300));
+        ws->onCfTick();
+        QTRY_COMPARE(server->count("cf_status"), 1);
+        QVERIFY(ws->cfChecking());
+        ws->onCfTick();
+        ws->onCfTick();
+        QTest::qWait(50);
+        QCOMPARE(server->count("cf_status"), 1);
+        QCOMPARE(ws->cfTicks(), 3);
+        // Once it has answered, the next tick asks again.
+        QTRY_VERIFY(!ws->cfChecking());
+        QCOMPARE(ws->cfState(), "waiting");
+        ws->onCfTick();
+        QTRY_COMPARE(server->count("cf_status"), 2);
     }
 
     void staleAuthorisationRepliesAreDropped()
