@@ -2,6 +2,7 @@
 #include "core/http_client.h"
 #include "core/license_api.h"
 #include "fake_account_server.h"
+#include "streaming_http_server.h"
 #include "test_util.h"
 
 #include <QNetworkAccessManager>
@@ -103,6 +104,8 @@ private Q_SLOTS:
         QTest::newRow("403 html") << 403 << QByteArray("<html>denied</html>") << "net" << ""
                                   << "授權伺服器暫時無法使用（403）";
         QTest::newRow("200 array") << 200 << QByteArray("[1]") << "net" << "" << "授權伺服器暫時無法使用（200）";
+        QTest::newRow("40 MiB") << 200 << QByteArray(R"({"ok":true,"pad":")") + QByteArray(40 << 20, 'x') + "\"}"
+                                << "net" << "" << "伺服器回應過大";
     }
 
     void failureMapping()
@@ -126,6 +129,19 @@ private Q_SLOTS:
         } else {
             QVERIFY(failureIs<NetworkException>(failure, [&](const NetworkException &e) { QCOMPARE(e.message, text); }));
         }
+    }
+
+    void streamedReplyPastTheLimit()
+    {
+        // No length announced: the reply is cut off while it arrives, not read to its end.
+        StreamingHttpServer streaming(40LL << 20);
+        QVERIFY(streaming.start());
+        LicenseApi hostile(&nam, streaming.baseUrl());
+        auto failure = awaitFailure(hostile.me("tok", "1.0.0", std::nullopt));
+        QVERIFY(failureIs<NetworkException>(failure, [](const NetworkException &e) { QCOMPARE(e.message, "伺服器回應過大"); }));
+        // The server could hand over no more than what the limit and the socket buffers took.
+        QTest::qWait(100);
+        QVERIFY(streaming.sent() < (40LL << 20));
     }
 
     void transportFailures()

@@ -378,6 +378,8 @@ private Q_SLOTS:
                                   << "無法連線到雲端客服：雲端客服暫時無法使用（502）";
         QTest::newRow("bad record") << 200 << QByteArray(R"({"ok":true,"version":3})")
                                     << "無法連線到雲端客服：伺服器回應的資料格式不正確（version）";
+        QTest::newRow("40 MiB") << 200 << QByteArray(R"({"ok":true,"pad":")") + QByteArray(40 << 20, 'x') + "\"}"
+                                << "無法連線到雲端客服：伺服器回應過大";
     }
 
     void refreshCloudOutcomes()
