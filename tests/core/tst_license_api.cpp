@@ -106,6 +106,10 @@ private Q_SLOTS:
         QTest::newRow("200 array") << 200 << QByteArray("[1]") << "net" << "" << "授權伺服器暫時無法使用（200）";
         QTest::newRow("40 MiB") << 200 << QByteArray(R"({"ok":true,"pad":")") + QByteArray(40 << 20, 'x') + "\"}"
                                 << "net" << "" << "伺服器回應過大";
+        // Nested far deeper than any reply: refused before anything descends into it.
+        QTest::newRow("deep nesting") << 200
+                                      << QByteArray(R"({"ok":true,"x":)") + QByteArray(8000, '[') + QByteArray(8000, ']') + R"(,"y":1})"
+                                      << "net" << "" << "授權伺服器暫時無法使用（200）";
     }
 
     void failureMapping()

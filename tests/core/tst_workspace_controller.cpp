@@ -378,6 +378,9 @@ private Q_SLOTS:
                                   << "無法連線到雲端客服：雲端客服暫時無法使用（502）";
         QTest::newRow("bad record") << 200 << QByteArray(R"({"ok":true,"version":3})")
                                     << "無法連線到雲端客服：伺服器回應的資料格式不正確（version）";
+        QTest::newRow("deep nesting") << 200
+                                      << QByteArray(R"({"ok":true,"x":)") + QByteArray(8000, '[') + QByteArray(8000, ']') + R"(,"y":1})"
+                                      << "雲端客服回應格式錯誤（200）";
         QTest::newRow("40 MiB") << 200 << QByteArray(R"({"ok":true,"pad":")") + QByteArray(40 << 20, 'x') + "\"}"
                                 << "無法連線到雲端客服：伺服器回應過大";
     }
