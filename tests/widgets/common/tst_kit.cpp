@@ -4,6 +4,7 @@
 #include "fake_cloud_service.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_dialog.h"
+#include "widgets/common/busy_bar_animator.h"
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/copy_field.h"
 #include "widgets/common/count_badge.h"
@@ -669,15 +670,20 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&body));
         auto *busy = body.findChild<QProgressBar *>();
         QVERIFY(busy && !busy->isVisible());
+        // The busy bar's frames come from its own animator, running only while it shows.
+        auto *animator = busy->findChild<BusyBarAnimator *>();
+        QVERIFY(animator && !animator->timer().isActive());
         body.refresh();
         QVERIFY(body.isRefreshing());
         QVERIFY(busy->isVisible());
+        QVERIFY(animator->timer().isActive());
         body.refresh(); // ignored while one runs
         QCOMPARE(runs, 1);
         Q_EMIT gate.opened();
         QCoreApplication::processEvents(); // the awaiting refresh resumes from the event queue
         QVERIFY(!body.isRefreshing());
         QVERIFY(!busy->isVisible());
+        QVERIFY(!animator->timer().isActive());
         body.refresh();
         QCOMPARE(runs, 2);
         Q_EMIT gate.opened();
