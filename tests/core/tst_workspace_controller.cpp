@@ -612,7 +612,8 @@ private Q_SLOTS:
         signIn(Json::array({shopWorkspace("ws-1", cloud->baseUrl().toString())}));
         server->cfPlan.pendingPolls = 1'000'000;
         await(ws->startCf());
-        // (The poll's own timer may tick meanwhile too; every tick counts, and each asks once.)
+        // (The poll's own timer may tick meanwhile too; every tick counts, and each asks once
+        // unless a check is still running.)
         while (ws->cfState() == QStringLiteral("waiting")) {
             ws->onCfTick();
             QTRY_VERIFY(!ws->cfChecking());
@@ -621,9 +622,10 @@ private Q_SLOTS:
         QCOMPARE(ws->cfState(), "failed");
         QCOMPARE(ws->cfError(), "授權逾時，請重新連接");
         QVERIFY(!ws->cfTimer().isActive());
-        QTRY_COMPARE(server->count("cf_status"), 900);
+        const int asked = server->count("cf_status");
+        QVERIFY(asked > 800 && asked <= 900);
         QTest::qWait(30);
-        QCOMPARE(server->count("cf_status"), 900);
+        QCOMPARE(server->count("cf_status"), asked);
         QVERIFY(ws->cfAuthId()); // kept
     }
 
