@@ -137,15 +137,15 @@ private Q_SLOTS:
 
     void streamedReplyPastTheLimit()
     {
-        // No length announced: the reply is cut off while it arrives, not read to its end.
-        StreamingHttpServer streaming(40LL << 20);
+        // No length announced and a body far beyond the limit: the reply is cut off while it
+        // arrives, and the server gets to hand over little more than the limit.
+        StreamingHttpServer streaming(400LL << 20);
         QVERIFY(streaming.start());
         LicenseApi hostile(&nam, streaming.baseUrl());
         auto failure = awaitFailure(hostile.me("tok", "1.0.0", std::nullopt));
         QVERIFY(failureIs<NetworkException>(failure, [](const NetworkException &e) { QCOMPARE(e.message, "伺服器回應過大"); }));
-        // The server could hand over no more than what the limit and the socket buffers took.
         QTest::qWait(100);
-        QVERIFY(streaming.sent() < (40LL << 20));
+        QVERIFY(streaming.sent() < kDefaultMaxReplyBytes + (32LL << 20));
     }
 
     void transportFailures()
