@@ -365,21 +365,23 @@ int CrossOaWatcher::pulseOf(const QString &workspaceId) const
 int CrossOaWatcher::otherTotal() const
 {
     const auto current = currentId();
-    int total = 0;
+    // Each count is clamped to INT_MAX already: add wide and saturate.
+    qint64 total = 0;
     for (auto it = m_activities.cbegin(); it != m_activities.cend(); ++it)
         if (!current || it.key() != *current)
             total += it->badge();
-    return total;
+    return int(std::min<qint64>(total, std::numeric_limits<int>::max()));
 }
 
 int CrossOaWatcher::pulseTotal() const
 {
     const auto current = currentId();
-    int total = 0;
+    // Each count is clamped to INT_MAX already: add wide and saturate.
+    qint64 total = 0;
     for (auto it = m_activities.cbegin(); it != m_activities.cend(); ++it)
         if (!current || it.key() != *current)
             total += it->pulse;
-    return total;
+    return int(std::min<qint64>(total, std::numeric_limits<int>::max()));
 }
 
 QString CrossOaWatcher::nameOf(const QString &workspaceId) const

@@ -57,6 +57,20 @@ QCoro::Task<HttpOutcome> sendHttp(QNetworkAccessManager *nam, HttpCall call)
     // follows is not always SslHandshakeFailedError.
     auto tlsFailed = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [tlsFailed] { *tlsFailed = true; });
+    // Nothing past the byte limit is kept: a reply that announces or delivers more is aborted
+    // while it arrives, so memory stays bounded whatever the server sends.
+    auto tooLarge = std::make_shared<bool>(false);
+    const qint64 maxBytes = call.maxReplyBytes;
+    const auto checkSize = [reply, tooLarge, maxBytes](qint64 received) {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (received > maxBytes || (announced.isValid() && announced.toLongLong() > maxBytes)) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [checkSize] { checkSize(0); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [checkSize](qint64 received, qint64) { checkSize(received); });
     QMetaObject::Connection ownerGone;
     if (call.owner)
         ownerGone = QObject::connect(call.owner.data(), &QObject::destroyed, reply,
@@ -71,6 +85,10 @@ QCoro::Task<HttpOutcome> sendHttp(QNetworkAccessManager *nam, HttpCall call)
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (*timedOut) {
         out.failure = HttpOutcome::Failure::Timeout;
+        co_return out;
+    }
+    if (*tooLarge || reply->bytesAvailable() > call.maxReplyBytes) {
+        out.failure = HttpOutcome::Failure::TooLarge;
         co_return out;
     }
     // Aborted by its owner (or the network) after the headers came: no reply to read.

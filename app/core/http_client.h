@@ -20,6 +20,7 @@ struct HttpOutcome {
         Timeout,    // our total deadline passed
         Connection, // refused, host not found, closed, aborted, proxy and other transport errors
         Tls,        // the TLS handshake failed
+        TooLarge,   // the reply was longer than the call's byte limit; it was aborted
     };
     Failure failure = Failure::None;
     int status = 0;
@@ -27,12 +28,17 @@ struct HttpOutcome {
     QByteArray contentType;
 };
 
+// The longest reply body a call reads unless it says otherwise (file downloads pass their own).
+inline constexpr qint64 kDefaultMaxReplyBytes = 32LL * 1024 * 1024;
+
 struct HttpCall {
     QByteArray verb = "GET";
     QNetworkRequest request;
     QByteArray body;
     bool hasBody = false;
     std::chrono::milliseconds deadline{20000};
+    // A reply announcing or delivering more bytes than this is aborted (Failure::TooLarge).
+    qint64 maxReplyBytes = kDefaultMaxReplyBytes;
     // When set, the request is aborted as soon as this object is destroyed.
     QPointer<QObject> owner;
 };

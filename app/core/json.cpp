@@ -25,8 +25,51 @@ Json toJson(const QString &s)
     return Json(s.toStdString());
 }
 
+namespace {
+
+// Whether arrays and objects nest at most `kMaxJsonDepth` deep, counting brackets outside strings.
+// A cheap pass over the bytes: malformed text is left to the parser.
+bool nestingWithinLimit(const QByteArray &bytes)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > kMaxJsonDepth)
+                return false;
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<Json> parseJson(const QByteArray &bytes)
 {
+    if (!nestingWithinLimit(bytes))
+        return std::nullopt;
     Json v = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, /*allow_exceptions=*/false);
     if (v.is_discarded())
         return std::nullopt;

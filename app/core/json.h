@@ -1,6 +1,9 @@
-// JSON on the wire: nlohmann::ordered_json keeps member order and keeps integers apart from
-// doubles. Values become QString and friends at the model boundary through these helpers.
+// JSON on the wire: members keep their order (an insertion-ordered object type with fast lookup)
+// and integers stay apart from doubles. Values become QString and friends at the model boundary
+// through these helpers.
 #pragma once
+
+#include "core/indexed_ordered_map.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,14 +12,19 @@
 
 namespace tovalia {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::basic_json<IndexedOrderedMap>;
+
+// Deeper nesting than this is no reply of ours: it is refused before anything descends into it
+// (parsing, copying, dumping and destroying a value all go one level at a time).
+inline constexpr int kMaxJsonDepth = 64;
 
 // UTF-8 text of a JSON string; empty for anything else.
 QString jsonString(const Json &v);
 // A member of an object, or null when `obj` is no object or lacks it.
 const Json &member(const Json &obj, const char *key);
 Json toJson(const QString &s);
-// Parses bytes as JSON; nullopt on a syntax error or invalid UTF-8.
+// Parses bytes as JSON; nullopt on a syntax error, invalid UTF-8 or nesting deeper than
+// `kMaxJsonDepth`.
 std::optional<Json> parseJson(const QByteArray &bytes);
 // Parses bytes as JSON and keeps only an object.
 std::optional<Json> parseJsonObject(const QByteArray &bytes);

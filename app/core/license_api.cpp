@@ -166,6 +166,8 @@ QCoro::Task<Json> LicenseApi::send(QByteArray verb, QUrl url, QList<std::pair<QB
         throw NetworkException(tr("無法連線到授權伺服器，請檢查網路"));
     case HttpOutcome::Failure::Tls:
         throw NetworkException(tr("安全連線失敗，請確認電腦時間是否正確"));
+    case HttpOutcome::Failure::TooLarge:
+        throw NetworkException(tr("伺服器回應過大"));
     case HttpOutcome::Failure::None:
         break;
     }

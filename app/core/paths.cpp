@@ -30,18 +30,21 @@ QString candidate(const QString &dir, const SplitName &n, int number)
 
 enum class Outcome { Written, Taken, Failed };
 
-Outcome tryWrite(const QString &path, const QByteArray &bytes, bool ownerOnly, QString *error)
+Outcome tryWrite(const QString &path, const FileWriter &write, bool ownerOnly, QString *error)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // An owner-only file is created with that mode: it is never readable by others, not even
+    // between its creation and a later change of mode.
+    const bool opened = ownerOnly
+        ? f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        : f.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (!opened) {
         if (QFileInfo::exists(path))
             return Outcome::Taken;
         *error = f.errorString();
         return Outcome::Failed;
     }
-    if (ownerOnly)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const bool ok = f.write(bytes) == bytes.size() && f.flush();
+    const bool ok = write(f) && f.flush();
     if (!ok) {
         *error = f.errorString();
         f.close();
@@ -86,8 +89,17 @@ QString joinPath(const QString &dir, const QString &name)
     return dir + QLatin1Char('/') + name;
 }
 
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+        && !name.contains(QChar(u'\0'));
+}
+
 QString uniqueFile(const QString &dir, const QString &name)
 {
+    if (!isPlainFileName(name))
+        return {};
     const SplitName n = splitName(name);
     QString path = joinPath(dir, name);
     for (int number = 2; number <= 99; ++number) {
@@ -106,6 +118,13 @@ QString fileNameOf(const QString &path)
 
 NewFileResult writeNewFile(const QString &dir, const QString &name, const QByteArray &bytes, bool ownerOnly)
 {
+    return writeNewFile(dir, name, [&bytes](QIODevice &f) { return f.write(bytes) == bytes.size(); }, ownerOnly);
+}
+
+NewFileResult writeNewFile(const QString &dir, const QString &name, const FileWriter &write, bool ownerOnly)
+{
+    if (!isPlainFileName(name))
+        return {QString(), QCoreApplication::translate("Paths", "檔名無效：不可包含路徑")};
     const SplitName n = splitName(name);
     QStringList candidates{joinPath(dir, name)};
     for (int number = 2; number <= 99; ++number)
@@ -118,7 +137,7 @@ NewFileResult writeNewFile(const QString &dir, const QString &name, const QByteA
     for (const QString &path : candidates) {
         if (QFileInfo::exists(path))
             continue;
-        switch (tryWrite(path, bytes, ownerOnly, &error)) {
+        switch (tryWrite(path, write, ownerOnly, &error)) {
         case Outcome::Written:
             return {path, std::nullopt};
         case Outcome::Taken:

@@ -3,7 +3,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
+
+class QIODevice;
 
 namespace tovalia {
 
@@ -12,8 +15,12 @@ QString userHome();
 // The Downloads folder below the home folder; the platform's download location when no home is known.
 QString downloadsDir();
 QString joinPath(const QString &dir, const QString &name);
-// The first of name, stem-2.ext … stem-99.ext that no file occupies (stem-99 when all are taken).
-// Nothing is reserved: write with `writeNewFile`, which never overwrites.
+// A bare file name: not empty, not "." or "..", and free of "/", "\\" and NUL, so that it names
+// a file inside its folder and nowhere else.
+bool isPlainFileName(const QString &name);
+// The first of name, stem-2.ext … stem-99.ext that no file occupies (stem-99 when all are taken);
+// empty when `name` is no plain file name. Nothing is reserved: write with `writeNewFile`, which
+// never overwrites.
 QString uniqueFile(const QString &dir, const QString &name);
 QString fileNameOf(const QString &path);
 
@@ -25,7 +32,12 @@ struct NewFileResult {
 // Writes `bytes` to a new file in `dir` named after `name`: each candidate of `uniqueFile` is
 // created exclusively; a name taken meanwhile moves on to the next, and when all are taken a
 // time-stamped name is used. A failed write removes its partial file. `ownerOnly` makes the file
-// readable by its owner alone (backups).
+// readable by its owner alone (backups): it is created so, never widened for a moment. A name that
+// is no plain file name is refused and nothing is created.
 NewFileResult writeNewFile(const QString &dir, const QString &name, const QByteArray &bytes, bool ownerOnly = false);
+// The same, with the content written by `write` into the new, still open file; false from it (or a
+// device error) fails the write and removes the file.
+using FileWriter = std::function<bool(QIODevice &file)>;
+NewFileResult writeNewFile(const QString &dir, const QString &name, const FileWriter &write, bool ownerOnly = false);
 
 } // namespace tovalia

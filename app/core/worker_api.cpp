@@ -77,6 +77,8 @@ void throwTransportFailure(HttpOutcome::Failure failure)
         throw connectionFailure();
     case HttpOutcome::Failure::Tls:
         throw NetworkException(uiText("安全連線失敗，請確認電腦時間是否正確"));
+    case HttpOutcome::Failure::TooLarge:
+        throw NetworkException(uiText("伺服器回應過大"));
     case HttpOutcome::Failure::None:
         break;
     }
@@ -210,6 +212,7 @@ QCoro::Task<WorkerApi::Exchange> WorkerApi::send(Call call)
         http.hasBody = true;
     }
     http.deadline = remaining;
+    http.maxReplyBytes = call.maxReplyBytes;
     http.owner = this;
 
     const HttpOutcome out = co_await sendHttp(nam, std::move(http));
@@ -263,7 +266,7 @@ QCoro::Task<QString> WorkerApi::getText(QString path, std::optional<QueryPairs> 
 QCoro::Task<std::optional<QByteArray>> WorkerApi::getBytes(QString path)
 {
     QPointer<WorkerApi> self(this);
-    Call call{"GET"_ba, std::move(path), std::nullopt, std::nullopt, std::nullopt, {}, kDefaultTimeout};
+    Call call{"GET"_ba, std::move(path), std::nullopt, std::nullopt, std::nullopt, {}, kDefaultTimeout, kMaxDownloadBytes};
     const Exchange reply = co_await send(std::move(call));
     if (!self)
         throw connectionFailure();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/form_encoding.h"
+#include "core/http_client.h"
 #include "core/json.h"
 
 #include <QByteArray>
@@ -41,6 +42,8 @@ public:
     using Timeout = std::chrono::milliseconds;
     static constexpr Timeout kDefaultTimeout{20000};
     static constexpr Timeout kUploadTimeout{120000};
+    // `getBytes` fetches whole files (backups among them): a larger limit than a JSON reply's.
+    static constexpr qint64 kMaxDownloadBytes = 128LL * 1024 * 1024;
     static constexpr char kUploadPath[] = "/v1/kb/upload";
 
     // A client of the workspace's own service. Requests in flight are aborted when it is destroyed.
@@ -98,6 +101,7 @@ private:
         std::optional<QByteArray> contentType;
         HeaderList extraHeaders;
         Timeout timeout = kDefaultTimeout;
+        qint64 maxReplyBytes = kDefaultMaxReplyBytes;
     };
 
     QCoro::Task<Exchange> send(Call call);

@@ -377,14 +377,26 @@ void WorkspaceController::onCfTick()
         cancelCf(uiText("授權逾時，請重新連接"));
         return;
     }
+    // A check still running (a slow service) is not joined by another: this tick is skipped.
+    if (m_cfChecking)
+        return;
     startDetached(checkCf(), "Cloudflare authorisation check");
 }
 
 QCoro::Task<void> WorkspaceController::checkCf()
 {
     QPointer<WorkspaceController> self(this);
-    if (!m_cfAuthId)
+    if (!m_cfAuthId || m_cfChecking)
         co_return;
+    m_cfChecking = true;
+    struct CheckDone {
+        QPointer<WorkspaceController> owner;
+        ~CheckDone()
+        {
+            if (owner)
+                owner->m_cfChecking = false;
+        }
+    } done{self};
     const quint64 generation = m_cfGeneration;
     QString status;
     QList<CfAccount> accounts;

@@ -102,6 +102,8 @@ public:
     // The 2-second Cloudflare poll and its handler (tests call it directly).
     const QTimer &cfTimer() const { return m_cfTimer; }
     int cfTicks() const { return m_cfTicks; }
+    // A status check is on its way; ticks meanwhile ask nothing.
+    bool cfChecking() const { return m_cfChecking; }
     void onCfTick();
     // The drive's pause between steps (0.3 s, 3 s while a verification waits or after a
     // network failure) and its handler, which ends the pause at once.
@@ -149,6 +151,7 @@ private:
     QList<CfAccount> m_cfAccounts;
     QTimer m_cfTimer;
     int m_cfTicks = 0;
+    bool m_cfChecking = false;
     quint64 m_cfGeneration = 0; // a "cf_status" reply of an older generation is dropped
     std::optional<DeployRun> m_run;
     bool m_busy = false;

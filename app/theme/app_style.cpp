@@ -13,14 +13,11 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
-#include <QTimer>
 #include <QToolButton>
 
 namespace tovalia {
 
 namespace {
-
-constexpr char kBusyFrameProperty[] = "tovaliaBusyFramePending";
 
 enum class ButtonKind { filled, outlined, text };
 
@@ -307,8 +304,8 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
         const QRectF r = QRectF(option->rect);
         const qint64 range = qint64(bar->maximum) - bar->minimum;
         if (range <= 0) {
-            // Busy: a band crossing the track once per cycle; while the bar is painted, the next
-            // frame is asked for (one request at a time, so repaints for other reasons add none).
+            // Busy: a band crossing the track once per cycle. The bar's own animator asks for the
+            // frames; painting never schedules anything.
             static QElapsedTimer clock;
             if (!clock.isValid())
                 clock.start();
@@ -318,13 +315,6 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
             const qreal x = r.left() - w + phase * (r.width() + w);
             painter->setClipRect(r);
             fillRounded(painter, QRectF(x, r.top(), w, r.height()), 4, s.primary);
-            if (auto *target = const_cast<QWidget *>(widget); target && !target->property(kBusyFrameProperty).toBool()) {
-                target->setProperty(kBusyFrameProperty, true);
-                QTimer::singleShot(33, target, [target] {
-                    target->setProperty(kBusyFrameProperty, false);
-                    target->update();
-                });
-            }
         } else {
             const qreal f = std::clamp(qreal(bar->progress - bar->minimum) / qreal(range), 0.0, 1.0);
             fillRounded(painter, QRectF(r.left(), r.top(), r.width() * f, r.height()), 4, s.primary);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QToolTip>
 #include <QVariantAnimation>
+#include <QWidget>
 
 namespace tovalia {
 
@@ -111,6 +112,9 @@ void ThemeManager::setDark(bool dark, bool animate)
     if (changedTarget)
         Q_EMIT appearanceChanged(dark);
     if (animate) {
+        // The application's palette changes once, to the target, when the change starts: a new
+        // palette reaches every widget and repolishes it, far too costly for every frame.
+        pushToApplication(m_to);
         m_animation->start();
     } else {
         applyStep(1.0);
@@ -128,19 +132,43 @@ void ThemeManager::finishAnimation()
 void ThemeManager::applyStep(qreal t)
 {
     m_current = t >= 1.0 ? m_to : m_from.lerp(m_to, t);
-    pushToApplication();
+    if (t >= 1.0 && m_paletteDark != m_to.isDark())
+        pushToApplication(m_to);
+    else
+        repaintSurfaces();
     Q_EMIT changed();
+}
+
+void ThemeManager::repaintSurfaces()
+{
+    if (!m_style || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    // A frame of a change: the style and every surface that paints from the tokens draw the
+    // interpolated theme at their next paint. Only a repaint of what is visible; no palette, no
+    // polish, no layout.
+    m_style->setTheme(m_current);
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        if (window->isVisible())
+            window->update();
 }
 
 void ThemeManager::pushToApplication()
 {
+    pushToApplication(m_current);
+}
+
+void ThemeManager::pushToApplication(const AppTheme &paletteTheme)
+{
     if (!m_style || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    m_style->setTheme(m_current);
+    m_paletteDark = paletteTheme.isDark();
     // A palette without set roles makes Qt rebuild the base palette through the style, which
     // answers with the theme's palette; every widget then gets a palette change and repaints.
+    m_style->setTheme(paletteTheme);
     QApplication::setPalette(QPalette());
-    QToolTip::setPalette(m_current.palette());
+    QToolTip::setPalette(paletteTheme.palette());
+    m_style->setTheme(m_current);
 }
 
 const AppTheme &currentTheme()

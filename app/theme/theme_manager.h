@@ -14,6 +14,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class QVariantAnimation;
 
@@ -67,7 +68,8 @@ public:
     void noteSystemPalette(const QPalette &palette);
 
 Q_SIGNALS:
-    // Every step of a change and its end: repaint.
+    // Every step of a change and its end. The application's palette follows the target once per
+    // change; the visible windows are repainted on every step.
     void changed();
     // The appearance the console is going to.
     void appearanceChanged(bool dark);
@@ -75,7 +77,9 @@ Q_SIGNALS:
 private:
     void reevaluate(bool animate);
     void applyStep(qreal t);
+    void repaintSurfaces();
     void pushToApplication();
+    void pushToApplication(const AppTheme &paletteTheme);
 
     Options m_options;
     AppTheme m_current;
@@ -83,6 +87,7 @@ private:
     AppTheme m_to;
     bool m_targetDark = false;
     bool m_systemPaletteDark = false;
+    std::optional<bool> m_paletteDark; // the appearance of the application palette last set
     AppearancePortal *m_portal = nullptr;
     QVariantAnimation *m_animation = nullptr;
     QPointer<AppStyle> m_style;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextBoundaryFinder>
+#include <limits>
 
 namespace tovalia {
 
@@ -73,10 +74,11 @@ SidebarAccount SidebarAccount::of(const AuthController &auth, const WorkspaceCon
 
 int sidebarGroupBadge(const NavView &view, const QString &groupKey, const BadgeMap &badges)
 {
-    int sum = 0;
+    // Badges may each be INT_MAX already: add wide and saturate.
+    qint64 sum = 0;
     for (const NavEntry *e : view.entriesOf(groupKey))
         sum += std::max(0, badges.value(e->id, 0));
-    return sum;
+    return int(std::min<qint64>(sum, std::numeric_limits<int>::max()));
 }
 
 std::optional<QString> sidebarSelectedGroup(const NavView &view, const QString &currentId)

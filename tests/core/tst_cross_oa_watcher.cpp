@@ -183,6 +183,32 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), before + 1);
     }
 
+    void totalsSaturate()
+    {
+        // Two other workspaces whose badges are each clamped to INT_MAX already.
+        watcher.reset();
+        const std::string url = cloud->baseUrl().toString().toStdString();
+        FakeAccount a;
+        a.email = "chain@example.com";
+        a.password = "pw";
+        a.workspaces = Json::array({
+            Json{{"id", "w1"}, {"shop_name", "本店"}, {"status", "deployed"}, {"worker_url", url}},
+            Json{{"id", "w2"}, {"shop_name", "二店"}, {"deployed", true}, {"worker_url", url}},
+            Json{{"id", "w3"}, {"shop_name", "三店"}, {"deployed", true}, {"worker_url", url}},
+        });
+        rememberSignIn(a, "w1");
+        startAuthController();
+        watcher = std::make_unique<CrossOaWatcher>(auth.get(), native.get(), &nam);
+        setCounts(0, 0, 0);
+        pass();
+        setCounts(1LL << 40, 0, 1LL << 40);
+        pass();
+        QCOMPARE(watcher->badgeOf("w2"), std::numeric_limits<int>::max());
+        QCOMPARE(watcher->badgeOf("w3"), std::numeric_limits<int>::max());
+        QCOMPARE(watcher->otherTotal(), std::numeric_limits<int>::max());
+        QCOMPARE(watcher->pulseTotal(), 2);
+    }
+
     void noticeIdsAndNames()
     {
         clock.set(QDateTime::fromSecsSinceEpoch(1'700'000'123));

@@ -2,6 +2,7 @@
 #include "core/http_client.h"
 #include "core/license_api.h"
 #include "fake_account_server.h"
+#include "streaming_http_server.h"
 #include "test_util.h"
 
 #include <QNetworkAccessManager>
@@ -103,6 +104,12 @@ private Q_SLOTS:
         QTest::newRow("403 html") << 403 << QByteArray("<html>denied</html>") << "net" << ""
                                   << "授權伺服器暫時無法使用（403）";
         QTest::newRow("200 array") << 200 << QByteArray("[1]") << "net" << "" << "授權伺服器暫時無法使用（200）";
+        QTest::newRow("40 MiB") << 200 << QByteArray(R"({"ok":true,"pad":")") + QByteArray(40 << 20, 'x') + "\"}"
+                                << "net" << "" << "伺服器回應過大";
+        // Nested far deeper than any reply: refused before anything descends into it.
+        QTest::newRow("deep nesting") << 200
+                                      << QByteArray(R"({"ok":true,"x":)") + QByteArray(8000, '[') + QByteArray(8000, ']') + R"(,"y":1})"
+                                      << "net" << "" << "授權伺服器暫時無法使用（200）";
     }
 
     void failureMapping()
@@ -126,6 +133,19 @@ private Q_SLOTS:
         } else {
             QVERIFY(failureIs<NetworkException>(failure, [&](const NetworkException &e) { QCOMPARE(e.message, text); }));
         }
+    }
+
+    void streamedReplyPastTheLimit()
+    {
+        // No length announced and a body far beyond the limit: the reply is cut off while it
+        // arrives, and the server gets to hand over little more than the limit.
+        StreamingHttpServer streaming(400LL << 20);
+        QVERIFY(streaming.start());
+        LicenseApi hostile(&nam, streaming.baseUrl());
+        auto failure = awaitFailure(hostile.me("tok", "1.0.0", std::nullopt));
+        QVERIFY(failureIs<NetworkException>(failure, [](const NetworkException &e) { QCOMPARE(e.message, "伺服器回應過大"); }));
+        QTest::qWait(100);
+        QVERIFY(streaming.sent() < kDefaultMaxReplyBytes + (32LL << 20));
     }
 
     void transportFailures()

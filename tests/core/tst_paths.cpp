@@ -1,8 +1,10 @@
 #include "core/paths.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace tovalia;
 
@@ -101,6 +103,64 @@ private Q_SLOTS:
         r = writeNewFile(dir.filePath("missing-folder"), "d.txt", "x");
         QVERIFY(r.error);
         QVERIFY(r.path.isEmpty());
+    }
+
+    void namesOutsideTheFolderRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << "../x.txt";
+        QTest::newRow("subfolder") << "a/b.txt";
+        QTest::newRow("dot-dot") << "..";
+        QTest::newRow("dot") << ".";
+        QTest::newRow("backslash") << "a\\b.txt";
+        QTest::newRow("nul") << QString::fromUtf16(u"a\0b.txt", 7);
+        QTest::newRow("empty") << "";
+    }
+    void namesOutsideTheFolderRefused()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkdir("out"));
+        QVERIFY(QDir(root.path()).mkdir("a"));
+        const QString dir = root.filePath("out");
+        QCOMPARE(uniqueFile(dir, name), QString());
+        for (bool ownerOnly : {false, true}) {
+            const NewFileResult r = writeNewFile(dir, name, "x", ownerOnly);
+            QVERIFY(r.error);
+            QVERIFY(!r.error->isEmpty());
+            QVERIFY(r.path.isEmpty());
+        }
+        QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
+    }
+
+    void backupNeverReadableByOthers()
+    {
+        const mode_t savedMask = ::umask(022);
+        QTemporaryDir dir;
+        QFileDevice::Permissions seen;
+        QString seenPath;
+        // The writer looks at the file while it is being written, as a slow write would leave it.
+        const NewFileResult r = writeNewFile(dir.path(), "backup.json", [&](QIODevice &out) {
+            auto *file = qobject_cast<QFile *>(&out);
+            seenPath = file ? file->fileName() : QString();
+            seen = QFileInfo(seenPath).permissions();
+            return out.write("{}") == 2;
+        }, true);
+        ::umask(savedMask);
+        QVERIFY(!r.error);
+        QCOMPARE(seenPath, r.path);
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        QCOMPARE(seen & others, QFileDevice::Permissions());
+        QVERIFY(seen & QFileDevice::ReadOwner);
+        QCOMPARE(QFileInfo(r.path).permissions() & others, QFileDevice::Permissions());
+
+        // An ordinary export keeps the folder's usual mode; a failing writer leaves nothing behind.
+        const NewFileResult plain = writeNewFile(dir.path(), "export.csv", "a,b");
+        QVERIFY(QFileInfo(plain.path).permissions() & QFileDevice::ReadOther);
+        const NewFileResult failed = writeNewFile(dir.path(), "broken.csv", [](QIODevice &) { return false; });
+        QVERIFY(failed.error);
+        QVERIFY(!QFileInfo::exists(dir.filePath("broken.csv")));
     }
 };
 

@@ -378,6 +378,11 @@ private Q_SLOTS:
                                   << "無法連線到雲端客服：雲端客服暫時無法使用（502）";
         QTest::newRow("bad record") << 200 << QByteArray(R"({"ok":true,"version":3})")
                                     << "無法連線到雲端客服：伺服器回應的資料格式不正確（version）";
+        QTest::newRow("deep nesting") << 200
+                                      << QByteArray(R"({"ok":true,"x":)") + QByteArray(8000, '[') + QByteArray(8000, ']') + R"(,"y":1})"
+                                      << "雲端客服回應格式錯誤（200）";
+        QTest::newRow("40 MiB") << 200 << QByteArray(R"({"ok":true,"pad":")") + QByteArray(40 << 20, 'x') + "\"}"
+                                << "無法連線到雲端客服：伺服器回應過大";
     }
 
     void refreshCloudOutcomes()
@@ -534,6 +539,7 @@ private Q_SLOTS:
         for (int tick = 1; tick <= 2; ++tick) {
             ws->onCfTick();
             QTRY_COMPARE(server->count("cf_status"), tick);
+            QTRY_VERIFY(!ws->cfChecking());
         }
         QTest::qWait(30);
         QCOMPARE(ws->cfState(), "waiting");
@@ -590,8 +596,10 @@ private Q_SLOTS:
         server->script("cf_status", FakeReply::raw("<html></html>", 500));
         server->script("cf_status", FakeReply::ok({{"status", 5}}));
         ws->onCfTick();
+        QTRY_VERIFY(!ws->cfChecking());
         ws->onCfTick();
         QTRY_COMPARE(server->count("cf_status"), 2);
+        QTRY_VERIFY(!ws->cfChecking());
         QTest::qWait(30);
         QCOMPARE(ws->cfState(), "waiting");
         QVERIFY(ws->cfTimer().isActive());
@@ -604,20 +612,43 @@ private Q_SLOTS:
         signIn(Json::array({shopWorkspace("ws-1", cloud->baseUrl().toString())}));
         server->cfPlan.pendingPolls = 1'000'000;
         await(ws->startCf());
-        // (The poll's own timer may tick meanwhile too; every tick counts, and each asks once.)
+        // (The poll's own timer may tick meanwhile too; every tick counts, and each asks once
+        // unless a check is still running.)
         while (ws->cfState() == QStringLiteral("waiting")) {
             ws->onCfTick();
-            if (ws->cfTicks() % 100 == 0)
-                QTRY_COMPARE(server->count("cf_status"), std::min(ws->cfTicks(), 900));
+            QTRY_VERIFY(!ws->cfChecking());
         }
         QCOMPARE(ws->cfTicks(), 901);
         QCOMPARE(ws->cfState(), "failed");
         QCOMPARE(ws->cfError(), "授權逾時，請重新連接");
         QVERIFY(!ws->cfTimer().isActive());
-        QTRY_COMPARE(server->count("cf_status"), 900);
+        const int asked = server->count("cf_status");
+        QVERIFY(asked > 800 && asked <= 900);
         QTest::qWait(30);
-        QCOMPARE(server->count("cf_status"), 900);
+        QCOMPARE(server->count("cf_status"), asked);
         QVERIFY(ws->cfAuthId()); // kept
+    }
+
+    void slowChecksDoNotOverlap()
+    {
+        signIn(Json::array({shopWorkspace("ws-1", cloud->baseUrl().toString())}));
+        server->cfPlan.pendingPolls = 1'000'000;
+        await(ws->startCf());
+        // A check that takes far longer than the poll's interval: the ticks meanwhile ask nothing.
+        server->script("cf_status", FakeReply::ok({{"status", "pending"}}).after(300));
+        ws->onCfTick();
+        QTRY_COMPARE(server->count("cf_status"), 1);
+        QVERIFY(ws->cfChecking());
+        ws->onCfTick();
+        ws->onCfTick();
+        QTest::qWait(50);
+        QCOMPARE(server->count("cf_status"), 1);
+        QCOMPARE(ws->cfTicks(), 3);
+        // Once it has answered, the next tick asks again.
+        QTRY_VERIFY(!ws->cfChecking());
+        QCOMPARE(ws->cfState(), "waiting");
+        ws->onCfTick();
+        QTRY_COMPARE(server->count("cf_status"), 2);
     }
 
     void staleAuthorisationRepliesAreDropped()

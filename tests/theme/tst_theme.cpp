@@ -143,23 +143,51 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<AppStyle *>(QApplication::style()));
         QCOMPARE(QApplication::palette().color(QPalette::Window).rgba(), AppTokens::light().canvas.rgba());
 
+        // A visible window counts the palette changes it receives and its repaints.
+        struct Probe : QWidget {
+            int paletteChanges = 0;
+            int paints = 0;
+            bool event(QEvent *e) override
+            {
+                if (e->type() == QEvent::ApplicationPaletteChange)
+                    ++paletteChanges;
+                if (e->type() == QEvent::Paint)
+                    ++paints;
+                return QWidget::event(e);
+            }
+        } probe;
+        probe.resize(100, 100);
+        probe.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&probe));
+        QCoreApplication::processEvents();
+        probe.paletteChanges = 0;
+
         QSignalSpy appearance(&manager, &ThemeManager::appearanceChanged);
         QSignalSpy steps(&manager, &ThemeManager::changed);
         manager.setDark(true);
         QVERIFY(manager.isAnimating());
         QCOMPARE(manager.animation()->duration(), 200);
         QCOMPARE(appearance.size(), 1);
+        // The application's palette goes to the target once, when the change starts.
+        QCOMPARE(QApplication::palette().color(QPalette::Window).rgba(), AppTokens::dark().canvas.rgba());
+        QCoreApplication::processEvents();
+        QCOMPARE(probe.paletteChanges, 1);
         manager.animation()->setCurrentTime(99);
         QVERIFY(!manager.theme().isDark());
+        probe.paints = 0;
         manager.animation()->setCurrentTime(100);
         QVERIFY(manager.theme().isDark()); // the midpoint already reports the target
         const QColor mid = manager.theme().tokens.canvas;
         QVERIFY(mid != AppTokens::light().canvas && mid != AppTokens::dark().canvas);
-        QCOMPARE(QApplication::palette().color(QPalette::Window), mid);
+        QCOMPARE(currentTokens().canvas, mid);
+        // A frame repaints what is visible and leaves the palette alone.
+        QTRY_VERIFY(probe.paints > 0);
         manager.finishAnimation();
+        QCoreApplication::processEvents();
         QVERIFY(!manager.isAnimating());
         QVERIFY(manager.theme().tokens == AppTokens::dark());
         QCOMPARE(QApplication::palette().color(QPalette::Window).rgba(), AppTokens::dark().canvas.rgba());
+        QCOMPARE(probe.paletteChanges, 1);
         QVERIFY(steps.size() >= 3);
         QCOMPARE(currentTokens().canvas.rgba(), AppTokens::dark().canvas.rgba());
     }
@@ -174,11 +202,13 @@ private Q_SLOTS:
         dark.setColor(QPalette::Window, QColor(30, 30, 30));
         dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
         QVERIFY(ThemeManager::paletteIsDark(dark));
+        // (The change then sets the application palette, and Qt hands the style this machine's
+        // real, light, system palette: the manager follows that one next. Only the first
+        // decision is this test's.)
+        QSignalSpy appearance(&manager, &ThemeManager::appearanceChanged);
         manager.noteSystemPalette(dark);
-        QTRY_VERIFY(manager.isDark());
-        QVERIFY(manager.isAnimating());
-        manager.finishAnimation();
-        QVERIFY(manager.theme().tokens == AppTokens::dark());
+        QTRY_VERIFY(!appearance.isEmpty());
+        QCOMPARE(appearance.first().first().toBool(), true);
     }
 };
 

@@ -125,6 +125,9 @@ private Q_SLOTS:
         QCOMPARE(sidebarGroupBadge(owner, u"service"_s, badges), 100);
         QCOMPARE(sidebarGroupBadge(owner, u"ai"_s, badges), 3);
         QCOMPARE(sidebarGroupBadge(owner, u"bookings"_s, badges), 0);
+        // Each badge is clamped to INT_MAX already; their sum saturates rather than wrapping.
+        const BadgeMap full{{u"inbox.all"_s, std::numeric_limits<int>::max()}, {u"inbox.canned"_s, std::numeric_limits<int>::max()}};
+        QCOMPARE(sidebarGroupBadge(owner, u"service"_s, full), std::numeric_limits<int>::max());
         // A hidden entry does not count.
         QCOMPARE(sidebarGroupBadge(NavView::forRole(u"staff"_s), u"ai"_s, badges), 0);
         QCOMPARE(badgeCapText(99), u"99"_s);

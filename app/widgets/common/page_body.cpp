@@ -1,6 +1,7 @@
 #include "widgets/common/page_body.h"
 
 #include "core/task_util.h"
+#include "widgets/common/busy_bar_animator.h"
 #include "widgets/common/page_header.h"
 #include "widgets/common/shell_scope.h"
 
@@ -50,6 +51,7 @@ PageBody::PageBody(PageHeader *header, const QList<QWidget *> &children, int max
     m_busy->setTextVisible(false);
     m_busy->setFixedHeight(3);
     m_busy->hide();
+    new BusyBarAnimator(m_busy);
 
     auto *refreshKey = new QShortcut(QKeySequence::Refresh, this);
     refreshKey->setContext(Qt::WidgetWithChildrenShortcut);

@@ -2,12 +2,14 @@
 
 #include <QBuffer>
 #include <QCache>
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 namespace tovalia {
@@ -21,17 +23,21 @@ QCache<QString, QImage> &pictureCache()
     return cache;
 }
 
+// Runs on a worker thread: touches nothing but its arguments.
 QImage decodePicture(const QByteArray &bytes, int side)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // No decoder allocates more than the largest picture allowed needs (32-bit pixels), whatever
+    // its header claims.
+    reader.setAllocationLimit(int(PictureLoader::kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
     const QByteArray format = reader.format().toLower();
     if (format != "png" && format != "jpeg" && format != "jpg" && format != "webp" && format != "gif")
         return {};
     const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > 40'000'000)
+    if (!size.isValid() || qint64(size.width()) * size.height() > PictureLoader::kMaxPicturePixels)
         return {};
     reader.setAutoTransform(true);
     // Decode straight at the size the square needs: the shorter side fills it.
@@ -117,6 +123,12 @@ void PictureLoader::startFetch()
 void PictureLoader::cancelFetch()
 {
     m_deadline->stop();
+    if (QFutureWatcher<QImage> *decode = m_decode) {
+        // The worker finishes on its own; nobody listens any more.
+        m_decode = nullptr;
+        decode->disconnect(this);
+        decode->deleteLater();
+    }
     if (QNetworkReply *reply = m_reply) {
         m_reply = nullptr;
         reply->disconnect(this);
@@ -134,21 +146,35 @@ void PictureLoader::onFinished()
     m_deadline->stop();
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    bool loaded = false;
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         const QByteArray bytes = reply->read(kMaxPictureBytes + 1);
         if (bytes.size() <= kMaxPictureBytes) {
-            const int side = m_side();
-            QImage image = decodePicture(bytes, side);
-            if (!image.isNull()) {
-                pictureCache().insert(cacheKey(side), new QImage(image),
-                                      int(std::max<qint64>(1, image.sizeInBytes() / 1024)));
-                m_picture = image;
-                loaded = true;
-            }
+            // Decoding can take long for a large picture: never on this thread.
+            m_decodeSide = m_side();
+            auto *decode = new QFutureWatcher<QImage>(this);
+            m_decode = decode;
+            connect(decode, &QFutureWatcher<QImage>::finished, this, &PictureLoader::onDecoded);
+            decode->setFuture(QtConcurrent::run(decodePicture, bytes, m_decodeSide));
+            return;
         }
     }
-    Q_EMIT settled(loaded);
+    Q_EMIT settled(false);
+}
+
+void PictureLoader::onDecoded()
+{
+    QFutureWatcher<QImage> *decode = m_decode;
+    if (!decode || sender() != decode)
+        return;
+    m_decode = nullptr;
+    decode->deleteLater();
+    const QImage image = decode->result();
+    if (!image.isNull()) {
+        pictureCache().insert(cacheKey(m_decodeSide), new QImage(image),
+                              int(std::max<qint64>(1, image.sizeInBytes() / 1024)));
+        m_picture = image;
+    }
+    Q_EMIT settled(!image.isNull());
 }
 
 } // namespace tovalia

@@ -1,6 +1,7 @@
 // The fetching of a small web picture for an avatar: only over http or https, without cookies or
 // stored credentials, at most `kMaxPictureBytes` within `kPictureTimeoutMs`, decoded as a square at
-// the pixel side the avatar needs, and kept in a small process-wide cache of decoded pictures.
+// the pixel side the avatar needs on a worker thread, and kept in a small process-wide cache of
+// decoded pictures.
 #pragma once
 
 #include <QImage>
@@ -11,6 +12,8 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
+template <typename T>
+class QFutureWatcher;
 
 namespace tovalia {
 
@@ -22,6 +25,8 @@ class PictureLoader : public QObject {
 public:
     static constexpr qint64 kMaxPictureBytes = 2 * 1024 * 1024;
     static constexpr int kPictureTimeoutMs = 15000;
+    // Larger pictures are not decoded at all.
+    static constexpr qint64 kMaxPicturePixels = 16'000'000;
 
     // `network` fetches pictures (the application's one manager); without it nothing is fetched.
     // `side` tells the square's side in device pixels whenever a picture is looked up or decoded.
@@ -35,6 +40,8 @@ public:
     const QImage &picture() const { return m_picture; }
     // Whether a fetch was started for the current address.
     bool fetchStarted() const { return m_fetchStarted; }
+    // Whether the fetched bytes are being decoded on a worker thread.
+    bool decoding() const { return !m_decode.isNull(); }
 
 Q_SIGNALS:
     // The picture arrived (or failed: the holder keeps its stand-in).
@@ -44,6 +51,7 @@ private:
     void startFetch();
     void cancelFetch();
     void onFinished();
+    void onDecoded();
     QString cacheKey(int side) const;
 
     QPointer<QNetworkAccessManager> m_network;
@@ -51,6 +59,10 @@ private:
     QString m_address;
     QPointer<QNetworkReply> m_reply;
     QTimer *m_deadline = nullptr;
+    // The decode of the current address on a worker thread; its result is dropped once the
+    // address changed or the loader is gone.
+    QPointer<QFutureWatcher<QImage>> m_decode;
+    int m_decodeSide = 0;
     QImage m_picture;
     bool m_fetchStarted = false;
 };

@@ -4,6 +4,7 @@
 #include "fake_cloud_service.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_dialog.h"
+#include "widgets/common/busy_bar_animator.h"
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/copy_field.h"
 #include "widgets/common/count_badge.h"
@@ -36,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -100,9 +102,9 @@ public:
     QVBoxLayout *areaLayout;
 };
 
-QByteArray pngBytes()
+QByteArray pngBytes(int width = 8, int height = 8)
 {
-    QImage image(8, 8, QImage::Format_ARGB32);
+    QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::red);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -339,6 +341,72 @@ private Q_SLOTS:
         QVERIFY(!second.fetchStarted());
         QCOMPARE(second.picture(), first.picture());
         QCOMPARE(server.count(u"GET /shared.png"_s), 1);
+    }
+
+    void pictureLoaderDecodesAwayFromTheUiThread()
+    {
+        FakeCloudService server;
+        QVERIFY(server.start());
+        // 5000 × 4000 pixels: a small file, but more pixels than an avatar may decode.
+        QImage huge(5000, 4000, QImage::Format_Mono);
+        huge.fill(0);
+        QByteArray hugeBytes;
+        QBuffer buffer(&hugeBytes);
+        buffer.open(QIODevice::WriteOnly);
+        huge.save(&buffer, "PNG");
+        QVERIFY(hugeBytes.size() < PictureLoader::kMaxPictureBytes);
+        server.on(u"GET /huge.png"_s, [hugeBytes](const RecordedRequest &) { return FakeReply::raw(hugeBytes, 200, "image/png"); });
+        server.on(u"GET /slow.png"_s, [](const RecordedRequest &) { return FakeReply::raw(pngBytes(1500, 1500), 200, "image/png"); });
+        server.on(u"GET /small.png"_s, [](const RecordedRequest &) { return FakeReply::raw(pngBytes(), 200, "image/png"); });
+        QNetworkAccessManager nam;
+        const auto side = [] { return 40; };
+        const QString base = server.baseUrl().toString();
+
+        PictureLoader tooLarge(&nam, side, nullptr);
+        QSignalSpy tooLargeSettled(&tooLarge, &PictureLoader::settled);
+        tooLarge.setAddress(base + u"/huge.png"_s);
+        QVERIFY(tooLargeSettled.wait(5000));
+        QCOMPARE(tooLargeSettled.first().first().toBool(), false);
+        QVERIFY(tooLarge.picture().isNull());
+
+        // The address changes while the first picture is decoded: only the second arrives. (A
+        // queued call after the reply's end runs before the worker's result can come back.)
+        PictureLoader moved(&nam, side, nullptr);
+        QSignalSpy movedSettled(&moved, &PictureLoader::settled);
+        bool wasDecoding = false;
+        {
+            QObject step;
+            connect(&nam, &QNetworkAccessManager::finished, &step, [&] {
+                wasDecoding = moved.decoding();
+                moved.setAddress(base + u"/small.png"_s);
+            }, Qt::QueuedConnection);
+            moved.setAddress(base + u"/slow.png"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(wasDecoding, 5000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(movedSettled.size(), 1, 5000);
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(20);
+        QCOMPARE(movedSettled.size(), 1);
+        QCOMPARE(moved.picture().size(), QSize(8, 8));
+
+        // The holder goes while its picture is decoded: nothing is delivered anywhere.
+        int delivered = 0;
+        QObject context;
+        auto *gone = new PictureLoader(&nam, side, nullptr);
+        connect(gone, &PictureLoader::settled, &context, [&delivered] { ++delivered; });
+        bool goneWhileDecoding = false;
+        {
+            QObject step;
+            connect(&nam, &QNetworkAccessManager::finished, &step, [&] {
+                goneWhileDecoding = gone->decoding();
+                delete gone;
+            }, Qt::QueuedConnection);
+            gone->setAddress(base + u"/slow.png?gone"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(goneWhileDecoding, 5000);
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(20);
+        QCOMPARE(delivered, 0);
     }
 
     void settingsGroupLines()
@@ -602,15 +670,20 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&body));
         auto *busy = body.findChild<QProgressBar *>();
         QVERIFY(busy && !busy->isVisible());
+        // The busy bar's frames come from its own animator, running only while it shows.
+        auto *animator = busy->findChild<BusyBarAnimator *>();
+        QVERIFY(animator && !animator->timer().isActive());
         body.refresh();
         QVERIFY(body.isRefreshing());
         QVERIFY(busy->isVisible());
+        QVERIFY(animator->timer().isActive());
         body.refresh(); // ignored while one runs
         QCOMPARE(runs, 1);
         Q_EMIT gate.opened();
         QCoreApplication::processEvents(); // the awaiting refresh resumes from the event queue
         QVERIFY(!body.isRefreshing());
         QVERIFY(!busy->isVisible());
+        QVERIFY(!animator->timer().isActive());
         body.refresh();
         QCOMPARE(runs, 2);
         Q_EMIT gate.opened();

@@ -1,0 +1,56 @@
+#include "widgets/common/busy_bar_animator.h"
+
+#include <QEvent>
+#include <QProgressBar>
+
+namespace tovalia {
+
+namespace {
+bool animates(const QProgressBar *bar)
+{
+    return bar->isVisible() && qint64(bar->maximum()) - bar->minimum() <= 0;
+}
+} // namespace
+
+BusyBarAnimator::BusyBarAnimator(QProgressBar *bar) : QObject(bar), m_bar(bar)
+{
+    m_timer.setInterval(kFrameMs);
+    connect(&m_timer, &QTimer::timeout, this, &BusyBarAnimator::onFrame);
+    bar->installEventFilter(this);
+    sync();
+}
+
+void BusyBarAnimator::sync()
+{
+    if (animates(m_bar)) {
+        if (!m_timer.isActive())
+            m_timer.start();
+    } else {
+        m_timer.stop();
+    }
+}
+
+void BusyBarAnimator::onFrame()
+{
+    sync();
+    if (m_timer.isActive())
+        m_bar->update();
+}
+
+bool BusyBarAnimator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_bar) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Paint:
+            sync();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tovalia

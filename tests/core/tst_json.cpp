@@ -1,0 +1,138 @@
+#include "core/json.h"
+#include "core/memory_key_store.h"
+#include "core/secure_store.h"
+#include "test_util.h"
+
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+
+namespace {
+
+QByteArray nested(int depth, const QByteArray &inner = {})
+{
+    return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+}
+
+// One object of `n` members k0 … k(n-1), valued by their number.
+QByteArray wideObject(int n)
+{
+    QByteArray text = "{";
+    for (int i = 0; i < n; ++i)
+        text += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":" + QByteArray::number(i);
+    return text + "}";
+}
+
+QStringList keysOf(const Json &obj)
+{
+    QStringList keys;
+    for (const auto &item : obj.items())
+        keys << QString::fromStdString(item.key());
+    return keys;
+}
+
+} // namespace
+
+class TestJson : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void nestingLimit_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray hostile = R"({"x":)" + nested(8000) + R"(,"y":1})";
+        QTest::newRow("hostile reply") << hostile << false;
+        QTest::newRow("64 levels") << nested(64) << true;
+        QTest::newRow("65 levels") << nested(65) << false;
+        QTest::newRow("objects 65 levels") << QByteArray(R"({"a":)").repeated(64) + "{}" + QByteArray("}").repeated(64) << false;
+        QTest::newRow("brackets in a string") << QByteArray("{\"a\":\"") + QByteArray(500, '[') + "\"}" << true;
+        QTest::newRow("escaped quote then brackets") << QByteArray("{\"a\":\"\\\"") + QByteArray(500, '{') + "\"}" << true;
+        QTest::newRow("escaped backslash ends the string") << QByteArray("[\"\\\\\",") + nested(70) + "]" << false;
+        QTest::newRow("unbalanced closers") << QByteArray("]]]]") << false;
+    }
+    void nestingLimit()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, accepted);
+        QCOMPARE(parseJson(text).has_value(), accepted);
+    }
+
+    void objectsKeepOrderAndFindMembers_data()
+    {
+        QTest::addColumn<int>("members");
+        QTest::newRow("small") << 5;
+        QTest::newRow("at the index threshold") << int(Json::object_t::kIndexFrom);
+        QTest::newRow("indexed") << 1000;
+    }
+    void objectsKeepOrderAndFindMembers()
+    {
+        QFETCH(int, members);
+        Json obj = *parseJson(wideObject(members));
+        QCOMPARE(obj.size(), size_t(members));
+        QCOMPARE(keysOf(obj).first(), QStringLiteral("k0"));
+        QCOMPARE(keysOf(obj).last(), QStringLiteral("k%1").arg(members - 1));
+        for (int i = 0; i < members; ++i)
+            QCOMPARE(member(obj, ("k" + std::to_string(i)).c_str()).get<int>(), i);
+        QVERIFY(member(obj, "missing").is_null());
+        QVERIFY(!obj.contains("k-1"));
+
+        // A copy finds its members; erasing one leaves the others found and in order.
+        Json copy = obj;
+        QCOMPARE(copy.erase("k1"), size_t(1));
+        QCOMPARE(copy.erase("k1"), size_t(0));
+        QVERIFY(!copy.contains("k1"));
+        QCOMPARE(copy.size(), size_t(members - 1));
+        for (int i = 0; i < members; ++i)
+            QCOMPARE(copy.contains("k" + std::to_string(i)), i != 1);
+        QCOMPARE(keysOf(copy).mid(0, 2), (QStringList{"k0", "k2"}));
+        copy["k1"] = "back";
+        QCOMPARE(keysOf(copy).last(), QStringLiteral("k1"));
+        QCOMPARE(jsonString(copy.at("k1")), QStringLiteral("back"));
+        QVERIFY(copy != obj);
+        QCOMPARE(member(obj, "k1").get<int>(), 1);
+
+        // A repeated member keeps its first place and its last value.
+        QByteArray repeated = wideObject(members);
+        repeated.chop(1);
+        repeated += R"(,"k0":"again"})";
+        const Json again = *parseJson(repeated);
+        QCOMPARE(again.size(), size_t(members));
+        QCOMPARE(jsonString(again.at("k0")), QStringLiteral("again"));
+        QCOMPARE(keysOf(again).first(), QStringLiteral("k0"));
+    }
+
+    void writingKeepsOrderAndNumbers()
+    {
+        Json obj = Json::object();
+        obj["z"] = 2;
+        obj["a"] = 2.0;
+        obj.emplace("m", Json::array({1, 1.5}));
+        obj.push_back({"b", nullptr});
+        obj.update(Json{{"c", true}});
+        QCOMPARE(dumpJson(obj), QByteArray(R"({"z":2,"a":2.0,"m":[1,1.5],"b":null,"c":true})"));
+        const Json round = *parseJson(dumpJson(obj));
+        QCOMPARE(round, obj);
+        QVERIFY(round.at("z").is_number_integer());
+        QVERIFY(round.at("a").is_number_float());
+        const Json literal = {{"y", 1}, {"x", {{"q", "r"}}}};
+        QCOMPARE(dumpJson(literal), QByteArray(R"({"y":1,"x":{"q":"r"}})"));
+    }
+
+    void storedAccountReplyTooDeep()
+    {
+        // A stored reply nested beyond reason reads as no stored reply, not as a crash.
+        MemoryKeyStore backend;
+        backend.values.insert(QString::fromLatin1(keys::kLastStatus),
+                           QString::fromLatin1(R"({"ok":true,"x":)" + nested(8000) + R"(,"y":1})"));
+        backend.values.insert(QString::fromLatin1(keys::kCheckedAt), QStringLiteral("1700000000000"));
+        SecureStore store(&backend);
+        QVERIFY(!await(store.lastStatus()));
+        backend.values.insert(QString::fromLatin1(keys::kLastStatus), QStringLiteral(R"({"ok":true,"email":"a@b.c"})"));
+        QVERIFY(await(store.lastStatus()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJson)
+#include "tst_json.moc"
