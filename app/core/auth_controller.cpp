@@ -122,6 +122,13 @@ void AuthController::set(AuthPhase phase)
     notify();
 }
 
+quint64 AuthController::newGeneration()
+{
+    // A check of the session that ends can no longer finish, so it no longer holds the flag.
+    m_checking = false;
+    return ++m_generation;
+}
+
 AuthPhase AuthController::decide(const AccountStatus &status) const
 {
     if (!status.minVersion.isEmpty() && compareVersions(m_appVersion, status.minVersion) < 0)
@@ -144,15 +151,20 @@ QCoro::Task<void> AuthController::start()
     }
     m_startError.reset();
     m_storeReadFailed = false;
+    const quint64 generation = m_generation;
+    std::optional<QString> lastEmail;
+    std::optional<QString> token;
     try {
-        m_lastEmail = (co_await m_store.lastEmail()).value_or(QString());
-        if (!self)
+        lastEmail = co_await m_store.lastEmail();
+        if (!self || m_generation != generation)
             co_return;
-        m_token = co_await m_store.token();
-        if (!self)
+        m_lastEmail = lastEmail.value_or(QString());
+        token = co_await m_store.token();
+        if (!self || m_generation != generation)
             co_return;
+        m_token = token;
     } catch (const SecureStorageError &e) {
-        if (!self)
+        if (!self || m_generation != generation)
             co_return;
         // Without the secure store nothing can be decided: say so and offer a retry.
         m_storeReadFailed = true;
@@ -160,13 +172,15 @@ QCoro::Task<void> AuthController::start()
         notify();
         co_return;
     }
+    std::optional<QString> workspaceId;
     try {
-        m_selectedWorkspaceId = co_await m_store.read(QString::fromLatin1(keys::kWorkspaceId));
+        workspaceId = co_await m_store.read(QString::fromLatin1(keys::kWorkspaceId));
     } catch (const SecureStorageError &) {
-        m_selectedWorkspaceId.reset();
+        workspaceId.reset();
     }
-    if (!self)
+    if (!self || m_generation != generation)
         co_return;
+    m_selectedWorkspaceId = workspaceId;
     if (!m_token) {
         set(AuthPhase::LoggedOut);
         co_return;
@@ -212,6 +226,9 @@ QCoro::Task<void> AuthController::check(bool silent)
     if (m_checking)
         co_return;
     m_checking = true;
+    // A sign-out, a dropped session or a new sign-in while this check waits makes its result
+    // stale: it then stores nothing and tells no one.
+    const quint64 generation = m_generation;
     if (!silent)
         notify();
 
@@ -220,12 +237,12 @@ QCoro::Task<void> AuthController::check(bool silent)
     std::optional<QString> dropText;
     try {
         Json reply = co_await m_api.me(*m_token, m_appVersion, m_selectedWorkspaceId);
-        if (!self)
+        if (!self || m_generation != generation)
             co_return;
-        const AccountStatus status = co_await prepareFresh(std::move(reply));
-        if (!self)
+        const std::optional<AccountStatus> status = co_await prepareFresh(std::move(reply), generation);
+        if (!self || !status || m_generation != generation)
             co_return;
-        commitFresh(status);
+        commitFresh(*status);
     } catch (const ApiException &e) {
         if (e.isSessionInvalid())
             dropText = e.message;
@@ -236,17 +253,20 @@ QCoro::Task<void> AuthController::check(bool silent)
     } catch (...) {
         offlineText = checkFailedText();
     }
-    if (!self)
+    if (!self || m_generation != generation)
         co_return;
+    if (dropText) {
+        // Ending the session is this check's own result; it moves the generation on itself.
+        co_await dropSession(*dropText);
+        co_return;
+    }
     try {
-        if (dropText)
-            co_await dropSession(*dropText);
-        else if (offlineText)
-            co_await applyOffline(*offlineText);
+        if (offlineText)
+            co_await applyOffline(*offlineText, generation);
     } catch (...) {
         storeFailure = std::current_exception();
     }
-    if (!self)
+    if (!self || m_generation != generation)
         co_return;
     m_checking = false;
     m_lastCheckAt = now();
@@ -255,15 +275,17 @@ QCoro::Task<void> AuthController::check(bool silent)
         std::rethrow_exception(storeFailure);
 }
 
-QCoro::Task<AccountStatus> AuthController::prepareFresh(Json reply)
+QCoro::Task<std::optional<AccountStatus>> AuthController::prepareFresh(Json reply, quint64 generation)
 {
     QPointer<AuthController> self(this);
     const QDateTime at = now();
     AccountStatus status = AccountStatus::fromJson(reply, at);
     co_await m_store.setLastStatus(reply, at);
-    if (!self)
-        co_return status;
+    if (!self || m_generation != generation)
+        co_return std::nullopt;
     co_await readWorkspaces(reply);
+    if (!self || m_generation != generation)
+        co_return std::nullopt;
     co_return status;
 }
 
@@ -276,16 +298,16 @@ void AuthController::commitFresh(const AccountStatus &status)
     set(decide(status));
 }
 
-QCoro::Task<void> AuthController::applyOffline(QString text)
+QCoro::Task<void> AuthController::applyOffline(QString text, quint64 generation)
 {
     QPointer<AuthController> self(this);
     std::optional<StoredStatus> stored = co_await m_store.lastStatus();
-    if (!self)
+    if (!self || m_generation != generation)
         co_return;
     if (stored) {
         const AccountStatus status = AccountStatus::fromJson(stored->json, stored->checkedAt);
         co_await readWorkspaces(stored->json);
-        if (!self)
+        if (!self || m_generation != generation)
             co_return;
         m_status = status;
         m_offline = true;
@@ -304,9 +326,10 @@ QCoro::Task<void> AuthController::applyOffline(QString text)
 QCoro::Task<void> AuthController::dropSession(QString text)
 {
     QPointer<AuthController> self(this);
+    const quint64 generation = newGeneration();
     m_token.reset();
     co_await m_store.clearSession();
-    if (!self)
+    if (!self || m_generation != generation)
         co_return;
     m_status.reset();
     m_workspaces.clear();
@@ -374,13 +397,15 @@ QCoro::Task<std::optional<QString>> AuthController::login(QString emailText, QSt
 {
     QPointer<AuthController> self(this);
     const QString email = emailText.trimmed().toLower();
+    // A sign-out while this waits makes the sign-in void.
+    const quint64 generation = m_generation;
     try {
         const QString deviceId = co_await m_store.deviceId();
-        if (!self)
+        if (!self || m_generation != generation)
             co_return std::nullopt;
         LoginReply reply = co_await m_api.login(m_appVersion, deviceId, deviceName(QHostInfo::localHostName()),
                                                 email, password, m_selectedWorkspaceId);
-        if (!self)
+        if (!self || m_generation != generation)
             co_return std::nullopt;
         if (!reply.token) {
             const Json &twoFactor = member(reply.json, "two_factor");
@@ -392,7 +417,7 @@ QCoro::Task<std::optional<QString>> AuthController::login(QString emailText, QSt
                     now().addSecs(secondsOr(member(reply.json, "resend_after"), kDefaultResendSecs)),
                 };
                 co_await m_store.setLastEmail(email);
-                if (!self)
+                if (!self || m_generation != generation)
                     co_return std::nullopt;
                 m_lastEmail = email;
                 notify();
@@ -400,7 +425,7 @@ QCoro::Task<std::optional<QString>> AuthController::login(QString emailText, QSt
             }
             co_return tr("登入回應不正確，請稍後再試");
         }
-        co_await finishLogin(*reply.token, std::move(reply.json), email);
+        co_await finishLogin(*reply.token, std::move(reply.json), email, generation);
         co_return std::nullopt;
     } catch (const ApiException &e) {
         co_return e.message;
@@ -411,12 +436,12 @@ QCoro::Task<std::optional<QString>> AuthController::login(QString emailText, QSt
     }
 }
 
-QCoro::Task<void> AuthController::finishLogin(QString token, Json reply, QString email)
+QCoro::Task<void> AuthController::finishLogin(QString token, Json reply, QString email, quint64 generation)
 {
     QPointer<AuthController> self(this);
     // The reply is applied first and the token stored last, so that a failure leaves no token.
-    const AccountStatus status = co_await prepareFresh(std::move(reply));
-    if (!self)
+    const std::optional<AccountStatus> status = co_await prepareFresh(std::move(reply), generation);
+    if (!self || !status || m_generation != generation)
         co_return;
     std::exception_ptr tokenFailure;
     try {
@@ -424,23 +449,26 @@ QCoro::Task<void> AuthController::finishLogin(QString token, Json reply, QString
     } catch (...) {
         tokenFailure = std::current_exception();
     }
-    if (!self)
+    // Signed out while the token was written: the sign-out's delete follows the write.
+    if (!self || m_generation != generation)
         co_return;
     if (tokenFailure) {
         m_token.reset();
         co_await removeQuietly(QString::fromLatin1(keys::kToken));
         std::rethrow_exception(tokenFailure);
     }
+    // A new session: whatever still waits for the old one is stale now.
+    generation = newGeneration();
     m_token = token;
     if (!email.isEmpty()) {
         co_await m_store.setLastEmail(email);
-        if (!self)
+        if (!self || m_generation != generation)
             co_return;
         m_lastEmail = email;
     }
     m_lastCheckAt = now();
     m_message.reset();
-    commitFresh(status);
+    commitFresh(*status);
 }
 
 QCoro::Task<std::optional<QString>> AuthController::verifyLoginCode(QString code)
@@ -448,15 +476,16 @@ QCoro::Task<std::optional<QString>> AuthController::verifyLoginCode(QString code
     QPointer<AuthController> self(this);
     if (!m_twoFactor)
         co_return tr("請重新登入");
+    const quint64 generation = m_generation;
     try {
         LoginReply reply = co_await m_api.verifyLogin(m_twoFactor->challenge, digitsOnly(code));
-        if (!self)
+        if (!self || m_generation != generation)
             co_return std::nullopt;
         m_twoFactor.reset();
-        co_await finishLogin(*reply.token, std::move(reply.json), m_lastEmail);
+        co_await finishLogin(*reply.token, std::move(reply.json), m_lastEmail, generation);
         co_return std::nullopt;
     } catch (const ApiException &e) {
-        if (self && (e.code == u"challenge_expired"_s || e.status == 410)) {
+        if (self && m_generation == generation && (e.code == u"challenge_expired"_s || e.status == 410)) {
             m_twoFactor.reset();
             m_message = e.message;
             notify();
@@ -502,6 +531,7 @@ void AuthController::cancelTwoFactor()
 QCoro::Task<void> AuthController::logout()
 {
     QPointer<AuthController> self(this);
+    newGeneration();
     const std::optional<QString> token = m_token;
     m_token.reset();
     // The push service has no end on the desktop; nothing to stop here.
@@ -546,13 +576,14 @@ QCoro::Task<void> AuthController::selectWorkspace(QString id)
             m_role = w.role;
             break;
         }
+    const quint64 generation = m_generation;
     notify();
     try {
         co_await m_store.write(QString::fromLatin1(keys::kWorkspaceId), id);
     } catch (const std::exception &e) {
         qCWarning(lcAuth) << "secure store write failed:" << e.what();
     }
-    if (!self)
+    if (!self || m_generation != generation)
         co_return;
     co_await check(true);
 }
@@ -570,10 +601,11 @@ QCoro::Task<WorkspaceCreateResult> AuthController::createWorkspace(QString shopN
         co_return WorkspaceCreateResult{std::nullopt, tr("登入已失效，請重新登入")};
     WorkspaceCreateResult failure;
     std::optional<QString> dropText;
+    const quint64 generation = m_generation;
     try {
         Json body = {{"shop_name", shopName.trimmed().toStdString()}, {"timezone", "Asia/Taipei"}};
         Json reply = co_await m_api.request(*m_token, u"workspace_create"_s, std::move(body));
-        if (!self)
+        if (!self || m_generation != generation)
             co_return WorkspaceCreateResult{};
         Json ws = member(reply, "workspace").is_object() ? member(reply, "workspace") : Json::object();
         const Json &rawId = member(ws, "id").is_null() ? member(ws, "workspace_id") : member(ws, "id");
@@ -615,7 +647,7 @@ QCoro::Task<WorkspaceCreateResult> AuthController::createWorkspace(QString shopN
     } catch (const std::exception &e) {
         failure = WorkspaceCreateResult{std::nullopt, tr("建立時發生錯誤：") + errorText(e)};
     }
-    if (dropText && self)
+    if (dropText && self && m_generation == generation)
         co_await dropSession(*dropText);
     co_return failure;
 }

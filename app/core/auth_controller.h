@@ -97,13 +97,15 @@ private:
     void set(AuthPhase phase);
     void notify() { Q_EMIT changed(); }
     AuthPhase decide(const AccountStatus &status) const;
-    QCoro::Task<AccountStatus> prepareFresh(Json reply);
+    // Moves the session on: every step still waiting for the old one drops its result.
+    quint64 newGeneration();
+    QCoro::Task<std::optional<AccountStatus>> prepareFresh(Json reply, quint64 generation);
     void commitFresh(const AccountStatus &status);
-    QCoro::Task<void> applyOffline(QString text);
+    QCoro::Task<void> applyOffline(QString text, quint64 generation);
     QCoro::Task<void> dropSession(QString text);
     QCoro::Task<void> readWorkspaces(const Json &reply);
     void setWorkspaces(QList<WorkspaceRef> list);
-    QCoro::Task<void> finishLogin(QString token, Json reply, QString email);
+    QCoro::Task<void> finishLogin(QString token, Json reply, QString email, quint64 generation);
     QCoro::Task<void> removeQuietly(QString key);
     QDateTime now() const;
 
@@ -131,6 +133,8 @@ private:
     std::optional<QString> m_startError;
     bool m_storeReadFailed = false;
     bool m_started = false;
+    // Moved on by a sign-out, a dropped session and a finished sign-in.
+    quint64 m_generation = 0;
     QTimer m_recheck;
 };
 

@@ -137,9 +137,11 @@ void CrossOaWatcher::start()
     if (m_started || m_disposed)
         return;
     m_started = true;
-    if (qGuiApp) {
-        m_foreground = isForeground(qGuiApp->applicationState());
-        m_stateConnection = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+    // qGuiApp is only a cast of the application object: under a plain QCoreApplication it is not
+    // a QGuiApplication at all.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        m_foreground = isForeground(app->applicationState());
+        m_stateConnection = connect(app, &QGuiApplication::applicationStateChanged, this,
                                     &CrossOaWatcher::onApplicationState);
     } else {
         m_foreground = true; // no window system: the state is unknown

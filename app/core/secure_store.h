@@ -51,6 +51,12 @@ public:
     QCoro::Task<void> remove(QString key);
 
 private:
+    // The multi-step operations, on the backend alone.
+    static QCoro::Task<QString> readDeviceId(SecureKeyStore *backend);
+    static QCoro::Task<std::optional<StoredStatus>> readLastStatus(SecureKeyStore *backend);
+    static QCoro::Task<void> writeLastStatus(SecureKeyStore *backend, Json reply, QDateTime receivedAt);
+    static QCoro::Task<void> clearSessionOf(SecureKeyStore *backend);
+
     SecureKeyStore *m_backend;
 };
 

@@ -12,10 +12,17 @@ SoftwareUpdater *g_updater = nullptr;
 SoftwareUpdater *softwareUpdater() { return g_updater; }
 void setSoftwareUpdater(SoftwareUpdater *updater) { g_updater = updater; }
 
+SoftwareUpdater::~SoftwareUpdater()
+{
+    if (g_updater == this)
+        g_updater = nullptr;
+}
+
 QCoro::Task<bool> SoftwareUpdater::call(const char *method)
 {
     if (!m_channel)
         co_return false;
+    // Only the answer is used after the wait: the updater may be gone by then.
     const QVariant answer = co_await m_channel->invoke(QString::fromLatin1(method));
     co_return answer.typeId() == QMetaType::Bool && answer.toBool();
 }
@@ -36,6 +43,8 @@ QCoro::Task<bool> SoftwareUpdater::autoUpdateAvailable()
         } catch (...) {
             answer = false;
         }
+        if (!self)
+            co_return answer;
         m_available = answer;
         m_asking = false;
         Q_EMIT availabilityKnown(answer);

@@ -14,6 +14,8 @@ class SoftwareUpdater : public QObject {
     Q_OBJECT
 public:
     explicit SoftwareUpdater(MethodChannel *channel, QObject *parent = nullptr) : QObject(parent), m_channel(channel) {}
+    // Clears the process-wide updater when it is this one.
+    ~SoftwareUpdater() override;
 
     // Each answers false when the host has no handler, does not implement the method, answers
     // nothing or answers with an error.

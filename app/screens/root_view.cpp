@@ -71,8 +71,9 @@ void RootView::onAuthChanged()
     incoming->setGeometry(rect());
     auto *group = new QParallelAnimationGroup(this);
     if (phase == AuthPhase::LoggedOut) {
-        // The outgoing screen vanishes at once; only the login screen fades in.
-        delete m_current;
+        // The outgoing screen vanishes at once; only the login screen fades in. It is deleted
+        // later: this may run inside one of its own handlers (a sign-out from the shell).
+        retire(m_current);
     } else if (m_current) {
         m_outgoing = m_current;
         group->addAnimation(fade(m_outgoing, 1.0, 0.0, group));
@@ -88,9 +89,18 @@ void RootView::onAuthChanged()
     group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void RootView::retire(QWidget *screen)
+{
+    if (!screen)
+        return;
+    screen->hide();
+    screen->deleteLater();
+}
+
 void RootView::finishTransition()
 {
-    delete m_outgoing;
+    retire(m_outgoing);
+    m_outgoing = nullptr;
     if (m_current)
         m_current->setGraphicsEffect(nullptr);
 }

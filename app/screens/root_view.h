@@ -37,6 +37,8 @@ protected:
 private:
     void onAuthChanged();
     void finishTransition();
+    // Hides a screen that leaves and deletes it once control is back in the event loop.
+    static void retire(QWidget *screen);
 
     AuthController *m_auth;
     ScreenFactory m_factory;

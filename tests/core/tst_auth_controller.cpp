@@ -370,9 +370,78 @@ private Q_SLOTS:
         QCOMPARE(AuthController::deviceName(""), suffix);
     }
 
+    // The keychain answers on later turns of the event loop from here on, as a real one does.
+    void signOutWhileWaiting_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("account check") << "me";
+        QTest::newRow("sign-in") << "login";
+    }
+    void signOutWhileWaiting()
+    {
+        QFETCH(QString, route);
+        signedIn();
+        if (route == "me")
+            await(auth->start());
+        else
+            store->values.remove(keys::kToken);
+        store->setAsynchronous(true);
+        const Json account = {{"email", kEmail}, {"workspaces", Json::array({workspace("w1")})}};
+        Json reply = account;
+        reply["token"] = server->openSession(kEmail).toStdString();
+        server->script(route, FakeReply::ok(reply).after(2000));
+        const auto ignoreResult = [](QCoro::Task<std::optional<QString>> task) -> QCoro::Task<void> {
+            co_await std::move(task);
+        };
+        auto waiting = route == "me" ? auth->check(true) : ignoreResult(auth->login(kEmail, "pw"));
+        QTRY_COMPARE(server->count(route), route == "me" ? 2 : 1);
+
+        bool signedOut = false;
+        int readyAfterSignOut = 0;
+        connect(auth.get(), &AuthController::changed, this, [&] {
+            if (signedOut && auth->phase() != AuthPhase::LoggedOut)
+                ++readyAfterSignOut;
+        });
+        signedOut = true;
+        await(auth->logout());
+        await(std::move(waiting));
+        store->settle();
+
+        QCOMPARE(auth->phase(), AuthPhase::LoggedOut);
+        QCOMPARE(readyAfterSignOut, 0);
+        QVERIFY(!auth->token());
+        QVERIFY(!auth->status());
+        QVERIFY(!auth->checking());
+        QVERIFY(!store->values.contains(keys::kToken));
+        QVERIFY(!store->values.contains(keys::kLastStatus));
+        QVERIFY(!store->values.contains(keys::kCheckedAt));
+
+        // The next sign-in is not held up by the dropped step.
+        await(auth->login(kEmail, "pw"));
+        QCOMPARE(auth->phase(), AuthPhase::Ready);
+        QVERIFY(store->values.contains(keys::kToken));
+        await(auth->check(true));
+        QVERIFY(!auth->checking());
+        QCOMPARE(server->count("me"), route == "me" ? 3 : 1);
+    }
+
+    void controllerDestroyedWhileTheStoreReads()
+    {
+        signedIn();
+        store->setAsynchronous(true);
+        store->log.clear();
+        auto task = auth->start();
+        auth.reset();
+        await(std::move(task)); // ends quietly, touches nothing
+        store->settle();
+        QCOMPARE(store->log, QStringList{"read:brisel.last_email"});
+        QVERIFY(server->requests().isEmpty());
+    }
+
     void controllerDestroyedDuringACheck()
     {
         signedIn();
+        store->setAsynchronous(true);
         server->script("me", FakeReply::hang());
         auto task = auth->start();
         QTRY_COMPARE(server->count("me"), 1);

@@ -72,6 +72,28 @@ private Q_SLOTS:
                  (QStringList{"brisel.device_id", "brisel.last_email", "brisel.ui_prefs", "brisel.workspace_id"}));
     }
 
+    // The store is a member of its owner, which may end while the keychain works: what is under
+    // way finishes on the keychain alone.
+    void storeGoneWhileTheKeychainWorks()
+    {
+        MemorySecureStore backend;
+        backend.values.insert(keys::kLastStatus, R"({"ok":true})");
+        backend.values.insert(keys::kCheckedAt, "1000");
+        backend.setAsynchronous(true);
+        auto store = std::make_unique<SecureStore>(&backend);
+        auto deviceId = store->deviceId();
+        auto status = store->lastStatus();
+        auto written = store->setLastStatus(Json{{"ok", false}}, QDateTime::fromMSecsSinceEpoch(2000));
+        auto cleared = store->clearSession();
+        store.reset();
+        const QString id = await(std::move(deviceId));
+        QCOMPARE(await(std::move(status))->checkedAt, QDateTime::fromMSecsSinceEpoch(1000));
+        await(std::move(written));
+        await(std::move(cleared));
+        QCOMPARE(backend.values.value(keys::kDeviceId), id);
+        QCOMPARE(backend.values.keys(), QStringList{"brisel.device_id"});
+    }
+
     void failuresPassOn()
     {
         MemorySecureStore backend;

@@ -2,6 +2,8 @@
 #include "core/software_updater.h"
 #include "test_util.h"
 
+#include <QCoro/QCoroTimer>
+
 #include <QtTest>
 
 using namespace tovalia;
@@ -14,11 +16,15 @@ class TableChannel final : public MethodChannel {
 public:
     QVariantMap answers;
     QStringList calls;
+    bool later = false; // answer on a later turn of the event loop
     QString name() const override { return QStringLiteral("tovalia/updater"); }
     QCoro::Task<QVariant> invoke(QString method, QVariantMap) override
     {
         calls << method;
-        co_return answers.value(method);
+        const QVariant answer = answers.value(method);
+        if (later)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_return answer;
     }
 };
 
@@ -60,6 +66,25 @@ private Q_SLOTS:
         SoftwareUpdater none(&absent);
         QCOMPARE(await(none.autoUpdateAvailable()), false);
         QCOMPARE(await(none.checkForUpdates()), false);
+    }
+
+    void updaterGoneWhileTheHostAnswers()
+    {
+        TableChannel channel;
+        channel.answers.insert("isAvailable", true);
+        channel.later = true;
+        auto updater = std::make_unique<SoftwareUpdater>(&channel);
+        setSoftwareUpdater(updater.get());
+        auto asking = updater->autoUpdateAvailable();
+        updater.reset();
+        QCOMPARE(softwareUpdater(), nullptr);
+        QCOMPARE(await(std::move(asking)), true);
+
+        // Another updater in its place is not cleared by the end of an older one.
+        SoftwareUpdater current(&channel);
+        setSoftwareUpdater(&current);
+        { SoftwareUpdater older(&channel); }
+        QCOMPARE(softwareUpdater(), &current);
     }
 };
 

@@ -101,6 +101,8 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(startAccountServer());
+        // The keychain answers on later turns of the event loop, as a real one does.
+        store->setAsynchronous(true);
         cloud = std::make_unique<FakeCloudService>();
         QVERIFY(cloud->start());
         server->nowSecs = [this] { return clock.now().toSecsSinceEpoch(); };

@@ -261,6 +261,22 @@ private Q_SLOTS:
         QCOMPARE(raised, 3);
     }
 
+    void waitingClicksKeepTheNewest()
+    {
+        const uint a = show({{"id", 1}});
+        const uint b = show({{"id", 2}});
+        click(a);
+        for (int i = 0; i < NotificationBridge::kMaxPendingTaps; ++i)
+            click(b);
+        QTRY_COMPARE(raised, NotificationBridge::kMaxPendingTaps + 1);
+        QCOMPARE(bridge->pendingTaps(), NotificationBridge::kMaxPendingTaps);
+        QSignalSpy taps(bridge.get(), &MethodChannel::hostCall);
+        await(bridge->invoke(QStringLiteral("ready")));
+        QCOMPARE(taps.count(), NotificationBridge::kMaxPendingTaps);
+        for (const auto &tap : taps)
+            QCOMPARE(tap.at(1).toMap().value("id").toInt(), 2);
+    }
+
     void untrustedOrUnknownSignalsAreIgnored()
     {
         const uint id = show({{"id", 9}, {"type", "handoff"}});
@@ -325,6 +341,12 @@ private Q_SLOTS:
         click(id);
         drain();
         QCOMPARE(taps.count(), 0);
+
+        // What the new owner shows is followed.
+        const uint fresh = show({{"id", 6}});
+        click(fresh);
+        QTRY_COMPARE(taps.count(), 1);
+        QCOMPARE(taps.first().at(1).toMap().value("id").toInt(), 6);
     }
 
     void authorizationFollowsTheService()

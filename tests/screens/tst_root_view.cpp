@@ -1,4 +1,5 @@
 #include "core/auth_controller.h"
+#include "core/task_util.h"
 #include "screens/login_screen.h"
 #include "screens/root_view.h"
 #include "screens/splash_screen.h"
@@ -28,12 +29,42 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<SplashScreen *>(splash));
 
         await(auth->start());
-        QVERIFY(splash.isNull()); // gone in the same frame
+        QVERIFY(!splash || splash->isHidden()); // gone in the same frame, deleted right after
         QVERIFY(qobject_cast<LoginScreen *>(root.currentScreen()));
         QVERIFY(!root.outgoingScreen());
         QVERIFY(root.isAnimating());
         QTRY_VERIFY(!root.isAnimating());
+        QVERIFY(splash.isNull());
         QVERIFY(!root.currentScreen()->graphicsEffect());
+    }
+
+    // A screen that signs out from one of its own handlers is not freed under that handler.
+    void signOutFromTheScreensOwnHandler()
+    {
+        FakeAccount a;
+        a.email = "a@b.c";
+        a.password = "pw";
+        rememberSignIn(a);
+        makeAuthController();
+        QPointer<QWidget> shell;
+        RootView root(auth.get(), nullptr, [&](AuthPhase phase, AuthController *, QWidget *parent) {
+            auto *w = new QWidget(parent);
+            if (phase == AuthPhase::Ready)
+                shell = w;
+            return w;
+        });
+        root.show();
+        await(auth->start());
+        QVERIFY(shell);
+
+        bool aliveAfterSignOut = false;
+        QTimer::singleShot(0, shell, [&] {
+            startDetached(auth->logout(), "sign-out");
+            aliveAfterSignOut = !shell.isNull() && shell->isHidden();
+        });
+        QTRY_COMPARE(auth->phase(), AuthPhase::LoggedOut);
+        QVERIFY(aliveAfterSignOut);
+        QTRY_VERIFY(shell.isNull());
     }
 
     void phaseChangeCrossFadesAndSamePhaseKeepsTheScreen()

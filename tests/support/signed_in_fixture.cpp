@@ -46,6 +46,9 @@ void SignedInFixture::startAuthController(const QString &appVersion)
 void SignedInFixture::stopAccountServer()
 {
     auth.reset();
+    // Keychain operations still under way end before the next test.
+    if (store)
+        store->settle();
     server.reset();
 }
 

@@ -35,7 +35,7 @@ struct SignedInFixture {
     void makeAuthController(const QString &appVersion = QStringLiteral("1.0.0"));
     // A new controller against the server, started.
     void startAuthController(const QString &appVersion = QStringLiteral("1.0.0"));
-    // Ends the controller, then the server it talks to.
+    // Ends the controller, lets the store's pending operations answer, then ends the server.
     void stopAccountServer();
 };
 

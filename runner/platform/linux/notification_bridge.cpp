@@ -3,10 +3,10 @@
 #include "main_window.h"
 
 #include <QApplication>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusReply>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
@@ -80,6 +80,22 @@ NotificationBridge::NotificationBridge(QDBusConnection bus, std::function<void()
 {
     if (!m_bus.isConnected())
         return;
+    // The service's owner, asked once and then followed, so that a signal is checked against it
+    // without a call to the bus for each one.
+    const QString service = QString::fromLatin1(kService);
+    auto *owners = new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &newOwner) { m_serviceOwner = newOwner; });
+    QDBusMessage getOwner = daemonCall(u"GetNameOwner"_s);
+    getOwner << service;
+    auto *asked = new QDBusPendingCallWatcher(m_bus.asyncCall(getOwner), this);
+    connect(asked, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        const QDBusPendingReply<QString> reply = *call;
+        // An error means that nobody owns the name (yet); the watcher reports when someone does.
+        if (!reply.isError())
+            m_serviceOwner = reply.value();
+        call->deleteLater();
+    });
     // No sender in the match rule: every signal is checked against the service's owner here.
     const QString path = QString::fromLatin1(kPath);
     const QString iface = QString::fromLatin1(kInterface);
@@ -203,17 +219,19 @@ void NotificationBridge::forget(uint id)
 
 QCoro::Task<bool> NotificationBridge::serviceAvailable()
 {
-    if (!m_bus.isConnected())
+    // The bridge may be gone after the first answer: the rest runs on this copy of the connection.
+    const QDBusConnection bus = m_bus;
+    if (!bus.isConnected())
         co_return false;
     const QString service = QString::fromLatin1(kService);
     QDBusMessage hasOwner = daemonCall(u"NameHasOwner"_s);
     hasOwner << service;
-    const QDBusMessage owned = co_await callBus(m_bus, hasOwner);
+    const QDBusMessage owned = co_await callBus(bus, hasOwner);
     if (owned.type() == QDBusMessage::ReplyMessage && !owned.arguments().isEmpty()
         && owned.arguments().first().toBool())
         co_return true;
     // A service that the bus starts on demand counts as present too.
-    const QDBusMessage activatable = co_await callBus(m_bus, daemonCall(u"ListActivatableNames"_s));
+    const QDBusMessage activatable = co_await callBus(bus, daemonCall(u"ListActivatableNames"_s));
     co_return activatable.type() == QDBusMessage::ReplyMessage && !activatable.arguments().isEmpty()
         && activatable.arguments().first().toStringList().contains(service);
 }
@@ -274,13 +292,8 @@ const NotificationBridge::Shown *NotificationBridge::trustedEntry(const QDBusMes
     if (!ok)
         return nullptr;
     const auto it = m_shown.constFind(*id);
-    if (it == m_shown.constEnd() || message.service().isEmpty() || message.service() != it->owner)
-        return nullptr;
-    const QDBusConnectionInterface *bus = m_bus.interface();
-    if (!bus)
-        return nullptr;
-    const QDBusReply<QString> owner = bus->serviceOwner(QString::fromLatin1(kService));
-    if (!owner.isValid() || owner.value() != message.service())
+    if (it == m_shown.constEnd() || message.service().isEmpty() || message.service() != it->owner
+        || message.service() != m_serviceOwner)
         return nullptr;
     return &*it;
 }
@@ -303,10 +316,13 @@ void NotificationBridge::onActionInvoked(const QDBusMessage &message)
         if (!token.isEmpty())
             qunsetenv("XDG_ACTIVATION_TOKEN"); // a token is good for one activation
     }
-    if (m_libraryReady)
+    if (m_libraryReady) {
         Q_EMIT hostCall(u"onTap"_s, payload);
-    else
-        m_pendingTaps.append(payload);
+        return;
+    }
+    m_pendingTaps.append(payload);
+    while (m_pendingTaps.size() > kMaxPendingTaps)
+        m_pendingTaps.removeFirst();
 }
 
 void NotificationBridge::onActivationToken(const QDBusMessage &message)

@@ -43,6 +43,8 @@ public:
     static constexpr char kInterface[] = "org.freedesktop.Notifications";
     // Notifications whose clicks we still recognise; the oldest are forgotten beyond this.
     static constexpr int kMaxKept = 256;
+    // Clicks that wait for the library to be ready; the oldest are dropped beyond this.
+    static constexpr int kMaxPendingTaps = 50;
 
     // `raiseWindow` brings the console's main window to the front when a notification is clicked.
     // When the service handed over an activation token for the click, XDG_ACTIVATION_TOKEN holds
@@ -97,6 +99,7 @@ private:
     QHash<QString, uint> m_byRequest;    // our request id → D-Bus notification id
     QList<uint> m_order;                 // D-Bus ids, oldest first
     std::optional<bool> m_bodyMarkup;    // the service's "body-markup" capability, once asked
+    QString m_serviceOwner;              // the unique bus name owning the service's name, if any
 };
 
 // Restores every main window of the console and brings it to the front. The default action of a

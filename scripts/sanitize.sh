@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the non-GUI and host tests with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-asan/ and runs them. Any report fails the run: undefined behaviour stops the test at once,
+# and leaks are reported when a test program ends.
+# Usage: scripts/sanitize.sh [--jobs N] [extra ctest arguments]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+if [ "${1:-}" = "--jobs" ]; then
+  jobs=$2
+  shift 2
+fi
+
+ensure_packages
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+
+# The folders whose tests run here; the widget tests stay out (their cost is mostly painting).
+suites=(tests/core tests/models tests/runner)
+targets=()
+for dir in "${suites[@]}"; do
+  for src in "$dir"/tst_*.cpp; do
+    [ -e "$src" ] && targets+=("$(basename "$src" .cpp)")
+  done
+done
+
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+# The build type's own flags are replaced so that they do not bring -O2 -DNDEBUG back; the tests
+# keep line information so that reports name the test's line.
+cmake -S . -B build-asan -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -fno-omit-frame-pointer" \
+  -DCMAKE_CXX_FLAGS="$sanitize" \
+  -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
+  -DTOVALIA_TEST_COMPILE_OPTIONS="-O0;-g1" \
+  >/dev/null
+cmake --build build-asan --parallel "$jobs" --target "${targets[@]}"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+regex="^($(IFS='|'; echo "${targets[*]}"))\$"
+ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -R "$regex" "$@"
