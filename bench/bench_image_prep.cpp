@@ -4,8 +4,8 @@
 // of each step and the peak memory (resident set) it reached.
 //
 //   bench_image_prep [--quick]     --quick skips the 60-megapixel picture
-#include "core/image_prep.h"
-#include "core/image_resample.h"
+#include "models/image_prep.h"
+#include "models/image_resample.h"
 #include "core/jpeg_encoder.h"
 
 #include <QCoreApplication>

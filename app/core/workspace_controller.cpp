@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "core/task_util.h"
 #include "core/worker_api.h"
-#include "models/nav_models.h"
+#include "core/roles.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>

@@ -1,4 +1,4 @@
-#include "core/image_prep.h"
+#include "models/image_prep.h"
 
 #include "core/jpeg_encoder.h"
 
