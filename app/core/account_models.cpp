@@ -35,6 +35,15 @@ QString normalizeRole(const Json &value)
     return role; // a known role, or an unknown one that grants nothing
 }
 
+QString codeDigits(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            out += c;
+    return out;
+}
+
 QList<qint64> parseIntList(const Json &value)
 {
     QList<qint64> out;

@@ -4,6 +4,7 @@
 #include "core/api_exception.h"
 #include "core/clock.h"
 #include "core/task_util.h"
+#include "core/ui_text.h"
 #include "core/worker_api.h"
 #include "core/roles.h"
 
@@ -16,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString uiText(const char *text) { return QCoreApplication::translate("WorkspaceController", text); }
+constexpr UiText uiText{"WorkspaceController"};
 
 const QString kIdle = u"idle"_s;
 const QString kWaiting = u"waiting"_s;

@@ -1,6 +1,7 @@
 #include "models/image_prep.h"
 
 #include "core/jpeg_encoder.h"
+#include "core/ui_text.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -20,9 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("RichMenuImage", text); }
+constexpr UiText uiText{"RichMenuImage"};
 
-QString corruptText() { return tr("圖片檔案已損毀或格式不支援，無法讀取"); }
+QString corruptText() { return uiText("圖片檔案已損毀或格式不支援，無法讀取"); }
 
 // Qt refuses to allocate decoded images above its own limit (128 MB in Qt 6.4), well below a
 // 60-megapixel picture; raise it once, at load time, so that our pixel limit decides. 512 MB
@@ -155,7 +156,7 @@ constexpr int kLastRung = int(std::size(kLadder)) - 1;
 
 QString tooDetailedText(qint64 lastBytes)
 {
-    return tr("這張圖細節太多，壓縮到最低畫質（JPEG 品質 %1）仍有 %2，超過 LINE 的 %3 上限。請先簡化圖片（減少雜訊或細紋）後再試。")
+    return uiText("這張圖細節太多，壓縮到最低畫質（JPEG 品質 %1）仍有 %2，超過 LINE 的 %3 上限。請先簡化圖片（減少雜訊或細紋）後再試。")
         .arg(kLadder[kLastRung])
         .arg(fmtBytes(lastBytes), fmtBytes(kRmByteLimit));
 }
@@ -185,19 +186,19 @@ QStringList RmPrepInfo::notes() const
     if (passthrough)
         return out;
     if (reframed) {
-        out.append(filled ? tr("已縮放成 %1×%2，空白處填入底色").arg(width).arg(height)
-                          : tr("已裁切成 %1×%2").arg(width).arg(height));
+        out.append(filled ? uiText("已縮放成 %1×%2，空白處填入底色").arg(width).arg(height)
+                          : uiText("已裁切成 %1×%2").arg(width).arg(height));
     }
     if (flattened)
-        out.append(tr("透明背景已填入底色"));
+        out.append(uiText("透明背景已填入底色"));
     const int q = quality.value_or(0);
     if (mime == u"image/jpeg"_s) {
         if (srcBytes > kRmByteLimit && outBytes < srcBytes)
-            out.append(tr("已自動壓縮：%1 → %2（JPEG 品質 %3）").arg(fmtBytes(srcBytes), fmtBytes(outBytes)).arg(q));
+            out.append(uiText("已自動壓縮：%1 → %2（JPEG 品質 %3）").arg(fmtBytes(srcBytes), fmtBytes(outBytes)).arg(q));
         else
-            out.append(tr("已轉成 JPEG（品質 %1，%2）").arg(q).arg(fmtBytes(outBytes)));
+            out.append(uiText("已轉成 JPEG（品質 %1，%2）").arg(q).arg(fmtBytes(outBytes)));
     } else if (srcBytes > kRmByteLimit && outBytes < srcBytes) {
-        out.append(tr("已重新壓縮：%1 → %2（PNG）").arg(fmtBytes(srcBytes), fmtBytes(outBytes)));
+        out.append(uiText("已重新壓縮：%1 → %2（PNG）").arg(fmtBytes(srcBytes), fmtBytes(outBytes)));
     }
     return out;
 }
@@ -229,7 +230,7 @@ RmSource decodeRichMenuSource(const QByteArray &bytes)
 {
     Q_UNUSED(kReaderLimitRaised);
     if (bytes.isEmpty())
-        throw RmImageException(tr("檔案是空的"));
+        throw RmImageException(uiText("檔案是空的"));
 
     QBuffer buffer;
     buffer.setData(bytes);
@@ -238,14 +239,14 @@ RmSource decodeRichMenuSource(const QByteArray &bytes)
     reader.setDecideFormatFromContent(true);
     const std::optional<QString> format = acceptedFormat(reader.format());
     if (!format) {
-        throw RmImageException(tr("無法讀取這個圖片格式。請使用 PNG 或 JPEG（也支援 WebP）；iPhone 的 HEIC "
+        throw RmImageException(uiText("無法讀取這個圖片格式。請使用 PNG 或 JPEG（也支援 WebP）；iPhone 的 HEIC "
                                   "照片請先用「預覽程式」→「檔案」→「輸出…」存成 JPEG。"));
     }
 
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * qint64(size.height()) > kRmMaxPixels) {
         throw RmImageException(
-            tr("圖片太大（%1×%2），請先縮小到 6000 萬像素以下再上傳").arg(size.width()).arg(size.height()));
+            uiText("圖片太大（%1×%2），請先縮小到 6000 萬像素以下再上傳").arg(size.width()).arg(size.height()));
     }
 
     reader.setAutoTransform(true); // EXIF orientation: the picture comes out upright

@@ -42,9 +42,6 @@ ShellLayout shellLayoutFor(int width, bool phone, bool userCollapsed);
 // The process-wide collapse choice of the sidebar (not stored between runs; expanded at start).
 bool sidebarCollapsed();
 void setSidebarCollapsed(bool collapsed);
-// The process-wide phone-layout flag, set by every build of an inner shell from the phone test.
-bool phoneLayout();
-void setPhoneLayout(bool phone);
 // Whether this platform is a phone: never on the desktop, except with the development switch
 // TOVALIA_PHONE_LAYOUT=1 (or a test's override of the phone test).
 bool isPhonePlatform();
