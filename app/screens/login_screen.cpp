@@ -2,6 +2,7 @@
 
 #include "core/account_models.h"
 #include "core/ui_text.h"
+#include "theme/fixed_colors.h"
 
 #include "core/auth_controller.h"
 #include "core/clock.h"
@@ -38,11 +39,11 @@ namespace {
 constexpr UiText uiText{"tovalia::LoginScreen"};
 
 // Fixed colours of the brand panel; they do not follow the theme.
-const QColor kAccent = QColor::fromRgb(0x3DD68C);
-const QColor kPaleText = QColor::fromRgb(0xB9C7BF);
-const QColor kMutedText = QColor::fromRgb(0x9DB3A7);
-const QColor kLineGreen = QColor::fromRgb(0x06C755);
-const QColor kNearBlack = QColor::fromRgb(0x1A1F1C);
+const QColor kAccent = QColor::fromRgb(fixed::kBrandAccent);
+const QColor kPaleText = QColor::fromRgb(fixed::kBrandPaleText);
+const QColor kMutedText = QColor::fromRgb(fixed::kBrandMutedText);
+const QColor kLineGreen = QColor::fromRgb(fixed::kLineGreen);
+const QColor kNearBlack = QColor::fromRgb(fixed::kNearBlack);
 
 // A call of the controller that completes with a message: any failure it lets through becomes
 // `fallback`, so that the form always leaves its busy state.
@@ -352,9 +353,9 @@ private:
         card.addRoundedRect(r, kRadius, kRadius);
         p.setClipPath(card);
         QLinearGradient fill(r.topLeft(), r.bottomRight());
-        fill.setColorAt(0, QColor::fromRgb(0x173D2E));
-        fill.setColorAt(0.5, QColor::fromRgb(0x10221A));
-        fill.setColorAt(1, QColor::fromRgb(0x09150F));
+        fill.setColorAt(0, QColor::fromRgb(fixed::kSignInPanelTop));
+        fill.setColorAt(0.5, QColor::fromRgb(fixed::kBrandInk));
+        fill.setColorAt(1, QColor::fromRgb(fixed::kSignInPanelBottom));
         p.fillRect(r, fill);
         paintDots(p, size);
         const QPointF centre(r.right() - 90, r.top() + 70);
