@@ -26,6 +26,8 @@ struct ShellLayout {
     bool sidebarCollapsed = false;
     bool sidebarToggle = false; // the user may flip the collapse
     bool shortcuts = false;     // ⌘K and ⌘1 … ⌘9 are bound
+
+    friend bool operator==(const ShellLayout &, const ShellLayout &) = default;
 };
 
 inline constexpr int kNarrowBelow = 640;

@@ -306,7 +306,10 @@ void InnerShellView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeDrawer();
-    refresh();
+    // Only a new layout (phone, narrow, wide, or the sidebar's collapse at 1,100) changes what
+    // the shell shows; any other width is the layouts' own business.
+    if (!m_layoutApplied || shellLayoutFor(width(), isPhonePlatform(), sidebarCollapsed()) != m_layout)
+        refresh();
 }
 
 void InnerShellView::showEvent(QShowEvent *event)
