@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/common.sh
+scripts/check_layers.sh
 ensure_packages
 build_tree
 export QT_QPA_PLATFORM=offscreen

@@ -1,21 +1,4 @@
 // Precompiled header of the application library: the heavy, stable headers only.
 #pragma once
-#include <QByteArray>
-#include <QDateTime>
-#include <QHash>
-#include <QList>
-#include <QMap>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QObject>
-#include <QPointer>
-#include <QString>
-#include <QTimer>
-#include <QUrl>
+#include "pch_core.h"
 #include <QWidget>
-#include <QCoro/QCoroTask>
-#include <QCoro/QCoroNetworkReply>
-#include <nlohmann/json.hpp>
-#include <optional>
-#include <vector>

@@ -1,17 +1,13 @@
 #include "core/account_models.h"
 
+#include "core/record_readers.h"
+
 #include <QHashFunctions>
 #include <QStringList>
 #include <algorithm>
 
 namespace tovalia {
 namespace {
-
-const Json &objectOrEmpty(const Json &v)
-{
-    static const Json empty = Json::object();
-    return v.is_object() ? v : empty;
-}
 
 // A number by its integer part, a text by its integer value after trimming; else none.
 std::optional<long long> lenientInt(const Json &v)
@@ -27,15 +23,6 @@ std::optional<long long> lenientInt(const Json &v)
     return std::nullopt;
 }
 
-QString textForm(const Json &v)
-{
-    if (v.is_null())
-        return {};
-    if (v.is_string())
-        return jsonString(v);
-    return QString::fromStdString(v.dump());
-}
-
 } // namespace
 
 QString normalizeRole(const Json &value)
@@ -46,6 +33,15 @@ QString normalizeRole(const Json &value)
         return QStringLiteral("unknown");
     const QString role = jsonString(value).trimmed().toLower();
     return role; // a known role, or an unknown one that grants nothing
+}
+
+QString codeDigits(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            out += c;
+    return out;
 }
 
 QList<qint64> parseIntList(const Json &value)
@@ -59,7 +55,7 @@ QList<qint64> parseIntList(const Json &value)
                 continue;
             }
             bool ok = false;
-            const qint64 n = textForm(e).toLongLong(&ok);
+            const qint64 n = jsonTextForm(e).toLongLong(&ok);
             if (ok)
                 out.append(n);
         }
@@ -93,9 +89,9 @@ std::optional<QString> optionalText(const Json &value)
 
 AccountStatus AccountStatus::fromJson(const Json &reply, const QDateTime &receivedAt)
 {
-    const Json &user = objectOrEmpty(member(reply, "user"));
-    const Json &device = objectOrEmpty(member(reply, "device"));
-    const Json &app = objectOrEmpty(member(reply, "app"));
+    const Json &user = jsonObjectOrEmpty(member(reply, "user"));
+    const Json &device = jsonObjectOrEmpty(member(reply, "device"));
+    const Json &app = jsonObjectOrEmpty(member(reply, "app"));
     AccountStatus s;
     s.email = jsonString(member(user, "email"));
     s.name = jsonString(member(user, "name"));
@@ -112,7 +108,7 @@ WorkspaceRef WorkspaceRef::fromJson(const Json &obj)
 {
     WorkspaceRef w;
     const Json &id = member(obj, "id");
-    w.id = textForm(id.is_null() ? member(obj, "workspace_id") : id);
+    w.id = jsonTextForm(id.is_null() ? member(obj, "workspace_id") : id);
     w.shopName = jsonString(member(obj, "shop_name"));
     const Json &isOwner = member(obj, "is_owner");
     w.role = (isOwner.is_boolean() && isOwner.get<bool>()) ? QStringLiteral("owner")

@@ -13,6 +13,8 @@ namespace tovalia {
 // "owner", "manager", "frontdesk" or "staff". A missing role reads as "owner"; any other text is
 // kept (trimmed, lower case) as an unknown role, which the permission table grants nothing.
 QString normalizeRole(const Json &value);
+// The digits of a typed or pasted code, every other character dropped.
+QString codeDigits(const QString &text);
 // A list, or a comma-separated text, of integers; unreadable elements are dropped.
 QList<qint64> parseIntList(const Json &value);
 // Text rule of the account records: trimmed text, a number's decimal text, else none; empty is none.

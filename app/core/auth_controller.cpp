@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/platform_services.h"
 #include "core/task_util.h"
+#include "core/ui_text.h"
 #include "core/versions.h"
 
 #include <QCoreApplication>
@@ -20,9 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("AuthController", text); }
+constexpr UiText uiText{"AuthController"};
 
-QString checkFailedText() { return tr("檢查帳號時發生錯誤，請稍後再試"); }
+QString checkFailedText() { return uiText("檢查帳號時發生錯誤，請稍後再試"); }
 
 // Seconds from a reply member: a number's integer part, else the default.
 qint64 secondsOr(const Json &v, qint64 fallback)
@@ -30,15 +31,6 @@ qint64 secondsOr(const Json &v, qint64 fallback)
     if (auto n = jsonIntegerPart(v, 0, 365LL * 24 * 3600))
         return *n;
     return fallback;
-}
-
-QString digitsOnly(const QString &text)
-{
-    QString out;
-    for (QChar c : text)
-        if (c >= u'0' && c <= u'9')
-            out += c;
-    return out;
 }
 
 } // namespace
@@ -478,7 +470,7 @@ QCoro::Task<std::optional<QString>> AuthController::verifyLoginCode(QString code
         co_return tr("請重新登入");
     const quint64 generation = m_generation;
     try {
-        LoginReply reply = co_await m_api.verifyLogin(m_twoFactor->challenge, digitsOnly(code));
+        LoginReply reply = co_await m_api.verifyLogin(m_twoFactor->challenge, codeDigits(code));
         if (!self || m_generation != generation)
             co_return std::nullopt;
         m_twoFactor.reset();

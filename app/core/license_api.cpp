@@ -2,6 +2,7 @@
 
 #include "core/api_exception.h"
 #include "core/http_client.h"
+#include "core/ui_text.h"
 
 #include <QCoreApplication>
 #include <QNetworkRequest>
@@ -11,7 +12,7 @@ namespace tovalia {
 using namespace Qt::StringLiterals;
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("LicenseApi", text); }
+constexpr UiText uiText{"LicenseApi"};
 
 void setPair(QueryPairs &pairs, const QString &name, const QString &value)
 {
@@ -120,7 +121,7 @@ QCoro::Task<LoginReply> LicenseApi::verifyLogin(QString challenge, QString code)
                               std::move(body));
     const Json &token = member(json, "token");
     if (!token.is_string() || jsonString(token).isEmpty())
-        throw ApiException(u"bad_response"_s, tr("登入回覆缺少憑證"), 200, json);
+        throw ApiException(u"bad_response"_s, uiText("登入回覆缺少憑證"), 200, json);
     co_return LoginReply{json, jsonString(token)};
 }
 
@@ -142,7 +143,7 @@ QCoro::Task<Json> LicenseApi::send(QByteArray verb, QUrl url, QList<std::pair<QB
 {
     // Passwords, codes and session tokens travel here: never to a plain-http host elsewhere.
     if (!mayCarryBearer(url))
-        throw NetworkException(tr("授權伺服器位址必須使用 https"));
+        throw NetworkException(uiText("授權伺服器位址必須使用 https"));
 
     HttpCall call;
     call.verb = verb;
@@ -161,26 +162,26 @@ QCoro::Task<Json> LicenseApi::send(QByteArray verb, QUrl url, QList<std::pair<QB
     const HttpOutcome out = co_await sendHttp(m_nam, std::move(call));
     switch (out.failure) {
     case HttpOutcome::Failure::Timeout:
-        throw NetworkException(tr("連線逾時，請檢查網路"));
+        throw NetworkException(uiText("連線逾時，請檢查網路"));
     case HttpOutcome::Failure::Connection:
-        throw NetworkException(tr("無法連線到授權伺服器，請檢查網路"));
+        throw NetworkException(uiText("無法連線到授權伺服器，請檢查網路"));
     case HttpOutcome::Failure::Tls:
-        throw NetworkException(tr("安全連線失敗，請確認電腦時間是否正確"));
+        throw NetworkException(uiText("安全連線失敗，請確認電腦時間是否正確"));
     case HttpOutcome::Failure::TooLarge:
-        throw NetworkException(tr("伺服器回應過大"));
+        throw NetworkException(uiText("伺服器回應過大"));
     case HttpOutcome::Failure::None:
         break;
     }
     std::optional<Json> obj = parseJsonObject(out.body);
     if (out.status >= 500 || !obj)
-        throw NetworkException(tr("授權伺服器暫時無法使用（%1）").arg(out.status));
+        throw NetworkException(uiText("授權伺服器暫時無法使用（%1）").arg(out.status));
     const Json &ok = member(*obj, "ok");
     if (ok.is_boolean() && ok.get<bool>())
         co_return std::move(*obj);
     const Json &code = member(*obj, "error");
     const Json &message = member(*obj, "message");
     throw ApiException(code.is_string() ? jsonString(code) : u"error"_s,
-                       message.is_string() ? jsonString(message) : tr("發生錯誤"), out.status, *obj);
+                       message.is_string() ? jsonString(message) : uiText("發生錯誤"), out.status, *obj);
 }
 
 } // namespace tovalia

@@ -2,6 +2,7 @@
 
 #include "core/platform_services.h"
 #include "core/task_util.h"
+#include "core/ui_text.h"
 #include "core/workspace_models.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 NativeNotifications *g_instance = nullptr;
 
-QString tr(const char *text) { return QCoreApplication::translate("AppNotification", text); }
+constexpr UiText uiText{"AppNotification"};
 
 } // namespace
 
@@ -57,15 +58,15 @@ QString AppNotification::displayTitle() const
     if (!trimmed.isEmpty())
         return trimmed;
     if (type == u"booking_new"_s)
-        return tr("📅 新預約");
+        return uiText("📅 新預約");
     if (type == u"booking_cancel"_s)
-        return tr("❌ 預約取消");
+        return uiText("❌ 預約取消");
     if (type == u"booking_reschedule"_s)
-        return tr("🔁 預約改期");
+        return uiText("🔁 預約改期");
     if (type == u"handoff"_s)
-        return tr("🔔 顧客要找真人客服");
+        return uiText("🔔 顧客要找真人客服");
     if (type == u"ai_alert"_s)
-        return tr("⚠️ AI 客服異常");
+        return uiText("⚠️ AI 客服異常");
     return u"Tovalia"_s;
 }
 

@@ -3,6 +3,7 @@
 #include "core/api_exception.h"
 #include "core/clock.h"
 #include "core/http_client.h"
+#include "core/ui_text.h"
 #include "core/workspace_controller.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString uiText(const char *text) { return QCoreApplication::translate("WorkerApi", text); }
+constexpr UiText uiText{"WorkerApi"};
 
 const QByteArray kJson = "application/json"_ba;
 

@@ -4,8 +4,9 @@
 #include "core/api_exception.h"
 #include "core/clock.h"
 #include "core/task_util.h"
+#include "core/ui_text.h"
 #include "core/worker_api.h"
-#include "models/nav_models.h"
+#include "core/roles.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -16,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString uiText(const char *text) { return QCoreApplication::translate("WorkspaceController", text); }
+constexpr UiText uiText{"WorkspaceController"};
 
 const QString kIdle = u"idle"_s;
 const QString kWaiting = u"waiting"_s;

@@ -7,7 +7,7 @@
 #include "core/auth_controller.h"
 #include "core/license_api.h"
 #include "core/workspace_models.h"
-#include "models/deploy_models.h"
+#include "core/deploy_models.h"
 
 #include <QDateTime>
 #include <QObject>

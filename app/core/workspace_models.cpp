@@ -13,16 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 kIntLimit = qint64(1) << 53;
-// The range of dates the console accepts: 100,000,000 days either side of the epoch.
-constexpr qint64 kMaxEpochSecs = 8'640'000'000'000;
-
-const Json &objectOrEmpty(const Json &v)
-{
-    static const Json empty = Json::object();
-    return v.is_object() ? v : empty;
-}
-
 void requireTextOrNull(const Json &obj, const char *key) { (void)readTextMember(obj, key); }
 
 // A member that must be a number when present: its value, none when absent or null.
@@ -57,66 +47,7 @@ double clampPercent(double p)
     return std::clamp(p, 0.0, 100.0);
 }
 
-std::optional<qint64> parseWholeNumber(const QString &raw)
-{
-    const QString text = raw.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i >= text.size())
-        return std::nullopt;
-    qint64 n = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        n = n * 10 + (c.unicode() - u'0');
-        if (n > kIntLimit)
-            return std::nullopt;
-    }
-    return negative ? -n : n;
-}
-
 } // namespace
-
-RecordFormatError::RecordFormatError(const QString &memberName)
-    : std::runtime_error(QCoreApplication::translate("Records", "伺服器回應的資料格式不正確（%1）")
-                             .arg(memberName)
-                             .toStdString())
-{
-}
-
-std::optional<qint64> readInt(const Json &value)
-{
-    if (value.is_number())
-        return jsonIntegerPart(value, -kIntLimit, kIntLimit);
-    if (value.is_string())
-        return parseWholeNumber(jsonString(value));
-    return std::nullopt;
-}
-
-std::optional<QString> readTextMember(const Json &obj, const char *key)
-{
-    const Json &v = member(obj, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_string())
-        throw RecordFormatError(QString::fromLatin1(key));
-    return jsonString(v);
-}
-
-std::optional<QDateTime> readTimestamp(const Json &value, const char *memberName)
-{
-    if (!value.is_number())
-        return std::nullopt;
-    const auto secs = jsonIntegerPart(value, -kMaxEpochSecs, kMaxEpochSecs);
-    if (!secs)
-        throw RecordFormatError(QString::fromLatin1(memberName));
-    return QDateTime::fromSecsSinceEpoch(*secs);
-}
 
 // ---- SwitchingInfo ----
 
@@ -258,7 +189,7 @@ CloudStatus CloudStatus::fromJson(const Json &obj)
     const Json &heartbeats = member(obj, "heartbeats");
     if (!heartbeats.is_null() && !heartbeats.is_object())
         throw RecordFormatError(u"heartbeats"_s);
-    const Json &inbox = objectOrEmpty(member(obj, "inbox"));
+    const Json &inbox = jsonObjectOrEmpty(member(obj, "inbox"));
 
     s.lineConfigured = isTrue(member(obj, "line_configured"));
     s.conversations = readInt(member(obj, "conversations")).value_or(0);
@@ -291,6 +222,21 @@ CloudStatus CloudStatus::substitute(QString message)
     s.ok = false;
     s.message = std::move(message);
     return s;
+}
+
+// ---- Cloudflare accounts ----
+
+bool cfAccountBlocked(const CfAccount &account, const std::optional<QString> &knownAccountId,
+                      const Workspace *workspace)
+{
+    if (!account.oaCount || *account.oaCount < account.oaMax)
+        return false;
+    if (knownAccountId)
+        return *knownAccountId != account.id;
+    if (workspace && workspace->status != u"draft"_s && workspace->cfAccountName
+        && !workspace->cfAccountName->isEmpty() && *workspace->cfAccountName == account.name)
+        return false;
+    return true;
 }
 
 } // namespace tovalia

@@ -2,32 +2,15 @@
 // (GET "/v1/status"), with their nested records and the two tolerant readers they share.
 #pragma once
 
+#include "core/deploy_models.h"
 #include "core/json.h"
-#include "models/deploy_models.h"
+#include "core/record_readers.h"
 
 #include <QDateTime>
 #include <QString>
 #include <optional>
-#include <stdexcept>
 
 namespace tovalia {
-
-// A reply member of the wrong type: the record cannot be read and the caller's failure path
-// applies. Its text is shown like any other failure.
-class RecordFormatError : public std::runtime_error {
-public:
-    explicit RecordFormatError(const QString &member);
-};
-
-// A JSON number's integer part (toward zero), or a text holding a whole decimal number (optional
-// sign, surrounding blanks ignored); none for anything else and for numbers beyond ±2^53.
-std::optional<qint64> readInt(const Json &value);
-// A JSON number as seconds since the Unix epoch, fraction dropped, in local time; none for any
-// other value (texts included). Throws RecordFormatError for a number outside the range of dates.
-std::optional<QDateTime> readTimestamp(const Json &value, const char *member = "timestamp");
-// A member that must be text when present: its text; none when absent or null. Throws
-// RecordFormatError for any other type.
-std::optional<QString> readTextMember(const Json &obj, const char *key);
 
 // An unfinished move of the cloud service to another Cloudflare account.
 struct SwitchingInfo {
@@ -127,5 +110,11 @@ struct CloudStatus {
     // The status kept when the cloud service could not be read: not ok, with the failure text.
     static CloudStatus substitute(QString message);
 };
+
+// True when the account is full and is not the one that already holds this workspace's service.
+// `knownAccountId` is the workspace's Cloudflare account id when known (the workspace record's,
+// else its entry in the account's list); `workspace` is the loaded record, if any.
+bool cfAccountBlocked(const CfAccount &account, const std::optional<QString> &knownAccountId,
+                      const Workspace *workspace);
 
 } // namespace tovalia

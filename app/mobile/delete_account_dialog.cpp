@@ -3,7 +3,8 @@
 #include "core/api_exception.h"
 #include "core/auth_controller.h"
 #include "core/task_util.h"
-#include "mobile/mobile_blocks.h"
+#include "core/ui_text.h"
+#include "widgets/common/mobile_blocks.h"
 #include "theme/app_style.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/kit_buttons.h"
@@ -26,7 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("DeleteAccountDialog", text); }
+constexpr UiText uiText{"DeleteAccountDialog"};
 
 constexpr int kToastMs = 4000;
 
@@ -55,7 +56,7 @@ struct DeleteAccountRun {
         } catch (const ApiException &e) {
             failure = e.message;
         } catch (const std::exception &e) {
-            failure = tr("無法刪除帳號：") + errorText(e);
+            failure = uiText("無法刪除帳號：") + errorText(e);
         }
         if (failure) {
             if (dialog)
@@ -67,7 +68,7 @@ struct DeleteAccountRun {
         if (auth)
             startDetached(auth->logout(), "sign-out after account deletion");
         if (window)
-            ToastHost::of(window)->showToast(tr("帳號已刪除"), kToastMs);
+            ToastHost::of(window)->showToast(uiText("帳號已刪除"), kToastMs);
     }
 };
 
@@ -224,13 +225,6 @@ DeleteAccountDialog *openDeleteAccountDialog(QWidget *context, AuthController *a
     auto *dialog = new DeleteAccountDialog(auth, isOwner, context ? context->window() : nullptr);
     dialog->open();
     return dialog;
-}
-
-QCoro::Task<void> showDeleteAccountDialog(QWidget *context, AuthController *auth, bool isOwner)
-{
-    QPointer<DeleteAccountDialog> dialog = openDeleteAccountDialog(context, auth, isOwner);
-    // The dialog deletes itself once it has closed, also when its window goes first.
-    co_await qCoro(dialog.data(), &QObject::destroyed);
 }
 
 } // namespace tovalia

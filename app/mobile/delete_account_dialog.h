@@ -75,7 +75,4 @@ private:
 // "帳號已刪除" then shows for 4 seconds on the window, when it is still there.
 DeleteAccountDialog *openDeleteAccountDialog(QWidget *context, AuthController *auth, bool isOwner);
 
-// The same, completing once the dialog has closed.
-QCoro::Task<void> showDeleteAccountDialog(QWidget *context, AuthController *auth, bool isOwner);
-
 } // namespace tovalia

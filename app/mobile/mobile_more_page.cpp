@@ -3,13 +3,14 @@
 #include "core/auth_controller.h"
 #include "core/cross_oa_watcher.h"
 #include "core/task_util.h"
+#include "core/ui_text.h"
 #include "core/workspace_controller.h"
 #include "mobile/delete_account_dialog.h"
-#include "mobile/mobile_blocks.h"
-#include "pages/settings_page.h"
+#include "widgets/common/mobile_blocks.h"
+#include "widgets/confirm_logout.h"
 #include "theme/theme_manager.h"
 #include "widgets/app_update.h"
-#include "widgets/oa_switcher_model.h"
+#include "models/oa_switcher_model.h"
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_icons.h"
@@ -31,7 +32,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("MobileMorePage", text); }
+constexpr UiText uiText{"MobileMorePage"};
 
 QColor muted(const AppTheme &t) { return t.scheme.onSurfaceVariant; }
 
@@ -128,14 +129,14 @@ QString mobileShopName(const AuthController &auth, const WorkspaceController *ws
         return current->shopName;
     if (auth.status() && nonEmpty(auth.status()->shopName))
         return auth.status()->shopName;
-    return tr("我的店家");
+    return uiText("我的店家");
 }
 
 QString mobileShopLine(const QString &roleLabel, int workspaceCount)
 {
     if (workspaceCount < 2)
         return roleLabel;
-    return roleLabel + tr(" · 共 ") + QString::number(workspaceCount) + tr(" 個官方帳號");
+    return roleLabel + uiText(" · 共 ") + QString::number(workspaceCount) + uiText(" 個官方帳號");
 }
 
 QString botPictureOf(const std::optional<CloudStatus> &status)
@@ -155,7 +156,7 @@ QString mobileVersionText(const QString &appVersion, const QString &latestVersio
 {
     if (!updateAvailable)
         return appVersion;
-    return appVersion + tr("（可更新到 ") + latestVersion + tr("）");
+    return appVersion + uiText("（可更新到 ") + latestVersion + uiText("）");
 }
 
 QString mobileRoleOf(const AuthController &auth, const WorkspaceController *ws)

@@ -3,6 +3,8 @@
 // navigation hook and the phone tabs. Fixed data and small lookups; no widgets here.
 #pragma once
 
+#include "core/roles.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -101,10 +103,6 @@ struct NavEntry {
 
 // A member's permission test (`WorkspaceController::can`).
 using PermissionTest = std::function<bool(const QString &permission)>;
-
-// The role table: the owner holds every permission; manager, frontdesk and staff hold their
-// fixed sets; any other role holds none.
-bool roleCan(const QString &role, const QString &permission);
 
 // The registry of all entries and groups. Entries and groups live for the whole process, so
 // pointers to them stay valid.

@@ -28,14 +28,6 @@ void BookingsPage::setSection(BookingSection section)
     setTitle(navTitleFor(NavPage::Bookings, bookingSectionName(section)));
 }
 
-OpenRequest &BookingsPage::openRequest()
-{
-    static OpenRequest *request = new OpenRequest;
-    return *request;
-}
-
-void BookingsPage::openBooking(qint64 bookingId) { openRequest().request(bookingId); }
-
 WorkspaceController *BookingsPage::workspace() const { return m_ws.data(); }
 
 } // namespace tovalia

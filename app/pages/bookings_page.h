@@ -1,8 +1,7 @@
 // The desktop bookings page with its ten sections. Until the booking features arrive it shows
-// its title; its open request already works.
+// its title; its open request is in core/open_request.h.
 #pragma once
 
-#include "pages/open_request.h"
 #include "pages/placeholder_page.h"
 
 #include <QPointer>
@@ -28,11 +27,6 @@ public:
     BookingSection section() const { return m_section; }
     // The page keeps its state and follows the new section.
     void setSection(BookingSection section);
-
-    // The process-wide request to open a booking.
-    static OpenRequest &openRequest();
-    // Sets the request to none and then to the id; does not navigate.
-    static void openBooking(qint64 bookingId);
 
 private:
     QPointer<WorkspaceController> m_ws;

@@ -24,14 +24,6 @@ void CustomersPage::setSection(CustomersSection section)
     setTitle(navTitleFor(NavPage::Customers, customersSectionName(section)));
 }
 
-OpenRequest &CustomersPage::openRequest()
-{
-    static OpenRequest *request = new OpenRequest;
-    return *request;
-}
-
-void CustomersPage::openCustomer(qint64 customerId) { openRequest().request(customerId); }
-
 WorkspaceController *CustomersPage::workspace() const { return m_ws.data(); }
 
 } // namespace tovalia

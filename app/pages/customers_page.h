@@ -1,8 +1,7 @@
 // The customers page: the roster and the broadcasts. Until the customer features arrive it shows
-// its title; its open request already works.
+// its title; its open request is in core/open_request.h.
 #pragma once
 
-#include "pages/open_request.h"
 #include "pages/placeholder_page.h"
 
 #include <QPointer>
@@ -27,11 +26,6 @@ public:
     WorkspaceController *workspace() const;
     CustomersSection section() const { return m_section; }
     void setSection(CustomersSection section);
-
-    // The process-wide request to open a customer.
-    static OpenRequest &openRequest();
-    // Sets the request to none and then to the id; does not navigate.
-    static void openCustomer(qint64 customerId);
 
 private:
     QPointer<WorkspaceController> m_ws;

@@ -23,20 +23,6 @@ void InboxPage::setSection(InboxSection section)
     setTitle(navTitleFor(NavPage::Inbox, inboxSectionName(section)));
 }
 
-OpenRequest &InboxPage::openRequest()
-{
-    static OpenRequest *request = new OpenRequest;
-    return *request;
-}
-
-void InboxPage::openConversation(qint64 conversationId) { openRequest().request(conversationId); }
-
-SharedFlag &InboxPage::phoneThreadOpen()
-{
-    static SharedFlag *flag = new SharedFlag;
-    return *flag;
-}
-
 WorkspaceController *InboxPage::workspace() const { return m_ws.data(); }
 
 } // namespace tovalia

@@ -1,8 +1,7 @@
 // The inbox page: the live-chat conversations and the canned replies. Until the inbox arrives it
-// shows its title; its open request and its phone-thread flag already work.
+// shows its title; its open request and its phone-thread flag are in core/open_request.h.
 #pragma once
 
-#include "pages/open_request.h"
 #include "pages/placeholder_page.h"
 
 #include <QPointer>
@@ -28,13 +27,6 @@ public:
     InboxSection section() const { return m_section; }
     // The page follows a new section in place.
     void setSection(InboxSection section);
-
-    // The process-wide request to open a conversation.
-    static OpenRequest &openRequest();
-    // Sets the request to none and then to the id; does not navigate.
-    static void openConversation(qint64 conversationId);
-    // True while a phone-sized inbox shows a conversation (the phone shell hides its tabs).
-    static SharedFlag &phoneThreadOpen();
 
 private:
     QPointer<WorkspaceController> m_ws;

@@ -1,12 +1,10 @@
-// The settings page with its ten sections, and the sign-out confirmation that the sidebar, the
-// command palette and the phone layout share. Until the settings features arrive the page shows
-// its title.
+// The settings page with its ten sections. Until the settings features arrive the page shows its
+// title.
 #pragma once
 
 #include "pages/placeholder_page.h"
 
 #include <QPointer>
-#include <QCoro/QCoroTask>
 
 namespace tovalia {
 
@@ -36,10 +34,5 @@ private:
     QPointer<WorkspaceController> m_ws;
     SettingsSection m_section;
 };
-
-// Asks "登出這台裝置？" with "取消" and "登出" (in the error colour). "登出" closes the dialog and
-// starts `AuthController::logout` without waiting for it; "取消" or dismissing changes nothing.
-// Completes once the dialog has closed.
-QCoro::Task<void> confirmLogout(QWidget *context, AuthController *auth);
 
 } // namespace tovalia

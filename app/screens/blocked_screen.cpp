@@ -2,6 +2,7 @@
 
 #include "core/auth_controller.h"
 #include "core/task_util.h"
+#include "core/ui_text.h"
 #include "screens/centered_panel.h"
 #include "screens/signin_kit.h"
 #include "screens/workspace_picker_screen.h"
@@ -24,7 +25,7 @@ namespace tovalia {
 
 namespace {
 
-QString trText(const char *text) { return QCoreApplication::translate("tovalia::BlockedScreen", text); }
+constexpr UiText uiText{"tovalia::BlockedScreen"};
 
 // The round badge with the update icon: a small surface disc with a faint primary border and a
 // small shadow, inside a larger disc of the primary colour at 10 %.
@@ -65,21 +66,21 @@ private:
 
 QString updateRequiredMessage(const QString &appVersion, const std::optional<AccountStatus> &status)
 {
-    const QString latest = status && !status->latestVersion.isEmpty() ? status->latestVersion : trText("最新");
-    return trText("目前版本 ") + appVersion + trText(" 已停止支援，請更新到 ") + latest +
-           trText(" 版後再使用。資料與登入狀態都會保留。");
+    const QString latest = status && !status->latestVersion.isEmpty() ? status->latestVersion : uiText("最新");
+    return uiText("目前版本 ") + appVersion + uiText(" 已停止支援，請更新到 ") + latest +
+           uiText(" 版後再使用。資料與登入狀態都會保留。");
 }
 
 QString updateButtonText(const std::optional<AccountStatus> &status)
 {
-    return status && !status->downloadMac.isEmpty() ? trText("立即更新") : trText("檢查更新");
+    return status && !status->downloadMac.isEmpty() ? uiText("立即更新") : uiText("檢查更新");
 }
 
 QString switchWorkspaceText(const std::optional<WorkspaceRef> &current)
 {
-    QString text = trText("切換到其他店家");
+    QString text = uiText("切換到其他店家");
     if (current)
-        text += trText("（目前：") + current->shopName + trText("）");
+        text += uiText("（目前：") + current->shopName + uiText("）");
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "screens/centered_panel.h"
 
+#include "theme/fixed_colors.h"
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
 
@@ -23,11 +24,11 @@ void paintCanvasPattern(QPainter &p, const QSize &size, bool dark)
     if (h > 0) {
         const QPointF centre(w / 2, -0.1 * h);
         QRadialGradient glow(centre, 0.9 * h);
-        glow.setColorAt(0, withAlpha(QColor::fromRgb(0x0E7A4D), dark ? 0.22 : 0.10));
-        glow.setColorAt(1, withAlpha(QColor::fromRgb(0x0E7A4D), 0));
+        glow.setColorAt(0, withAlpha(QColor::fromRgb(fixed::kBrandGreen), dark ? 0.22 : 0.10));
+        glow.setColorAt(1, withAlpha(QColor::fromRgb(fixed::kBrandGreen), 0));
         p.fillRect(QRectF(0, 0, w, h), glow);
     }
-    const QColor dot = dark ? withAlpha(Qt::white, 0.035) : withAlpha(QColor::fromRgb(0x10221A), 0.045);
+    const QColor dot = dark ? withAlpha(Qt::white, 0.035) : withAlpha(QColor::fromRgb(fixed::kBrandInk), 0.045);
     QPainterPath dots;
     for (qreal y = 12; y <= h + 1; y += 22)
         for (qreal x = 12; x <= w + 1; x += 22)

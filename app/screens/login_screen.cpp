@@ -1,5 +1,9 @@
 #include "screens/login_screen.h"
 
+#include "core/account_models.h"
+#include "core/ui_text.h"
+#include "theme/fixed_colors.h"
+
 #include "core/auth_controller.h"
 #include "core/clock.h"
 #include "screens/signin_kit.h"
@@ -32,14 +36,14 @@ namespace tovalia {
 
 namespace {
 
-QString trText(const char *text) { return QCoreApplication::translate("tovalia::LoginScreen", text); }
+constexpr UiText uiText{"tovalia::LoginScreen"};
 
 // Fixed colours of the brand panel; they do not follow the theme.
-const QColor kAccent = QColor::fromRgb(0x3DD68C);
-const QColor kPaleText = QColor::fromRgb(0xB9C7BF);
-const QColor kMutedText = QColor::fromRgb(0x9DB3A7);
-const QColor kLineGreen = QColor::fromRgb(0x06C755);
-const QColor kNearBlack = QColor::fromRgb(0x1A1F1C);
+const QColor kAccent = QColor::fromRgb(fixed::kBrandAccent);
+const QColor kPaleText = QColor::fromRgb(fixed::kBrandPaleText);
+const QColor kMutedText = QColor::fromRgb(fixed::kBrandMutedText);
+const QColor kLineGreen = QColor::fromRgb(fixed::kLineGreen);
+const QColor kNearBlack = QColor::fromRgb(fixed::kNearBlack);
 
 // A call of the controller that completes with a message: any failure it lets through becomes
 // `fallback`, so that the form always leaves its busy state.
@@ -159,31 +163,31 @@ public:
         dot->setFixedSize(8, 8);
         m_dot = dot;
         head->addWidget(dot, 0, Qt::AlignVCenter);
-        auto *live = new KitText(trText("AI 客服運作中"), textStyle(TextRole::labelMedium).withWeight(600), this);
+        auto *live = new KitText(uiText("AI 客服運作中"), textStyle(TextRole::labelMedium).withWeight(600), this);
         live->setFixedColor(Qt::white);
         head->addWidget(live);
         head->addStretch(1);
-        auto *when = new KitText(trText("剛剛"), textStyle(TextRole::labelSmall), this);
+        auto *when = new KitText(uiText("剛剛"), textStyle(TextRole::labelSmall), this);
         when->setFixedColor(kMutedText);
         head->addWidget(when);
         col->addLayout(head);
 
         // Rows with a stretch beside the bubble, so that a wrapped bubble gets the height it needs.
         auto *asked = new QHBoxLayout;
-        asked->addWidget(new Bubble(trText("請問明天下午兩點還可以預約剪髮嗎？"), false, this));
+        asked->addWidget(new Bubble(uiText("請問明天下午兩點還可以預約剪髮嗎？"), false, this));
         asked->addStretch(1);
         col->addLayout(asked);
         auto *answered = new QHBoxLayout;
         answered->addStretch(1);
         answered->addWidget(
-            new Bubble(trText("可以的！已先幫您保留明天 14:00 的剪髮，由設計師 Mia 為您服務。請問怎麼稱呼您呢？"), true, this));
+            new Bubble(uiText("可以的！已先幫您保留明天 14:00 的剪髮，由設計師 Mia 為您服務。請問怎麼稱呼您呢？"), true, this));
         col->addLayout(answered);
 
         auto *foot = new QHBoxLayout;
         foot->setSpacing(4);
         foot->addStretch(1);
         foot->addWidget(new KitIconView(kitIcon(KitIcon::sparkle), 12, [] { return kAccent; }, this), 0, Qt::AlignVCenter);
-        auto *by = new KitText(trText("由 AI 依知識庫回覆"), textStyle(TextRole::labelSmall), this);
+        auto *by = new KitText(uiText("由 AI 依知識庫回覆"), textStyle(TextRole::labelSmall), this);
         by->setFixedColor(kMutedText);
         foot->addWidget(by);
         col->addLayout(foot);
@@ -282,27 +286,27 @@ public:
         col->addWidget(m_chatGap);
 
         const TextStyle headline = textStyle(TextRole::headlineLarge).withSize(32).withWeight(700).withLineHeight(1.2);
-        auto *h1 = new KitText(trText("讓 AI 幫你"), headline, content);
+        auto *h1 = new KitText(uiText("讓 AI 幫你"), headline, content);
         h1->setFixedColor(Qt::white);
-        auto *h2 = new KitText(trText("24 小時回覆 LINE 顧客"), headline, content);
+        auto *h2 = new KitText(uiText("24 小時回覆 LINE 顧客"), headline, content);
         h2->setFixedColor(Qt::white);
         col->addWidget(h1);
         col->addWidget(h2);
         col->addSpacing(14);
-        auto *lead = new KitText(trText("專為小店設計的 LINE 客服工作台：回覆、預約、顧客一次搞定。"),
+        auto *lead = new KitText(uiText("專為小店設計的 LINE 客服工作台：回覆、預約、顧客一次搞定。"),
                                  textStyle(TextRole::bodyLarge), content);
         lead->setFixedColor(kPaleText);
         col->addWidget(lead);
         col->addSpacing(28);
 
-        col->addWidget(featureRow(kitIcon(KitIcon::sparkle), trText("AI 自動回覆"), trText("依店家知識庫回答，答不出來就轉給你"),
+        col->addWidget(featureRow(kitIcon(KitIcon::sparkle), uiText("AI 自動回覆"), uiText("依店家知識庫回答，答不出來就轉給你"),
                                   content));
         col->addSpacing(16);
-        col->addWidget(featureRow(signinIcon(SigninIcon::calendarCheck, {}), trText("LINE 內直接預約"),
-                                  trText("自動確認、提醒與評價邀請"), content));
+        col->addWidget(featureRow(signinIcon(SigninIcon::calendarCheck, {}), uiText("LINE 內直接預約"),
+                                  uiText("自動確認、提醒與評價邀請"), content));
         col->addSpacing(16);
-        col->addWidget(featureRow(kitIcon(KitIcon::lock), trText("資料在你自己手上"),
-                                  trText("服務與資料都存在你的 Cloudflare 帳號"), content));
+        col->addWidget(featureRow(kitIcon(KitIcon::lock), uiText("資料在你自己手上"),
+                                  uiText("服務與資料都存在你的 Cloudflare 帳號"), content));
         col->addStretch(2);
         scroll->setWidget(content);
         content->setAutoFillBackground(false); // the scroll area turns it on
@@ -349,9 +353,9 @@ private:
         card.addRoundedRect(r, kRadius, kRadius);
         p.setClipPath(card);
         QLinearGradient fill(r.topLeft(), r.bottomRight());
-        fill.setColorAt(0, QColor::fromRgb(0x173D2E));
-        fill.setColorAt(0.5, QColor::fromRgb(0x10221A));
-        fill.setColorAt(1, QColor::fromRgb(0x09150F));
+        fill.setColorAt(0, QColor::fromRgb(fixed::kSignInPanelTop));
+        fill.setColorAt(0.5, QColor::fromRgb(fixed::kBrandInk));
+        fill.setColorAt(1, QColor::fromRgb(fixed::kSignInPanelBottom));
         p.fillRect(r, fill);
         paintDots(p, size);
         const QPointF centre(r.right() - 90, r.top() + 70);
@@ -378,19 +382,10 @@ int loginBrandPanelWidth(int width) { return std::clamp(width / 2, 400, 640); }
 
 QString loginEmailError(const QString &email)
 {
-    return email.contains(QLatin1Char('@')) ? QString() : trText("請輸入電子郵件");
+    return email.contains(QLatin1Char('@')) ? QString() : uiText("請輸入電子郵件");
 }
 
-QString loginPasswordError(const QString &password) { return password.isEmpty() ? trText("請輸入密碼") : QString(); }
-
-QString codeDigits(const QString &text)
-{
-    QString out;
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            out += c;
-    return out;
-}
+QString loginPasswordError(const QString &password) { return password.isEmpty() ? uiText("請輸入密碼") : QString(); }
 
 qint64 resendSecondsLeft(const QDateTime &now, const QDateTime &resendAt)
 {
@@ -401,8 +396,8 @@ qint64 resendSecondsLeft(const QDateTime &now, const QDateTime &resendAt)
 QString resendButtonText(qint64 secondsLeft)
 {
     if (secondsLeft >= 1)
-        return trText("重寄驗證碼（") + QString::number(secondsLeft) + trText(" 秒）");
-    return trText("重寄驗證碼");
+        return uiText("重寄驗證碼（") + QString::number(secondsLeft) + uiText(" 秒）");
+    return uiText("重寄驗證碼");
 }
 
 QUrl vendorPageUrl(const QUrl &accountServer, const QString &page)
@@ -423,16 +418,16 @@ public:
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(0);
 
-        col->addWidget(new KitText(trText("輸入登入驗證碼"), textStyle(TextRole::headlineSmall).withSize(26), this));
+        col->addWidget(new KitText(uiText("輸入登入驗證碼"), textStyle(TextRole::headlineSmall).withSize(26), this));
         col->addSpacing(8);
         auto *lead = new QLabel(this);
         lead->setTextFormat(Qt::RichText);
         lead->setWordWrap(true);
         lead->setTextInteractionFlags(Qt::NoTextInteraction);
         lead->setFont(appFont(TextRole::bodyMedium));
-        lead->setText(trText("我們已把 6 位數驗證碼寄到 ").toHtmlEscaped() + QStringLiteral("<b>") +
+        lead->setText(uiText("我們已把 6 位數驗證碼寄到 ").toHtmlEscaped() + QStringLiteral("<b>") +
                       auth->twoFactor()->email.toHtmlEscaped() + QStringLiteral("</b>") +
-                      trText("，10 分鐘內有效。驗證後這台裝置會維持登入，直到你登出。").toHtmlEscaped());
+                      uiText("，10 分鐘內有效。驗證後這台裝置會維持登入，直到你登出。").toHtmlEscaped());
         lead->setObjectName(QStringLiteral("codeLead"));
         col->addWidget(lead);
         col->addSpacing(20);
@@ -459,12 +454,12 @@ public:
         codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 10);
         m_code->setFont(codeFont);
         m_code->setMinimumHeight(58);
-        col->addWidget(fieldLabel(trText("驗證碼"), m_code, this));
+        col->addWidget(fieldLabel(uiText("驗證碼"), m_code, this));
         col->addSpacing(8);
         col->addWidget(m_code);
         col->addSpacing(18);
 
-        m_verify = filledButton(trText("驗證並登入"), this);
+        m_verify = filledButton(uiText("驗證並登入"), this);
         m_verify->setObjectName(QStringLiteral("verifyButton"));
         m_verify->setFixedHeight(46);
         col->addWidget(m_verify);
@@ -473,7 +468,7 @@ public:
         auto *again = new QHBoxLayout;
         again->setSpacing(2);
         again->addStretch(1);
-        auto *none = new KitText(trText("沒收到信？"), textStyle(TextRole::bodyMedium), this);
+        auto *none = new KitText(uiText("沒收到信？"), textStyle(TextRole::bodyMedium), this);
         none->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
         again->addWidget(none, 0, Qt::AlignVCenter);
         m_resend = textButton(resendButtonText(0), this);
@@ -483,7 +478,7 @@ public:
         col->addLayout(again);
         col->addSpacing(4);
 
-        m_other = textButton(trText("改用其他帳號登入"), this);
+        m_other = textButton(uiText("改用其他帳號登入"), this);
         m_other->setObjectName(QStringLiteral("otherAccountButton"));
         col->addWidget(m_other, 0, Qt::AlignHCenter);
 
@@ -544,12 +539,12 @@ private:
         if (m_busy)
             return;
         if (digits.size() != LoginScreen::kCodeLength) {
-            setNotices(trText("請輸入 6 位數驗證碼"), std::nullopt);
+            setNotices(uiText("請輸入 6 位數驗證碼"), std::nullopt);
             return;
         }
         setBusy(true);
         setNotices(std::nullopt, std::nullopt);
-        QCoro::connect(settle(m_auth->verifyLoginCode(digits), trText("驗證時發生錯誤，請稍後再試")), this,
+        QCoro::connect(settle(m_auth->verifyLoginCode(digits), uiText("驗證時發生錯誤，請稍後再試")), this,
                        [this](std::optional<QString> error) {
                            setBusy(false);
                            setNotices(error, std::nullopt);
@@ -564,13 +559,13 @@ private:
     {
         setBusy(true);
         setNotices(std::nullopt, std::nullopt);
-        QCoro::connect(settle(m_auth->resendLoginCode(), trText("重寄驗證碼時發生錯誤，請稍後再試")), this,
+        QCoro::connect(settle(m_auth->resendLoginCode(), uiText("重寄驗證碼時發生錯誤，請稍後再試")), this,
                        [this](std::optional<QString> error) {
                            setBusy(false);
                            if (error)
                                setNotices(error, std::nullopt);
                            else
-                               setNotices(std::nullopt, trText("已重新寄出驗證碼，請到信箱查看（也看一下垃圾郵件匣）。"));
+                               setNotices(std::nullopt, uiText("已重新寄出驗證碼，請到信箱查看（也看一下垃圾郵件匣）。"));
                            if (error)
                                endedIfDropped(*error);
                        });

@@ -26,8 +26,6 @@ int loginBrandPanelWidth(int width);
 // The form's field checks: the message under the field, or an empty text when it passes.
 QString loginEmailError(const QString &email);
 QString loginPasswordError(const QString &password);
-// The digits of a typed or pasted code, every other character dropped.
-QString codeDigits(const QString &text);
 // Whole seconds from `now` to `resendAt`, cut toward zero (negative once it has passed).
 qint64 resendSecondsLeft(const QDateTime &now, const QDateTime &resendAt);
 // "重寄驗證碼", or "重寄驗證碼（N 秒）" while N ≥ 1 seconds remain.

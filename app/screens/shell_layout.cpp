@@ -2,8 +2,9 @@
 
 #include "core/auth_controller.h"
 #include "core/ui_prefs.h"
+#include "core/ui_text.h"
 #include "core/workspace_controller.h"
-#include "mobile/phone_platform.h"
+#include "core/phone_platform.h"
 #include "theme/formatters.h"
 #include "widgets/migration_banner.h"
 
@@ -15,10 +16,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString uiText(const char *text) { return QCoreApplication::translate("HomeShell", text); }
+constexpr UiText uiText{"HomeShell"};
 
 bool g_sidebarCollapsed = false;
-bool g_phoneLayout = false;
 
 } // namespace
 
@@ -46,8 +46,6 @@ ShellLayout shellLayoutFor(int width, bool phone, bool userCollapsed)
 
 bool sidebarCollapsed() { return g_sidebarCollapsed; }
 void setSidebarCollapsed(bool collapsed) { g_sidebarCollapsed = collapsed; }
-bool phoneLayout() { return g_phoneLayout; }
-void setPhoneLayout(bool phone) { g_phoneLayout = phone; }
 bool isPhonePlatform() { return isPhoneDevice(); }
 
 QList<ShellBannerKind> shellBannersFor(const AuthController &auth, const WorkspaceController *ws)

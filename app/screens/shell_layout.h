@@ -26,6 +26,8 @@ struct ShellLayout {
     bool sidebarCollapsed = false;
     bool sidebarToggle = false; // the user may flip the collapse
     bool shortcuts = false;     // ⌘K and ⌘1 … ⌘9 are bound
+
+    friend bool operator==(const ShellLayout &, const ShellLayout &) = default;
 };
 
 inline constexpr int kNarrowBelow = 640;
@@ -42,9 +44,6 @@ ShellLayout shellLayoutFor(int width, bool phone, bool userCollapsed);
 // The process-wide collapse choice of the sidebar (not stored between runs; expanded at start).
 bool sidebarCollapsed();
 void setSidebarCollapsed(bool collapsed);
-// The process-wide phone-layout flag, set by every build of an inner shell from the phone test.
-bool phoneLayout();
-void setPhoneLayout(bool phone);
 // Whether this platform is a phone: never on the desktop, except with the development switch
 // TOVALIA_PHONE_LAYOUT=1 (or a test's override of the phone test).
 bool isPhonePlatform();

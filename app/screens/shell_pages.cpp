@@ -1,5 +1,6 @@
 #include "screens/shell_pages.h"
 
+#include "core/ui_text.h"
 #include "pages/bookings_page.h"
 #include "pages/customers_page.h"
 #include "pages/dashboard_page.h"
@@ -20,13 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString uiText(const char *text) { return QCoreApplication::translate("HomeShell", text); }
-
-template <typename E>
-E sectionOr(std::optional<E> section, E fallback)
-{
-    return section.value_or(fallback);
-}
+constexpr UiText uiText{"HomeShell"};
 
 } // namespace
 
@@ -39,11 +34,11 @@ QWidget *buildShellPage(const NavEntry &entry, const ShellPageInputs &in, QWidge
     case NavPage::Reports:
         return new ReportsPage(in.ws, parent);
     case NavPage::Inbox:
-        return new InboxPage(in.ws, sectionOr(inboxSectionFromName(section), InboxSection::conversations), parent);
+        return new InboxPage(in.ws, inboxSectionFromName(section).value_or(InboxSection::conversations), parent);
     case NavPage::Customers:
-        return new CustomersPage(in.ws, sectionOr(customersSectionFromName(section), CustomersSection::list), parent);
+        return new CustomersPage(in.ws, customersSectionFromName(section).value_or(CustomersSection::list), parent);
     case NavPage::Bookings:
-        return new BookingsPage(in.ws, sectionOr(bookingSectionFromName(section), BookingSection::calendar), parent);
+        return new BookingsPage(in.ws, bookingSectionFromName(section).value_or(BookingSection::calendar), parent);
     case NavPage::Staff: {
         // The one page whose cloud guard the shell places.
         auto *page = new StaffPage(in.ws);
@@ -53,7 +48,7 @@ QWidget *buildShellPage(const NavEntry &entry, const ShellPageInputs &in, QWidge
     case NavPage::Knowledge: {
         const auto go = in.go;
         return new KnowledgePage(
-            in.ws, sectionOr(aiSectionFromName(section), AiSection::kb),
+            in.ws, aiSectionFromName(section).value_or(AiSection::kb),
             [go](AiSection s) {
                 if (go)
                     go(u"ai."_s + aiSectionName(s));
@@ -63,7 +58,7 @@ QWidget *buildShellPage(const NavEntry &entry, const ShellPageInputs &in, QWidge
     case NavPage::RichMenu:
         return new RichMenuPage(in.ws, parent);
     case NavPage::Settings:
-        return new SettingsPage(in.auth, in.ws, sectionOr(settingsSectionFromName(section), SettingsSection::shop),
+        return new SettingsPage(in.auth, in.ws, settingsSectionFromName(section).value_or(SettingsSection::shop),
                                 parent);
     }
     return nullptr;
@@ -73,15 +68,15 @@ void applyShellSection(QWidget *view, const NavEntry &entry)
 {
     const QString section = entry.section();
     if (auto *p = qobject_cast<InboxPage *>(view))
-        p->setSection(sectionOr(inboxSectionFromName(section), InboxSection::conversations));
+        p->setSection(inboxSectionFromName(section).value_or(InboxSection::conversations));
     else if (auto *p = qobject_cast<CustomersPage *>(view))
-        p->setSection(sectionOr(customersSectionFromName(section), CustomersSection::list));
+        p->setSection(customersSectionFromName(section).value_or(CustomersSection::list));
     else if (auto *p = qobject_cast<BookingsPage *>(view))
-        p->setSection(sectionOr(bookingSectionFromName(section), BookingSection::calendar));
+        p->setSection(bookingSectionFromName(section).value_or(BookingSection::calendar));
     else if (auto *p = qobject_cast<KnowledgePage *>(view))
-        p->setSection(sectionOr(aiSectionFromName(section), AiSection::kb));
+        p->setSection(aiSectionFromName(section).value_or(AiSection::kb));
     else if (auto *p = qobject_cast<SettingsPage *>(view))
-        p->setSection(sectionOr(settingsSectionFromName(section), SettingsSection::shop));
+        p->setSection(settingsSectionFromName(section).value_or(SettingsSection::shop));
 }
 
 bool ShellPageTable::show(const NavEntry &entry, QWidget *parent)

@@ -3,6 +3,7 @@
 #include "core/auth_controller.h"
 #include "core/cross_oa_watcher.h"
 #include "core/native_notifications.h"
+#include "core/open_request.h"
 #include "core/notification_watcher.h"
 #include "core/push_service.h"
 #include "core/task_util.h"
@@ -10,7 +11,7 @@
 #include "core/workspace_controller.h"
 #include "pages/bookings_page.h"
 #include "pages/inbox_page.h"
-#include "pages/shared_quota.h"
+#include "widgets/common/shared_quota.h"
 #include "widgets/shell_header_host.h"
 
 namespace tovalia {
@@ -222,10 +223,10 @@ void InnerShellState::routeNotification(const AppNotification &notification)
         return;
     // The open request is set first, so that a page built by the navigation finds it.
     if (notification.isHandoff()) {
-        InboxPage::openConversation(notification.refId);
+        OpenRequests::openConversation(notification.refId);
         go(kInbox);
     } else if (notification.isBooking()) {
-        BookingsPage::openBooking(notification.refId);
+        OpenRequests::openBooking(notification.refId);
         go(kCalendar);
     } else if (notification.isAiAlert()) {
         go(kAiSettings);

@@ -3,15 +3,17 @@
 #include "core/auth_controller.h"
 #include "core/cross_oa_watcher.h"
 #include "core/notification_watcher.h"
+#include "core/open_request.h"
 #include "core/task_util.h"
 #include "core/ui_prefs.h"
+#include "core/ui_text.h"
 #include "core/workspace_controller.h"
 #include "mobile/mobile_more_page.h"
 #include "mobile/mobile_shell.h"
 #include "pages/inbox_page.h"
 #include "pages/placeholder_page.h"
-#include "pages/settings_page.h"
-#include "pages/shared_quota.h"
+#include "widgets/confirm_logout.h"
+#include "widgets/common/shared_quota.h"
 #include "screens/setup_wizard.h"
 #include "screens/shell_pages.h"
 #include "screens/shell_state.h"
@@ -52,7 +54,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString uiText(const char *text) { return QCoreApplication::translate("HomeShell", text); }
+constexpr UiText uiText{"HomeShell"};
 
 // A plain area painted in one colour of the theme.
 class Fill : public QWidget {
@@ -304,7 +306,10 @@ void InnerShellView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeDrawer();
-    refresh();
+    // Only a new layout (phone, narrow, wide, or the sidebar's collapse at 1,100) changes what
+    // the shell shows; any other width is the layouts' own business.
+    if (!m_layoutApplied || shellLayoutFor(width(), isPhonePlatform(), sidebarCollapsed()) != m_layout)
+        refresh();
 }
 
 void InnerShellView::showEvent(QShowEvent *event)
@@ -569,9 +574,9 @@ void InnerShellView::refreshPhone(const QHash<QString, int> &badges)
             if (m_state)
                 m_state->onMobileTab(tab);
         });
-        SharedFlag &thread = InboxPage::phoneThreadOpen();
+        SharedFlag &thread = OpenRequests::phoneThreadOpen();
         connect(&thread, &SharedFlag::changed, m_phone,
-                [this] { m_phone->setThreadOpen(InboxPage::phoneThreadOpen().value()); });
+                [this] { m_phone->setThreadOpen(OpenRequests::phoneThreadOpen().value()); });
         m_phone->setThreadOpen(thread.value());
     }
     // The banners stand above the phone pages.

@@ -2,6 +2,7 @@
 
 #include "core/auth_controller.h"
 #include "core/task_util.h"
+#include "theme/fixed_colors.h"
 #include "widgets/common/brand_mark.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
@@ -21,9 +22,9 @@ namespace tovalia {
 namespace {
 
 // Brand colours: fixed, whatever the theme.
-const QColor kBackground = QColor::fromRgb(0x10221A);
-const QColor kAccent = QColor::fromRgb(0x3DD68C);
-const QColor kStatus = QColor::fromRgb(0x9DB3A7);
+const QColor kBackground = QColor::fromRgb(fixed::kBrandInk);
+const QColor kAccent = QColor::fromRgb(fixed::kBrandAccent);
+const QColor kStatus = QColor::fromRgb(fixed::kBrandMutedText);
 
 // A thin running progress bar: a segment that sweeps across a rounded track.
 class RunningBar final : public QWidget {

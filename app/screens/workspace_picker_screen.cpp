@@ -2,6 +2,7 @@
 
 #include "core/auth_controller.h"
 #include "core/task_util.h"
+#include "core/ui_text.h"
 #include "screens/centered_panel.h"
 #include "screens/signin_kit.h"
 #include "theme/theme_manager.h"
@@ -27,7 +28,7 @@ namespace tovalia {
 
 namespace {
 
-QString trText(const char *text) { return QCoreApplication::translate("tovalia::WorkspacePickerScreen", text); }
+constexpr UiText uiText{"tovalia::WorkspacePickerScreen"};
 
 constexpr int kTileRadius = 14;
 
@@ -84,19 +85,19 @@ private:
 
 QString workspaceTileTitle(const WorkspaceRef &workspace)
 {
-    return workspace.shopName.isEmpty() ? trText("（未命名店家）") : workspace.shopName;
+    return workspace.shopName.isEmpty() ? uiText("（未命名店家）") : workspace.shopName;
 }
 
 QString workspaceTileSubtitle(const WorkspaceRef &workspace)
 {
     if (workspace.role == QLatin1String("owner"))
-        return trText("你的店家");
+        return uiText("你的店家");
     if (!workspace.ownerName.isEmpty())
-        return workspace.ownerName + trText(" 邀請你加入");
-    return trText("受邀加入");
+        return workspace.ownerName + uiText(" 邀請你加入");
+    return uiText("受邀加入");
 }
 
-QString signedInAsText(const QString &email) { return trText("登入帳號：") + email; }
+QString signedInAsText(const QString &email) { return uiText("登入帳號：") + email; }
 
 WorkspaceTile::WorkspaceTile(const WorkspaceRef &workspace, std::function<void()> onTap, bool current, QWidget *parent)
     : KitPressable(parent), m_workspace(workspace), m_current(current)

@@ -2,6 +2,7 @@
 
 #include "core/auth_controller.h"
 #include "core/task_util.h"
+#include "core/ui_text.h"
 #include "core/workspace_controller.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
@@ -34,7 +35,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString uiText(const char *text) { return QCoreApplication::translate("CloudGuard", text); }
+constexpr UiText uiText{"CloudGuard"};
 
 CloudGuard::WizardOpener &wizardOpener()
 {

@@ -1,5 +1,6 @@
 #include "widgets/command_palette.h"
 
+#include "theme/fixed_colors.h"
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/count_badge.h"
@@ -434,7 +435,9 @@ void CommandPalette::paintEvent(QPaintEvent *)
     const AppTheme &theme = currentTheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor(0x0A, 0x12, 0x0E, qRound(0.42 * 255)));
+    QColor scrim = QColor::fromRgba(fixed::kScrimInk);
+    scrim.setAlpha(qRound(0.42 * 255));
+    p.fillRect(rect(), scrim);
     const QRectF panel = m_panel->geometry();
     const qreal radius = 20;
     paintBoxShadows(p, panel, radius, theme.tokens.shadowLg());

@@ -1,5 +1,6 @@
 #include "widgets/command_palette_model.h"
 
+#include "core/ui_text.h"
 #include "widgets/kbd_hint.h"
 #include "widgets/sidebar_icons.h"
 
@@ -9,7 +10,7 @@ namespace tovalia {
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("CommandPalette", text); }
+constexpr UiText uiText{"CommandPalette"};
 
 bool matches(const QString &needle, const QStringList &texts)
 {
@@ -59,7 +60,7 @@ QList<PaletteItem> paletteItems(const NavView &view, const std::function<void(co
         PaletteItem item;
         item.title = a.title;
         item.icon = a.icon;
-        item.subtitle = tr("動作");
+        item.subtitle = uiText("動作");
         item.run = a.run;
         out.append(std::move(item));
     }
@@ -69,16 +70,16 @@ QList<PaletteItem> paletteItems(const NavView &view, const std::function<void(co
 QList<PaletteAction> shellPaletteActions(const ShellPaletteCallbacks &cb, AddOaState addState, int workspaceCount)
 {
     QList<PaletteAction> list;
-    list.append({tr("重新整理"), shellIcon(ShellIcon::refresh), cb.reload, {QStringLiteral("refresh"), tr("更新資料")}});
-    list.append({tr("檢查帳號與新版本"), shellIcon(ShellIcon::systemUpdate), cb.recheck,
-                 {tr("版本"), QStringLiteral("update")}});
-    list.append({tr("登出"), shellIcon(ShellIcon::logout), cb.logout, {QStringLiteral("logout"), tr("切換帳號")}});
+    list.append({uiText("重新整理"), shellIcon(ShellIcon::refresh), cb.reload, {QStringLiteral("refresh"), uiText("更新資料")}});
+    list.append({uiText("檢查帳號與新版本"), shellIcon(ShellIcon::systemUpdate), cb.recheck,
+                 {uiText("版本"), QStringLiteral("update")}});
+    list.append({uiText("登出"), shellIcon(ShellIcon::logout), cb.logout, {QStringLiteral("logout"), uiText("切換帳號")}});
     if (addState == AddOaState::Available)
-        list.append({tr("新增 LINE 官方帳號"), shellIcon(ShellIcon::addBusiness), cb.addAccount,
-                     {tr("官方帳號"), tr("分店"), QStringLiteral("workspace"), tr("新增")}});
+        list.append({uiText("新增 LINE 官方帳號"), shellIcon(ShellIcon::addBusiness), cb.addAccount,
+                     {uiText("官方帳號"), uiText("分店"), QStringLiteral("workspace"), uiText("新增")}});
     if (workspaceCount >= 2)
-        list.append({tr("切換店家"), shellIcon(ShellIcon::swap), cb.switchShop,
-                     {tr("店家"), QStringLiteral("workspace"), tr("切換")}});
+        list.append({uiText("切換店家"), shellIcon(ShellIcon::swap), cb.switchShop,
+                     {uiText("店家"), QStringLiteral("workspace"), uiText("切換")}});
     return list;
 }
 
@@ -125,7 +126,7 @@ void CommandPaletteModel::select(int index)
 
 QString CommandPaletteModel::noResultsText() const
 {
-    return tr("找不到「") + trimmedQuery() + tr("」");
+    return uiText("找不到「") + trimmedQuery() + uiText("」");
 }
 
 int CommandPaletteModel::revealOffset(int index, int offset, int viewportHeight)

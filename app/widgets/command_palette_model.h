@@ -6,7 +6,7 @@
 
 #include "models/nav_models.h"
 #include "widgets/kbd_hint.h"
-#include "widgets/oa_switcher_model.h"
+#include "models/oa_switcher_model.h"
 #include "widgets/sidebar_model.h"
 
 #include <QIcon>

@@ -4,7 +4,7 @@
 
 #include "core/account_models.h"
 #include "widgets/common/app_dialog.h"
-#include "widgets/oa_switcher_model.h"
+#include "models/oa_switcher_model.h"
 
 #include <QPointer>
 #include <QCoro/QCoroTask>

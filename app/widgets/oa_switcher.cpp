@@ -1,5 +1,6 @@
 #include "widgets/oa_switcher.h"
 
+#include "core/ui_text.h"
 #include "theme/theme_manager.h"
 #include "widgets/oa_badge.h"
 #include "widgets/sidebar_icons.h"
@@ -17,15 +18,13 @@ namespace tovalia {
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("OaSwitcher", text); }
+constexpr UiText uiText{"OaSwitcher"};
 
 constexpr int kPadH = 12;
 constexpr int kIcon = 20;
 constexpr int kCheckSlot = 24;
 
-QString newsLine(int badge) { return tr("有 ") + QString::number(badge) + tr(" 則新訊息與待確認預約"); }
-
-QString unnamed(const QString &name) { return name.isEmpty() ? tr("（未命名店家）") : name; }
+QString unnamed(const QString &name) { return name.isEmpty() ? uiText("（未命名店家）") : name; }
 
 } // namespace
 
@@ -35,29 +34,29 @@ std::optional<OaStatusPill> oaStatusOf(const QString &status, const std::optiona
 {
     if (status == QLatin1String("deployed")) {
         if (!cloud)
-            return OaStatusPill{tr("已部署"), StatusTone::success};
-        return cloud->ok ? OaStatusPill{tr("雲端運作中"), StatusTone::success}
-                         : OaStatusPill{tr("無法連線"), StatusTone::danger};
+            return OaStatusPill{uiText("已部署"), StatusTone::success};
+        return cloud->ok ? OaStatusPill{uiText("雲端運作中"), StatusTone::success}
+                         : OaStatusPill{uiText("無法連線"), StatusTone::danger};
     }
     if (status == QLatin1String("draft") || status == QLatin1String("created"))
-        return OaStatusPill{tr("尚未部署"), StatusTone::neutral};
+        return OaStatusPill{uiText("尚未部署"), StatusTone::neutral};
     if (status.isEmpty())
         return std::nullopt;
     if (status == QLatin1String("deploying"))
-        return OaStatusPill{tr("部署中"), StatusTone::info};
+        return OaStatusPill{uiText("部署中"), StatusTone::info};
     if (status == QLatin1String("failed"))
-        return OaStatusPill{tr("部署失敗"), StatusTone::danger};
+        return OaStatusPill{uiText("部署失敗"), StatusTone::danger};
     if (status == QLatin1String("disabled") || status == QLatin1String("suspended"))
-        return OaStatusPill{tr("已停用"), StatusTone::danger};
+        return OaStatusPill{uiText("已停用"), StatusTone::danger};
     if (status == QLatin1String("readonly"))
-        return OaStatusPill{tr("唯讀"), StatusTone::warning};
+        return OaStatusPill{uiText("唯讀"), StatusTone::warning};
     return OaStatusPill{status, StatusTone::neutral};
 }
 
 QList<OaMenuEntry> oaSwitcherMenu(const OaSwitcherModel &model, const WorkspaceCount &badgeOf,
                                   const WorkspaceCount &pulseOf, const OaMenuOptions &options)
 {
-    const QString title = options.title.value_or(tr("LINE 官方帳號"));
+    const QString title = options.title.value_or(uiText("LINE 官方帳號"));
     QList<OaMenuEntry> out;
     auto header = [&out](const QString &text) {
         OaMenuEntry e;
@@ -86,7 +85,7 @@ QList<OaMenuEntry> oaSwitcherMenu(const OaSwitcherModel &model, const WorkspaceC
                 workspace(ref, true);
         }
         if (!model.members().isEmpty()) {
-            header(model.owned().isEmpty() ? title : tr("受邀加入的店家"));
+            header(model.owned().isEmpty() ? title : uiText("受邀加入的店家"));
             for (const WorkspaceRef &ref : model.members())
                 workspace(ref, false);
         }
@@ -95,8 +94,8 @@ QList<OaMenuEntry> oaSwitcherMenu(const OaSwitcherModel &model, const WorkspaceC
         OaMenuEntry e;
         e.kind = OaMenuEntry::Kind::Workspace;
         const QString name = model.currentName().value_or(QString());
-        e.text = name.isEmpty() ? tr("目前的店家") : name;
-        e.subtitle = model.isOwner() ? tr("你的店家") : tr("目前的店家");
+        e.text = name.isEmpty() ? uiText("目前的店家") : name;
+        e.subtitle = model.isOwner() ? uiText("你的店家") : uiText("目前的店家");
         e.current = true;
         out.append(e);
     }
@@ -107,7 +106,7 @@ QList<OaMenuEntry> oaSwitcherMenu(const OaSwitcherModel &model, const WorkspaceC
         out.append(divider);
         OaMenuEntry e;
         e.kind = OaMenuEntry::Kind::Add;
-        e.text = tr("新增 LINE 官方帳號");
+        e.text = uiText("新增 LINE 官方帳號");
         e.enabled = options.hasAdd;
         out.append(e);
     }
@@ -125,7 +124,7 @@ OaMenuRow::OaMenuRow(const OaMenuEntry &entry, QAction *action, QMenu *menu)
     if (entry.kind == OaMenuEntry::Kind::Workspace && entry.badge > 0 && !entry.current) {
         m_badge = new OaBadge(0, entry.pulse, false, this);
         m_badge->setValues(entry.badge, entry.pulse);
-        m_badge->setAccessibleName(newsLine(entry.badge));
+        m_badge->setAccessibleName(oaNewsLine(entry.badge));
     }
     if (menu)
         connect(menu, &QMenu::hovered, this, qOverload<>(&QWidget::update));
@@ -254,9 +253,9 @@ QString accessibleText(const OaMenuEntry &e)
     if (!e.subtitle.isEmpty())
         parts << e.subtitle;
     if (e.current)
-        parts << tr("目前");
+        parts << uiText("目前");
     else if (e.badge > 0)
-        parts << newsLine(e.badge);
+        parts << oaNewsLine(e.badge);
     return parts.join(QStringLiteral("，"));
 }
 

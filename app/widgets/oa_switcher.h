@@ -5,7 +5,7 @@
 
 #include "core/workspace_models.h"
 #include "theme/status_tone.h"
-#include "widgets/oa_switcher_model.h"
+#include "models/oa_switcher_model.h"
 
 #include <QIcon>
 #include <QList>

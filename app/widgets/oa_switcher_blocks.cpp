@@ -2,6 +2,7 @@
 
 #include "core/auth_controller.h"
 #include "core/task_util.h"
+#include "core/ui_text.h"
 #include "core/workspace_controller.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
@@ -23,7 +24,7 @@ namespace tovalia {
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("OaAccountsBlock", text); }
+constexpr UiText uiText{"OaAccountsBlock"};
 
 // The slot number (or a storefront) on the overview group's tint.
 class SlotSquare : public QWidget {
@@ -81,7 +82,7 @@ QList<OaAccountRow> oaAccountRows(const OaSwitcherModel &model, const OaAccountF
         for (const WorkspaceRef &ref : model.owned()) {
             OaAccountRow row;
             row.workspaceId = ref.id;
-            row.name = ref.shopName.isEmpty() ? tr("（未命名店家）") : ref.shopName;
+            row.name = ref.shopName.isEmpty() ? uiText("（未命名店家）") : ref.shopName;
             row.subtitle = OaSwitcherModel::subtitleOf(ref);
             row.slot = ref.slot;
             row.current = model.currentId() == ref.id;
@@ -100,8 +101,8 @@ QList<OaAccountRow> oaAccountRows(const OaSwitcherModel &model, const OaAccountF
     else if (!facts.accountShopName.isEmpty())
         row.name = facts.accountShopName;
     else
-        row.name = tr("目前的店家");
-    row.subtitle = tr("第 1 個官方帳號");
+        row.name = uiText("目前的店家");
+    row.subtitle = uiText("第 1 個官方帳號");
     row.slot = 1;
     row.status = oaStatusOf(facts.workspace ? facts.workspace->status : QString(), facts.cloud);
     row.current = true;
@@ -112,12 +113,12 @@ QList<OaAccountRow> oaAccountRows(const OaSwitcherModel &model, const OaAccountF
 QString oaSwitchModeHelp(OaSwitchMode mode, int workspaceCount)
 {
     if (mode == OaSwitchMode::Tabs) {
-        QString text = tr("主畫面最上方會有一排分頁，每個官方帳號一個；最後的「＋」可以新增官方帳號。");
+        QString text = uiText("主畫面最上方會有一排分頁，每個官方帳號一個；最後的「＋」可以新增官方帳號。");
         if (workspaceCount < 2)
-            text += tr("目前只有一個官方帳號，有兩個以上時才會出現分頁列。");
+            text += uiText("目前只有一個官方帳號，有兩個以上時才會出現分頁列。");
         return text;
     }
-    return tr("點左上角的店名打開選單切換官方帳號（預設）。");
+    return uiText("點左上角的店名打開選單切換官方帳號（預設）。");
 }
 
 // ---- OaAccountsBlock ----

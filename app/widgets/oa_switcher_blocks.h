@@ -7,7 +7,7 @@
 #include "core/workspace_models.h"
 #include "widgets/common/kit_pressable.h"
 #include "widgets/oa_switcher.h"
-#include "widgets/oa_switcher_model.h"
+#include "models/oa_switcher_model.h"
 #include "widgets/settings_block.h"
 
 #include <QList>

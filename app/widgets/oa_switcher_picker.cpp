@@ -79,7 +79,7 @@ public:
         if (row.current)
             label << MobileShopPicker::tr("目前");
         else if (row.badge >= 1)
-            label << MobileShopPicker::tr("有 ") + QString::number(row.badge) + MobileShopPicker::tr(" 則新訊息與待確認預約");
+            label << oaNewsLine(row.badge);
         setKitAccessible(this, QAccessible::Button, label.join(QStringLiteral("，")));
     }
 

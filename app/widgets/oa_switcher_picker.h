@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/workspace_models.h"
-#include "widgets/oa_switcher_model.h"
+#include "models/oa_switcher_model.h"
 
 #include <QDialog>
 #include <QPointer>

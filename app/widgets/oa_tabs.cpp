@@ -1,7 +1,9 @@
 #include "widgets/oa_tabs.h"
 
 #include "core/cross_oa_watcher.h"
+#include "core/ui_text.h"
 #include "core/workspace_models.h"
+#include "models/oa_switcher_model.h"
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/kit_accessible.h"
@@ -28,12 +30,7 @@ namespace tovalia {
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("OaTabsBar", text); }
-
-QString newsLine(int badge)
-{
-    return tr("有 ") + QString::number(badge) + tr(" 則新訊息與待確認預約");
-}
+constexpr UiText uiText{"OaTabsBar"};
 
 } // namespace
 
@@ -112,7 +109,7 @@ QString oaTabTooltip(const OaTabEntry &e)
     if (!e.subtitle.isEmpty())
         lines << e.subtitle;
     if (e.badge >= 1)
-        lines << newsLine(e.badge);
+        lines << oaNewsLine(e.badge);
     return lines.join(u'\n');
 }
 
@@ -120,9 +117,9 @@ QString oaTabAccessibleName(const OaTabEntry &e)
 {
     QStringList parts{e.name};
     if (e.current)
-        parts << tr("目前");
+        parts << uiText("目前");
     if (e.badge >= 1)
-        parts << newsLine(e.badge);
+        parts << oaNewsLine(e.badge);
     return parts.join(QStringLiteral("，"));
 }
 

@@ -5,7 +5,7 @@
 
 #include "core/workspace_models.h"
 #include "widgets/common/kit_pressable.h"
-#include "widgets/oa_switcher_model.h"
+#include "models/oa_switcher_model.h"
 
 #include <QHash>
 #include <QList>

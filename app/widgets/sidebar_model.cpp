@@ -1,9 +1,10 @@
 #include "widgets/sidebar_model.h"
 
 #include "core/auth_controller.h"
+#include "core/ui_text.h"
 #include "core/workspace_controller.h"
 #include "widgets/kbd_hint.h"
-#include "widgets/oa_switcher_model.h"
+#include "models/oa_switcher_model.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -13,7 +14,7 @@
 namespace tovalia {
 
 namespace {
-QString tr(const char *text) { return QCoreApplication::translate("AppSidebar", text); }
+constexpr UiText uiText{"AppSidebar"};
 } // namespace
 
 SidebarAccount SidebarAccount::fill(const SidebarAccountFacts &f)
@@ -30,22 +31,22 @@ SidebarAccount SidebarAccount::fill(const SidebarAccountFacts &f)
     }
 
     if (f.offline) {
-        a.statusLabel = tr("離線模式");
+        a.statusLabel = uiText("離線模式");
         a.statusTone = StatusTone::warning;
     } else if (!f.loaded) {
-        a.statusLabel = tr("檢查中");
+        a.statusLabel = uiText("檢查中");
         a.statusTone = StatusTone::neutral;
     } else if (!f.workspaceStatus || *f.workspaceStatus != QLatin1String("deployed")) {
-        a.statusLabel = tr("尚未部署");
+        a.statusLabel = uiText("尚未部署");
         a.statusTone = StatusTone::neutral;
     } else if (!f.cloudOk) {
-        a.statusLabel = tr("檢查中");
+        a.statusLabel = uiText("檢查中");
         a.statusTone = StatusTone::neutral;
     } else if (*f.cloudOk) {
-        a.statusLabel = tr("雲端運作中");
+        a.statusLabel = uiText("雲端運作中");
         a.statusTone = StatusTone::success;
     } else {
-        a.statusLabel = tr("無法連線");
+        a.statusLabel = uiText("無法連線");
         a.statusTone = StatusTone::danger;
     }
     return a;
@@ -97,7 +98,7 @@ std::optional<QString> brandAlertText(int otherUnread)
 {
     if (otherUnread < 1)
         return std::nullopt;
-    return tr("其他官方帳號有 ") + QString::number(otherUnread) + tr(" 則新訊息");
+    return uiText("其他官方帳號有 ") + QString::number(otherUnread) + uiText(" 則新訊息");
 }
 
 QString brandFirstLine(const std::optional<QString> &shopName, const QString &productTitle)
@@ -110,7 +111,7 @@ std::optional<QString> brandSecondLine(const std::optional<QString> &shopName, c
 {
     if (!shopName || shopName->isEmpty())
         return std::nullopt;
-    return otherUnread < 1 ? productTitle : tr("其他帳號有新訊息");
+    return otherUnread < 1 ? productTitle : uiText("其他帳號有新訊息");
 }
 
 QString brandTooltip(const std::optional<QString> &shopName, const QString &productTitle, int otherUnread)
@@ -118,7 +119,7 @@ QString brandTooltip(const std::optional<QString> &shopName, const QString &prod
     QStringList lines{productTitle};
     if (shopName && !shopName->isEmpty())
         lines << *shopName;
-    lines << tr("切換 LINE 官方帳號");
+    lines << uiText("切換 LINE 官方帳號");
     if (auto alert = brandAlertText(otherUnread))
         lines << *alert;
     return lines.join(u'\n');
@@ -126,9 +127,9 @@ QString brandTooltip(const std::optional<QString> &shopName, const QString &prod
 
 QString brandAccessibleName(const std::optional<QString> &shopName, int otherUnread)
 {
-    QString label = tr("切換 LINE 官方帳號");
+    QString label = uiText("切換 LINE 官方帳號");
     if (shopName && !shopName->isEmpty())
-        label += tr("，目前：") + *shopName;
+        label += uiText("，目前：") + *shopName;
     if (auto alert = brandAlertText(otherUnread))
         label += QStringLiteral("，") + *alert;
     return label;
@@ -141,7 +142,7 @@ QString navRowTooltip(const QString &title, int badge)
 
 QString navRowAccessibleName(const QString &title, int badge)
 {
-    return badge >= 1 ? title + QStringLiteral("，") + QString::number(badge) + tr(" 則新") : title;
+    return badge >= 1 ? title + QStringLiteral("，") + QString::number(badge) + uiText(" 則新") : title;
 }
 
 QString accountSecondLine(const SidebarAccount &a)

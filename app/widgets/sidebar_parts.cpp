@@ -1,5 +1,6 @@
 #include "widgets/sidebar_parts.h"
 
+#include "theme/fixed_colors.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/brand_mark.h"
 #include "widgets/common/count_badge.h"
@@ -512,11 +513,11 @@ QColor SidebarAccountBlock::statusDotColor(StatusTone tone)
 {
     switch (tone) {
     case StatusTone::success:
-        return QColor(0xFF3DD68C);
+        return QColor::fromRgba(fixed::kBrandAccent);
     case StatusTone::warning:
-        return QColor(0xFFF5A53D);
+        return QColor::fromRgba(fixed::kSidebarDotWarning);
     case StatusTone::danger:
-        return QColor(0xFFFF6B5E);
+        return QColor::fromRgba(fixed::kSidebarDotDanger);
     default:
         return currentTokens().sidebarTextFaint;
     }
@@ -588,8 +589,8 @@ void SidebarAccountBlock::paintEvent(QPaintEvent *)
     const qreal ax = m_collapsed ? (width() - kAvatar) / 2.0 : inner.left() + 8;
     const QRectF avatar(ax, cy - kAvatar / 2.0, kAvatar, kAvatar);
     QLinearGradient g(avatar.topLeft(), avatar.bottomRight());
-    g.setColorAt(0, QColor(0xFF2E5B45));
-    g.setColorAt(1, QColor(0xFF1F3A2D));
+    g.setColorAt(0, QColor::fromRgba(fixed::kSidebarAvatarTop));
+    g.setColorAt(1, QColor::fromRgba(fixed::kSidebarAvatarBottom));
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawEllipse(avatar);

@@ -4,7 +4,7 @@
 #include "fake_cloud_service.h"
 #include "mobile/mobile_more_page.h"
 #include "mobile/mobile_shell.h"
-#include "mobile/phone_platform.h"
+#include "core/phone_platform.h"
 #include "pages/inbox_page.h"
 #include "screens/home_shell.h"
 #include "screens/setup_wizard.h"

@@ -3,7 +3,7 @@
 #include "core/ui_prefs.h"
 #include "core/workspace_controller.h"
 #include "fake_cloud_service.h"
-#include "mobile/phone_platform.h"
+#include "core/phone_platform.h"
 #include "screens/home_shell.h"
 #include "screens/shell_layout.h"
 #include "screens/shell_state.h"

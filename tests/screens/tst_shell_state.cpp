@@ -1,6 +1,7 @@
 #include "core/auth_controller.h"
 #include "core/cross_oa_watcher.h"
 #include "core/native_notifications.h"
+#include "core/open_request.h"
 #include "core/notification_watcher.h"
 #include "core/push_service.h"
 #include "core/ui_prefs.h"
@@ -8,7 +9,7 @@
 #include "fake_cloud_service.h"
 #include "pages/bookings_page.h"
 #include "pages/inbox_page.h"
-#include "pages/shared_quota.h"
+#include "widgets/common/shared_quota.h"
 #include "screens/shell_state.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
@@ -158,30 +159,30 @@ private Q_SLOTS:
         InnerShellState *inner = outer.inner();
         settle(inner);
         inner->go(QStringLiteral("dashboard.reports")); // staff cannot: stays on the dashboard
-        InboxPage::openRequest().set(std::nullopt);
-        BookingsPage::openRequest().set(std::nullopt);
+        OpenRequests::conversation().set(std::nullopt);
+        OpenRequests::booking().set(std::nullopt);
 
         // The request is set before the navigation, so a page built by it finds the id.
         std::optional<qint64> seenAtNavigation;
         connect(inner, &InnerShellState::stateChanged, this,
-                [&] { seenAtNavigation = InboxPage::openRequest().pending(); });
+                [&] { seenAtNavigation = OpenRequests::conversation().pending(); });
         Q_EMIT inner->notifier()->tapped(note(7, type, 42));
 
         QCOMPARE(inner->current(), entry);
-        QCOMPARE(InboxPage::openRequest().pending(), conversationRequested ? std::optional<qint64>(42) : std::nullopt);
-        QCOMPARE(BookingsPage::openRequest().pending(), bookingRequested ? std::optional<qint64>(42) : std::nullopt);
+        QCOMPARE(OpenRequests::conversation().pending(), conversationRequested ? std::optional<qint64>(42) : std::nullopt);
+        QCOMPARE(OpenRequests::booking().pending(), bookingRequested ? std::optional<qint64>(42) : std::nullopt);
         if (type == QLatin1String("handoff") && role == QLatin1String("owner"))
             QCOMPARE(seenAtNavigation, std::optional<qint64>(42));
     }
 
     void openRequestFiresAgainForTheSameId()
     {
-        QSignalSpy spy(&InboxPage::openRequest(), &OpenRequest::changed);
-        InboxPage::openConversation(9);
-        InboxPage::openConversation(9);
+        QSignalSpy spy(&OpenRequests::conversation(), &OpenRequest::changed);
+        OpenRequests::openConversation(9);
+        OpenRequests::openConversation(9);
         QCOMPARE(spy.count(), 4); // cleared, then set, each time
-        QCOMPARE(InboxPage::openRequest().take(), std::optional<qint64>(9));
-        QCOMPARE(InboxPage::openRequest().pending(), std::nullopt);
+        QCOMPARE(OpenRequests::conversation().take(), std::optional<qint64>(9));
+        QCOMPARE(OpenRequests::conversation().pending(), std::nullopt);
     }
 
     void badgesFollowNotificationsAndTheCurrentEntry()

@@ -8,7 +8,7 @@
 #include "widgets/create_oa_dialog.h"
 #include "widgets/oa_switcher.h"
 #include "widgets/oa_switcher_blocks.h"
-#include "widgets/oa_switcher_model.h"
+#include "models/oa_switcher_model.h"
 #include "widgets/oa_switcher_picker.h"
 #include "widgets/oa_tabs.h"
 

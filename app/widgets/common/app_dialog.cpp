@@ -1,5 +1,6 @@
 #include "widgets/common/app_dialog.h"
 
+#include "theme/fixed_colors.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icon_chip.h"
@@ -41,7 +42,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), withAlpha(QColor::fromRgba(0xFF0A120E), currentTheme().isDark() ? 0.6 : 0.38));
+        p.fillRect(rect(), withAlpha(QColor::fromRgba(fixed::kScrimInk), currentTheme().isDark() ? 0.6 : 0.38));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "widgets/common/brand_mark.h"
 
+#include "theme/fixed_colors.h"
 #include "theme/shadow_painter.h"
 
 #include <QLinearGradient>
@@ -22,8 +23,8 @@ void paintBrandMark(QPainter &painter, const QRectF &box)
     // The gradient runs from (-0.36, -1) to (0.36, 1) in the square's alignment units.
     QLinearGradient g(QPointF(box.center().x() - 0.36 * s / 2, box.top()),
                       QPointF(box.center().x() + 0.36 * s / 2, box.bottom()));
-    g.setColorAt(0, QColor::fromRgba(0xFF1BB777));
-    g.setColorAt(1, QColor::fromRgba(0xFF06583A));
+    g.setColorAt(0, QColor::fromRgba(fixed::kMarkGradientTop));
+    g.setColorAt(1, QColor::fromRgba(fixed::kMarkGradientBottom));
     painter.fillRect(box, g);
     painter.setPen(Qt::NoPen);
     const qreal radius = 0.16990291 * s;
@@ -39,7 +40,7 @@ void paintBrandMark(QPainter &painter, const QRectF &box)
         painter.setBrush(color);
         painter.drawPath(path);
     };
-    bubble(px(196, 236), px(626, 556), {px(270, 520), px(236, 640), px(392, 552)}, QColor::fromRgba(0xFFBFEFD5));
+    bubble(px(196, 236), px(626, 556), {px(270, 520), px(236, 640), px(392, 552)}, QColor::fromRgba(fixed::kMarkBackBubble));
     bubble(px(398, 452), px(828, 772), {px(754, 736), px(788, 856), px(632, 768)}, Qt::white);
     const QPointF c(box.left() + 0.62257282 * s, box.top() + 0.62135922 * s);
     const qreal r = 0.11650485 * s;
@@ -55,7 +56,7 @@ void paintBrandMark(QPainter &painter, const QRectF &box)
             star.lineTo(pt);
     }
     star.closeSubpath();
-    painter.setBrush(QColor::fromRgba(0xFF0E7A4D));
+    painter.setBrush(QColor::fromRgba(fixed::kBrandGreen));
     painter.drawPath(star);
     painter.restore();
 }
@@ -82,7 +83,7 @@ void BrandMark::updateRoom()
 {
     m_room = {};
     if (m_castsShadow && m_size >= 40) {
-        const BoxShadow shadow{QColor::fromRgba(0x4D0E7A4D), QPointF(0, 0.1 * m_size), 0.35 * m_size};
+        const BoxShadow shadow{QColor::fromRgba(fixed::kMarkShadow), QPointF(0, 0.1 * m_size), 0.35 * m_size};
         const int reach = int(std::ceil(shadowReach({shadow})));
         m_room = QMargins(reach, reach, reach, reach);
     }
@@ -102,7 +103,7 @@ void BrandMark::paintEvent(QPaintEvent *)
     QPainter p(this);
     const QRectF box = QRectF(markRect());
     if (m_castsShadow && m_size >= 40) {
-        QColor c = QColor::fromRgba(0xFF0E7A4D);
+        QColor c = QColor::fromRgba(fixed::kBrandGreen);
         c.setAlphaF(0.30f);
         paintBoxShadow(p, box, 0.235 * m_size, BoxShadow{c, QPointF(0, 0.1 * m_size), 0.35 * m_size});
     }

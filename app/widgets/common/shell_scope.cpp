@@ -93,4 +93,11 @@ QString ambientGroupKey(const QWidget *widget)
     return QStringLiteral("overview");
 }
 
+namespace {
+bool g_phoneLayout = false;
+} // namespace
+
+bool phoneLayout() { return g_phoneLayout; }
+void setPhoneLayout(bool phone) { g_phoneLayout = phone; }
+
 } // namespace tovalia

@@ -81,4 +81,9 @@ void markPageBody(QWidget *widget);
 // the shell scope above `widget`, else "overview".
 QString ambientGroupKey(const QWidget *widget);
 
+// The process-wide phone-layout flag, set by every build of an inner shell from the phone test;
+// pages and panels ask it to choose their phone form.
+bool phoneLayout();
+void setPhoneLayout(bool phone);
+
 } // namespace tovalia

@@ -1,5 +1,6 @@
 #include "widgets/common/toast_host.h"
 
+#include "theme/fixed_colors.h"
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/kit_accessible.h"
@@ -40,10 +41,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (isHovered() || hasVisibleFocus()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(withAlpha(QColor::fromRgba(0xFF3DD68C), 0.12));
+            p.setBrush(withAlpha(QColor::fromRgba(fixed::kBrandAccent), 0.12));
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
-        p.setPen(QColor::fromRgba(0xFF3DD68C));
+        p.setPen(QColor::fromRgba(fixed::kBrandAccent));
         p.drawText(rect(), Qt::AlignCenter, m_label);
     }
 
@@ -229,7 +230,7 @@ void ToastHost::paintEvent(QPaintEvent *)
     const QRectF bar = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
     paintBoxShadows(p, bar, 10, theme.tokens.shadowMd());
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(theme.isDark() ? 0xFF26302B : 0xFF10221A));
+    p.setBrush(QColor::fromRgba(theme.isDark() ? fixed::kToastDark : fixed::kBrandInk));
     p.drawRoundedRect(bar, 10, 10);
 }
 

@@ -5,7 +5,7 @@
 // the same order whatever the split, so the bytes are identical to a single-threaded render.
 #pragma once
 
-#include "core/image_prep.h"
+#include "models/image_prep.h"
 
 namespace tovalia {
 

@@ -1,7 +1,7 @@
 // The fast paths of rich-menu picture preparation: decoding straight to RGBA (reduced for JPEG when
 // the crop allows), the PNG trial that gives up early, and the JPEG encoder's output.
-#include "core/image_decode.h"
-#include "core/image_prep.h"
+#include "models/image_decode.h"
+#include "models/image_prep.h"
 #include "core/jpeg_encoder.h"
 
 #include <QBuffer>

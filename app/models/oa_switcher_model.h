@@ -19,6 +19,8 @@ enum class AddOaState { Available, Hidden };
 // The label of a member role: "manager" 店長, "frontdesk" 櫃台, "staff" 服務人員, any other
 // role (the owner's included) 店主.
 QString roleLabel(const QString &role);
+// "有 3 則新訊息與待確認預約": the line that tells of a workspace's badge.
+QString oaNewsLine(int badge);
 
 class OaSwitcherModel {
 public:

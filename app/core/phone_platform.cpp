@@ -1,4 +1,4 @@
-#include "mobile/phone_platform.h"
+#include "core/phone_platform.h"
 
 #include <QtGlobal>
 

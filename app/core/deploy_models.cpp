@@ -1,6 +1,6 @@
-#include "models/deploy_models.h"
+#include "core/deploy_models.h"
 
-#include "core/workspace_models.h"
+#include "core/record_readers.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -8,19 +8,6 @@
 namespace tovalia {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString textForm(const Json &v)
-{
-    if (v.is_null())
-        return {};
-    if (v.is_string())
-        return jsonString(v);
-    return QString::fromStdString(v.dump());
-}
-
-} // namespace
 
 // ---- DeployStep ----
 
@@ -90,7 +77,7 @@ CfAccount CfAccount::fromJson(const Json &obj)
     if (!obj.is_object())
         throw RecordFormatError(u"accounts"_s);
     CfAccount a;
-    a.id = textForm(member(obj, "id"));
+    a.id = jsonTextForm(member(obj, "id"));
     a.name = readTextMember(obj, "name").value_or(QString());
     a.oaCount = readInt(member(obj, "oa_count"));
     a.oaMax = std::clamp<qint64>(readInt(member(obj, "oa_max")).value_or(5), 1, 99);
@@ -108,19 +95,6 @@ std::optional<QString> CfAccount::countLabel() const
 QString CfAccount::fullLabel() const
 {
     return QCoreApplication::translate("CfAccount", "已滿 %1 個，請改用其他 Cloudflare 帳號").arg(QString::number(oaMax));
-}
-
-bool cfAccountBlocked(const CfAccount &account, const std::optional<QString> &knownAccountId,
-                      const Workspace *workspace)
-{
-    if (!account.oaCount || *account.oaCount < account.oaMax)
-        return false;
-    if (knownAccountId)
-        return *knownAccountId != account.id;
-    if (workspace && workspace->status != u"draft"_s && workspace->cfAccountName
-        && !workspace->cfAccountName->isEmpty() && *workspace->cfAccountName == account.name)
-        return false;
-    return true;
 }
 
 } // namespace tovalia

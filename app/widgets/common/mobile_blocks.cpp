@@ -1,6 +1,6 @@
-#include "mobile/mobile_blocks.h"
+#include "widgets/common/mobile_blocks.h"
 
-#include "mobile/mobile_icons.h"
+#include "widgets/common/mobile_icons.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"

@@ -1,4 +1,4 @@
-#include "pages/shared_quota.h"
+#include "widgets/common/shared_quota.h"
 
 #include "core/auth_controller.h"
 #include "core/worker_token_cache.h"

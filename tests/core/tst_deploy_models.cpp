@@ -1,5 +1,5 @@
 #include "core/workspace_models.h"
-#include "models/deploy_models.h"
+#include "core/deploy_models.h"
 
 #include <QtTest>
 

@@ -1,6 +1,7 @@
 // The process-wide requests with which other places ask a page to open one record (a
 // conversation, a booking, a customer): a holder of the pending id that tells its listeners on
-// every set, also when the same id is set again.
+// every set, also when the same id is set again. Any layer may ask; the page that shows the
+// record listens.
 #pragma once
 
 #include <QObject>
@@ -43,6 +44,23 @@ Q_SIGNALS:
 
 private:
     bool m_value = false;
+};
+
+// The pages' process-wide requests. The `open…` calls set the request to none and then to the id;
+// they do not navigate.
+class OpenRequests {
+public:
+    // Opening a conversation of the inbox.
+    static OpenRequest &conversation();
+    static void openConversation(qint64 conversationId);
+    // Opening a booking.
+    static OpenRequest &booking();
+    static void openBooking(qint64 bookingId);
+    // Opening a customer.
+    static OpenRequest &customer();
+    static void openCustomer(qint64 customerId);
+    // True while a phone-sized inbox shows a conversation (the phone shell hides its tabs).
+    static SharedFlag &phoneThreadOpen();
 };
 
 } // namespace tovalia

@@ -1,4 +1,6 @@
-#include "core/image_decode.h"
+#include "models/image_decode.h"
+
+#include "core/ui_text.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -14,13 +16,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("RichMenuImage", text); }
+constexpr UiText uiText{"RichMenuImage"};
 
-QString corruptText() { return tr("圖片檔案已損毀或格式不支援，無法讀取"); }
+QString corruptText() { return uiText("圖片檔案已損毀或格式不支援，無法讀取"); }
 
 RmImageException tooLarge(int w, int h)
 {
-    return RmImageException(tr("圖片太大（%1×%2），請先縮小到 6000 萬像素以下再上傳").arg(w).arg(h));
+    return RmImageException(uiText("圖片太大（%1×%2），請先縮小到 6000 萬像素以下再上傳").arg(w).arg(h));
 }
 
 // Qt refuses to allocate decoded images above its own limit (128 MB in Qt 6.4), well below a
@@ -275,7 +277,7 @@ RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScale
 {
     Q_UNUSED(kReaderLimitRaised);
     if (bytes.isEmpty())
-        throw RmImageException(tr("檔案是空的"));
+        throw RmImageException(uiText("檔案是空的"));
 
     QBuffer buffer;
     buffer.setData(bytes);
@@ -284,7 +286,7 @@ RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScale
     reader.setDecideFormatFromContent(true);
     const std::optional<QString> format = acceptedFormat(reader.format());
     if (!format) {
-        throw RmImageException(tr("無法讀取這個圖片格式。請使用 PNG 或 JPEG（也支援 WebP）；iPhone 的 HEIC "
+        throw RmImageException(uiText("無法讀取這個圖片格式。請使用 PNG 或 JPEG（也支援 WebP）；iPhone 的 HEIC "
                                   "照片請先用「預覽程式」→「檔案」→「輸出…」存成 JPEG。"));
     }
     if (*format == u"jpeg"_s) {

@@ -1,5 +1,5 @@
-#include "core/image_prep.h"
-#include "core/image_resample.h"
+#include "models/image_prep.h"
+#include "models/image_resample.h"
 #include "core/jpeg_encoder.h"
 #include "test_util.h"
 

@@ -1,6 +1,7 @@
-#include "widgets/oa_switcher_model.h"
+#include "models/oa_switcher_model.h"
 
 #include "core/auth_controller.h"
+#include "core/ui_text.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -9,18 +10,20 @@
 namespace tovalia {
 
 namespace {
-QString tr(const char *text) { return QCoreApplication::translate("OaSwitcher", text); }
+constexpr UiText uiText{"OaSwitcher"};
 } // namespace
+
+QString oaNewsLine(int badge) { return uiText("有 ") + QString::number(badge) + uiText(" 則新訊息與待確認預約"); }
 
 QString roleLabel(const QString &role)
 {
     if (role == QLatin1String("manager"))
-        return tr("店長");
+        return uiText("店長");
     if (role == QLatin1String("frontdesk"))
-        return tr("櫃台");
+        return uiText("櫃台");
     if (role == QLatin1String("staff"))
-        return tr("服務人員");
-    return tr("店主");
+        return uiText("服務人員");
+    return uiText("店主");
 }
 
 OaSwitcherModel OaSwitcherModel::of(const AuthController &auth, const std::optional<QString> &currentName, bool isOwner)
@@ -79,10 +82,10 @@ int OaSwitcherModel::nextSlot() const
 QString OaSwitcherModel::subtitleOf(const WorkspaceRef &ref)
 {
     if (ref.isOwner())
-        return ref.slot ? tr("第 %1 個官方帳號").arg(*ref.slot) : tr("你的店家");
+        return ref.slot ? uiText("第 %1 個官方帳號").arg(*ref.slot) : uiText("你的店家");
     const QString label = roleLabel(ref.role);
     if (ref.ownerName.isEmpty())
-        return label + tr(" · 受邀加入");
+        return label + uiText(" · 受邀加入");
     return label + QStringLiteral(" · ") + ref.ownerName;
 }
 

@@ -1,4 +1,4 @@
-#include "mobile/mobile_icons.h"
+#include "widgets/common/mobile_icons.h"
 
 #include "widgets/common/kit_icons.h"
 

@@ -1,4 +1,4 @@
-#include "core/image_resample.h"
+#include "models/image_resample.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // general path. EXIF orientation is applied in every case.
 #pragma once
 
-#include "core/image_prep.h"
+#include "models/image_prep.h"
 
 #include <functional>
 

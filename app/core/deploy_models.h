@@ -1,6 +1,6 @@
 // The account server's deployment replies: a run of named steps, and the Cloudflare accounts an
 // authorisation grants. Immutable records built by their readers, which throw RecordFormatError
-// (core/workspace_models.h) when a member has the wrong type.
+// (core/record_readers.h) when a member has the wrong type.
 #pragma once
 
 #include "core/json.h"
@@ -11,8 +11,6 @@
 #include <optional>
 
 namespace tovalia {
-
-struct Workspace;
 
 struct DeployStep {
     QString key;                    // the console looks for "verify"
@@ -60,11 +58,5 @@ struct CfAccount {
 
     static CfAccount fromJson(const Json &obj);
 };
-
-// True when the account is full and is not the one that already holds this workspace's service.
-// `knownAccountId` is the workspace's Cloudflare account id when known (the workspace record's,
-// else its entry in the account's list); `workspace` is the loaded record, if any.
-bool cfAccountBlocked(const CfAccount &account, const std::optional<QString> &knownAccountId,
-                      const Workspace *workspace);
 
 } // namespace tovalia

@@ -1,7 +1,8 @@
-#include "core/image_prep.h"
+#include "models/image_prep.h"
 
-#include "core/image_decode.h"
+#include "models/image_decode.h"
 #include "core/jpeg_encoder.h"
+#include "core/ui_text.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -22,9 +23,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("RichMenuImage", text); }
+constexpr UiText uiText{"RichMenuImage"};
 
-QString corruptText() { return tr("圖片檔案已損毀或格式不支援，無法讀取"); }
+QString corruptText() { return uiText("圖片檔案已損毀或格式不支援，無法讀取"); }
 
 RmPrepResult passthroughResult(const QByteArray &bytes, const ImageHeader &header)
 {
@@ -57,7 +58,7 @@ constexpr int kLastRung = int(std::size(kLadder)) - 1;
 
 QString tooDetailedText(qint64 lastBytes)
 {
-    return tr("這張圖細節太多，壓縮到最低畫質（JPEG 品質 %1）仍有 %2，超過 LINE 的 %3 上限。請先簡化圖片（減少雜訊或細紋）後再試。")
+    return uiText("這張圖細節太多，壓縮到最低畫質（JPEG 品質 %1）仍有 %2，超過 LINE 的 %3 上限。請先簡化圖片（減少雜訊或細紋）後再試。")
         .arg(kLadder[kLastRung])
         .arg(fmtBytes(lastBytes), fmtBytes(kRmByteLimit));
 }
@@ -159,19 +160,19 @@ QStringList RmPrepInfo::notes() const
     if (passthrough)
         return out;
     if (reframed) {
-        out.append(filled ? tr("已縮放成 %1×%2，空白處填入底色").arg(width).arg(height)
-                          : tr("已裁切成 %1×%2").arg(width).arg(height));
+        out.append(filled ? uiText("已縮放成 %1×%2，空白處填入底色").arg(width).arg(height)
+                          : uiText("已裁切成 %1×%2").arg(width).arg(height));
     }
     if (flattened)
-        out.append(tr("透明背景已填入底色"));
+        out.append(uiText("透明背景已填入底色"));
     const int q = quality.value_or(0);
     if (mime == u"image/jpeg"_s) {
         if (srcBytes > kRmByteLimit && outBytes < srcBytes)
-            out.append(tr("已自動壓縮：%1 → %2（JPEG 品質 %3）").arg(fmtBytes(srcBytes), fmtBytes(outBytes)).arg(q));
+            out.append(uiText("已自動壓縮：%1 → %2（JPEG 品質 %3）").arg(fmtBytes(srcBytes), fmtBytes(outBytes)).arg(q));
         else
-            out.append(tr("已轉成 JPEG（品質 %1，%2）").arg(q).arg(fmtBytes(outBytes)));
+            out.append(uiText("已轉成 JPEG（品質 %1，%2）").arg(q).arg(fmtBytes(outBytes)));
     } else if (srcBytes > kRmByteLimit && outBytes < srcBytes) {
-        out.append(tr("已重新壓縮：%1 → %2（PNG）").arg(fmtBytes(srcBytes), fmtBytes(outBytes)));
+        out.append(uiText("已重新壓縮：%1 → %2（PNG）").arg(fmtBytes(srcBytes), fmtBytes(outBytes)));
     }
     return out;
 }

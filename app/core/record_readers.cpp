@@ -1,0 +1,89 @@
+#include "core/record_readers.h"
+
+#include <QCoreApplication>
+
+namespace tovalia {
+
+namespace {
+
+constexpr qint64 kIntLimit = qint64(1) << 53;
+// The range of dates the console accepts: 100,000,000 days either side of the epoch.
+constexpr qint64 kMaxEpochSecs = 8'640'000'000'000;
+
+std::optional<qint64> parseWholeNumber(const QString &raw)
+{
+    const QString text = raw.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i >= text.size())
+        return std::nullopt;
+    qint64 n = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        n = n * 10 + (c.unicode() - u'0');
+        if (n > kIntLimit)
+            return std::nullopt;
+    }
+    return negative ? -n : n;
+}
+
+} // namespace
+
+RecordFormatError::RecordFormatError(const QString &memberName)
+    : std::runtime_error(QCoreApplication::translate("Records", "伺服器回應的資料格式不正確（%1）")
+                             .arg(memberName)
+                             .toStdString())
+{
+}
+
+std::optional<qint64> readInt(const Json &value)
+{
+    if (value.is_number())
+        return jsonIntegerPart(value, -kIntLimit, kIntLimit);
+    if (value.is_string())
+        return parseWholeNumber(jsonString(value));
+    return std::nullopt;
+}
+
+std::optional<QString> readTextMember(const Json &obj, const char *key)
+{
+    const Json &v = member(obj, key);
+    if (v.is_null())
+        return std::nullopt;
+    if (!v.is_string())
+        throw RecordFormatError(QString::fromLatin1(key));
+    return jsonString(v);
+}
+
+std::optional<QDateTime> readTimestamp(const Json &value, const char *memberName)
+{
+    if (!value.is_number())
+        return std::nullopt;
+    const auto secs = jsonIntegerPart(value, -kMaxEpochSecs, kMaxEpochSecs);
+    if (!secs)
+        throw RecordFormatError(QString::fromLatin1(memberName));
+    return QDateTime::fromSecsSinceEpoch(*secs);
+}
+
+const Json &jsonObjectOrEmpty(const Json &v)
+{
+    static const Json empty = Json::object();
+    return v.is_object() ? v : empty;
+}
+
+QString jsonTextForm(const Json &v)
+{
+    if (v.is_null())
+        return {};
+    if (v.is_string())
+        return jsonString(v);
+    return QString::fromStdString(v.dump());
+}
+
+} // namespace tovalia
