@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -50,6 +51,31 @@ QDateTime deviceNow(const ServerClock *clock)
     const Clock *c = clock && clock->deviceClock() ? clock->deviceClock() : SystemClock::instance();
     return c->now();
 }
+
+// The entry behind an index of the view (which shows the entries oldest first, from the top).
+const ThreadEntry *entryOf(const QModelIndex &index)
+{
+    QModelIndex source = index;
+    const QAbstractItemModel *model = index.model();
+    if (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(model)) {
+        source = proxy->mapToSource(index);
+        model = proxy->sourceModel();
+    }
+    const auto *entries = qobject_cast<const ThreadEntriesModel *>(model);
+    return entries && source.isValid() ? &entries->entry(source.row()) : nullptr;
+}
+
+// Shows the entries model upside down: its row 0, the newest entry, at the bottom.
+class BottomUpProxy : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override
+    {
+        return left.row() > right.row();
+    }
+};
 
 // A small turning arc while shown.
 class SmallSpinner : public QWidget {
@@ -169,8 +195,10 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        const auto *model = static_cast<const ThreadEntriesModel *>(index.model());
-        const ThreadEntry &e = model->entry(index.row());
+        const ThreadEntry *entry = entryOf(index);
+        if (!entry)
+            return {};
+        const ThreadEntry &e = *entry;
         const int w = width();
         switch (e.kind) {
         case ThreadEntry::Kind::day:
@@ -185,8 +213,10 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const auto *model = static_cast<const ThreadEntriesModel *>(index.model());
-        const ThreadEntry &e = model->entry(index.row());
+        const ThreadEntry *entry = entryOf(index);
+        if (!entry)
+            return;
+        const ThreadEntry &e = *entry;
         const AppTheme &theme = currentTheme();
         painter->save();
         painter->translate(option.rect.topLeft());
@@ -258,9 +288,25 @@ ThreadListView::ThreadListView(QWidget *parent) : QListView(parent)
     m_overlay->hide();
 }
 
+void ThreadListView::setEntries(ThreadEntriesModel *entries)
+{
+    m_entries = entries;
+    auto *proxy = new BottomUpProxy(this);
+    proxy->setSourceModel(entries);
+    proxy->setDynamicSortFilter(true);
+    proxy->sort(0);
+    m_proxy = proxy;
+    setModel(proxy);
+}
+
+QModelIndex ThreadListView::viewIndex(int row) const
+{
+    return m_proxy && m_entries ? m_proxy->mapFromSource(m_entries->index(row)) : QModelIndex();
+}
+
 bool ThreadListView::openTextAt(int row)
 {
-    auto *m = qobject_cast<ThreadEntriesModel *>(model());
+    auto *m = m_entries.data();
     auto *d = dynamic_cast<ThreadDelegate *>(itemDelegate());
     if (!m || !d || row < 0 || row >= m->rowCount())
         return false;
@@ -271,7 +317,7 @@ bool ThreadListView::openTextAt(int row)
     const QString text = bubble.selectableText();
     if (text.isEmpty())
         return false;
-    const QRect item = visualRect(m->index(row));
+    const QRect item = visualRect(viewIndex(row));
     const auto layout = bubble.layout(viewport()->width());
     if (layout.text.isEmpty())
         return false;
@@ -314,14 +360,14 @@ void ThreadListView::closeText()
 int ThreadListView::hitAt(const QPoint &pos, int *row) const
 {
     const QModelIndex index = indexAt(pos);
-    auto *m = qobject_cast<ThreadEntriesModel *>(model());
     auto *d = dynamic_cast<ThreadDelegate *>(itemDelegate());
+    const QModelIndex source = m_proxy && index.isValid() ? m_proxy->mapToSource(index) : QModelIndex();
     if (row)
-        *row = index.isValid() ? index.row() : -1;
-    if (!index.isValid() || !m || !d || m->entry(index.row()).kind != ThreadEntry::Kind::message)
+        *row = source.isValid() ? source.row() : -1;
+    if (!source.isValid() || !m_entries || !d || m_entries->entry(source.row()).kind != ThreadEntry::Kind::message)
         return int(MessageBubble::Hit::none);
     const QRect item = visualRect(index);
-    return int(d->bubbleOf(m->entry(index.row())).hitTest(QPointF(pos - item.topLeft()), viewport()->width()));
+    return int(d->bubbleOf(m_entries->entry(source.row())).hitTest(QPointF(pos - item.topLeft()), viewport()->width()));
 }
 
 void ThreadListView::mouseMoveEvent(QMouseEvent *event)
@@ -454,7 +500,7 @@ ThreadPane::ThreadPane(ConvController *controller, ServerClock *clock, bool line
     listColumn->setContentsMargins(0, 0, 0, 0);
     m_list = new ThreadListView(m_listBox);
     m_model = new ThreadEntriesModel(this);
-    m_list->setModel(m_model);
+    m_list->setEntries(m_model);
     auto *listAvatar = new ContactAvatar(displayName(), pictureUrl(), MessageBubble::kAvatarSize / 2, network, this);
     listAvatar->hide();
     connect(listAvatar, &ContactAvatar::pictureSettled, m_list->viewport(), [this] { m_list->viewport()->update(); });
@@ -531,6 +577,15 @@ ThreadPane::~ThreadPane()
     if (m_ctl)
         disconnect(m_ctl, nullptr, this, nullptr);
 }
+
+QAbstractButton *ThreadPane::closeButton() const { return m_closeButton.data(); }
+QAbstractButton *ThreadPane::reopenButton() const { return m_reopenButton.data(); }
+QAbstractButton *ThreadPane::takeOverButton() const { return m_takeOverButton.data(); }
+QAbstractButton *ThreadPane::resumeButton() const { return m_resumeButton.data(); }
+QAbstractButton *ThreadPane::copyButton() const { return m_copyButton.data(); }
+QAbstractButton *ThreadPane::panelButton() const { return m_panelButton.data(); }
+QAbstractButton *ThreadPane::backButton() const { return m_backButton.data(); }
+CloseConversationDialog *ThreadPane::closeDialog() const { return m_closeDialog.data(); }
 
 void ThreadPane::setPanelOpen(bool open)
 {

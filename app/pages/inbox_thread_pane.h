@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "pages/inbox_thread_entries.h"
 #include "widgets/common/toast_host.h"
 
 #include <QHash>
@@ -18,6 +19,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QAbstractProxyModel;
 class QHBoxLayout;
 class QNetworkAccessManager;
 class QPlainTextEdit;
@@ -80,14 +82,14 @@ public:
     QWidget *header() const { return m_header; }
     ReplyWindowBadge *badge() const { return m_badge; }
     // The action buttons now shown (null when absent).
-    QAbstractButton *closeButton() const { return m_closeButton; }
-    QAbstractButton *reopenButton() const { return m_reopenButton; }
-    QAbstractButton *takeOverButton() const { return m_takeOverButton; }
-    QAbstractButton *resumeButton() const { return m_resumeButton; }
-    QAbstractButton *copyButton() const { return m_copyButton; }
-    QAbstractButton *panelButton() const { return m_panelButton; }
-    QAbstractButton *backButton() const { return m_backButton; }
-    CloseConversationDialog *closeDialog() const { return m_closeDialog; }
+    QAbstractButton *closeButton() const;
+    QAbstractButton *reopenButton() const;
+    QAbstractButton *takeOverButton() const;
+    QAbstractButton *resumeButton() const;
+    QAbstractButton *copyButton() const;
+    QAbstractButton *panelButton() const;
+    QAbstractButton *backButton() const;
+    CloseConversationDialog *closeDialog() const;
 
     // The header actions.
     void takeOver();
@@ -202,9 +204,14 @@ class ThreadListView : public QListView {
 public:
     explicit ThreadListView(QWidget *parent = nullptr);
 
+    // Shows `entries` with its row 0 (the newest) at the bottom.
+    void setEntries(ThreadEntriesModel *entries);
+    // The view's index of an entries row.
+    QModelIndex viewIndex(int row) const;
+
     // The selectable text now over a bubble (hidden when none).
     QTextEdit *textOverlay() const { return m_overlay; }
-    // Opens the selectable text over the entry of `row`, when it has text.
+    // Opens the selectable text over the entry of `row` (of the entries model), when it has text.
     bool openTextAt(int row);
     void closeText();
     // The entry's action at a viewport position.
@@ -222,6 +229,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    QPointer<ThreadEntriesModel> m_entries;
+    QAbstractProxyModel *m_proxy = nullptr;
     QTextEdit *m_overlay;
     QString m_overlayKey;
 };
