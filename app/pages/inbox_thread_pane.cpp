@@ -297,6 +297,9 @@ void ThreadListView::setEntries(ThreadEntriesModel *entries)
     proxy->sort(0);
     m_proxy = proxy;
     setModel(proxy);
+    // Entries that come or go move the others: the selectable text would stand over the wrong one.
+    connect(proxy, &QAbstractItemModel::rowsInserted, this, &ThreadListView::closeText);
+    connect(proxy, &QAbstractItemModel::rowsRemoved, this, &ThreadListView::closeText);
 }
 
 QModelIndex ThreadListView::viewIndex(int row) const
@@ -334,7 +337,7 @@ bool ThreadListView::openTextAt(int row)
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, color);
     m_overlay->setPalette(pal);
-    auto doc = bubbleTextDocument(text, bubbleTextFont(), layout.text.width());
+    m_overlay->setFont(bubbleTextFont());
     m_overlay->document()->setDefaultFont(bubbleTextFont());
     m_overlay->document()->setDocumentMargin(0);
     m_overlay->setPlainText(text);
@@ -533,8 +536,8 @@ ThreadPane::ThreadPane(ConvController *controller, ServerClock *clock, bool line
             m_jump->setEndValue(max);
             return;
         }
-        const QSignalBlocker block(b);
-        b->setValue(std::max(0, max - m_offset));
+        const int keep = m_offset;
+        b->setValue(std::max(0, max - keep));
         m_offset = b->maximum() - b->value();
     });
     column->addWidget(listHost, 1);
@@ -852,7 +855,10 @@ void ThreadPane::onControllerChanged()
     if (!m_ctl)
         return;
     const int count = int(m_ctl->messages().size() + m_ctl->pending().size());
-    if (count > m_lastCount && m_listStack->currentWidget() == m_listBox && offsetFromNewest() > kNewBelowFrom)
+    // A jump to the newest end (after a send) is on its way there: nothing is left below.
+    const bool jumping = m_jump->state() == QAbstractAnimation::Running;
+    if (count > m_lastCount && !jumping && m_listStack->currentWidget() == m_listBox &&
+        offsetFromNewest() > kNewBelowFrom)
         m_newBelow = true;
     m_lastCount = count;
     rebuild();

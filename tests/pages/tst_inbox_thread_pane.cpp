@@ -377,6 +377,15 @@ private Q_SLOTS:
         QVERIFY(pane->newBelow());
         pane->scrollToOffset(79);
         QVERIFY(!pane->newBelow());
+
+        // Sending glides to the newest end and leaves nothing below.
+        pane->scrollToOffset(400);
+        pane->composer()->setPlainText(QStringLiteral("我看看"));
+        pane->send();
+        QVERIFY(!pane->newBelow());
+        QTRY_COMPARE(ctl->pending().size(), 0);
+        QTRY_COMPARE(pane->offsetFromNewest(), 0);
+        QVERIFY(!pane->newBelow());
     }
 
     void olderPagesNearTheTop()
