@@ -379,6 +379,14 @@ void ReplyWindowBadge::setExpiresAt(std::optional<qint64> expiresAt) { m_countdo
 
 void ReplyWindowBadge::setClock(ServerClock *clock) { m_countdown->setClock(clock); }
 
+void ReplyWindowBadge::setWithLabel(bool withLabel)
+{
+    if (m_withLabel == withLabel)
+        return;
+    m_withLabel = withLabel;
+    rebuild(m_countdown->secondsLeft());
+}
+
 bool ReplyWindowBadge::showsPill() const { return !m_pill->isHidden(); }
 
 QString ReplyWindowBadge::text() const { return showsPill() ? m_pill->text() : QString(); }

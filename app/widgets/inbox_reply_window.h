@@ -138,6 +138,9 @@ public:
 
     void setExpiresAt(std::optional<qint64> expiresAt);
     void setClock(ServerClock *clock);
+    // The long label ("免費回覆 " before the time) or the time alone.
+    void setWithLabel(bool withLabel);
+    bool withLabel() const { return m_withLabel; }
 
     ReplyCountdown *countdown() const { return m_countdown; }
     // Whether the pill shows (some time is left), its text and tone.

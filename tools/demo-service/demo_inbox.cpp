@@ -161,12 +161,14 @@ void DemoInbox::seed()
         say(207, "in", text, ago -= 60, {{"msg_type", type}});
     finish(207);
 
-    // A person took over: notes, both deliveries, a failed send and a deleted message.
+    // A person took over: notes, both deliveries, an unconfirmed and a failed send, a deleted message.
     conversation(208, "鄭先生", {{"mode", "manual"}, {"tags", Json::array({"企業訂購"})}});
     say(208, "in", "想訂 30 杯咖啡到公司", 7200);
     say(208, "out", "我們已收到您的訊息，稍後由專人回覆", 7195, {{"sender", "auto"}, {"delivery", "reply"}});
     say(208, "note", "大量訂單，要先問老闆能不能接", 7000, {{"sender", "amy@kojima.tw (店長)"}});
     say(208, "out", "可以的，請問需要幾點送達？", 6000, {{"sender", "amy@kojima.tw (店長)"}, {"delivery", "push"}});
+    say(208, "out", "也可以先參考我們的企業方案", 5900,
+        {{"sender", "amy@kojima.tw (店長)"}, {"send_status", "unknown"}, {"delivery", "reply"}});
     say(208, "in", "上午十點", 5000);
     say(208, "in", "（已收回的訊息）", 4900, {{"deleted", true}});
     say(208, "out", "好的，報價單稍後傳給您", 4000,
