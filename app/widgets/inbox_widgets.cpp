@@ -1,5 +1,6 @@
 #include "widgets/inbox_widgets.h"
 
+#include "models/booking_models.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/kit_icons.h"
 
@@ -47,10 +48,6 @@ constexpr qreal kNotePad = 12;
 constexpr qreal kNoteHeaderHeight = 20;
 constexpr qreal kSystemHeight = 22;
 constexpr qreal kBodyIcon = 16;
-
-// Which of two date-times fall on the same calendar day, by their fields as held.
-// TODO: use booking_models' sameDay once the booking model library has landed.
-bool sameCalendarDay(const QDateTime &a, const QDateTime &b) { return a.date() == b.date(); }
 
 QString weekdayChar(int dayOfWeek)
 {
@@ -162,9 +159,9 @@ QString dayLabel(const QDate &date, const QDateTime &now)
 {
     const QDateTime local = now.toLocalTime();
     const QDateTime day(date, QTime(12, 0));
-    if (sameCalendarDay(day, local))
+    if (sameDay(day, local))
         return tr("今天");
-    if (sameCalendarDay(day, local.addSecs(-86'400)))
+    if (sameDay(day, local.addSecs(-86'400)))
         return tr("昨天");
     const QString rest = QString::number(date.month()) + tr(" 月 ") + QString::number(date.day()) + tr(" 日（週") +
                          weekdayChar(date.dayOfWeek()) + tr("）");
