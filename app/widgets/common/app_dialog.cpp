@@ -214,17 +214,25 @@ void AppDialog::fit()
     const int w = dialogWidth();
     setFixedWidth(w);
     // Height shrinks to the content, within the screen (or the window it belongs to) less its inset.
-    int available = 10000;
+    int windowHeight = 10000 + 2 * 24;
     if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr)
-        available = owner->height() - 2 * 24;
+        windowHeight = owner->height();
     else if (QScreen *screen = QGuiApplication::primaryScreen())
-        available = screen->availableGeometry().height() - 2 * 24;
+        windowHeight = screen->availableGeometry().height();
     const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w) : layout()->sizeHint().height();
-    setFixedHeight(std::max(120, std::min(wanted, std::max(available, 200))));
+    setFixedHeight(std::max(120, std::min(wanted, maxHeightFor(windowHeight))));
     if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr) {
         const QRect g = owner->geometry();
         move(g.center() - QPoint(width() / 2, height() / 2));
     }
+}
+
+int AppDialog::maxHeightFor(int windowHeight) const { return std::max(windowHeight - 2 * 24, 200); }
+
+void AppDialog::insertUnderHeader(QWidget *widget)
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->insertWidget(column->indexOf(m_header) + 1, widget);
 }
 
 void AppDialog::showEvent(QShowEvent *event)
