@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -25,16 +26,46 @@ protected:
     }
 };
 
+// The body's scrolling area: it asks for the whole height of its content, so that the dialog is
+// as tall as the content up to its limit, and scrolls within whatever it gets.
+class BodyScroll final : public QScrollArea {
+public:
+    BodyScroll()
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize inner = widget() ? widget()->sizeHint() : QSize(0, 0);
+        return {inner.width(), inner.height()};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (!widget())
+            return 0;
+        return widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
+    }
+};
+
 QWidget *bodyColumn(const QList<QWidget *> &views)
 {
+    auto *scroll = new BodyScroll;
     auto *column = new QWidget;
+    column->setAutoFillBackground(false);
     auto *v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     for (QWidget *view : views)
         if (view)
             v->addWidget(view);
-    return column;
+    scroll->setWidget(column);
+    return scroll;
 }
 
 } // namespace
@@ -47,7 +78,6 @@ BookingDialogFrame::BookingDialogFrame(const QString &title, const QString &subt
     setSubtitle(subtitle);
     setGroupKey(u"bookings"_s);
     setShowClose(true);
-    setScrollable(true);
     setMaxWidth(maxWidth);
     auto *line = new QWidget(this);
     auto *lineLayout = new QVBoxLayout(line);

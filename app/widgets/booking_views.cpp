@@ -127,9 +127,9 @@ BookingLoadingView::BookingLoadingView(const QString &label, QWidget *parent) : 
     m_spinner = new BookingSpinner(22, 2.5, spinnerBox);
     sv->addWidget(m_spinner, 0, Qt::AlignCenter);
     m_stack->addWidget(spinnerBox);
+    // The list sits in a box without a layout, so that it never makes the view taller than the
+    // room it has; the box clips it.
     m_listBox = new QWidget(this);
-    new QVBoxLayout(m_listBox);
-    m_listBox->layout()->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_listBox);
     rebuild();
 }
@@ -165,6 +165,8 @@ void BookingLoadingView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     rebuild();
+    if (m_list)
+        m_list->setGeometry(0, 0, width(), m_list->height());
 }
 
 void BookingLoadingView::rebuild()
@@ -178,7 +180,8 @@ void BookingLoadingView::rebuild()
     if (rows > 0) {
         // Clipped to its box: the list is a child of the box and never scrolls.
         m_list = new SkeletonList(rows, true, 64, QMargins(16, 12, 16, 12), m_listBox);
-        static_cast<QVBoxLayout *>(m_listBox->layout())->addWidget(m_list, 0, Qt::AlignTop);
+        m_list->setGeometry(0, 0, width(), m_list->height());
+        m_list->show();
         m_stack->setCurrentWidget(m_listBox);
     } else {
         m_stack->setCurrentIndex(0);
