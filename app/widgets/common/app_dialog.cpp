@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,6 +62,27 @@ protected:
         p.setClipPath(shape.translated(-QPointF(mapTo(window(), QPoint(0, 0)))));
         p.fillRect(rect(), theme.footerFill(true));
         p.fillRect(QRect(0, 0, width(), 1), theme.tokens.border);
+    }
+};
+
+// The scrolling body asks for its content's whole height, so that the dialog is as tall as its
+// content up to its limit and scrolls only beyond it.
+class BodyScroll final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const QSize inner = widget()->sizeHint();
+        return {inner.width(), widget()->hasHeightForWidth() ? widget()->heightForWidth(inner.width()) : inner.height()};
+    }
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        // Measured as if the scroll bar were showing, so that the content fits beside it too.
+        const int inner = std::max(1, width - verticalScrollBar()->sizeHint().width());
+        return hasHeightForWidth() ? widget()->heightForWidth(inner) : QScrollArea::heightForWidth(width);
     }
 };
 
@@ -132,7 +154,7 @@ void AppDialog::placeContent()
     pl->setContentsMargins(24, 4, 24, 20);
     pl->addWidget(m_content);
     if (m_scrollable) {
-        m_scroll = new QScrollArea(m_bodyBox);
+        m_scroll = new BodyScroll(m_bodyBox);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -211,6 +233,9 @@ int AppDialog::dialogWidth() const
 
 void AppDialog::fit()
 {
+    // The scrolling body's hint follows its content, which may have changed since it was asked.
+    if (m_scroll)
+        m_scroll->updateGeometry();
     const int w = dialogWidth();
     setFixedWidth(w);
     // Height shrinks to the content, within the screen (or the window it belongs to) less its inset.
