@@ -1209,6 +1209,27 @@ Resource Resource::fromJson(const Json &obj)
     return r;
 }
 
+std::optional<quint32> Resource::colorValue() const
+{
+    if (color.size() != 7 || color.at(0) != u'#')
+        return std::nullopt;
+    quint32 rgb = 0;
+    for (qsizetype i = 1; i < 7; ++i) {
+        const char16_t c = color.at(i).unicode();
+        int digit = -1;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        if (digit < 0)
+            return std::nullopt;
+        rgb = rgb << 4 | quint32(digit);
+    }
+    return 0xFF000000u | rgb;
+}
+
 Json Resource::toJson() const
 {
     Json m = Json::object();

@@ -379,6 +379,9 @@ struct Resource {
     // Without id; staff_member_id only when staffFields.
     Json toJson() const;
     Resource copyWith(const Changes &changes) const;
+    // The colour as 0xAARRGGBB with alpha 0xFF when `color` is exactly "#" and six hex digits
+    // (either case); none for any other text.
+    std::optional<quint32> colorValue() const;
 };
 
 // ---- Closures, availability and customers ----------------------------------------------------

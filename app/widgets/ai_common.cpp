@@ -5,6 +5,7 @@
 #include "theme/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_dialog.h"
+#include "widgets/common/danger_button.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_icons.h"
@@ -27,42 +28,6 @@ QString tr(const char *text) { return QCoreApplication::translate("AiCommon", te
 
 constexpr int kSnackMs = 3000;
 constexpr int kErrorSnackMs = 6000;
-
-// The filled button in the error colours, for destructive confirmations.
-class DangerButton final : public QPushButton {
-public:
-    DangerButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
-    {
-        setProperty(kButtonKindProperty, QByteArray("filled"));
-        setCursor(Qt::PointingHandCursor);
-        setAutoDefault(false);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const ColorScheme &s = currentScheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isEnabled() ? s.error : withAlpha(s.onSurface, 0.08));
-        p.drawRoundedRect(r, 10, 10);
-        if (isEnabled() && (isDown() || underMouse())) {
-            p.setBrush(withAlpha(s.onError, isDown() ? 0.12 : 0.07));
-            p.drawRoundedRect(r, 10, 10);
-        }
-        if (hasFocus()) {
-            p.setPen(QPen(currentTokens().focusRing, 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 9, 9);
-        }
-        p.setPen(isEnabled() ? s.onError : withAlpha(s.onSurface, 0.38));
-        p.setFont(font());
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
 
 // The two Neuron formats, made once from the default locale of their first use.
 struct NeuronFormats {

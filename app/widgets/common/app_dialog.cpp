@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -62,6 +63,27 @@ protected:
         p.setClipPath(shape.translated(-QPointF(mapTo(window(), QPoint(0, 0)))));
         p.fillRect(rect(), theme.footerFill(true));
         p.fillRect(QRect(0, 0, width(), 1), theme.tokens.border);
+    }
+};
+
+// The scrolling body asks for its content's whole height, so that the dialog is as tall as its
+// content up to its limit and scrolls only beyond it.
+class BodyScroll final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const QSize inner = widget()->sizeHint();
+        return {inner.width(), widget()->hasHeightForWidth() ? widget()->heightForWidth(inner.width()) : inner.height()};
+    }
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        // Measured as if the scroll bar were showing, so that the content fits beside it too.
+        const int inner = std::max(1, width - verticalScrollBar()->sizeHint().width());
+        return hasHeightForWidth() ? widget()->heightForWidth(inner) : QScrollArea::heightForWidth(width);
     }
 };
 
@@ -133,7 +155,7 @@ void AppDialog::placeContent()
     pl->setContentsMargins(24, 4, 24, 20);
     pl->addWidget(m_content);
     if (m_scrollable) {
-        m_scroll = new QScrollArea(m_bodyBox);
+        m_scroll = new BodyScroll(m_bodyBox);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -212,20 +234,31 @@ int AppDialog::dialogWidth() const
 
 void AppDialog::fit()
 {
+    // The scrolling body's hint follows its content, which may have changed since it was asked.
+    if (m_scroll)
+        m_scroll->updateGeometry();
     const int w = dialogWidth();
     setFixedWidth(w);
     // Height shrinks to the content, within the screen (or the window it belongs to) less its inset.
-    int available = 10000;
+    int windowHeight = 10000 + 2 * 24;
     if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr)
-        available = owner->height() - 2 * 24;
+        windowHeight = owner->height();
     else if (QScreen *screen = QGuiApplication::primaryScreen())
-        available = screen->availableGeometry().height() - 2 * 24;
+        windowHeight = screen->availableGeometry().height();
     const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w) : layout()->sizeHint().height();
-    setFixedHeight(std::max(120, std::min(wanted, std::max(available, 200))));
+    setFixedHeight(std::max(120, std::min(wanted, maxHeightFor(windowHeight))));
     if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr) {
         const QRect g = owner->geometry();
         move(g.center() - QPoint(width() / 2, height() / 2));
     }
+}
+
+int AppDialog::maxHeightFor(int windowHeight) const { return std::max(windowHeight - 2 * 24, 200); }
+
+void AppDialog::insertUnderHeader(QWidget *widget)
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->insertWidget(column->indexOf(m_header) + 1, widget);
 }
 
 void AppDialog::showEvent(QShowEvent *event)

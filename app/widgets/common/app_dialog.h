@@ -38,6 +38,12 @@ public:
     int dialogWidth() const;
 
 protected:
+    // The tallest the dialog may be over a window (or screen) `windowHeight` high.
+    virtual int maxHeightFor(int windowHeight) const;
+    QWidget *closeButton() const { return m_close; }
+    // Places `widget` between the header and the content.
+    void insertUnderHeader(QWidget *widget);
+
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

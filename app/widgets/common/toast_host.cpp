@@ -23,10 +23,14 @@ namespace {
 constexpr int kShadowMargin = 10;
 constexpr char kHostName[] = "tovaliaToastHost";
 
-// The action of a snack bar: text in the brand green on the dark bar, in both themes.
+// The foreground on the error bar.
+QColor errorForeground() { return currentScheme().onErrorContainer; }
+
+// The action of a snack bar: text in the brand green on the dark bar, in both themes; on the
+// error bar in its foreground.
 class ToastAction final : public KitPressable {
 public:
-    ToastAction(const QString &label, QWidget *parent) : KitPressable(parent), m_label(label)
+    ToastAction(const QString &label, bool error, QWidget *parent) : KitPressable(parent), m_label(label), m_error(error)
     {
         setClickable(true);
         setFont(appFont(TextRole::labelLarge));
@@ -39,22 +43,24 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const QColor color = m_error ? errorForeground() : QColor::fromRgba(fixed::kBrandAccent);
         if (isHovered() || hasVisibleFocus()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(withAlpha(QColor::fromRgba(fixed::kBrandAccent), 0.12));
+            p.setBrush(withAlpha(color, 0.12));
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
-        p.setPen(QColor::fromRgba(fixed::kBrandAccent));
+        p.setPen(color);
         p.drawText(rect(), Qt::AlignCenter, m_label);
     }
 
 private:
     QString m_label;
+    bool m_error;
 };
 
 class ToastClose final : public KitPressable {
 public:
-    explicit ToastClose(QWidget *parent) : KitPressable(parent)
+    ToastClose(bool error, QWidget *parent) : KitPressable(parent), m_error(error)
     {
         setClickable(true);
         setFixedSize(32, 32);
@@ -65,8 +71,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        paintIcon(p, kitIcon(KitIcon::close), QRectF(7, 7, 18, 18), withAlpha(Qt::white, 0.7));
+        paintIcon(p, kitIcon(KitIcon::close), QRectF(7, 7, 18, 18),
+                  withAlpha(m_error ? errorForeground() : QColor(Qt::white), 0.7));
     }
+
+private:
+    bool m_error;
 };
 
 // The leading icon: 20 square in one colour, then 4 of room (12 to the message with the row's 8).
@@ -92,7 +102,7 @@ private:
 
 } // namespace
 
-ToastHost::ToastHost(QWidget *window) : QWidget(window), m_window(window)
+ToastHost::ToastHost(QWidget *area) : QWidget(area), m_window(area)
 {
     setObjectName(QLatin1String(kHostName));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -111,16 +121,28 @@ ToastHost::ToastHost(QWidget *window) : QWidget(window), m_window(window)
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &ToastHost::hideToast);
-    window->installEventFilter(this);
+    area->installEventFilter(this);
     hide();
 }
 
 ToastHost *ToastHost::find(const QWidget *widget)
 {
-    if (!widget)
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *host = w->findChild<ToastHost *>(QLatin1String(kHostName), Qt::FindDirectChildrenOnly))
+            return host;
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+ToastHost *ToastHost::install(QWidget *area)
+{
+    if (!area)
         return nullptr;
-    QWidget *window = widget->window();
-    return window->findChild<ToastHost *>(QLatin1String(kHostName), Qt::FindDirectChildrenOnly);
+    if (auto *host = area->findChild<ToastHost *>(QLatin1String(kHostName), Qt::FindDirectChildrenOnly))
+        return host;
+    return new ToastHost(area);
 }
 
 ToastHost *ToastHost::of(QWidget *widget)
@@ -135,6 +157,29 @@ ToastHost *ToastHost::of(QWidget *widget)
 void ToastHost::showToast(const QString &message, int durationMs, std::optional<Action> action, bool showClose,
                           std::optional<Icon> icon)
 {
+    Toast toast;
+    toast.message = message;
+    toast.durationMs = durationMs;
+    toast.action = std::move(action);
+    toast.showClose = showClose;
+    toast.icon = std::move(icon);
+    showToast(toast);
+}
+
+void ToastHost::showToast(const Toast &toast)
+{
+    const QString &message = toast.message;
+    const int durationMs = toast.durationMs;
+    const std::optional<Action> &action = toast.action;
+    const bool showClose = toast.showClose;
+    const std::optional<Icon> &icon = toast.icon;
+    m_error = toast.error;
+    m_width = std::max(0, toast.width);
+    m_widthFrom = toast.widthFrom;
+    if (m_error)
+        m_text->setColorFn([](const AppTheme &t) { return t.scheme.onErrorContainer; });
+    else
+        m_text->setFixedColor(Qt::white);
     m_iconShown = icon.has_value();
     if (icon)
         static_cast<ToastIcon *>(m_icon)->set(*icon);
@@ -149,13 +194,13 @@ void ToastHost::showToast(const QString &message, int durationMs, std::optional<
     if (action) {
         m_action = action->onPressed;
         m_actionLabel = action->label;
-        auto *button = new ToastAction(action->label, this);
+        auto *button = new ToastAction(action->label, m_error, this);
         connect(button, &KitPressable::clicked, this, &ToastHost::triggerAction);
         m_actionButton = button;
         m_row->addWidget(m_actionButton);
     }
     if (showClose) {
-        auto *close = new ToastClose(this);
+        auto *close = new ToastClose(m_error, this);
         connect(close, &KitPressable::clicked, this, &ToastHost::hideToast);
         m_closeButton = close;
         m_row->addWidget(m_closeButton);
@@ -201,13 +246,19 @@ void ToastHost::triggerAction()
         action();
 }
 
+int ToastHost::barWidth() const { return m_showing ? width() - 2 * kShadowMargin : 0; }
+
 void ToastHost::place()
 {
     if (!m_window)
         return;
-    // Floating: 24 from the window's sides and bottom, at most 640 wide, centred.
-    const int avail = m_window->width() - 2 * 24;
-    const int width = std::min(avail, 640) + 2 * kShadowMargin;
+    // Floating: 24 from the area's sides and bottom, centred; at most 640 wide unless the snack
+    // bar asks for its own width.
+    const int avail = std::max(0, m_window->width() - 2 * 24);
+    int barWidth = std::min(avail, 640);
+    if (m_width > 0)
+        barWidth = m_window->width() >= m_widthFrom ? std::min(m_width, avail) : avail;
+    const int width = barWidth + 2 * kShadowMargin;
     layout()->activate();
     const int height = std::max(layout()->totalHeightForWidth(width), 48 + 2 * kShadowMargin);
     const int x = (m_window->width() - width) / 2;
@@ -230,7 +281,10 @@ void ToastHost::paintEvent(QPaintEvent *)
     const QRectF bar = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
     paintBoxShadows(p, bar, 10, theme.tokens.shadowMd());
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(theme.isDark() ? fixed::kToastDark : fixed::kBrandInk));
+    if (m_error)
+        p.setBrush(theme.scheme.errorContainer);
+    else
+        p.setBrush(QColor::fromRgba(theme.isDark() ? fixed::kToastDark : fixed::kBrandInk));
     p.drawRoundedRect(bar, 10, 10);
 }
 

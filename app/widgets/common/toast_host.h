@@ -1,5 +1,6 @@
 // The snack bars of a window: one at a time, floating at the bottom, gone after their duration,
-// with an optional leading icon and action. Any top-level widget gets its host on first use.
+// with an optional leading icon and action. Any top-level widget gets its host on first use; a
+// part of a window (a side panel) may install a host of its own for the widgets inside it.
 #pragma once
 
 #include <QColor>
@@ -34,15 +35,34 @@ public:
         QColor color;
     };
 
-    // The host of `widget`'s window, created when missing.
+    // One snack bar.
+    struct Toast {
+        QString message;
+        int durationMs = kDefaultDurationMs;
+        std::optional<Action> action;
+        bool showClose = false;
+        std::optional<Icon> icon;
+        // The error look: the theme's error-container ground with its foreground for the text.
+        bool error = false;
+        // With a width: the bar is that wide when its area is at least `widthFrom` wide, else as
+        // wide as the area allows. Without: at most 640 wide.
+        int width = 0;
+        int widthFrom = 0;
+    };
+
+    // The nearest host up `widget`'s parent chain (within its window), else its window's host,
+    // created when missing.
     static ToastHost *of(QWidget *widget);
-    // The host of `widget`'s window, or none.
+    // The nearest host up `widget`'s parent chain within its window, or none.
     static ToastHost *find(const QWidget *widget);
+    // Gives `area` a host of its own: snack bars of the widgets inside it float over it.
+    static ToastHost *install(QWidget *area);
 
     // Shows `message`, replacing the snack bar that is showing.
     void showToast(const QString &message, int durationMs = kDefaultDurationMs,
                    std::optional<Action> action = std::nullopt, bool showClose = false,
                    std::optional<Icon> icon = std::nullopt);
+    void showToast(const Toast &toast);
     // Removes the snack bar that is showing, if any.
     void hideToast();
 
@@ -52,11 +72,14 @@ public:
     bool showsIcon() const { return m_showing && m_iconShown; }
     // How long the snack bar that is showing stays; kUntilDismissed when it has no time limit.
     int durationMs() const;
+    bool isError() const { return m_showing && m_error; }
+    // The width of the bar that is showing (without its shadow).
+    int barWidth() const;
     // Runs the action (as its button does) and closes the snack bar.
     void triggerAction();
 
 protected:
-    explicit ToastHost(QWidget *window);
+    explicit ToastHost(QWidget *area);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -74,6 +97,9 @@ private:
     std::function<void()> m_action;
     QString m_actionLabel;
     bool m_showing = false;
+    bool m_error = false;
+    int m_width = 0;
+    int m_widthFrom = 0;
 };
 
 } // namespace tovalia

@@ -1,0 +1,66 @@
+// What every booking screen shares so that money, durations, dates, times and failures read the
+// same everywhere: the text formatters, the one-sentence error texts, the floating message, the
+// colour and icon of a resource, and the page gutter.
+//
+// Dates and times given to the formatters are Taipei wall-clock values (UTC-flagged date-times
+// whose fields read Taipei time); only fmtInstant converts an instant.
+#pragma once
+
+#include "widgets/common/toast_host.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QIcon>
+#include <QString>
+#include <exception>
+#include <optional>
+
+class QWidget;
+
+namespace tovalia {
+
+class Clock;
+struct Resource;
+enum class ResourceType;
+
+// "NT$1,234,567", "NT$-500": no space after the sign, grouped by three.
+QString fmtPrice(qint64 amount);
+// "45 分鐘", "1 小時", "1 小時 30 分"; below 60 (negative included) the minutes form.
+QString fmtMinutes(qint64 minutes);
+// "3/9（日）"
+QString fmtMdW(const QDateTime &date);
+// "2025/03/09（日）"
+QString fmtYmdW(const QDateTime &date);
+// "今天", "明天", "後天", "昨天" by calendar date against Taipei today; else fmtMdW.
+QString fmtRelativeDay(const QDateTime &value, const Clock &clock);
+// The instant in Taipei time as "yyyy/MM/dd HH:mm"; "—" for none.
+QString fmtInstant(const std::optional<QDateTime> &instant);
+// "HH:mm" of the value's own fields.
+QString fmtHm(const QDateTime &value);
+// "09:00–10:30"
+QString fmtRange(const QDateTime &start, const QDateTime &end);
+
+// One user sentence for any failure.
+QString bookingErrorText(const std::exception &error);
+// The slot was taken meanwhile: code "slot_taken", or a 409 that is not a plain conflict.
+bool isSlotTaken(const std::exception &error);
+// Bookings still use the item: code "in_use", or a 409 that is not a plain conflict.
+bool isInUse(const std::exception &error);
+
+// The resource's own colour, else the palette entry at |id| mod 10; none counts as id 0.
+QColor resourceColor(const Resource *resource);
+QColor resourceColor(const Resource &resource);
+QIcon resourceTypeIcon(ResourceType type);
+
+// Horizontal page padding of booking screens: 16 below 600, 24 below 900, else 32.
+int bookingGutter(qreal width);
+
+// Replaces the message showing over `context` at once with a floating one: a check (or, for
+// errors, an error) icon and the message, 480 wide where the area is at least 600 wide. It stays
+// 3 s, 6 s for errors, and with an action until the action is used or it is dismissed. Shown by
+// the nearest host up the parent chain, else by the window's; nothing happens for a widget that
+// is in no shown window.
+void showBookingSnack(QWidget *context, const QString &message, std::optional<ToastHost::Action> action = std::nullopt,
+                      bool error = false);
+
+} // namespace tovalia

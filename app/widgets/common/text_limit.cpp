@@ -1,0 +1,168 @@
+#include "widgets/common/text_limit.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace tovalia {
+
+namespace {
+
+// The positions where a user-perceived character ends, in order (the last is the text's size).
+QList<qsizetype> graphemeEnds(const QString &text)
+{
+    QList<qsizetype> ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype p = finder.toNextBoundary(); p != -1; p = finder.toNextBoundary())
+        ends.append(p);
+    return ends;
+}
+
+// The text as the document holds it, with line breaks as "\n".
+QString asPlain(QString text)
+{
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+} // namespace
+
+int TextLimit::count(const QString &text) const
+{
+    if (m_unit == Unit::utf16)
+        return int(text.size());
+    return int(graphemeEnds(text).size());
+}
+
+QString TextLimit::fit(const QString &before, const QString &insert, const QString &after, int allowed) const
+{
+    if (count(before + insert + after) <= allowed)
+        return insert;
+    QList<qsizetype> cuts;
+    if (m_unit == Unit::utf16) {
+        for (qsizetype i = 1; i <= insert.size(); ++i)
+            if (i == insert.size() || !insert.at(i).isLowSurrogate())
+                cuts.append(i);
+    } else {
+        cuts = graphemeEnds(insert);
+    }
+    for (qsizetype i = cuts.size() - 1; i >= 0; --i) {
+        const QString part = insert.left(cuts.at(i));
+        if (count(before + part + after) <= allowed)
+            return part;
+    }
+    return {};
+}
+
+LimitedTextEdit::LimitedTextEdit(const TextLimit &limit, QWidget *parent) : QPlainTextEdit(parent), m_limit(limit)
+{
+    setTabChangesFocus(true);
+    connect(this, &QPlainTextEdit::textChanged, this, &LimitedTextEdit::fitHeight);
+}
+
+void LimitedTextEdit::setLineRange(int minLines, int maxLines)
+{
+    m_minLines = std::max(1, minLines);
+    m_maxLines = std::max(m_minLines, maxLines);
+    fitHeight();
+}
+
+void LimitedTextEdit::fitHeight()
+{
+    const int lines = std::clamp(int(document()->lineCount()), m_minLines, m_maxLines);
+    const QMargins m = contentsMargins();
+    const int frame = 2 * frameWidth() + m.top() + m.bottom() + int(2 * document()->documentMargin());
+    setFixedHeight(lines * fontMetrics().lineSpacing() + frame);
+}
+
+QString LimitedTextEdit::fitted(const QString &insert) const
+{
+    if (m_limit.max() <= 0)
+        return insert;
+    const QString text = toPlainText();
+    const QTextCursor cursor = textCursor();
+    const QString before = text.left(cursor.selectionStart());
+    const QString after = text.mid(cursor.selectionEnd());
+    // Text set by the program may already be longer: it may shrink but never grow.
+    const int allowed = std::max(m_limit.max(), m_limit.count(text));
+    return m_limit.fit(before, asPlain(insert), after, allowed);
+}
+
+void LimitedTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    const QString text = event->text();
+    const bool inserts = !text.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
+                         (text.at(0).isPrint() || text == u"\r" || text == u"\n" || text == u"\t");
+    if (!inserts || isReadOnly()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (text == u"\t" && tabChangesFocus()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    const QString fits = fitted(text);
+    if (fits == asPlain(text)) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!fits.isEmpty())
+        insertPlainText(fits);
+}
+
+void LimitedTextEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    if (commit.isEmpty() || m_limit.max() <= 0) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    const QString fits = fitted(commit);
+    if (fits == commit) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent cut(event->preeditString(), event->attributes());
+    cut.setCommitString(fits, event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&cut);
+    event->accept();
+}
+
+void LimitedTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || !source->hasText() || m_limit.max() <= 0) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QString fits = fitted(source->text());
+    if (fits.isEmpty())
+        return;
+    QMimeData cut;
+    cut.setText(fits);
+    QPlainTextEdit::insertFromMimeData(&cut);
+}
+
+TextLimitCounter::TextLimitCounter(LimitedTextEdit *field, QWidget *parent)
+    : KitText(QString(), textStyle(TextRole::bodySmall), parent), m_field(field)
+{
+    setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    setTextAlignment(Qt::AlignRight | Qt::AlignTop);
+    if (field)
+        connect(field, &QPlainTextEdit::textChanged, this, &TextLimitCounter::refresh);
+    refresh();
+}
+
+void TextLimitCounter::refresh()
+{
+    if (!m_field)
+        return;
+    setText(QString::number(m_field->count()) + u'/' + QString::number(m_field->limit().max()));
+}
+
+} // namespace tovalia

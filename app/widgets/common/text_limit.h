@@ -1,0 +1,70 @@
+// Length limits of text inputs. A limit restricts what the user types, pastes, drops or commits
+// through an input method; pre-edit text passes untouched, and text the program sets is never
+// cut. One TextLimit serves both the field and its counter, so they always count alike.
+#pragma once
+
+#include "widgets/common/kit_text.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+
+namespace tovalia {
+
+class TextLimit {
+public:
+    enum class Unit { graphemes, utf16 };
+
+    explicit TextLimit(int max = 0, Unit unit = Unit::graphemes) : m_max(max), m_unit(unit) {}
+
+    int max() const { return m_max; }
+    Unit unit() const { return m_unit; }
+    // The length of `text` in this limit's unit (user-perceived characters by default).
+    int count(const QString &text) const;
+    // The longest start of `insert`, cut between characters, for which before + insert + after
+    // counts no more than `allowed`.
+    QString fit(const QString &before, const QString &insert, const QString &after, int allowed) const;
+
+private:
+    int m_max;
+    Unit m_unit;
+};
+
+// A multi-line plain-text field that refuses input beyond its limit. Text already longer than
+// the limit (set by the program) stays; the user may shorten it but not lengthen it.
+class LimitedTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit LimitedTextEdit(const TextLimit &limit, QWidget *parent = nullptr);
+
+    const TextLimit &limit() const { return m_limit; }
+    int count() const { return m_limit.count(toPlainText()); }
+    // Shows at least `minLines` and at most `maxLines` lines, growing with the text.
+    void setLineRange(int minLines, int maxLines);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    // What of `insert` fits in place of the selection.
+    QString fitted(const QString &insert) const;
+    void fitHeight();
+
+    TextLimit m_limit;
+    int m_minLines = 1;
+    int m_maxLines = 1;
+};
+
+// "count/max" under a limited field.
+class TextLimitCounter : public KitText {
+    Q_OBJECT
+public:
+    explicit TextLimitCounter(LimitedTextEdit *field, QWidget *parent = nullptr);
+
+private:
+    void refresh();
+    QPointer<LimitedTextEdit> m_field;
+};
+
+} // namespace tovalia

@@ -1,0 +1,290 @@
+// Renders every view of the booking kit in the light and the dark theme to PNG files under the
+// build tree ("screenshots/booking_kit" beside this test) for review by eye, and checks that each
+// picture shows something.
+#include "screenshot_check.h"
+#include "models/booking_models.h"
+#include "theme/theme_manager.h"
+#include "widgets/booking_dialog_frame.h"
+#include "widgets/booking_dialogs.h"
+#include "widgets/booking_form_kit.h"
+#include "widgets/booking_icons.h"
+#include "widgets/booking_kit.h"
+#include "widgets/booking_views.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_icons.h"
+#include "widgets/common/kit_text.h"
+#include "widgets/resource_avatar.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <functional>
+#include <map>
+
+using namespace tovalia;
+using namespace tovalia::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Stage : public QWidget {
+public:
+    explicit Stage(int width, int height = 0)
+    {
+        setFixedWidth(width);
+        if (height > 0)
+            setFixedHeight(height);
+        column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->setSpacing(12);
+    }
+    Stage *add(QWidget *w, int stretch = 0)
+    {
+        column->addWidget(w, stretch);
+        return this;
+    }
+    Stage *row(const QList<QWidget *> &widgets)
+    {
+        auto *box = new QWidget(this);
+        auto *h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        for (QWidget *w : widgets)
+            h->addWidget(w, 0, Qt::AlignVCenter);
+        h->addStretch(1);
+        column->addWidget(box);
+        return this;
+    }
+    QVBoxLayout *column;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), currentTokens().canvas); }
+};
+
+using Factory = std::function<QWidget *()>;
+// A dialog opens over a window of its own; the picture is the dialog.
+struct Shot {
+    Factory make;
+    bool dialog = false;
+};
+
+// Opens `open` over a fresh window and returns the dialog it opened.
+template <typename Open>
+QWidget *overWindow(Open open)
+{
+    auto *window = new QWidget;
+    window->resize(900, 760);
+    window->show();
+    QWidget *dialog = open(window);
+    QObject::connect(dialog, &QObject::destroyed, window, &QObject::deleteLater);
+    return dialog;
+}
+
+const std::map<QString, Shot> &gallery()
+{
+    static const std::map<QString, Shot> shots = {
+        {u"loading_spinner"_s, {[] { return (new Stage(110, 100))->add(new BookingLoadingView(u"載入中"_s), 1); }}},
+        {u"loading_rows"_s, {[] { return (new Stage(420, 360))->add(new BookingLoadingView(u"載入中"_s), 1); }}},
+        {u"error_view"_s,
+         {[] { return (new Stage(460, 320))->add(new BookingErrorView(u"連線逾時，請檢查網路。"_s, [] {}), 1); }}},
+        {u"empty_view"_s,
+         {[] {
+             return (new Stage(460, 360))
+                 ->add(new BookingEmptyView(kitIcon(KitIcon::calendar), u"今天沒有預約"_s, u"選擇其他日期看看。"_s,
+                                            filledButton(u"新增預約"_s), outlinedButton(u"重新整理"_s)),
+                       1);
+         }}},
+        {u"v9_upgrade"_s,
+         {[] {
+             return (new Stage(460, 360))
+                 ->add(new BookingV9UpgradeView(QString(), u"候補"_s, kitIcon(KitIcon::people)), 1);
+         }}},
+        {u"callouts"_s,
+         {[] {
+             auto *s = new Stage(480);
+             s->add(new BookingStaleBanner(u"連線逾時"_s, [] {}));
+             s->add(new BookingHint(u"這個服務需要指定服務人員。"_s, kitIcon(KitIcon::info)));
+             s->add(new BookingHint(u"今天已經額滿。"_s, kitIcon(KitIcon::warning), u"warn"_s));
+             s->add(new BookingInlineError(u"這個時段剛剛被訂走了，請改選其他時段。"_s));
+             s->add(new BookingSelectionSummary(u"3/9（日） 09:00–10:30 · 小美"_s));
+             return s;
+         }}},
+        {u"status_chips"_s,
+         {[] {
+             auto *s = new Stage(620);
+             const QStringList statuses = {u"held"_s,      u"pending"_s,  u"confirmed"_s, u"checked_in"_s,
+                                           u"completed"_s, u"cancelled"_s, u"no_show"_s};
+             QList<QWidget *> regular;
+             QList<QWidget *> compact;
+             for (const QString &status : statuses) {
+                 regular << new BookingStatusChip(status);
+                 compact << new BookingStatusChip(status, true);
+             }
+             s->row(regular);
+             s->row(compact);
+             s->add(new BookingLegend(statuses));
+             s->row({new CustomerConfirmedPill(QDateTime(QDate(2025, 3, 9), QTime(1, 30), Qt::UTC)),
+                     new CustomerConfirmedPill(std::nullopt, true), new BookingSyncIndicator(true)});
+             return s;
+         }}},
+        {u"resource_marks"_s,
+         {[] {
+             auto *s = new Stage(520);
+             QList<QWidget *> avatars;
+             QList<QWidget *> dots;
+             const QStringList names = {u"amy"_s, u"小美"_s, u"   "_s, u"🇹🇼 台灣"_s, u"Room 2"_s};
+             for (int i = 0; i < names.size(); ++i) {
+                 Resource r;
+                 r.id = i;
+                 r.name = names.at(i);
+                 const QColor c = resourceColor(r);
+                 avatars << new ResourceAvatar(r.name, c, 40, i == 1 ? std::optional<QColor>(c) : std::nullopt);
+                 dots << new ResourceDot(c, 10);
+             }
+             s->row(avatars);
+             s->row(dots);
+             QList<QWidget *> icons;
+             for (ResourceType type : {ResourceType::staff, ResourceType::room, ResourceType::seat,
+                                       ResourceType::equipment, ResourceType::other}) {
+                 auto *b = new QPushButton(resourceTypeIcon(type), labelOf(type));
+                 b->setFlat(true);
+                 icons << b;
+             }
+             s->row(icons);
+             return s;
+         }}},
+        {u"stepper"_s,
+         {[] {
+             auto *s = new Stage(360);
+             s->add(new BookingIntStepper(u"人數"_s, 3, 1, 50, [](int) {}, u"位"_s, u"一次最多 50 位"_s));
+             s->add(new BookingIntStepper(u"組數"_s, 1, 1, 100, {}, QString()));
+             return s;
+         }}},
+        {u"calendar_placeholder"_s, {[] { return (new Stage(760, 460))->add(new BookingCalendarPlaceholder, 1); }}},
+        {u"snack"_s,
+         {[] {
+             auto *s = new Stage(640, 200);
+             QTimer::singleShot(0, s, [s] { showBookingSnack(s, u"已建立預約"_s); });
+             return s;
+         }}},
+        {u"snack_error"_s,
+         {[] {
+             auto *s = new Stage(640, 200);
+             QTimer::singleShot(0, s, [s] {
+                 showBookingSnack(s, u"這個時段剛剛被訂走了，請改選其他時段。"_s,
+                                  ToastHost::Action{u"重新整理"_s, [] {}}, true);
+             });
+             return s;
+         }}},
+        {u"confirm_dialog"_s,
+         {[] {
+              return overWindow([](QWidget *w) {
+                  return confirmBookingAction(w, u"刪除服務"_s, u"刪除後無法復原，確定要刪除「剪髮」嗎？"_s, u"刪除"_s,
+                                              true);
+              });
+          },
+          true}},
+        {u"in_use_dialog"_s,
+         {[] {
+              return overWindow([](QWidget *w) {
+                  return showInUseDialog(w, u"無法刪除「小美」"_s, u"還有 3 筆預約使用這個資源。"_s);
+              });
+          },
+          true}},
+        {u"reason_dialog"_s,
+         {[] {
+              return overWindow([](QWidget *w) {
+                  return askBookingReason(w, u"取消預約"_s, u"取消後會通知顧客。"_s, u"取消預約"_s,
+                                          {u"顧客臨時有事"_s, u"店內公休"_s, u"設備維修"_s});
+              });
+          },
+          true}},
+        {u"dialog_frame"_s,
+         {[] {
+              return overWindow([](QWidget *w) {
+                  auto *body = new KitText(u"選擇日期與時段後，填寫顧客資料。"_s);
+                  body->setContentsMargins(0, 8, 0, 8);
+                  auto *frame = new BookingDialogFrame(u"新增預約"_s, u"剪髮 · 60 分鐘"_s,
+                                                       {body, new BookingSelectionSummary(u"3/9（日） 09:00–10:00"_s)},
+                                                       {textButton(u"取消"_s), filledButton(u"建立預約"_s)}, 560,
+                                                       kitIcon(KitIcon::calendar), w);
+                  frame->setAttribute(Qt::WA_DeleteOnClose);
+                  frame->setBusy(true);
+                  frame->open();
+                  return frame;
+              });
+          },
+          true}},
+    };
+    return shots;
+}
+
+} // namespace
+
+class TestBookingKitScreenshots : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ThemeManager> theme;
+    QString outDir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        theme = std::make_unique<ThemeManager>(options);
+        outDir = screenshotDir(u"screenshots/booking_kit"_s);
+        QVERIFY(!outDir.isEmpty());
+    }
+
+    void cleanupTestCase() { theme.reset(); }
+
+    void render_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<bool>("dark");
+        for (const auto &[name, shot] : gallery()) {
+            QTest::addRow("%s light", qPrintable(name)) << name << false;
+            QTest::addRow("%s dark", qPrintable(name)) << name << true;
+        }
+    }
+
+    void render()
+    {
+        QFETCH(QString, view);
+        QFETCH(bool, dark);
+        theme->setDark(dark, false);
+        const Shot &shot = gallery().at(view);
+        QPointer<QWidget> widget = shot.make();
+        if (!shot.dialog) {
+            widget->adjustSize();
+            widget->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        QCoreApplication::processEvents();
+        QImage shotImage = widget->grab().toImage();
+        if (widget->testAttribute(Qt::WA_TranslucentBackground)) {
+            QImage flat(shotImage.size(), QImage::Format_ARGB32_Premultiplied);
+            flat.setDevicePixelRatio(shotImage.devicePixelRatio());
+            flat.fill(currentTokens().canvas);
+            QPainter(&flat).drawImage(0, 0, shotImage);
+            shotImage = flat;
+        }
+        if (shot.dialog) {
+            if (auto *frame = qobject_cast<BookingDialogFrame *>(widget.data()))
+                frame->setBusy(false);
+            widget->close();
+        } else {
+            delete widget;
+        }
+        const QString file = u"%1/%2-%3.png"_s.arg(outDir, view, dark ? u"dark"_s : u"light"_s);
+        QVERIFY2(shotImage.save(file), qPrintable(file));
+        QVERIFY2(!looksBlank(shotImage), qPrintable(file));
+    }
+};
+
+QTEST_MAIN(TestBookingKitScreenshots)
+#include "tst_booking_kit_screenshots.moc"
