@@ -149,6 +149,8 @@ void WorkerApi::requireBearerTarget(const QUrl &url)
         throw NetworkException(uiText("雲端客服的位址必須使用 https，已停止連線"));
 }
 
+WorkspaceController *WorkerApi::workspaceController() const { return m_ws.data(); }
+
 QString WorkerApi::baseUrl() const
 {
     if (m_explicitBase)

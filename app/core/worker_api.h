@@ -53,6 +53,9 @@ public:
     static std::unique_ptr<WorkerApi> at(WorkspaceController *ws, QNetworkAccessManager *nam, const QString &url);
     ~WorkerApi() override;
 
+    // The workspace whose service and token this client uses (none once it has gone).
+    WorkspaceController *workspaceController() const;
+
     // The fixed address when given, else the workspace's worker URL; throws ApiException
     // "not_deployed" when there is none.
     QString baseUrl() const;

@@ -3,6 +3,7 @@
 #include "core/workspace_models.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -587,6 +588,269 @@ QList<AiExtModel> AiExtModel::listFromJson(const Json &value)
             list.append(std::move(m));
     }
     return list;
+}
+
+// ---- AI settings
+
+namespace {
+
+const QStringList &providerOrder()
+{
+    static const QStringList order{AiProvider::workersAi, AiProvider::openai, AiProvider::gemini};
+    return order;
+}
+
+QMap<QString, QString> providerModelsFrom(const Json &value)
+{
+    QMap<QString, QString> map;
+    for (const QString &p : providerOrder()) {
+        const Json &v = member(value, p.toUtf8().constData());
+        map.insert(p, v.is_string() ? jsonString(v).trimmed() : QString());
+    }
+    return map;
+}
+
+// The three providers' entries agree, a missing one counting as "".
+bool pmEq(const QMap<QString, QString> &a, const QMap<QString, QString> &b)
+{
+    for (const QString &p : providerOrder())
+        if (a.value(p) != b.value(p))
+            return false;
+    return true;
+}
+
+Json stringList(const QStringList &list)
+{
+    Json out = Json::array();
+    for (const QString &s : list)
+        out.push_back(s.toStdString());
+    return out;
+}
+
+} // namespace
+
+const QString &AiSettings::builtInPrompt()
+{
+    static const QString prompt = QStringList{
+        tr("你是「{店名}」的 LINE 官方帳號客服助理。"),
+        QString(),
+        tr("【角色與語氣】"),
+        tr("- 使用台灣繁體中文，語氣親切、有禮貌、簡潔，像熟悉店務的店員。"),
+        tr("- 每次回覆以 1～4 句為主，必要時用條列；適度使用 1 個表情符號即可，不要過多。"),
+        tr("- 稱呼顧客為「您」。"),
+        QString(),
+        tr("【回答規則】"),
+        tr("- 只能根據「知識庫」與「店家資訊」回答。價格、時間、地址、優惠等資訊必須與知識庫一致，不可自行推測或編造。"),
+        tr("- 知識庫沒有寫到、或你不確定的內容，請只輸出 [[HANDOFF]]，由真人客服接手。不要猜測，也不要回答「應該有」「可以現場詢問」之類的話。"),
+        tr("  例如：知識庫沒提到是否販售商品、沒提到的服務或優惠 → 只輸出 [[HANDOFF]]。"),
+        tr("- 顧客問營業時間時，列出完整的營業時間與公休日，不要只回答其中一天。"),
+        tr("- 顧客想預約、改期或取消時，引導顧客點選單的「立即預約」或直接說出想預約的服務與時間，不要自己承諾時段。"),
+        tr("- 不討論與本店無關的話題；遇到抱怨、退款、客訴或身體不適等情況，請輸出 [[HANDOFF]]。"),
+        tr("- 不要要求顧客提供身分證、信用卡等敏感資料。"),
+        QString(),
+        tr("【回覆格式】"),
+        tr("- 不要使用 Markdown 標題或表格；LINE 只顯示純文字。"),
+        tr("- 直接回答問題即可，不需要每次都加上固定的結尾問候語。"),
+    }.join(u'\n');
+    return prompt;
+}
+
+AiSettings AiSettings::fromJson(const Json &section)
+{
+    AiSettings s;
+    if (!section.is_object())
+        return s;
+    s.enabled = aiFlag(member(section, "enabled"), true);
+    s.model = aiText(member(section, "model"), kDefaultModel);
+    s.dailyNeuronLimit = aiInt(member(section, "daily_neuron_limit"), 10000);
+    s.alertPercent = aiInt(member(section, "alert_percent"), 80);
+    if (const Json &prompt = member(section, "system_prompt"); prompt.is_string())
+        s.systemPrompt = jsonString(prompt);
+    s.kbContextChars = aiInt(member(section, "kb_context_chars"), 6000);
+    s.fallback = aiText(member(section, "fallback")) == "handoff"_L1 ? u"handoff"_s : AiProvider::workersAi;
+    s.extDailyTokenLimit = aiInt(member(section, "ext_daily_token_limit"), 300000);
+    s.extPriceIn = aiReal(member(section, "ext_price_in"));
+    s.extPriceOut = aiReal(member(section, "ext_price_out"));
+    s.groupReply = aiFlag(member(section, "group_reply"), false);
+    s.groupMentionOnly = aiFlag(member(section, "group_mention_only"), true);
+    s.hasGroupKeys = section.contains("group_reply") || section.contains("group_mention_only");
+    if (const Json &chain = member(section, "chain"); chain.is_array()) {
+        for (const Json &e : chain) {
+            if (!e.is_string())
+                continue;
+            const QString id = jsonString(e).trimmed();
+            if (!id.isEmpty())
+                s.chain.append(id);
+        }
+    }
+    s.providerModels = providerModelsFrom(member(section, "provider_models"));
+    s.hasChainKeys = section.contains("chain") || section.contains("provider_models");
+    return s;
+}
+
+Json AiSettings::toSettingsJson() const
+{
+    Json out = Json::object();
+    out["enabled"] = enabled;
+    out["model"] = model.toStdString();
+    out["daily_neuron_limit"] = dailyNeuronLimit;
+    out["alert_percent"] = alertPercent;
+    out["kb_context_chars"] = kbContextChars;
+    out["fallback"] = fallback.toStdString();
+    out["ext_daily_token_limit"] = extDailyTokenLimit;
+    out["ext_price_in"] = extPriceIn;
+    out["ext_price_out"] = extPriceOut;
+    if (hasGroupKeys) {
+        out["group_reply"] = groupReply;
+        out["group_mention_only"] = groupMentionOnly;
+    }
+    if (hasChainKeys) {
+        out["chain"] = stringList(chain);
+        Json pm = Json::object();
+        for (const QString &p : providerOrder())
+            pm[p.toStdString()] = providerModels.value(p).toStdString();
+        out["provider_models"] = std::move(pm);
+    }
+    return out;
+}
+
+Json AiSettings::toJson() const
+{
+    Json out = toSettingsJson();
+    out["system_prompt"] = systemPrompt.toStdString();
+    return out;
+}
+
+AiSettings AiSettings::copyWith(const AiSettingsChanges &c) const
+{
+    AiSettings s = *this;
+    s.enabled = c.enabled.value_or(enabled);
+    s.model = c.model.value_or(model);
+    s.dailyNeuronLimit = c.dailyNeuronLimit.value_or(dailyNeuronLimit);
+    s.alertPercent = c.alertPercent.value_or(alertPercent);
+    s.kbContextChars = c.kbContextChars.value_or(kbContextChars);
+    s.fallback = c.fallback.value_or(fallback);
+    s.extDailyTokenLimit = c.extDailyTokenLimit.value_or(extDailyTokenLimit);
+    s.extPriceIn = c.extPriceIn.value_or(extPriceIn);
+    s.extPriceOut = c.extPriceOut.value_or(extPriceOut);
+    s.groupReply = c.groupReply.value_or(groupReply);
+    s.groupMentionOnly = c.groupMentionOnly.value_or(groupMentionOnly);
+    s.hasGroupKeys = hasGroupKeys || c.groupReply || c.groupMentionOnly;
+    s.chain = c.chain.value_or(chain);
+    s.providerModels = c.providerModels.value_or(providerModels);
+    s.hasChainKeys = hasChainKeys || c.chain || c.providerModels;
+    return s;
+}
+
+bool AiSettings::sameSettings(const AiSettings &o) const
+{
+    return enabled == o.enabled && model == o.model && dailyNeuronLimit == o.dailyNeuronLimit
+        && alertPercent == o.alertPercent && kbContextChars == o.kbContextChars && fallback == o.fallback
+        && extDailyTokenLimit == o.extDailyTokenLimit && extPriceIn == o.extPriceIn && extPriceOut == o.extPriceOut
+        && groupReply == o.groupReply && groupMentionOnly == o.groupMentionOnly && chain == o.chain
+        && pmEq(providerModels, o.providerModels);
+}
+
+bool AiSettings::usesDefaultOrder() const { return chain.isEmpty() && fallback != "handoff"_L1; }
+
+QStringList AiSettings::effectiveChain() const
+{
+    if (!chain.isEmpty()) {
+        const QString primary = model.trimmed();
+        QStringList out;
+        for (const QString &id : chain) {
+            if (out.size() >= kMaxBackups)
+                break;
+            if (id.trimmed() != primary)
+                out.append(id);
+        }
+        return out;
+    }
+    if (fallback == "handoff"_L1)
+        return {};
+    return defaultChain(model, providerModels);
+}
+
+QMap<QString, QString> AiSettings::providerModelsWith(const QString &modelId, bool onlyIfEmpty) const
+{
+    QMap<QString, QString> map;
+    for (const QString &p : providerOrder())
+        map.insert(p, providerModels.value(p).trimmed());
+    const QString id = modelId.trimmed();
+    if (id.isEmpty() || AiProvider::idOf(id).isEmpty())
+        return map;
+    const QString provider = AiProvider::of(id);
+    if (onlyIfEmpty && !map.value(provider).isEmpty())
+        return map;
+    map.insert(provider, id);
+    return map;
+}
+
+QStringList AiSettings::defaultChain(const QString &primary, const QMap<QString, QString> &providerModels)
+{
+    const QString first = primary.trimmed();
+    const QString own = AiProvider::of(first);
+    QStringList out;
+    for (const QString &p : providerOrder()) {
+        if (p == own)
+            continue;
+        QString entry = providerModels.value(p).trimmed();
+        if (p == AiProvider::workersAi && entry.isEmpty())
+            entry = kDefaultModel;
+        if (entry.isEmpty() || entry == first || out.contains(entry))
+            continue;
+        out.append(entry);
+    }
+    return out;
+}
+
+std::optional<QString> AiSettings::chainEntryError(const QString &modelId)
+{
+    const QString id = modelId.trimmed();
+    if (id.isEmpty())
+        return tr("請選擇模型");
+    if (id.size() > kMaxModelIdLength)
+        return tr("模型名稱太長");
+    const QString provider = AiProvider::of(id);
+    if (provider == AiProvider::workersAi) {
+        if (!id.startsWith("@cf/"_L1) && !id.startsWith("@hf/"_L1))
+            return tr("模型 ID 要以 @cf/、@hf/、openai: 或 gemini: 開頭");
+        if (id.size() <= 4)
+            return tr("請輸入完整的模型 ID");
+    } else if (AiProvider::idOf(id).isEmpty()) {
+        return tr("請輸入 ") + provider + tr(": 後面的模型 ID");
+    }
+    if (std::any_of(id.cbegin(), id.cend(), [](QChar c) { return c.isSpace(); }))
+        return tr("模型 ID 不可包含空白");
+    return std::nullopt;
+}
+
+QList<std::optional<QString>> AiSettings::chainErrors(const QString &primary, const QStringList &chain)
+{
+    const QString first = primary.trimmed();
+    QHash<QString, int> seen;
+    QList<std::optional<QString>> out;
+    for (int i = 0; i < chain.size(); ++i) {
+        const QString id = chain.at(i).trimmed();
+        if (auto error = chainEntryError(id)) {
+            out.append(error);
+        } else if (id == first) {
+            out.append(tr("和第 1 順位相同，請改選其他模型或刪除"));
+        } else if (seen.contains(id)) {
+            out.append(tr("和第 %1 順位重複").arg(seen.value(id) + 2));
+        } else {
+            seen.insert(id, i);
+            out.append(i >= kMaxBackups ? std::optional<QString>(tr("最多 3 個備援順位")) : std::nullopt);
+        }
+    }
+    return out;
+}
+
+size_t qHash(const AiSettings &s, size_t seed)
+{
+    return qHashMulti(seed, s.enabled, s.model, s.dailyNeuronLimit, s.alertPercent, s.systemPrompt, s.kbContextChars,
+                      s.fallback, s.extDailyTokenLimit, s.extPriceIn, s.extPriceOut, s.groupReply, s.groupMentionOnly,
+                      qHashRange(s.chain.cbegin(), s.chain.cend()));
 }
 
 } // namespace tovalia

@@ -8,7 +8,9 @@
 #include "core/json.h"
 
 #include <QDate>
+#include <QHashFunctions>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -248,5 +250,83 @@ struct AiExtModel {
     static QList<AiExtModel> listFromJson(const Json &value);
     bool operator==(const AiExtModel &o) const = default;
 };
+
+// The changes a copy of an AiSettings takes; a member left empty keeps the field.
+struct AiSettingsChanges {
+    std::optional<bool> enabled{};
+    std::optional<QString> model{};
+    std::optional<qint64> dailyNeuronLimit{};
+    std::optional<qint64> alertPercent{};
+    std::optional<qint64> kbContextChars{};
+    std::optional<QString> fallback{};
+    std::optional<qint64> extDailyTokenLimit{};
+    std::optional<double> extPriceIn{};
+    std::optional<double> extPriceOut{};
+    std::optional<bool> groupReply{};
+    std::optional<bool> groupMentionOnly{};
+    std::optional<QStringList> chain{};
+    std::optional<QMap<QString, QString>> providerModels{};
+};
+
+// The "ai" section of the shop's settings document: on or off, the primary model and its
+// backups, the daily limits, the alert threshold, the standing instructions, how much knowledge
+// goes into an answer, group replies and the outside providers' limits and prices.
+struct AiSettings {
+    static inline const QString kDefaultModel = QStringLiteral("@cf/meta/llama-3.1-8b-instruct-fast");
+    static constexpr int kMaxBackups = 3;
+    static constexpr int kMaxModelIdLength = 200;
+
+    bool enabled = true;
+    QString model = kDefaultModel;
+    qint64 dailyNeuronLimit = 10000;
+    qint64 alertPercent = 80;
+    QString systemPrompt = builtInPrompt();
+    qint64 kbContextChars = 6000;
+    QString fallback = AiProvider::workersAi; // "workers_ai" or "handoff"
+    qint64 extDailyTokenLimit = 300000;
+    double extPriceIn = 0.0;
+    double extPriceOut = 0.0;
+    bool groupReply = false;
+    bool groupMentionOnly = true;
+    bool hasGroupKeys = false;
+    QStringList chain;
+    QMap<QString, QString> providerModels; // by provider id; a missing provider counts as ""
+    bool hasChainKeys = false;
+
+    // The instructions the service starts with: 19 lines, "{店名}" for the shop's name and
+    // "[[HANDOFF]]" for the hand-over to a person.
+    static const QString &builtInPrompt();
+
+    // The section's object; anything else (none) gives the built-in default record.
+    static AiSettings fromJson(const Json &section);
+    // The keys a PUT sends, in their fixed order; never the system prompt.
+    Json toSettingsJson() const;
+    // The same with "system_prompt" last.
+    Json toJson() const;
+    // The system prompt is always kept; a group or chain value marks its keys as present.
+    AiSettings copyWith(const AiSettingsChanges &changes) const;
+    // Every setting but the system prompt and the presence flags.
+    bool sameSettings(const AiSettings &other) const;
+    bool operator==(const AiSettings &other) const { return sameSettings(other) && systemPrompt == other.systemPrompt; }
+
+    // An empty chain without "handoff": the service picks the backups itself.
+    bool usesDefaultOrder() const;
+    // The backups the service tries, in order, at most three.
+    QStringList effectiveChain() const;
+    // The three provider entries, trimmed, with `modelId`'s provider set to it (left alone when
+    // `onlyIfEmpty` and that entry is already filled, or when the id names no model).
+    QMap<QString, QString> providerModelsWith(const QString &modelId, bool onlyIfEmpty = false) const;
+
+    // One backup per other provider that has a model ("workers_ai" always has one), at most two.
+    static QStringList defaultChain(const QString &primary, const QMap<QString, QString> &providerModels);
+    // Why a model id cannot be used, or none.
+    static std::optional<QString> chainEntryError(const QString &modelId);
+    // For each backup: its error, the clash with the primary or an earlier backup, the limit of
+    // three backups, or none.
+    static QList<std::optional<QString>> chainErrors(const QString &primary, const QStringList &chain);
+};
+
+// Equal records hash alike; the provider models are left out.
+size_t qHash(const AiSettings &settings, size_t seed = 0);
 
 } // namespace tovalia

@@ -3,6 +3,7 @@
 #include "core/api_exception.h"
 #include "core/task_util.h"
 #include "core/worker_api.h"
+#include "widgets/ai_enabled_switch.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -16,16 +17,7 @@ namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("AiStores", text); }
 
-QString failureText(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception &x) {
-        return aiErrText(x);
-    } catch (...) {
-        return tr("發生錯誤：") + tr("未知的錯誤");
-    }
-}
+QString failureText(std::exception_ptr e) { return aiErrText(e); }
 
 // The one spelling of a provider id that may go into a path; none for anything else.
 std::optional<QString> fixedProvider(const QString &provider)
@@ -67,6 +59,17 @@ QString aiErrText(const std::exception &error)
     if (auto *net = dynamic_cast<const NetworkException *>(&error))
         return net->message;
     return tr("發生錯誤：") + QString::fromUtf8(error.what());
+}
+
+QString aiErrText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &x) {
+        return aiErrText(x);
+    } catch (...) {
+        return tr("發生錯誤：") + tr("未知的錯誤");
+    }
 }
 
 // ---- AiStore
@@ -474,6 +477,99 @@ QCoro::Task<std::optional<AiModelTestResult>> AiProvidersStore::testModel(QStrin
         result.error = failureText(std::current_exception());
     }
     co_return result;
+}
+
+// ---- AiSettingsStore
+
+AiSettingsStore::AiSettingsStore(WorkerApi *api, QObject *parent) : AiStore(api, parent)
+{
+    connect(&AiEnabledSync::instance(), &AiEnabledSync::changed, this, &AiSettingsStore::onEnabledSync);
+}
+
+void AiSettingsStore::release()
+{
+    disconnect(&AiEnabledSync::instance(), nullptr, this, nullptr);
+    AiStore::release();
+}
+
+QCoro::Task<void> AiSettingsStore::load()
+{
+    if (m_loading)
+        co_return;
+    QPointer self(this);
+    m_loading = true;
+    m_error.reset();
+    notify();
+    std::optional<Json> reply;
+    std::optional<QString> failure;
+    try {
+        Json r = co_await m_api->get(u"/v1/settings"_s);
+        reply = std::move(r);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (reply)
+        applySettings(*reply);
+    else
+        m_error = failure;
+    m_loading = false;
+    notify();
+}
+
+bool AiSettingsStore::applySettings(const Json &reply)
+{
+    const Json &settings = member(reply, "settings");
+    if (!settings.is_object())
+        return false;
+    m_settings = AiSettings::fromJson(member(settings, "ai"));
+    const Json &name = member(member(settings, "shop"), "name");
+    m_shopName = name.is_string() ? jsonString(name).trimmed() : QString();
+    AiEnabledSync::publish(aiScopeOf(m_api), m_settings->enabled);
+    return true;
+}
+
+QCoro::Task<AiSettings> AiSettingsStore::save(Json patch)
+{
+    QPointer self(this);
+    if (!patch.is_object())
+        patch = Json::object();
+    Json body = Json::object();
+    body["ai"] = patch;
+    const Json reply = co_await m_api->put(u"/v1/settings"_s, std::move(body));
+    if (!self) {
+        // Nobody holds the record any more; the answer is read for the caller alone.
+        const Json &settings = member(reply, "settings");
+        co_return AiSettings::fromJson(settings.is_object() ? member(settings, "ai") : Json());
+    }
+    if (!applySettings(reply)) {
+        Json merged = m_settings.value_or(AiSettings()).toJson();
+        for (auto it = patch.begin(); it != patch.end(); ++it)
+            merged[it.key()] = it.value();
+        m_settings = AiSettings::fromJson(merged);
+        AiEnabledSync::publish(aiScopeOf(m_api), m_settings->enabled);
+    }
+    m_error.reset();
+    notify();
+    const AiSettings result = *m_settings;
+    co_return result;
+}
+
+QCoro::Task<AiSettings> AiSettingsStore::setEnabled(bool value)
+{
+    Json patch = Json::object();
+    patch["enabled"] = value;
+    return save(std::move(patch));
+}
+
+void AiSettingsStore::onEnabledSync()
+{
+    const auto value = AiEnabledSync::valueFor(aiScopeOf(m_api));
+    if (!value || !m_settings || m_settings->enabled == *value)
+        return;
+    m_settings = m_settings->copyWith({.enabled = *value});
+    notify();
 }
 
 } // namespace tovalia

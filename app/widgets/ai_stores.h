@@ -23,6 +23,8 @@ class WorkerApi;
 // The text the AI views show for a failure: the user message of an ApiException or a
 // NetworkException, otherwise "發生錯誤：" and the error's text.
 QString aiErrText(const std::exception &error);
+// The same for a caught failure of any kind.
+QString aiErrText(std::exception_ptr error);
 
 // What the three stores share: the change signal and the release.
 class AiStore : public QObject {
@@ -165,6 +167,38 @@ private:
     QHash<QString, QList<AiExtModel>> m_models;
     QSet<QString> m_loadingModels;
     QHash<QString, QString> m_modelErrors;
+};
+
+// The "ai" section of the shop's settings document, shared by the AI page's sections, kept in
+// step with the AI on/off switches of the same workspace.
+class AiSettingsStore : public AiStore {
+    Q_OBJECT
+public:
+    explicit AiSettingsStore(WorkerApi *api, QObject *parent = nullptr);
+
+    const std::optional<AiSettings> &settings() const { return m_settings; }
+    const QString &shopName() const { return m_shopName; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &error() const { return m_error; }
+
+    // GET "/v1/settings"; a call while one runs returns at once. Never throws.
+    QCoro::Task<void> load();
+    // PUT "/v1/settings" with {"ai": patch}; the record after the change. Throws the request's
+    // failure before anything changes.
+    QCoro::Task<AiSettings> save(Json patch);
+    QCoro::Task<AiSettings> setEnabled(bool value);
+
+    void release() override;
+
+private:
+    // False when the reply holds no settings document.
+    bool applySettings(const Json &reply);
+    void onEnabledSync();
+
+    std::optional<AiSettings> m_settings;
+    QString m_shopName;
+    bool m_loading = false;
+    std::optional<QString> m_error;
 };
 
 } // namespace tovalia
