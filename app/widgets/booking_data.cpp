@@ -239,7 +239,8 @@ void BookingData::applySettings(const Json &settings)
     }
     if (settings.contains("review"))
         m_review = ReviewSettings::fromJson(asJsonMap(settings["review"]));
-    const Json &name = member(asJsonMap(member(settings, "shop")), "name");
+    const Json shop = asJsonMap(member(settings, "shop"));
+    const Json &name = member(shop, "name");
     if (name.is_string())
         m_shopName = jsonString(name).trimmed();
 }
@@ -270,8 +271,10 @@ QCoro::Task<void> BookingData::loadAddons()
 QCoro::Task<QList<StaffMember>> BookingData::loadStaff()
 {
     QPointer<BookingData> self(this);
-    if (!v10())
-        co_return m_staff;
+    if (!v10()) {
+        QList<StaffMember> current = m_staff; // co_return moves from what it names
+        co_return current;
+    }
     StaffApi staffApi(m_api);
     QList<StaffMember> members;
     std::exception_ptr failure;
@@ -290,7 +293,8 @@ QCoro::Task<QList<StaffMember>> BookingData::loadStaff()
         m_staffError = nullptr;
     }
     notify();
-    co_return m_staff;
+    QList<StaffMember> current = m_staff;
+    co_return current;
 }
 
 // ---- Gates -----------------------------------------------------------------------------------
@@ -1096,7 +1100,7 @@ QCoro::Task<void> BookingData::saveBookingSettings(BookingSettings settings)
         section.erase(key);
     Json patch = Json::object();
     patch["booking"] = section;
-    co_await saveSettingsPatch(patch, [settings](BookingData &d) {
+    const std::function<void(BookingData &)> update = [settings](BookingData &d) {
         BookingSettings::Changes keep;
         keep.enabled = d.m_booking.enabled;
         keep.openOffsetMin = d.m_booking.openOffsetMin;
@@ -1105,7 +1109,8 @@ QCoro::Task<void> BookingData::saveBookingSettings(BookingSettings settings)
         keep.reminderMessage = d.m_booking.reminderMessage;
         keep.autoCompleteHours = d.m_booking.autoCompleteHours;
         d.m_booking = settings.copyWith(keep);
-    });
+    };
+    co_await saveSettingsPatch(patch, update);
 }
 
 QCoro::Task<void> BookingData::saveBookingOffsets(qint64 openOffsetMin, qint64 closeOffsetMin)
@@ -1115,12 +1120,13 @@ QCoro::Task<void> BookingData::saveBookingOffsets(qint64 openOffsetMin, qint64 c
     section["close_offset_min"] = closeOffsetMin;
     Json patch = Json::object();
     patch["booking"] = section;
-    co_await saveSettingsPatch(patch, [openOffsetMin, closeOffsetMin](BookingData &d) {
+    const std::function<void(BookingData &)> update = [openOffsetMin, closeOffsetMin](BookingData &d) {
         BookingSettings::Changes c;
         c.openOffsetMin = openOffsetMin;
         c.closeOffsetMin = closeOffsetMin;
         d.m_booking = d.m_booking.copyWith(c);
-    });
+    };
+    co_await saveSettingsPatch(patch, update);
 }
 
 QCoro::Task<void> BookingData::saveReminders(BookingSettings settings, ReviewSettings review)
@@ -1132,14 +1138,15 @@ QCoro::Task<void> BookingData::saveReminders(BookingSettings settings, ReviewSet
     Json patch = Json::object();
     patch["booking"] = section;
     patch["review"] = review.toJson();
-    co_await saveSettingsPatch(patch, [settings, review](BookingData &d) {
+    const std::function<void(BookingData &)> update = [settings, review](BookingData &d) {
         BookingSettings::Changes c;
         c.reminderHours = settings.reminderHours;
         c.reminderMessage = settings.reminderMessage;
         c.autoCompleteHours = settings.autoCompleteHours;
         d.m_booking = d.m_booking.copyWith(c);
         d.m_review = review;
-    });
+    };
+    co_await saveSettingsPatch(patch, update);
 }
 
 QCoro::Task<void> BookingData::saveFormFields(QList<BookingFormField> fields)
@@ -1151,7 +1158,8 @@ QCoro::Task<void> BookingData::saveFormFields(QList<BookingFormField> fields)
     section["fields"] = list;
     Json patch = Json::object();
     patch["booking_form"] = section;
-    co_await saveSettingsPatch(patch, [fields](BookingData &d) { d.m_fields = fields; });
+    const std::function<void(BookingData &)> update = [fields](BookingData &d) { d.m_fields = fields; };
+    co_await saveSettingsPatch(patch, update);
 }
 
 QCoro::Task<void> BookingData::saveWebBooking(bool enabled, QString notice)
@@ -1161,10 +1169,11 @@ QCoro::Task<void> BookingData::saveWebBooking(bool enabled, QString notice)
     section["web_notice"] = jtext(notice);
     Json patch = Json::object();
     patch["booking"] = section;
-    co_await saveSettingsPatch(patch, [enabled, notice](BookingData &d) {
+    const std::function<void(BookingData &)> update = [enabled, notice](BookingData &d) {
         d.m_webEnabled = enabled;
         d.m_webNotice = notice;
-    });
+    };
+    co_await saveSettingsPatch(patch, update);
 }
 
 // ---- Scope and visibility --------------------------------------------------------------------
