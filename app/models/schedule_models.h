@@ -2,8 +2,15 @@
 // Taipei day.
 #pragma once
 
+#include "core/json.h"
+
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <array>
+#include <optional>
+#include <utility>
 
 namespace tovalia {
 
@@ -20,5 +27,63 @@ struct TimeRange {
     friend bool operator==(const TimeRange &, const TimeRange &) = default;
 };
 size_t qHash(const TimeRange &range, size_t seed = 0);
+
+// What a day is in a schedule.
+enum class DayScheduleKind { none, weekly, special, closed };
+
+// Who a schedule belongs to; the shop's own schedule has owner id 0.
+enum class ScheduleOwner { service, resource, shop };
+// "service", "resource", "shop"
+QString wireText(ScheduleOwner owner);
+
+// One item of a schedule as "/v1/schedules" sends and takes it.
+struct ScheduleItem {
+    QString kind; // "weekly" or "date"; compared exactly
+    std::optional<qint64> dow;
+    std::optional<QString> date; // YYYY-MM-DD
+    std::optional<QString> start; // HH:MM
+    std::optional<QString> end;
+    std::optional<QString> validFrom;
+    std::optional<QString> validTo;
+    bool closed = false;
+
+    // Never fails; malformed values read as absent.
+    static ScheduleItem fromJson(const Json &obj);
+    // The objects of a reply's "items" list; anything else gives no items.
+    static QList<ScheduleItem> listFrom(const Json &items);
+    // A weekly item: kind, dow, start, end, then the bounds present; a closed day: kind, date,
+    // closed; an open day: kind, date, start, end.
+    Json toJson() const;
+
+    friend bool operator==(const ScheduleItem &, const ScheduleItem &) = default;
+};
+
+// Weekly ranges valid over an optional period (both ends inclusive).
+struct ScheduleRuleSet {
+    std::optional<QDateTime> validFrom;
+    std::optional<QDateTime> validTo;
+    std::array<QList<TimeRange>, 7> days; // by weekday, 0 = Sunday
+
+    bool covers(const QDateTime &date) const;
+};
+
+// A special day: closed, or open with its own ranges.
+struct ScheduleOverride {
+    QDateTime date;
+    bool closed = false;
+    QList<TimeRange> ranges;
+};
+
+// A schedule as weekly rule sets and special days.
+struct ScheduleDraft {
+    QList<ScheduleRuleSet> ruleSets; // unbounded sets first, then by validFrom
+    QList<ScheduleOverride> overrides; // by date
+
+    static ScheduleDraft fromItems(const QList<ScheduleItem> &items);
+    // The first special day on that date, or none.
+    const ScheduleOverride *overrideOn(const QDateTime &date) const;
+    // The kind of the day and its merged opening ranges.
+    std::pair<DayScheduleKind, QList<TimeRange>> resolve(const QDateTime &date) const;
+};
 
 } // namespace tovalia

@@ -1,0 +1,77 @@
+// The booking routes of a shop's cloud service in memory, on a FakeCloudService: the catalogue
+// (services, resources, add-ons), settings, staff, schedules, closures, bookings, customers and
+// the waitlist. One-shot failures, odd reply shapes, delays and silence are scripted on the cloud
+// service (`cloud.script(route, reply)`); routes of single items are named with their id
+// ("PUT /v1/services/3").
+#pragma once
+
+#include "fake_cloud_service.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <map>
+
+namespace tovalia::test {
+
+class FakeBookingService : public QObject {
+    Q_OBJECT
+public:
+    // Registers the routes on `cloud`, which owns the service.
+    explicit FakeBookingService(FakeCloudService &cloud);
+
+    // Adds an item (the next id unless it has one) and returns its id.
+    qint64 addService(Json service);
+    qint64 addResource(Json resource);
+    qint64 addAddon(Json addon);
+    qint64 addStaff(Json member);
+    qint64 addClosure(Json closure);
+    qint64 addCustomer(Json customer);
+    qint64 addWaitlist(Json entry);
+    // A booking: "start_at"/"end_at" in epoch seconds; status "confirmed" unless given.
+    qint64 addBooking(Json booking);
+    void setSchedule(const QString &ownerType, qint64 ownerId, Json items);
+
+    // Settings sections ("booking", "booking_form", "review", "shop").
+    Json settings = Json::object();
+    // Whether a settings write answers with the whole "settings".
+    bool settingsInReply = true;
+    // The answer of "/v1/availability" ("slots", from freeSlots) and "/v1/open-slots" ("services").
+    Json freeSlots = Json::array();
+    Json openSlots = Json::array();
+    // The CSV of "/v1/bookings/export.csv".
+    QByteArray csv = "id,date\n";
+
+    const Json &services() const { return m_services; }
+    const Json &resources() const { return m_resources; }
+    const Json &addons() const { return m_addons; }
+    const Json &bookings() const { return m_bookings; }
+    const Json &closures() const { return m_closures; }
+    Json booking(qint64 id) const;
+
+private:
+    using Handler = std::function<FakeReply(const RecordedRequest &)>;
+    void route(const char *method, const QString &path, Handler handler);
+    qint64 add(Json &list, const QString &base, const char *kind, Json item);
+    void serveItem(Json *list, const QString &base, const char *kind, qint64 id);
+    void serveBooking(qint64 id);
+    FakeReply listOf(const Json &list) const;
+    FakeReply createBooking(const RecordedRequest &r);
+    FakeReply bookingsBetween(const RecordedRequest &r) const;
+    Json *find(Json &list, qint64 id);
+
+    FakeCloudService &m_cloud;
+    Json m_services = Json::array();
+    Json m_resources = Json::array();
+    Json m_addons = Json::array();
+    Json m_staff = Json::array();
+    Json m_closures = Json::array();
+    Json m_customers = Json::array();
+    Json m_waitlist = Json::array();
+    Json m_bookings = Json::array();
+    std::map<QString, Json> m_schedules; // "resource:7" → items
+    QHash<QString, qint64> m_requestKeys; // request_key → booking id
+    qint64 m_nextId = 1;
+};
+
+} // namespace tovalia::test
