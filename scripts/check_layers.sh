@@ -17,7 +17,7 @@ grep -rHn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*includ
       if (path ~ /^pages\//) return 5
       if (path ~ /^mobile\//) return 6
       if (path ~ /^screens\//) return 7
-      if (path ~ /\//) return -1
+      if (path ~ /\.moc$/ || path ~ /\//) return -1
       return 8
     }
     {

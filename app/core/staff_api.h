@@ -1,7 +1,7 @@
 // The staff client of a workspace's cloud service and the version gate of the staff features.
 #pragma once
 
-#include "models/staff_models.h"
+#include "core/staff_models.h"
 
 #include <QList>
 #include <QString>

@@ -148,6 +148,11 @@ void BookingData::dispose()
     m_scheduleRevision->disconnect();
 }
 
+WorkspaceController *BookingData::ws() const
+{
+    return m_ws.data();
+}
+
 void BookingData::notify()
 {
     if (!m_disposed)

@@ -12,7 +12,7 @@
 #include "core/form_encoding.h"
 #include "models/booking_models.h"
 #include "models/schedule_models.h"
-#include "models/staff_models.h"
+#include "core/staff_models.h"
 
 #include <QHash>
 #include <QList>
@@ -106,7 +106,7 @@ public:
     // Sets `disposed`: nothing is notified any more, later replies apply nothing that notifies.
     void dispose();
 
-    WorkspaceController *ws() const { return m_ws.data(); }
+    WorkspaceController *ws() const;
     WorkerApi *api() const { return m_api; }
     const QList<Service> &services() const { return m_services; }
     const QList<Resource> &resources() const { return m_resources; }

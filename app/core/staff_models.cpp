@@ -1,4 +1,4 @@
-#include "models/staff_models.h"
+#include "core/staff_models.h"
 
 #include <QCoreApplication>
 #include <algorithm>
