@@ -109,6 +109,10 @@ std::optional<long long> jsonIntegerPart(const Json &v, long long lo, long long 
         if (!std::isfinite(d))
             return std::nullopt;
         double t = std::trunc(d);
+        // 2^63 is the double nearest LLONG_MAX, and it does not fit: refuse it before comparing.
+        constexpr double kTwoTo63 = 9223372036854775808.0;
+        if (t >= kTwoTo63 || t < -kTwoTo63)
+            return std::nullopt;
         if (t < static_cast<double>(lo) || t > static_cast<double>(hi))
             return std::nullopt;
         return static_cast<long long>(t);

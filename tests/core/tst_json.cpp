@@ -4,6 +4,8 @@
 #include "test_util.h"
 
 #include <QtTest>
+#include <climits>
+#include <cmath>
 
 using namespace tovalia;
 using namespace tovalia::test;
@@ -118,6 +120,25 @@ private Q_SLOTS:
         QVERIFY(round.at("a").is_number_float());
         const Json literal = {{"y", 1}, {"x", {{"q", "r"}}}};
         QCOMPARE(dumpJson(literal), QByteArray(R"({"y":1,"x":{"q":"r"}})"));
+    }
+
+    void integerPartRefusesWhatDoesNotFit_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("2^63") << 9223372036854775808.0 << false;
+        QTest::newRow("-2^63 - 2048") << -9223372036854777856.0 << false;
+        QTest::newRow("largest below 2^63") << 9223372036854774784.0 << true;
+        QTest::newRow("negative fraction") << -2.7 << true;
+    }
+    void integerPartRefusesWhatDoesNotFit()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, fits);
+        const auto part = jsonIntegerPart(Json(value), LLONG_MIN, LLONG_MAX);
+        QCOMPARE(part.has_value(), fits);
+        if (fits)
+            QCOMPARE(double(*part), std::trunc(value));
     }
 
     void storedAccountReplyTooDeep()
