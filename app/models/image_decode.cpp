@@ -6,9 +6,12 @@
 #include <QCoreApplication>
 #include <QImageReader>
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <png.h>
 #include <turbojpeg.h>
+#include <vector>
 
 namespace tovalia {
 
@@ -189,6 +192,207 @@ std::optional<RmScaledSource> decodeJpeg(const QByteArray &bytes, const RmScaleC
     return out;
 }
 
+// ---- Large PNG, row by row ----
+//
+// A PNG reduced while decoding never holds its full-size pixels: each group of `factor` rows is
+// summed into one row of the reduced picture as it arrives, with the same alpha-weighted box means
+// and rounding as the resampler's pre-shrink, so the reduced picture is the one the resampler would
+// have made from the full one.
+
+// Rounds a non-negative num ÷ den to the nearest integer, halves up.
+inline quint64 roundedRatio(quint64 num, quint64 den) { return (2 * num + den) / (2 * den); }
+
+class BoxRows {
+public:
+    BoxRows(int width, int height, int factor, bool alpha)
+        : m_width(width), m_height(height), m_k(factor), m_alpha(alpha),
+          m_outW(int((qint64(width) + factor - 1) / factor)), m_outH(int((qint64(height) + factor - 1) / factor)),
+          m_out(qsizetype(m_outW) * m_outH * 4, Qt::Uninitialized), m_sums(size_t(m_outW) * 4, 0)
+    {
+    }
+
+    // Adds the next full-size row of RGBA pixels.
+    void addRow(const uchar *row)
+    {
+        for (int ox = 0; ox < m_outW; ++ox) {
+            const int first = ox * m_k;
+            const int last = std::min(m_width, first + m_k);
+            quint64 r = 0, g = 0, b = 0, a = 0;
+            for (int x = first; x < last; ++x) {
+                const uchar *p = row + qsizetype(x) * 4;
+                if (m_alpha) {
+                    r += quint64(p[0]) * p[3];
+                    g += quint64(p[1]) * p[3];
+                    b += quint64(p[2]) * p[3];
+                } else {
+                    r += p[0];
+                    g += p[1];
+                    b += p[2];
+                }
+                a += p[3];
+            }
+            quint64 *s = &m_sums[size_t(ox) * 4];
+            s[0] += r;
+            s[1] += g;
+            s[2] += b;
+            s[3] += a;
+        }
+        ++m_rowsInBlock;
+        ++m_rowsSeen;
+        if (m_rowsInBlock == m_k || m_rowsSeen == m_height)
+            emitRow();
+    }
+
+    int width() const { return m_outW; }
+    int height() const { return m_outH; }
+    QByteArray take() { return std::move(m_out); }
+
+private:
+    void emitRow()
+    {
+        uchar *o = reinterpret_cast<uchar *>(m_out.data()) + qsizetype(m_outY) * m_outW * 4;
+        for (int ox = 0; ox < m_outW; ++ox) {
+            const quint64 *s = &m_sums[size_t(ox) * 4];
+            const int cols = std::min(m_width, (ox + 1) * m_k) - ox * m_k;
+            const quint64 count = quint64(cols) * quint64(m_rowsInBlock);
+            const quint64 colourDen = m_alpha ? s[3] : count;
+            for (int c = 0; c < 3; ++c)
+                o[ox * 4 + c] = colourDen == 0 ? 0 : uchar(std::min<quint64>(255, roundedRatio(s[c], colourDen)));
+            o[ox * 4 + 3] = uchar(std::min<quint64>(255, roundedRatio(s[3], count)));
+        }
+        std::fill(m_sums.begin(), m_sums.end(), 0);
+        m_rowsInBlock = 0;
+        ++m_outY;
+    }
+
+    int m_width;
+    int m_height;
+    int m_k;
+    bool m_alpha;
+    int m_outW;
+    int m_outH;
+    QByteArray m_out;
+    std::vector<quint64> m_sums;
+    int m_rowsInBlock = 0;
+    int m_rowsSeen = 0;
+    int m_outY = 0;
+};
+
+struct PngInput {
+    const uchar *data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+};
+
+void pngReadFn(png_structp png, png_bytep out, size_t n)
+{
+    auto *in = static_cast<PngInput *>(png_get_io_ptr(png));
+    if (n > in->size - in->pos)
+        png_error(png, "truncated");
+    std::memcpy(out, in->data + in->pos, n);
+    in->pos += n;
+}
+
+[[noreturn]] void pngErrorFn(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarningFn(png_structp, png_const_charp) {}
+
+struct PngReader {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorFn, pngWarningFn);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+// Whether an eXIf chunk stands before the first IDAT: such a picture may need turning upright,
+// which the codec's path does.
+bool pngHasExifBeforeData(const QByteArray &bytes)
+{
+    const auto *d = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype pos = 8;
+    while (pos + 8 <= n) {
+        const quint64 len = (quint64(d[pos]) << 24) | (quint64(d[pos + 1]) << 16) | (quint64(d[pos + 2]) << 8) | d[pos + 3];
+        const uchar *type = d + pos + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0)
+            return false;
+        if (std::memcmp(type, "eXIf", 4) == 0)
+            return true;
+        if (len > quint64(n))
+            return false;
+        pos += qsizetype(len) + 12;
+    }
+    return false;
+}
+
+// Reads the header and sets the transformations to 8-bit RGBA. The only locals are plain values, so
+// a longjmp out of libpng skips no destructor.
+bool readPngHeader(PngReader &r, PngInput &input, png_uint_32 &width, png_uint_32 &height, bool &alpha, bool &interlaced)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_set_read_fn(r.png, &input, pngReadFn);
+    png_read_info(r.png, r.info);
+    int depth = 0, colour = 0, interlace = 0;
+    png_get_IHDR(r.png, r.info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
+    interlaced = interlace != PNG_INTERLACE_NONE;
+    alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
+    png_set_expand(r.png);
+    png_set_scale_16(r.png);
+    png_set_gray_to_rgb(r.png);
+    if (!alpha)
+        png_set_filler(r.png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(r.png, r.info);
+    return png_get_rowbytes(r.png, r.info) == size_t(width) * 4;
+}
+
+bool readPngRows(PngReader &r, BoxRows &box, uchar *row, int height)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    for (int y = 0; y < height; ++y) {
+        png_read_row(r.png, row, nullptr);
+        box.addRow(row);
+    }
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
+// Decodes a large PNG reduced by the chosen factor, row by row. None when no reduction is wanted or
+// the file is one the codec's path handles (interlaced, carrying EXIF, or not read cleanly here):
+// the codec then decides between a picture and a refusal as it always has.
+std::optional<RmScaledSource> decodePngReduced(const QByteArray &bytes, const RmScaleChooser &chooseFactor)
+{
+    if (!chooseFactor || pngHasExifBeforeData(bytes))
+        return std::nullopt;
+    PngReader r;
+    if (!r.png || !r.info)
+        return std::nullopt;
+    PngInput input{reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), 0};
+    png_uint_32 width = 0, height = 0;
+    bool alpha = false, interlaced = false;
+    if (!readPngHeader(r, input, width, height, alpha, interlaced) || interlaced || width < 1 || height < 1)
+        return std::nullopt;
+    if (quint64(width) * quint64(height) > quint64(kRmMaxPixels))
+        throw tooLarge(int(std::min<png_uint_32>(width, INT_MAX)), int(std::min<png_uint_32>(height, INT_MAX)));
+    const int w = int(width);
+    const int h = int(height);
+    const int factor = chooseFactor(w, h);
+    if (factor != 2 && factor != 4 && factor != 8)
+        return std::nullopt;
+
+    BoxRows box(w, h, factor, alpha);
+    std::vector<uchar> row(size_t(w) * 4);
+    if (!readPngRows(r, box, row.data(), h))
+        return std::nullopt;
+    RmScaledSource out;
+    const int ow = box.width();
+    const int oh = box.height();
+    out.source = alpha ? rmSourceFromRgba(ow, oh, box.take(), u"png"_s) : rmOpaqueSource(ow, oh, box.take(), u"png"_s);
+    out.factor = factor;
+    out.fullWidth = w;
+    out.fullHeight = h;
+    return out;
+}
+
 // ---- The codec's path ----
 
 // Swaps B and R of 0xAARRGGBB words in place, giving R, G, B, A bytes; with `opaque` every A
@@ -297,6 +501,10 @@ RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScale
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * qint64(size.height()) > kRmMaxPixels)
         throw tooLarge(size.width(), size.height());
+    if (*format == u"png"_s) {
+        if (std::optional<RmScaledSource> png = decodePngReduced(bytes, chooseFactor))
+            return std::move(*png);
+    }
     RmScaledSource out;
     out.source = readWithCodec(reader, *format);
     out.fullWidth = out.source.width();

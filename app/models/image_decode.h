@@ -1,5 +1,6 @@
 // The decoders behind decodeRichMenuSource (image_prep.h). JPEG goes through libjpeg-turbo straight
-// into the RGBA the resampler reads, optionally reduced by its DCT scaling; PNG is read by the image
+// into the RGBA the resampler reads, optionally reduced by its DCT scaling. A PNG to be reduced is
+// read row by row through libpng and box-reduced as it arrives; any other PNG is read by the image
 // codec into the very buffer the source keeps and swizzled in place. Other formats take the codec's
 // general path. EXIF orientation is applied in every case.
 #pragma once
@@ -21,7 +22,7 @@ struct RmScaledSource {
     int fullHeight = 0;
 };
 
-// Given the upright full size, the reduction wanted: 1, 2, 4 or 8. Only JPEG honours it; other
+// Given the upright full size, the reduction wanted: 1, 2, 4 or 8. JPEG and PNG honour it; other
 // formats always decode at full size.
 using RmScaleChooser = std::function<int(int fullWidth, int fullHeight)>;
 

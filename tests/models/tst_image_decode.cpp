@@ -130,6 +130,54 @@ int frameMarker(const QByteArray &jpeg)
     return 0;
 }
 
+// The reduction a large PNG gets while decoding: each pixel the alpha-weighted mean of the
+// factor × factor block it covers (cut at the edges), alpha the plain mean, each rounded half up.
+QImage boxReduced(const QImage &full, int k)
+{
+    const int w = (full.width() + k - 1) / k;
+    const int h = (full.height() + k - 1) / k;
+    QImage out(w, h, QImage::Format_RGBA8888);
+    for (int oy = 0; oy < h; ++oy) {
+        for (int ox = 0; ox < w; ++ox) {
+            quint64 c[3] = {0, 0, 0}, a = 0, n = 0;
+            for (int y = oy * k; y < std::min(full.height(), oy * k + k); ++y) {
+                for (int x = ox * k; x < std::min(full.width(), ox * k + k); ++x) {
+                    const QRgb p = full.pixel(x, y);
+                    c[0] += quint64(qRed(p)) * qAlpha(p);
+                    c[1] += quint64(qGreen(p)) * qAlpha(p);
+                    c[2] += quint64(qBlue(p)) * qAlpha(p);
+                    a += quint64(qAlpha(p));
+                    ++n;
+                }
+            }
+            auto mean = [](quint64 num, quint64 den) { return den == 0 ? 0 : int((2 * num + den) / (2 * den)); };
+            out.setPixel(ox, oy, qRgba(mean(c[0], a), mean(c[1], a), mean(c[2], a), mean(a, n)));
+        }
+    }
+    return out;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray out;
+    const quint32 n = quint32(data.size());
+    out += char(n >> 24);
+    out += char(n >> 16);
+    out += char(n >> 8);
+    out += char(n);
+    out += type + data;
+    out += QByteArray(4, 0); // the CRC of an ancillary chunk is only warned about
+    return out;
+}
+
+// The same PNG with a chunk inserted right after its header (IHDR is 8 + 25 bytes in).
+QByteArray withChunk(const QByteArray &png, const QByteArray &chunk)
+{
+    QByteArray out = png;
+    out.insert(33, chunk);
+    return out;
+}
+
 // Preparation with the real encoders, keeping the image handed to the first of them.
 struct Capture {
     QImage image;
@@ -193,6 +241,93 @@ private Q_SLOTS:
                 worst = std::max(worst, maxDifference(actual.pixel(x, y), expected.pixel(x, y)));
         }
         QVERIFY2(worst <= tolerance, qPrintable(QString::number(worst)));
+    }
+
+    void reducedPng_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<int>("tolerance");
+        QTest::addColumn<bool>("alpha");
+
+        const QImage picture = scene(91, 61); // odd sides: the last blocks are cut
+        QImage transparent = picture.convertToFormat(QImage::Format_ARGB32);
+        for (int x = 0; x < 91; ++x)
+            transparent.setPixel(x, 7, qRgba(x, 255 - x, 9, (x * 7) % 256));
+        for (int x = 0; x < 8; ++x)
+            transparent.setPixel(x, 20, qRgba(200, 10, 10, 0)); // a block of nothing but clear pixels
+        QImage palette = picture.convertToFormat(QImage::Format_Indexed8);
+        palette.setColor(0, qRgba(12, 34, 56, 0));
+        for (int y = 30; y < 38; ++y) {
+            for (int x = 0; x < 8; ++x)
+                palette.setPixel(x, y, 0);
+        }
+        const QByteArray rgb = encode(picture.convertToFormat(QImage::Format_RGB32), "png");
+        QTest::newRow("rgb, halves") << rgb << 2 << 0 << false;
+        QTest::newRow("rgb, quarters") << rgb << 4 << 0 << false;
+        QTest::newRow("rgb, eighths") << rgb << 8 << 0 << false;
+        QTest::newRow("rgba") << encode(transparent, "png") << 2 << 0 << true;
+        QTest::newRow("grey") << encode(picture.convertToFormat(QImage::Format_Grayscale8), "png") << 4 << 0 << false;
+        QTest::newRow("palette with a clear entry") << encode(palette, "png") << 2 << 0 << true;
+        // 16 bits a channel: scaled to 8 bits before the mean, where the codec may round apart by one.
+        QTest::newRow("16-bit rgba") << encode(transparent.convertToFormat(QImage::Format_RGBA64), "png") << 2 << 1 << true;
+    }
+    void reducedPng()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, factor);
+        QFETCH(int, tolerance);
+        QFETCH(bool, alpha);
+        const RmScaledSource s = decodeRichMenuSourceScaled(bytes, [&](int w, int h) {
+            return w == 91 && h == 61 ? factor : 1;
+        });
+        QCOMPARE(s.factor, factor);
+        QCOMPARE(QSize(s.fullWidth, s.fullHeight), QSize(91, 61));
+        QCOMPARE(s.source.format(), QStringLiteral("png"));
+        QCOMPARE(s.source.hasAlpha(), alpha);
+        const QImage expected = boxReduced(codecDecode(bytes), factor);
+        QCOMPARE(QSize(s.source.width(), s.source.height()), expected.size());
+        const QImage actual = view(s.source);
+        int worst = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x)
+                worst = std::max(worst, maxDifference(actual.pixel(x, y), expected.pixel(x, y)));
+        }
+        QVERIFY2(worst <= tolerance, qPrintable(QString::number(worst)));
+    }
+
+    // Files the row-by-row path leaves to the codec come out as they always did: at full size, or
+    // refused with the same text.
+    void pngLeftToTheCodec_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray png = encode(scene(64, 48).convertToFormat(QImage::Format_RGB32), "png");
+        QByteArray exif("MM\x00\x2A\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00\x00\x00\x00\x00",
+                        26);
+        QTest::newRow("with EXIF") << withChunk(png, pngChunk("eXIf", exif));
+        QTest::newRow("cut inside its data") << png.left(png.size() * 2 / 3);
+        QTest::newRow("no end") << png.left(png.size() - 12);
+        QByteArray corrupt = png;
+        corrupt[png.size() / 2] = char(corrupt[png.size() / 2] ^ 0x5A);
+        QTest::newRow("damaged data") << corrupt;
+    }
+    void pngLeftToTheCodec()
+    {
+        QFETCH(QByteArray, bytes);
+        auto outcome = [&](const RmScaleChooser &choose) -> std::pair<QString, QImage> {
+            try {
+                const RmScaledSource s = decodeRichMenuSourceScaled(bytes, choose);
+                if (s.factor != 1)
+                    return {QStringLiteral("reduced"), {}};
+                return {QString(), view(s.source).copy()};
+            } catch (const RmImageException &e) {
+                return {e.message, {}};
+            }
+        };
+        const auto reduced = outcome([](int, int) { return 2; });
+        const auto full = outcome({});
+        QCOMPARE(reduced.first, full.first);
+        QCOMPARE(reduced.second, full.second);
     }
 
     void jpegFailures()
