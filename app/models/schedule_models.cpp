@@ -2,9 +2,12 @@
 
 #include "models/booking_models.h"
 
+#include <QCoreApplication>
 #include <QHashFunctions>
+#include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace tovalia {
 
@@ -13,6 +16,8 @@ QString TimeRange::label() const { return hm(start) + QChar(0x2013) + hm(end); }
 size_t qHash(const TimeRange &range, size_t seed) { return qHashMulti(seed, range.start, range.end); }
 
 namespace {
+
+QString tr(const char *text) { return QCoreApplication::translate("ScheduleModels", text); }
 
 std::optional<QString> trimmedText(const Json &v)
 {
@@ -42,8 +47,9 @@ bool readClosed(const Json &v)
 
 std::optional<qint64> readDow(const Json &v)
 {
+    // NaN, infinities and numbers outside the int range are no weekday.
     if (v.is_number())
-        return jsonIntegerPart(v);
+        return jsonIntegerPart(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     if (v.is_string()) {
         bool ok = false;
         const qint64 n = jsonString(v).toLongLong(&ok);
@@ -56,6 +62,15 @@ std::optional<qint64> readDow(const Json &v)
 Json text(const QString &s) { return Json(s.toStdString()); }
 
 bool startsBefore(const TimeRange &a, const TimeRange &b) { return a.start < b.start; }
+
+QList<TimeRange> sortedByStart(QList<TimeRange> ranges)
+{
+    std::stable_sort(ranges.begin(), ranges.end(), startsBefore);
+    return ranges;
+}
+
+QDate periodStart(const ScheduleRuleSet &set) { return set.validFrom ? set.validFrom->date() : QDate(1900, 1, 1); }
+QDate periodEnd(const ScheduleRuleSet &set) { return set.validTo ? set.validTo->date() : QDate(9999, 1, 1); }
 
 } // namespace
 
@@ -132,6 +147,16 @@ bool ScheduleRuleSet::covers(const QDateTime &date) const
     return (!validFrom || d >= validFrom->date()) && (!validTo || d <= validTo->date());
 }
 
+bool ScheduleRuleSet::isEmpty() const
+{
+    return std::all_of(days.begin(), days.end(), [](const QList<TimeRange> &day) { return day.isEmpty(); });
+}
+
+bool ScheduleRuleSet::periodOverlaps(const ScheduleRuleSet &other) const
+{
+    return !(periodStart(*this) > periodEnd(other) || periodStart(other) > periodEnd(*this));
+}
+
 ScheduleDraft ScheduleDraft::fromItems(const QList<ScheduleItem> &items)
 {
     QList<QString> setKeys;
@@ -201,12 +226,110 @@ ScheduleDraft ScheduleDraft::fromItems(const QList<ScheduleItem> &items)
     return ScheduleDraft{sets, days};
 }
 
+QList<ScheduleItem> ScheduleDraft::toItems() const
+{
+    QList<ScheduleItem> items;
+    for (const ScheduleRuleSet &set : ruleSets) {
+        const auto from = set.validFrom ? std::optional<QString>(ymd(*set.validFrom)) : std::nullopt;
+        const auto to = set.validTo ? std::optional<QString>(ymd(*set.validTo)) : std::nullopt;
+        for (int dow = 0; dow < 7; ++dow)
+            for (const TimeRange &r : sortedByStart(set.days[static_cast<size_t>(dow)])) {
+                ScheduleItem item;
+                item.kind = QStringLiteral("weekly");
+                item.dow = dow;
+                item.start = hm(r.start);
+                item.end = hm(r.end);
+                item.validFrom = from;
+                item.validTo = to;
+                items.append(item);
+            }
+    }
+    for (const ScheduleOverride &day : overrides) {
+        ScheduleItem item;
+        item.kind = QStringLiteral("date");
+        item.date = ymd(day.date);
+        if (day.closed) {
+            item.closed = true;
+            items.append(item);
+            continue;
+        }
+        for (const TimeRange &r : sortedByStart(day.ranges)) {
+            item.start = hm(r.start);
+            item.end = hm(r.end);
+            items.append(item);
+        }
+    }
+    return items;
+}
+
+QString ScheduleDraft::signature() const
+{
+    Json list = Json::array();
+    for (const ScheduleItem &item : toItems())
+        list.push_back(item.toJson());
+    return QString::fromUtf8(dumpJson(list));
+}
+
+std::optional<QString> ScheduleDraft::rangeIssues(const QList<TimeRange> &ranges)
+{
+    for (const TimeRange &r : ranges)
+        if (r.start >= r.end || r.start < 0 || r.end > 1440)
+            return hm(r.start) + QChar(0x2013) + hm(r.end) + tr(" 的結束時間必須晚於開始時間");
+    const QList<TimeRange> sorted = sortedByStart(ranges);
+    for (qsizetype i = 1; i < sorted.size(); ++i) {
+        const TimeRange &a = sorted[i - 1];
+        const TimeRange &b = sorted[i];
+        if (a.start < b.end && b.start < a.end)
+            return a.label() + tr(" 與 ") + b.label() + tr(" 重疊");
+    }
+    return std::nullopt;
+}
+
+QStringList ScheduleDraft::validate() const
+{
+    QStringList messages;
+    for (qsizetype i = 0; i < ruleSets.size(); ++i) {
+        const ScheduleRuleSet &set = ruleSets[i];
+        const QString name = tr("週期規則 ") + QString::number(i + 1);
+        if (set.validFrom && set.validTo && set.validTo->date() < set.validFrom->date())
+            messages.append(name + tr("：有效區間的結束日早於開始日"));
+        for (int dow = 0; dow < 7; ++dow)
+            if (const auto issue = rangeIssues(set.days[static_cast<size_t>(dow)]))
+                messages.append(name + QStringLiteral("・") + dowLabel(dow) + QStringLiteral("：") + *issue);
+    }
+    QSet<QDate> seen;
+    for (const ScheduleOverride &day : overrides) {
+        const QString name = tr("特別日 ") + ymd(day.date);
+        if (seen.contains(day.date.date()))
+            messages.append(name + tr(" 重複設定"));
+        seen.insert(day.date.date());
+        if (day.closed)
+            continue;
+        if (day.ranges.isEmpty())
+            messages.append(name + tr("：請新增時段，或改為「公休」"));
+        else if (const auto issue = rangeIssues(day.ranges))
+            messages.append(name + QStringLiteral("：") + *issue);
+    }
+    return messages;
+}
+
+bool ScheduleDraft::isEmpty() const
+{
+    return overrides.isEmpty() &&
+           std::all_of(ruleSets.begin(), ruleSets.end(), [](const ScheduleRuleSet &set) { return set.isEmpty(); });
+}
+
 const ScheduleOverride *ScheduleDraft::overrideOn(const QDateTime &date) const
 {
     for (const ScheduleOverride &day : overrides)
         if (day.date.date() == date.date())
             return &day;
     return nullptr;
+}
+
+ScheduleOverride *ScheduleDraft::overrideOn(const QDateTime &date)
+{
+    return const_cast<ScheduleOverride *>(std::as_const(*this).overrideOn(date));
 }
 
 std::pair<DayScheduleKind, QList<TimeRange>> ScheduleDraft::resolve(const QDateTime &date) const
@@ -224,6 +347,21 @@ std::pair<DayScheduleKind, QList<TimeRange>> ScheduleDraft::resolve(const QDateT
     if (collected.isEmpty())
         return {DayScheduleKind::none, {}};
     return {DayScheduleKind::weekly, mergeRanges(collected)};
+}
+
+ScheduleController::ScheduleController(QObject *parent) : QObject(parent), m_base(m_draft.signature()) {}
+
+void ScheduleController::reset(const QList<ScheduleItem> &items)
+{
+    m_draft = ScheduleDraft::fromItems(items);
+    m_base = m_draft.signature();
+    Q_EMIT changed();
+}
+
+void ScheduleController::update(const std::function<void(ScheduleDraft &)> &edit)
+{
+    edit(m_draft);
+    Q_EMIT changed();
 }
 
 } // namespace tovalia

@@ -538,6 +538,37 @@ private Q_SLOTS:
         QCOMPARE(data->pulse()->value(), 0);
     }
 
+    // Resources keep the type order locally; a failed PUT still ends in one silent reload, and
+    // only then does the failure reach the caller.
+    void reorderReloadsBeforeTheFailure()
+    {
+        const qint64 a = fake->addResource({{"name", "A"}, {"type", "staff"}, {"sort", 0}});
+        fake->addResource({{"name", "B"}, {"type", "staff"}, {"sort", 10}});
+        fake->addResource({{"name", "R"}, {"type", "room"}, {"sort", 0}});
+        await(data->loadMeta());
+        const auto names = [this] {
+            QStringList out;
+            for (const Resource &r : data->resources())
+                out.append(r.name);
+            return out;
+        };
+        const QList<Resource> r = data->resources();
+        QCOMPARE(names(), QStringList({"A", "B", "R"}));
+        const QString put = "PUT /v1/resources/" + QString::number(a);
+        cloud->script(put, FakeReply::error(500, "boom").after(200));
+        const qsizetype loads = cloud->count("GET /v1/resources");
+        auto task = data->reorderResources({r[2], r[1], r[0]});
+        QCOMPARE(names(), QStringList({"B", "A", "R"})); // the room moved, but stays after the staff
+        QTRY_COMPARE(cloud->count(put), 1);
+        QCOMPARE(cloud->count("GET /v1/resources"), loads);
+        const auto failure = awaitFailure(std::move(task));
+        QVERIFY(failureIs<ApiException>(failure));
+        QCOMPARE(cloud->count("GET /v1/resources"), loads + 1);
+        QCOMPARE(member(*cloud->requestsFor(put).last().json, "sort"), Json(20));
+        QCOMPARE(names(), QStringList({"A", "B", "R"})); // the reload brought the service's order back
+        QCOMPARE(data->pulse()->value(), 0);
+    }
+
     void createAddonsOneAfterAnother()
     {
         fake->addAddon({{"name", "舊"}, {"sort", 20}});

@@ -1,6 +1,7 @@
 #include "demo_data.h"
 
 #include "demo_ai.h"
+#include "demo_bookings.h"
 #include "demo_inbox.h"
 
 #include <QStringList>
@@ -158,6 +159,7 @@ void DemoShop::release(const DemoEvent &event)
         item["body"] = (cycled(kCustomers, n) + QStringLiteral("預約 ") + tomorrowAfternoon(cloud.nowSecs())
                         + QLatin1Char(' ') + cycled(kServices, n))
                            .toStdString();
+        addAnnouncedBooking(cloud, 1201 + n, cycled(kCustomers, n), cycled(kServices, n));
     } else {
         const int n = m_handoffs++;
         item["ref_id"] = 301 + n;
@@ -196,6 +198,7 @@ DemoService::DemoService()
     serveDemoAi(m_main->cloud);
     serveOffline(m_offline);
     DemoInbox::serve(m_main->cloud);
+    serveDemoBookings(m_main->cloud, now);
 }
 
 DemoService::~DemoService() = default;

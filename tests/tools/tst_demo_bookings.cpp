@@ -1,0 +1,215 @@
+#include "demo_bookings.h"
+#include "demo_data.h"
+
+#include "core/worker_api.h"
+#include "core/workspace_controller.h"
+#include "signed_in_fixture.h"
+#include "test_util.h"
+#include "widgets/booking_data.h"
+#include "workspace_json.h"
+
+#include <QNetworkReply>
+#include <QSet>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+using namespace tovalia::demo::demo_ids;
+
+namespace {
+
+QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::UTC); }
+
+QString ranges(const QList<TimeRange> &list)
+{
+    QStringList labels;
+    for (const TimeRange &r : list)
+        labels.append(r.label());
+    return labels.join(u' ');
+}
+
+} // namespace
+
+// The main demo shop's bookings as the console's booking store reads them.
+class TestDemoBookings : public QObject, SignedInFixture {
+    Q_OBJECT
+
+    std::unique_ptr<FakeCloudService> cloud;
+    std::unique_ptr<WorkspaceController> ws;
+    std::unique_ptr<WorkerApi> api;
+    std::unique_ptr<BookingData> data;
+    // The fixture's clock: Saturday 2025-12-06, 13:46 in Taipei.
+    const QDateTime today = day(2025, 12, 6);
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(startAccountServer());
+        cloud = std::make_unique<FakeCloudService>();
+        cloud->nowSecs = [this] { return clock.now().toSecsSinceEpoch(); };
+        QVERIFY(cloud->start());
+        demo::serveDemoBookings(*cloud, cloud->nowSecs());
+        rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())}),
+                       "ws-1");
+        startAuthController();
+        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
+        await(ws->load());
+        api = std::make_unique<WorkerApi>(ws.get(), &nam);
+        data = std::make_unique<BookingData>(ws.get(), api.get());
+        await(data->loadMeta());
+    }
+
+    void cleanup()
+    {
+        data.reset();
+        api.reset();
+        ws.reset();
+        cloud.reset();
+        stopAccountServer();
+    }
+
+    void catalogueOfACafe()
+    {
+        QCOMPARE(data->shopName(), "小島咖啡");
+        const auto pourOver = data->serviceById(kPourOver);
+        QVERIFY(pourOver && pourOver->variants.size() == 2 && !pourOver->addonIds.isEmpty());
+        const auto roasting = data->serviceById(kRoastingClass);
+        QVERIFY(roasting && roasting->resourceMode == ResourceMode::none && roasting->capacity == 8);
+        const auto room = data->resourceById(kRoom);
+        QVERIFY(room && room->type == ResourceType::room);
+        QVERIFY(std::any_of(data->resources().begin(), data->resources().end(), [](const Resource &r) { return !r.active; }));
+        QTRY_VERIFY(data->addonsLoaded());
+        for (qint64 id : pourOver->addonIds)
+            QVERIFY(data->addonById(id));
+
+        QStringList questions;
+        for (const BookingFormField &f : data->fields())
+            questions.append(f.label);
+        QCOMPARE(questions, QStringList({"生日", "過敏或注意事項", "從哪裡得知本店"}));
+        QCOMPARE(data->fields()[0].type, FormFieldType::date);
+        QCOMPARE(data->fields()[0].saveToCustomer, SaveToCustomer::birthday);
+        QCOMPARE(data->fields()[1].type, FormFieldType::textarea);
+        QCOMPARE(data->fields()[2].type, FormFieldType::select);
+        QVERIFY(validateBookingForm(data->fields()).isEmpty());
+    }
+
+    // Bookings over the week before and after today: every status, LINE bookings the customer
+    // confirmed, bookings with add-ons and with answers, and no resource booked twice at once.
+    void twoWeeksOfBookings()
+    {
+        const QList<Booking> bookings = await(data->fetchBookings(today.addDays(-7), today.addDays(7)));
+        QVERIFY(bookings.size() >= 38);
+        QSet<QString> statuses;
+        bool confirmedOnLine = false, withExtras = false, withAnswers = false;
+        for (const Booking &b : bookings) {
+            statuses.insert(b.status);
+            confirmedOnLine = confirmedOnLine || (b.fromLine() && b.customerConfirmedAt);
+            withExtras = withExtras || b.hasExtras();
+            withAnswers = withAnswers || !b.answers(data->fields()).isEmpty();
+            const auto service = data->serviceById(b.serviceId);
+            QVERIFY2(service && service->name == b.serviceName, qPrintable(b.serviceName));
+            QVERIFY(b.endAt > b.startAt);
+            const QDateTime start = b.start();
+            QVERIFY(start.date() >= today.addDays(-7).date() && start.date() <= today.addDays(7).date());
+        }
+        for (const char *s : {"held", "pending", "confirmed", "checked_in", "completed", "cancelled", "rejected",
+                              "expired", "no_show"})
+            QVERIFY2(statuses.contains(QString::fromLatin1(s)), s);
+        QVERIFY(confirmedOnLine);
+        QVERIFY(withExtras);
+        QVERIFY(withAnswers);
+
+        for (const Booking &a : bookings)
+            for (const Booking &b : bookings)
+                if (a.id < b.id && a.resourceId && a.resourceId == b.resourceId && BookingStatus::isOccupying(a.status) &&
+                    BookingStatus::isOccupying(b.status))
+                    QVERIFY2(a.endAt <= b.startAt || b.endAt <= a.startAt, qPrintable(QStringLiteral("%1 %2").arg(a.id).arg(b.id)));
+    }
+
+    void openingHoursResolve_data()
+    {
+        QTest::addColumn<ScheduleOwner>("owner");
+        QTest::addColumn<qint64>("ownerId");
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<DayScheduleKind>("kind");
+        QTest::addColumn<QString>("hours");
+        QTest::newRow("shop monday") << ScheduleOwner::shop << qint64(0) << day(2025, 12, 8) << DayScheduleKind::weekly
+                                     << "10:00–12:00 13:00–20:00";
+        QTest::newRow("shop december friday")
+            << ScheduleOwner::shop << qint64(0) << day(2025, 12, 12) << DayScheduleKind::weekly << "10:00–12:00 13:00–22:00";
+        QTest::newRow("shop december sunday")
+            << ScheduleOwner::shop << qint64(0) << day(2025, 12, 7) << DayScheduleKind::weekly << "10:00–17:00";
+        QTest::newRow("shop closed day") << ScheduleOwner::shop << qint64(0) << today.addDays(5) << DayScheduleKind::closed << "";
+        QTest::newRow("staff afternoons") << ScheduleOwner::resource << kStaffB << day(2025, 12, 9) << DayScheduleKind::weekly
+                                          << "13:00–20:00";
+        QTest::newRow("class saturday") << ScheduleOwner::service << kRoastingClass << day(2025, 12, 13)
+                                        << DayScheduleKind::weekly << "10:00–12:00 15:00–17:00";
+    }
+
+    void openingHoursResolve()
+    {
+        QFETCH(ScheduleOwner, owner);
+        QFETCH(qint64, ownerId);
+        QFETCH(QDateTime, date);
+        await(data->loadAllSchedules());
+        if (owner == ScheduleOwner::shop)
+            await(data->fetchSchedule(owner, 0));
+        const auto resolved = data->scheduleOn(owner, ownerId, date);
+        QVERIFY(resolved);
+        QTEST(resolved->first, "kind");
+        QTEST(ranges(resolved->second), "hours");
+    }
+
+    void customersClosuresAndWaitlist()
+    {
+        const QList<CustomerLite> customers = await(data->searchCustomers(QString()));
+        QCOMPARE(customers.size(), 20);
+        QVERIFY(std::any_of(customers.begin(), customers.end(), [](const CustomerLite &c) { return c.hasLine(); }));
+        QVERIFY(std::any_of(customers.begin(), customers.end(), [](const CustomerLite &c) { return c.blocked; }));
+        const QList<Closure> closures = await(data->fetchClosures(today.addDays(-7), today.addDays(14)));
+        QVERIFY(std::any_of(closures.begin(), closures.end(), [](const Closure &c) { return !c.resourceId && !c.start; }));
+        QVERIFY(std::any_of(closures.begin(), closures.end(), [](const Closure &c) { return c.resourceId && c.start; }));
+        const QList<WaitlistEntry> waiting = await(data->fetchWaitlist());
+        QVERIFY(std::count_if(waiting.begin(), waiting.end(), [](const WaitlistEntry &e) { return WaitlistStatus::open(e.status); }) >= 2);
+    }
+
+    // The bookings the shop's notification feed announces exist, and their texts name them.
+    void announcedBookingsExist()
+    {
+        qint64 now = clock.now().toSecsSinceEpoch();
+        demo::DemoService service;
+        service.setClock([&now] { return now; });
+        QVERIFY(service.start());
+        demo::DemoShop *shop = service.shop(QStringLiteral("ws-demo-1"));
+        FakeBookingService *bookings = demo::demoBookingsOf(shop->cloud);
+        QVERIFY(bookings);
+
+        const auto bodyOf = [&shop](qint64 refId) {
+            for (const Json &n : shop->cloud.notifications())
+                if (member(n, "ref_id") == Json(refId))
+                    return jsonString(member(n, "body"));
+            return QString();
+        };
+        const Booking earlier = Booking::fromJson(bookings->booking(kAnnouncedEarlier));
+        QCOMPARE(bodyOf(kAnnouncedEarlier), earlier.customerName + "預約 " + earlier.serviceName + "（1 位）");
+        QCOMPARE(earlier.serviceLabel(), "手沖咖啡體驗・1 位");
+
+        // A console starts watching; 15 seconds later the script announces a booking.
+        QNetworkRequest request(QUrl(shop->cloud.baseUrl().toString() + "/v1/status"));
+        request.setRawHeader("Authorization", "Bearer demo-token");
+        for (int step = 0; step < 2; ++step) {
+            std::unique_ptr<QNetworkReply> reply(nam.get(request));
+            QTRY_VERIFY(reply->isFinished());
+            now += 15;
+        }
+        const Booking announced = Booking::fromJson(bookings->booking(kFirstAnnounced));
+        QCOMPARE(announced.status, "pending");
+        QVERIFY(announced.fromLine());
+        QCOMPARE(announced.serviceLabel(), "手沖咖啡體驗・2 位");
+        QCOMPARE(announced.start(), day(2025, 12, 7).addSecs(14 * 3600));
+        QCOMPARE(bodyOf(kFirstAnnounced), announced.customerName + "預約 12/7（日）14:00 手沖咖啡體驗（2 位）");
+    }
+};
+
+QTEST_MAIN(TestDemoBookings)
+#include "tst_demo_bookings.moc"
