@@ -139,6 +139,8 @@ void InboxListState::addTags(const QStringList &tags)
         m_knownTags.insert(t);
 }
 
+void InboxListState::refreshList() { startFullLoad(); }
+
 void InboxListState::startFullLoad()
 {
     if (!m_ended)

@@ -73,6 +73,8 @@ public:
 
     QueryPairs filterQuery() const;
     QCoro::Task<void> loadList();
+    // Starts a full load (refresh and retry buttons).
+    void refreshList();
     QCoro::Task<void> pollList(bool force);
     // Restarts the poll timer with `delayMs`, or the delay that activity and failures give.
     void scheduleListPoll(std::optional<int> delayMs = std::nullopt);
