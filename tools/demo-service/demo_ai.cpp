@@ -1,5 +1,7 @@
 #include "demo_ai.h"
 
+#include "fake_kb_upload.h"
+
 namespace tovalia::demo {
 
 namespace {
@@ -44,6 +46,7 @@ const std::pair<double, qint64> kPastDays[] = {
 test::FakeAiService *serveDemoAi(test::FakeCloudService &cloud)
 {
     auto *ai = new test::FakeAiService(cloud);
+    new test::FakeKbUpload(cloud, *ai);
     const qint64 now = cloud.nowSecs();
 
     ai->addDoc({{"title", "營業時間與公休"},
