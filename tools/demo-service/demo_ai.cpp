@@ -1,5 +1,6 @@
 #include "demo_ai.h"
 
+#include "fake_ai_tester.h"
 #include "fake_kb_upload.h"
 
 namespace tovalia::demo {
@@ -47,6 +48,7 @@ test::FakeAiService *serveDemoAi(test::FakeCloudService &cloud)
 {
     auto *ai = new test::FakeAiService(cloud);
     new test::FakeKbUpload(cloud, *ai);
+    test::serveAiTest(cloud, ai);
     const qint64 now = cloud.nowSecs();
 
     ai->addDoc({{"title", "營業時間與公休"},
