@@ -33,6 +33,8 @@ public:
     // Sets the released flag and drops every listener; nothing is notified afterwards.
     virtual void release();
     bool released() const { return m_released; }
+    // The client the store talks through (the views' own reads go through it too).
+    WorkerApi *api() const { return m_api; }
 
 Q_SIGNALS:
     void changed();

@@ -1,5 +1,8 @@
 #include "demo_ai.h"
 
+#include "fake_ai_tester.h"
+#include "fake_kb_upload.h"
+
 namespace tovalia::demo {
 
 namespace {
@@ -44,6 +47,8 @@ const std::pair<double, qint64> kPastDays[] = {
 test::FakeAiService *serveDemoAi(test::FakeCloudService &cloud)
 {
     auto *ai = new test::FakeAiService(cloud);
+    new test::FakeKbUpload(cloud, *ai);
+    test::serveAiTest(cloud, ai);
     const qint64 now = cloud.nowSecs();
 
     ai->addDoc({{"title", "營業時間與公休"},
