@@ -48,6 +48,14 @@ OpenRequest &OpenRequests::customer()
 
 void OpenRequests::openCustomer(qint64 customerId) { customer().request(customerId); }
 
+OpenRequest &OpenRequests::staff()
+{
+    static OpenRequest *request = new OpenRequest;
+    return *request;
+}
+
+void OpenRequests::openStaff(qint64 staffMemberId) { staff().request(staffMemberId); }
+
 SharedFlag &OpenRequests::phoneThreadOpen()
 {
     static SharedFlag *flag = new SharedFlag;

@@ -59,8 +59,19 @@ public:
     // Opening a customer.
     static OpenRequest &customer();
     static void openCustomer(qint64 customerId);
+    // Opening a staff member on the staff page.
+    static OpenRequest &staff();
+    static void openStaff(qint64 staffMemberId);
     // True while a phone-sized inbox shows a conversation (the phone shell hides its tabs).
     static SharedFlag &phoneThreadOpen();
+};
+
+// The staff page's request, under the name the staff features use.
+class StaffNav {
+public:
+    static OpenRequest &openRequest() { return OpenRequests::staff(); }
+    // Sets the request to none and then to the id; the caller then goes to "staff.list".
+    static void open(qint64 staffMemberId) { OpenRequests::openStaff(staffMemberId); }
 };
 
 } // namespace tovalia

@@ -23,6 +23,10 @@ bool staffSupported(const WorkspaceController &ws)
     return !version.isEmpty() && compareVersions(version, u"0.10.0"_s) >= 0;
 }
 
+bool canViewStaff(const WorkspaceController &ws) { return ws.can(u"settings"_s) || ws.can(u"inbox"_s); }
+
+bool canEditStaff(const WorkspaceController &ws) { return ws.can(u"settings"_s); }
+
 QCoro::Task<QList<StaffMember>> StaffApi::list()
 {
     const Json reply = co_await m_api->get(u"/v1/staff-members"_s);

@@ -16,6 +16,10 @@ class WorkspaceController;
 QString staffWorkerVersion(const WorkspaceController &ws);
 // The cloud service is 0.10.0 or later.
 bool staffSupported(const WorkspaceController &ws);
+// The member may see the staff list: he holds "settings" or "inbox".
+bool canViewStaff(const WorkspaceController &ws);
+// The member may change staff: he holds "settings".
+bool canEditStaff(const WorkspaceController &ws);
 
 class StaffApi {
 public:
