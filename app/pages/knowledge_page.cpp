@@ -4,6 +4,7 @@
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "theme/theme_manager.h"
+#include "widgets/ai_settings_tab.h"
 #include "widgets/ai_stores.h"
 #include "widgets/cloud_guard.h"
 #include "widgets/common/empty_state.h"
@@ -311,8 +312,7 @@ QWidget *KnowledgePage::buildTesterTab(const AiHeaderBuilder &header)
 
 QWidget *KnowledgePage::buildSettingsTab(const AiHeaderBuilder &header)
 {
-    // Models and usage: api(), settingsStore(), kbStore(), header.
-    return comingSection(AiSection::settings, header);
+    return new AiSettingsTab(api(), settingsStore(), kbStore(), header);
 }
 
 QWidget *KnowledgePage::comingSection(AiSection section, const AiHeaderBuilder &header)

@@ -33,6 +33,7 @@ public:
     // Sets the released flag and drops every listener; nothing is notified afterwards.
     virtual void release();
     bool released() const { return m_released; }
+    WorkerApi *api() const { return m_api; }
 
 Q_SIGNALS:
     void changed();
