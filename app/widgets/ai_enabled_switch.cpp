@@ -77,6 +77,15 @@ private:
     bool m_answered = false;
 };
 
+// A plain coroutine (no captures to outlive): the controller's save while it lives.
+QCoro::Task<void> saveThrough(QPointer<AiEnabledController> controller, bool value)
+{
+    if (!controller)
+        co_return;
+    auto saving = controller->save(value);
+    co_await saving;
+}
+
 } // namespace
 
 QString aiScopeOf(const WorkspaceController *ws)
@@ -295,7 +304,8 @@ QCoro::Task<bool> setAiEnabled(QWidget *context, bool enabled, std::function<QCo
             co_return false;
     }
     try {
-        co_await save(enabled);
+        auto saving = save(enabled);
+        co_await saving;
     } catch (...) {
         const QString text = aiErrText(std::current_exception());
         if (ctx)
@@ -368,10 +378,11 @@ QCoro::Task<void> AiEnabledSwitch::runToggle(bool value)
     m_busy = true;
     m_spin->start();
     refresh();
-    co_await setAiEnabled(this, value, [controller](bool v) -> QCoro::Task<void> {
-        if (controller)
-            co_await controller->save(v);
-    });
+    // The routine and its task are named locals: a lambda or a task made inside the co_await
+    // expression is destroyed twice by this compiler.
+    std::function<QCoro::Task<void>(bool)> save = [controller](bool v) { return saveThrough(controller, v); };
+    auto change = setAiEnabled(this, value, std::move(save));
+    co_await change;
     if (!self)
         co_return;
     m_busy = false;

@@ -6,7 +6,12 @@
 #include "test_util.h"
 #include "widgets/ai_enabled_switch.h"
 #include "widgets/ai_stores.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/toast_host.h"
 #include "workspace_json.h"
+
+#include <QAbstractButton>
+#include <QLabel>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -15,6 +20,14 @@ using namespace tovalia;
 using namespace tovalia::test;
 
 namespace {
+
+QAbstractButton *buttonNamed(QWidget *dialog, const QString &name)
+{
+    for (auto *b : dialog->findChildren<QAbstractButton *>())
+        if (b->objectName() == name || b->accessibleName() == name || b->text() == name)
+            return b;
+    return nullptr;
+}
 
 } // namespace
 
@@ -172,6 +185,151 @@ private Q_SLOTS:
         await(std::move(read));
         QCOMPARE(changed.count(), 0);
         QCOMPARE(AiEnabledSync::valueFor("ws-1"), false);
+    }
+
+    void switchingOffAsksFirst_data()
+    {
+        QTest::addColumn<QString>("closedBy"); // a button of the dialog, or "" for the window closing
+        QTest::newRow("cancel") << "取消";
+        QTest::newRow("close button") << "關閉";
+        QTest::newRow("dialog goes") << "";
+    }
+
+    void switchingOffAsksFirst()
+    {
+        QFETCH(QString, closedBy);
+        signIn("owner");
+        QWidget window;
+        window.resize(900, 600);
+        AiEnabledController controller(api1.get());
+        auto *sw = new AiEnabledSwitch(&controller, &window);
+        window.show();
+        await(controller.load());
+        QVERIFY(sw->isVisible());
+        QVERIFY(sw->isChecked());
+        cloud->clearRequests();
+
+        sw->click();
+        QVERIFY(sw->isBusy());
+        QPointer<AppDialog> dialog = window.findChild<AppDialog *>();
+        QVERIFY(dialog);
+        QStringList texts;
+        for (auto *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY(texts.contains("關閉 AI 客服？"));
+        QVERIFY(buttonNamed(dialog, "關閉 AI 客服"));
+        if (closedBy.isEmpty()) {
+            delete dialog.data();
+        } else {
+            QAbstractButton *button = buttonNamed(dialog, closedBy);
+            QVERIFY(button);
+            button->click();
+        }
+        QTRY_VERIFY(!sw->isBusy());
+        QCOMPARE(cloud->count("PUT /v1/settings"), 0);
+        QVERIFY(sw->isChecked());
+        QCOMPARE(controller.enabled(), true);
+    }
+
+    void switchingReportsTheOutcome()
+    {
+        signIn("owner");
+        QWidget window;
+        window.resize(900, 600);
+        AiEnabledController controller(api1.get());
+        auto *sw = new AiEnabledSwitch(&controller, &window);
+        window.show();
+        await(controller.load());
+        cloud->clearRequests();
+
+        // Confirmed, but the service is down: the switch stays on.
+        cloud->script("PUT /v1/settings", FakeReply::error(503, "down", "維護中"));
+        sw->click();
+        QPointer<AppDialog> dialog = window.findChild<AppDialog *>();
+        QVERIFY(dialog);
+        buttonNamed(dialog, "aiConfirmButton")->click();
+        QTRY_VERIFY(!sw->isBusy());
+        ToastHost *host = ToastHost::find(&window);
+        QVERIFY(host);
+        QCOMPARE(host->message(), "無法變更：維護中");
+        QVERIFY(sw->isChecked());
+        QCOMPARE(cloud->count("PUT /v1/settings"), 1);
+
+        // Confirmed and saved.
+        sw->click();
+        dialog = window.findChild<AppDialog *>();
+        QVERIFY(dialog);
+        buttonNamed(dialog, "aiConfirmButton")->click();
+        QTRY_VERIFY(!sw->isBusy());
+        QCOMPARE(host->message(), "已關閉 AI 客服，顧客的訊息會留在收件匣");
+        QVERIFY(!sw->isChecked());
+        QCOMPARE(settings->document["ai"]["enabled"], false);
+        QCOMPARE(sw->toolTip(), "目前 AI 不會自動回答，顧客的訊息會留在收件匣");
+
+        // Switching on asks nothing.
+        sw->click();
+        QVERIFY(!window.findChild<AppDialog *>());
+        QTRY_VERIFY(!sw->isBusy());
+        QCOMPARE(host->message(), "已開啟 AI 客服，AI 會自動回答顧客");
+        QVERIFY(sw->isChecked());
+        QCOMPARE(sw->toolTip(), "AI 會自動回答顧客；關閉後顧客的訊息會留在收件匣等你回覆");
+    }
+
+    void leavingWhileSavingTouchesNothing()
+    {
+        signIn("owner");
+        auto window = std::make_unique<QWidget>();
+        window->resize(900, 600);
+        AiEnabledController controller(api1.get());
+        QPointer<AiEnabledSwitch> sw = new AiEnabledSwitch(&controller, window.get());
+        window->show();
+        await(controller.load());
+        cloud->script("PUT /v1/settings", FakeReply::ok().after(200));
+        sw->click(); // switching off: asks first
+        QPointer<AppDialog> dialog = window->findChild<AppDialog *>();
+        buttonNamed(dialog, "aiConfirmButton")->click();
+        QTRY_COMPARE(cloud->count("PUT /v1/settings"), 1);
+        window.reset();
+        QVERIFY(!sw);
+        QTRY_COMPARE(controller.enabled(), false);
+    }
+
+    void whoMaySwitch_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("may");
+        QTest::newRow("owner") << "owner" << true;
+        QTest::newRow("manager") << "manager" << true;
+        QTest::newRow("staff") << "staff" << false;
+    }
+
+    void whoMaySwitch()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, may);
+        signIn(role);
+        QWidget window;
+        AiEnabledController controller(api1.get());
+        auto *scope = new AiEnabledScope(&controller, &window);
+        Q_UNUSED(scope);
+        auto *child = new QWidget(&window);
+        const QList<QWidget *> actions = aiEnabledHeaderActions(child);
+        QCOMPARE(actions.size(), 1);
+        auto *sw = qobject_cast<AiEnabledSwitch *>(actions.first());
+        QVERIFY(sw);
+        sw->setParent(&window);
+        window.show();
+        QVERIFY(sw->isHidden()); // unknown: no switch at all
+        await(controller.load());
+        QVERIFY(!sw->isHidden());
+        QCOMPARE(sw->height(), 40);
+        QCOMPARE(sw->isEnabled(), may);
+        QCOMPARE(sw->accessibleName(), "AI 客服");
+        if (!may)
+            QCOMPARE(sw->toolTip(), "只有可以修改 AI 設定的人（店主、店長）能開關 AI 客服");
+        // Without a scope there is nothing to put in a header.
+        QWidget outside;
+        QVERIFY(aiEnabledHeaderActions(&outside).isEmpty());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "demo_ai.h"
 #include "demo_bookings.h"
+#include "demo_ai_settings.h"
 #include "demo_inbox.h"
 
 #include <QStringList>
@@ -196,6 +197,12 @@ DemoService::DemoService()
                                    {"body", "李小姐：請問今天有營業嗎？"},
                                    {"created_at", now - 2 * 3600}});
     serveDemoAi(m_main->cloud);
+    serveDemoMainSettings(m_main->cloud);
+    serveDemoBranchSettings(m_branch->cloud);
+    serveDemoPlainSettings(m_yoga->cloud, QStringLiteral("晴天瑜珈"));
+    serveDemoBranchAi(m_branch->cloud);
+    serveDemoOlderAi(m_yoga->cloud);
+    m_yoga->status["version"] = kDemoOlderVersion;
     serveOffline(m_offline);
     DemoInbox::serve(m_main->cloud);
     serveDemoBookings(m_main->cloud, now);
@@ -284,8 +291,10 @@ void DemoService::seedAccounts()
     const Json branch = deployedAt(withSlot(workspace("ws-demo-3", "小島咖啡 二店", "owner", "deployed", true), 2),
                                    m_branch->cloud.baseUrl());
     const Json dessert = withSlot(workspace("ws-demo-4", "小島甜點", "owner", "draft", false), 3);
-    const Json yoga = deployedAt(withOwner(workspace("ws-demo-9", "晴天瑜珈", "manager", "deployed", true), "陳老師"),
+    Json yoga = deployedAt(withOwner(workspace("ws-demo-9", "晴天瑜珈", "manager", "deployed", true), "陳老師"),
                                  m_yoga->cloud.baseUrl());
+    yoga["worker_version"] = kDemoOlderVersion; // kept in one minor version: no update is required
+    yoga["latest_worker_version"] = kDemoOlderVersion;
     const Json salonInvited = workspace("ws-demo-10", "山丘美髮", "frontdesk", "draft", false);
 
     test::FakeAccount shops = demo;
