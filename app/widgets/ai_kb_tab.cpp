@@ -330,9 +330,12 @@ void AiKbTab::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const KbListLayout now = KbListLayout::at(width());
-    if (now == m_layout)
+    // The start page puts its three cards side by side from 860.
+    const bool startRow = width() >= 860;
+    if (now == m_layout && startRow == m_startRow)
         return;
     m_layout = now;
+    m_startRow = startRow;
     refresh();
 }
 

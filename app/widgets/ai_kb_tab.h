@@ -109,6 +109,7 @@ private:
     bool m_busy = false;
     Body m_bodyKind = Body::loading;
     KbListLayout m_layout;
+    bool m_startRow = false;
     QList<qint64> m_shownIds;
     QString m_emptyTitle;
 

@@ -590,7 +590,11 @@ QWidget *AiMissesTab::detail(const AiMiss &miss)
         m_answer->show();
         l->addWidget(m_answer);
         auto *counter = muted(QString::number(m_answer->toPlainText().size()) + u"/"_s + QString::number(kMaxAnswer));
+        counter->setObjectName(u"missAnswerCounter"_s);
         counter->setTextAlignment(Qt::AlignRight);
+        connect(m_answer, &QPlainTextEdit::textChanged, counter, [counter, field = m_answer] {
+            counter->setText(QString::number(field->toPlainText().size()) + u"/"_s + QString::number(kMaxAnswer));
+        });
         l->addWidget(counter);
         if (m_answerError) {
             auto *error = new KitText(*m_answerError, textStyle(TextRole::bodySmall));

@@ -275,6 +275,8 @@ AiPromptTab::AiPromptTab(AiSettingsStore *store, QString draftKey, AiHeaderBuild
     cl->addLayout(bottom);
     auto *editorCard = new AppCard(card, QMargins(0, 0, 0, 0));
     editorCard->setObjectName(u"promptEditorCard"_s);
+    m_editorCard = editorCard;
+    m_editor->installEventFilter(this);
 
     auto *helpScroll = new QScrollArea;
     helpScroll->setWidgetResizable(true);
@@ -383,6 +385,13 @@ QString AiPromptTab::statusText() const
     return tr("提示：可以用 {店名} 代入店家名稱・⌘S 儲存");
 }
 
+bool AiPromptTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && m_server)
+        refresh();
+    return QWidget::eventFilter(watched, event);
+}
+
 void AiPromptTab::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -481,6 +490,13 @@ void AiPromptTab::refresh()
     m_status->setColorFn([statusError](const AppTheme &th) {
         return statusError ? th.scheme.error : th.scheme.onSurfaceVariant;
     });
+    // The card's border: the error colour when over, the primary colour while the editor has focus.
+    if (over)
+        m_editorCard->setBorderColor(currentScheme().error);
+    else if (m_editor->hasFocus())
+        m_editorCard->setBorderColor(withAlpha(currentScheme().primary, 0.6));
+    else
+        m_editorCard->setBorderColor(std::nullopt);
     m_editor->setReadOnly(m_saving);
     for (QPushButton *b : m_tokens)
         b->setEnabled(!m_saving);

@@ -23,6 +23,7 @@ class QStackedWidget;
 namespace tovalia {
 
 class AiSettingsStore;
+class AppCard;
 class Callout;
 class KitText;
 class MeterBar;
@@ -87,6 +88,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void takeServer();
@@ -108,6 +110,7 @@ private:
     bool m_settingText = false;
 
     QStackedWidget *m_stack = nullptr;
+    AppCard *m_editorCard = nullptr;
     QWidget *m_errorBox = nullptr;
     QPlainTextEdit *m_editor = nullptr;
     StatusPill *m_pill = nullptr;

@@ -8,6 +8,7 @@
 #include "widgets/booking_views.h"
 #include "workspace_json.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -269,6 +270,46 @@ private Q_SLOTS:
         clear->click();
         QCOMPARE(dumped(compactFieldValues(editor.answers())), "{}");
         QVERIFY(clear->isHidden());
+    }
+
+    // The picker opens on the answer, else on today in Taipei; cancelling changes nothing.
+    void datePicker_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QDate>("opensOn");
+        QTest::newRow("answer") << "1990-05-12" << QDate(1990, 5, 12);
+        QTest::newRow("no answer") << "" << QDate(2025, 12, 6); // the clock reads 2025-12-06 13:46 in Taipei
+    }
+
+    void datePicker()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QDate, opensOn);
+        QWidget window;
+        auto *editor = new BookingFieldsEditor({question("day", FormFieldType::date)},
+                                               answer.isEmpty() ? Json::object() : Json{{"day", answer.toStdString()}}, &window);
+        editor->setClock(&clock);
+        const auto pick = [&] {
+            for (QPushButton *b : editor->blockOf("day")->findChildren<QPushButton *>())
+                if (b->text() == "選擇日期")
+                    b->click();
+            auto *picker = window.findChild<QDialog *>("bf-date-picker");
+            return std::pair(picker, picker ? picker->findChild<QCalendarWidget *>() : nullptr);
+        };
+        auto [picker, calendar] = pick();
+        QVERIFY(picker && calendar);
+        QCOMPARE(calendar->selectedDate(), opensOn);
+        QCOMPARE(calendar->minimumDate(), QDate(1900, 1, 1));
+        QCOMPARE(calendar->maximumDate(), QDate(2100, 1, 1));
+        const QString before = dumped(editor->answers());
+        picker->reject();
+        QCOMPARE(dumped(editor->answers()), before);
+        QTRY_VERIFY(!window.findChild<QDialog *>("bf-date-picker"));
+
+        std::tie(picker, calendar) = pick();
+        calendar->setSelectedDate(QDate(2026, 2, 3));
+        picker->accept();
+        QCOMPARE(dumped(editor->answers()), R"({"day":"2026-02-03"})");
     }
 
     // ---- Answers dialog -------------------------------------------------------------------------
