@@ -1,6 +1,7 @@
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "demo_ai.h"
+#include "demo_ai_settings.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/ai_kb_dialogs.h"
@@ -28,6 +29,7 @@ private Q_SLOTS:
         cloud = std::make_unique<FakeCloudService>();
         QVERIFY(cloud->start());
         demo::serveDemoAi(*cloud);
+        demo::serveDemoMainSettings(*cloud);
         rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())}),
                        "ws-1");
         startAuthController();
@@ -44,12 +46,12 @@ private Q_SLOTS:
         stopAccountServer();
     }
 
-    void settingsCarryThePrompt()
+    void settingsCarryTheShopPrompt()
     {
         AiSettingsStore settings(api.get());
         await(settings.load());
         QVERIFY(settings.settings());
-        QCOMPARE(settings.settings()->systemPrompt, AiSettings::builtInPrompt());
+        QVERIFY(settings.settings()->systemPrompt.startsWith(QStringLiteral("你是「小島咖啡」的 LINE 客服")));
         QCOMPARE(settings.shopName(), "小島咖啡");
     }
 

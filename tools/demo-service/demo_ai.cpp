@@ -2,7 +2,6 @@
 
 #include "fake_ai_tester.h"
 #include "fake_kb_upload.h"
-#include "fake_settings_service.h"
 
 namespace tovalia::demo {
 
@@ -50,15 +49,6 @@ test::FakeAiService *serveDemoAi(test::FakeCloudService &cloud)
     auto *ai = new test::FakeAiService(cloud);
     new test::FakeKbUpload(cloud, *ai);
     test::serveAiTest(cloud, ai);
-    // The shop's settings: the AI section with its defaults (the built-in prompt among them).
-    auto *settings = new test::FakeSettingsService(cloud);
-    settings->document = {{"ai",
-                           {{"enabled", true},
-                            {"model", "@cf/meta/llama-3.1-8b-instruct-fast"},
-                            {"daily_neuron_limit", 10000},
-                            {"alert_percent", 80},
-                            {"kb_context_chars", 6000}}},
-                          {"shop", {{"name", "小島咖啡"}}}};
     const qint64 now = cloud.nowSecs();
 
     ai->addDoc({{"title", "營業時間與公休"},
