@@ -172,7 +172,7 @@ void ConversationTile::paint(QPainter *painter, const QStyleOptionViewItem &opti
         p.drawEllipse(avatar);
         p.setPen(tint.solid);
         p.setFont(fontOf(kAvatarRadius * 0.8, 700));
-        p.drawText(avatar, Qt::AlignCenter, avatarLetter(c.displayName));
+        p.drawText(avatar, Qt::AlignCenter, avatarLetter(c.name()));
         p.restore();
     }
 

@@ -302,11 +302,15 @@ private Q_SLOTS:
         QTRY_VERIFY(state->loaded());
         state->start();
         cloud->clearRequests();
+        // Membership as the conversation opens (the open one belongs from then on).
+        std::optional<bool> inListAtOpen;
+        connect(state.get(), &InboxListState::selectionChanged, this,
+                [&] { inListAtOpen = state->model()->rowOf(id) >= 0; });
         OpenRequests::openConversation(id);
         QTRY_VERIFY(state->selected());
         QCOMPARE(*state->selectedId(), id);
         QCOMPARE(cloud->count(QStringLiteral("GET /v1/conversations/%1").arg(id)) > 0, fetched);
-        QCOMPARE(state->model()->rowOf(id) >= 0, joins);
+        QCOMPARE(inListAtOpen, std::optional<bool>(joins));
         QVERIFY(!OpenRequests::conversation().pending());
     }
 
