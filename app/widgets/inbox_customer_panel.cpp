@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -550,6 +551,9 @@ void InboxCustomerPanel::buildView()
                 m_actions.onClose();
         });
         headerRow->addWidget(m_close);
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(escape, &QShortcut::activated, m_close, &QToolButton::click);
     }
     root->addWidget(header);
 

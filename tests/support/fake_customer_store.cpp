@@ -50,6 +50,18 @@ Json FakeCustomerStore::customer(qint64 id) const
     return it == m_customers.end() ? Json() : it->second.customer;
 }
 
+std::optional<qint64> FakeCustomerStore::customerOfLineUser(const QString &lineUserId) const
+{
+    const auto it = m_byLine.constFind(lineUserId);
+    return it == m_byLine.constEnd() ? std::nullopt : std::optional<qint64>(*it);
+}
+
+Json FakeCustomerStore::bookings(qint64 customerId) const
+{
+    const auto it = m_customers.find(customerId);
+    return it == m_customers.end() ? Json::array() : it->second.bookings;
+}
+
 FakeReply FakeCustomerStore::byLine(qint64 id) const
 {
     const Entry &e = m_customers.at(id);

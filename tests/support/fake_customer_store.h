@@ -27,6 +27,9 @@ public:
     void setTags(Json items) { m_tags = std::move(items); }
 
     Json customer(qint64 id) const;
+    // The record of a LINE user, none without one.
+    std::optional<qint64> customerOfLineUser(const QString &lineUserId) const;
+    Json bookings(qint64 customerId) const;
 
     // Update replies carry only {"ok":true} instead of the customer.
     bool replyWithoutCustomer = false;

@@ -3,6 +3,7 @@
 #include "demo_ai.h"
 #include "demo_bookings.h"
 #include "demo_ai_settings.h"
+#include "demo_customers.h"
 #include "demo_inbox.h"
 
 #include <QStringList>
@@ -206,6 +207,7 @@ DemoService::DemoService()
     serveOffline(m_offline);
     DemoInbox::serve(m_main->cloud);
     serveDemoBookings(m_main->cloud, now);
+    serveDemoCustomers(m_main->cloud);
 }
 
 DemoService::~DemoService() = default;

@@ -1,0 +1,14 @@
+// The demo shop's customer register: records for most inbox conversations (tags, a long booking
+// history, a blocked customer, a staff member's own record), one LINE user without a record, and
+// the shop's tag list.
+#pragma once
+
+#include "fake_customer_store.h"
+
+namespace tovalia::demo {
+
+// Serves the customer routes on `cloud` with the demo data as of the cloud's now; the store
+// belongs to `cloud`.
+test::FakeCustomerStore *serveDemoCustomers(test::FakeCloudService &cloud);
+
+} // namespace tovalia::demo
