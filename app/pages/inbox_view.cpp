@@ -19,6 +19,7 @@
 #include "widgets/common/shell_scope.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/inbox_conversation_tile.h"
+#include "widgets/inbox_customer_panel.h"
 #include "widgets/inbox_icons.h"
 
 #include <QEasingCurve>
@@ -388,20 +389,73 @@ void InboxView::rebuildThread()
     m_threadStack->setCurrentWidget(m_thread);
 }
 
+namespace {
+
+// The panel's inputs from the open conversation's controller and the list.
+InboxCustomerPanel::Inputs panelInputs(const ConvController *ctl, int reloadToken)
+{
+    InboxCustomerPanel::Inputs in;
+    const Conversation &conv = ctl->conversation();
+    in.lineUserId = conv.lineUserId;
+    if (const std::optional<ConversationDetail> &detail = ctl->detail()) {
+        in.contact = detail->contact;
+        in.bookings = detail->bookings;
+    }
+    in.detailError = ctl->detailError();
+    in.staffMemberId = conv.staffMemberId ? conv.staffMemberId : (in.contact ? in.contact->staffMemberId : std::nullopt);
+    in.reloadToken = reloadToken;
+    return in;
+}
+
+} // namespace
+
 QWidget *InboxView::makeCustomerPanel(QWidget *parent)
 {
-    // The customer panel of the open conversation is wired here, keyed by the conversation, with
-    // the workspace, the client, the controller's detail and actions, `_snack`, and a close action
-    // in layouts one and two only. Until then the panel's place stays an empty surface.
-    auto *panel = new QWidget(parent);
-    panel->setObjectName(u"customerPanelSlot"_s);
+    ConvController *ctl = m_state->selected();
+    QPointer<ConvController> ctlRef(ctl);
+    QPointer<InboxView> self(this);
+    InboxCustomerPanel::Actions actions;
+    actions.onRefreshDetail = [ctlRef]() -> QCoro::Task<void> {
+        if (ctlRef)
+            co_await ctlRef->refreshDetail();
+    };
+    actions.onSnack = [self](const QString &text, std::optional<ToastHost::Action> action) {
+        if (self)
+            self->snack(text, std::move(action));
+    };
+    actions.onTags = [ctlRef](const QStringList &tags) {
+        if (ctlRef)
+            ctlRef->applyTags(tags);
+    };
+    actions.onStaff = [ctlRef](std::optional<qint64> staffId) {
+        if (ctlRef)
+            ctlRef->applyStaff(staffId);
+    };
+    // A close action only where the panel lies over the thread.
+    if (m_layout != InboxLayout::three) {
+        actions.onClose = [self] {
+            if (self)
+                self->m_state->setPanelOpen(false);
+        };
+    }
+    auto *panel = new InboxCustomerPanel(m_ws, m_api, panelInputs(ctl, m_state->panelReloadToken()), std::move(actions),
+                                         parent);
+    panel->setObjectName(u"customerPanel"_s);
+    const auto update = [this, panel, ctlRef] {
+        if (ctlRef)
+            panel->setInputs(panelInputs(ctlRef, m_state->panelReloadToken()));
+    };
+    connect(ctl, &ConvController::changed, panel, update);
+    connect(m_state, &InboxListState::changed, panel, update);
     return panel;
 }
 
 void InboxView::rebuildPanel()
 {
     ConvController *ctl = m_state->selected();
-    const QString key = ctl ? u"panel-%1"_s.arg(ctl->conversation().id) : QString();
+    // One panel per conversation, and a new one when it moves between a column and an overlay.
+    const QString key = ctl ? u"panel-%1-%2"_s.arg(ctl->conversation().id).arg(m_layout == InboxLayout::three ? 3 : 1)
+                            : QString();
     if (key == m_panelKey)
         return;
     m_panelKey = key;
@@ -461,6 +515,7 @@ void InboxView::placePanes()
         if (m_layout == InboxLayout::three)
             m_slide = m_state->panelOpen() ? 1 : 0;
         rebuildThread(); // the back and panel actions follow the layout
+        rebuildPanel();  // and the panel's close action
     }
     const bool open = m_state->selected() != nullptr;
     auto *panelHost = static_cast<PanelHost *>(m_panelHost);
