@@ -20,6 +20,7 @@ class QBoxLayout;
 
 namespace tovalia {
 
+class AiModelGrid;
 class AiProvidersStore;
 class AiSettingsStore;
 class Callout;
@@ -83,7 +84,13 @@ public:
     QString kbLine() const;
     bool saveBarShown() const;
     QString saveBarMessage() const;
+    // The hint under the model field and the field's error.
     QString modelHint() const;
+    QString modelErrorText() const;
+    QString extNoticeText() const;
+    AiModelGrid *modelGrid() const { return m_modelGrid; }
+    // A recommended model's card chosen: the model text becomes its id (not while saving).
+    void pickModel(const QString &id);
     bool retiredCalloutShown() const;
     // The group card: the switch, the update callout and the AI-off callout.
     QCheckBox *groupSwitch() const { return m_groupSwitch; }
@@ -137,7 +144,11 @@ private:
     Callout *m_groupInfo = nullptr;
     KitText *m_groupPill = nullptr;
     // Model card.
+    Callout *m_extNotice = nullptr;
+    KitText *m_cfOverline = nullptr;
+    AiModelGrid *m_modelGrid = nullptr;
     QLineEdit *m_modelField = nullptr;
+    KitText *m_modelError = nullptr;
     KitText *m_modelHint = nullptr;
     QWidget *m_retired = nullptr;
     // Limit card.
