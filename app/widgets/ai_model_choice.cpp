@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/app_tokens.h"
 #include "theme/theme_manager.h"
+#include "widgets/ai_stores.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_icons.h"
@@ -12,9 +13,11 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QSet>
 #include <memory>
 
 namespace tovalia {
@@ -202,6 +205,128 @@ AppDialog *askModelId(QWidget *context, const QString &initial, std::function<vo
     dialog->open();
     field->setFocus();
     return dialog;
+}
+
+// ---- The model menu
+
+namespace {
+
+AiModelMenuEntry menuEntry(AiModelMenuEntry::Kind kind, const QString &provider = {}, const QString &name = {})
+{
+    AiModelMenuEntry e;
+    e.kind = kind;
+    e.provider = provider;
+    e.name = name;
+    return e;
+}
+
+} // namespace
+
+QList<AiModelMenuEntry> aiModelMenuEntries(const QString &current, const QStringList &taken,
+                                           const AiProvidersStore *providers)
+{
+    using Kind = AiModelMenuEntry::Kind;
+    const QString here = current.trimmed();
+    QSet<QString> takenSet;
+    for (const QString &id : taken)
+        takenSet.insert(id.trimmed());
+    takenSet.remove(here);
+    QList<AiModelMenuEntry> entries;
+    const auto model = [&](const QString &id, const QString &name, const QString &second) {
+        AiModelMenuEntry e;
+        e.kind = Kind::model;
+        e.id = id;
+        e.name = name;
+        e.second = second == name ? QString() : second;
+        e.checked = id == here;
+        e.taken = takenSet.contains(id);
+        entries << e;
+    };
+    entries << menuEntry(Kind::header, AiProvider::workersAi, tr("Cloudflare（免費額度）"));
+    for (const AiModelOption &option : AiModelOption::all())
+        model(option.id, option.displayName(), option.tagline);
+    for (const QString &provider : {AiProvider::openai, AiProvider::gemini}) {
+        entries << menuEntry(Kind::divider);
+        AiModelMenuEntry header =
+            menuEntry(Kind::header, provider, provider == AiProvider::openai ? tr("OpenAI（GPT）") : tr("Google Gemini"));
+        const bool configured = providers && providers->keyOf(provider).configured;
+        const auto note = [&](const QString &text) {
+            entries << header;
+            entries << menuEntry(Kind::note, provider, text);
+        };
+        if (!configured) {
+            note(tr("尚未設定 API key：在上方「AI 模型」選 ") + AiProvider::label(provider) + tr(" 設定後就能選"));
+        } else if (providers->modelError(provider)) {
+            note(tr("無法取得模型清單，可用「輸入模型 ID」"));
+        } else if (const auto list = providers->models(provider)) {
+            entries << header;
+            for (const AiExtModel &m : *list) {
+                const QString raw = m.id.trimmed();
+                const QString id = AiProvider::of(raw) == AiProvider::workersAi ? provider + u':' + raw : raw;
+                model(id, m.label, m.id);
+            }
+        } else {
+            header.loading = true;
+            entries << header;
+        }
+    }
+    entries << menuEntry(Kind::divider);
+    entries << menuEntry(Kind::typeId, {}, tr("輸入模型 ID…"));
+    return entries;
+}
+
+QMenu *aiModelMenu(QWidget *context, const QList<AiModelMenuEntry> &entries, const QString &current,
+                   std::function<void(const QString &)> onPick)
+{
+    using Kind = AiModelMenuEntry::Kind;
+    auto *menu = new QMenu(context);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QFontMetrics fm(menu->font());
+    QPointer<QWidget> ctx(context);
+    for (const AiModelMenuEntry &e : entries) {
+        switch (e.kind) {
+        case Kind::divider:
+            menu->addSeparator();
+            break;
+        case Kind::header:
+            menu->addSection(e.loading ? e.name + tr("　載入中…") : e.name);
+            break;
+        case Kind::note: {
+            QAction *note = menu->addAction(e.name);
+            note->setEnabled(false);
+            break;
+        }
+        case Kind::model: {
+            QString label = e.second.isEmpty() ? e.name : e.name + u"　"_s + e.second;
+            if (e.taken)
+                label += tr("　已在順序中");
+            QAction *action = menu->addAction(fm.elidedText(label, Qt::ElideRight, 360));
+            action->setData(e.id);
+            action->setCheckable(true);
+            action->setChecked(e.checked);
+            action->setEnabled(!e.taken);
+            const QString id = e.id;
+            QObject::connect(action, &QAction::triggered, menu, [onPick, id] {
+                if (onPick)
+                    onPick(id);
+            });
+            break;
+        }
+        case Kind::typeId: {
+            QAction *action = menu->addAction(kitIcon(KitIcon::settings), e.name);
+            QObject::connect(action, &QAction::triggered, menu, [ctx, current, onPick] {
+                if (!ctx)
+                    return;
+                askModelId(ctx, current, [ctx, onPick](std::optional<QString> id) {
+                    if (id && ctx && onPick)
+                        onPick(*id);
+                });
+            });
+            break;
+        }
+        }
+    }
+    return menu;
 }
 
 } // namespace tovalia

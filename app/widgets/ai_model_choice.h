@@ -12,11 +12,35 @@
 #include <optional>
 
 class QLineEdit;
+class QMenu;
 
 namespace tovalia {
 
+class AiProvidersStore;
 class AppDialog;
 class KitText;
+
+// One line of the menu from which a fallback model is picked.
+struct AiModelMenuEntry {
+    enum class Kind { header, divider, model, note, typeId };
+    Kind kind = Kind::model;
+    QString provider; // of a header
+    QString id;       // the full model id of a model entry
+    QString name;     // a model's name, a header's or note's text
+    QString second;   // the grey second text, "" when none
+    bool checked = false;
+    bool taken = false; // already in the order: disabled, "已在順序中"
+    bool loading = false; // a header whose list is still loading
+};
+
+// The entries of the model menu: Cloudflare's recommended models, then per outside provider its
+// models (or why there are none), then "輸入模型 ID…". `current` is the entry being replaced ("" when
+// adding); `taken` the models already in the order.
+QList<AiModelMenuEntry> aiModelMenuEntries(const QString &current, const QStringList &taken,
+                                           const AiProvidersStore *providers);
+// The menu of those entries; a chosen model goes to `onPick`, "輸入模型 ID…" asks with `askModelId`.
+QMenu *aiModelMenu(QWidget *context, const QList<AiModelMenuEntry> &entries, const QString &current,
+                   std::function<void(const QString &id)> onPick);
 
 // One recommended model: its name, tagline and figures; outlined in the AI colour when chosen.
 class AiModelCard : public KitPressable {

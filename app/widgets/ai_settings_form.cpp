@@ -319,6 +319,20 @@ QWidget *AiSettingsForm::buildModelCard()
                 tr("選擇 AI 供應商與模型：Cloudflare 免費額度，或自備 OpenAI／Gemini 的 API key"));
 }
 
+QList<AiModelMenuEntry> AiSettingsForm::modelMenuEntries(const QString &current) const
+{
+    const AiSettingsDraft::Context ctx = context();
+    QStringList taken{m_draft.composedModel()};
+    if (m_draft.chainSupported(ctx))
+        taken += m_draft.shownChain(ctx);
+    return aiModelMenuEntries(current, taken, m_providers.data());
+}
+
+QMenu *AiSettingsForm::modelMenu(QWidget *context, const QString &current, std::function<void(const QString &)> onPick)
+{
+    return aiModelMenu(context, modelMenuEntries(current), current, std::move(onPick));
+}
+
 void AiSettingsForm::pickModel(const QString &id)
 {
     if (m_saving)

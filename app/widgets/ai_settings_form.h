@@ -4,6 +4,7 @@
 #pragma once
 
 #include "models/ai_settings_draft.h"
+#include "widgets/ai_model_choice.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,6 +18,7 @@ class QLineEdit;
 class QSlider;
 class QPushButton;
 class QBoxLayout;
+class QMenu;
 
 namespace tovalia {
 
@@ -89,6 +91,10 @@ public:
     QString modelErrorText() const;
     QString extNoticeText() const;
     AiModelGrid *modelGrid() const { return m_modelGrid; }
+    // The fallback chain's menu for replacing `current` ("" when adding): the taken models are the
+    // primary and the chain as shown.
+    QList<AiModelMenuEntry> modelMenuEntries(const QString &current) const;
+    QMenu *modelMenu(QWidget *context, const QString &current, std::function<void(const QString &id)> onPick);
     // A recommended model's card chosen: the model text becomes its id (not while saving).
     void pickModel(const QString &id);
     bool retiredCalloutShown() const;

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
@@ -392,6 +393,44 @@ private Q_SLOTS:
         QCOMPARE(grid.cards().at(columns - 1)->y(), 0);
         QCOMPARE(grid.cards().at(columns - 1)->x(), (columns - 1) * (cardWidth + 12)); // the row's last card
         QCOMPARE(grid.cards().at(columns)->y(), grid.cards().first()->height() + 12); // the next row
+    }
+
+    void modelMenu()
+    {
+        settings->document["ai"] = {{"model", "@cf/meta/llama-3.3-70b-instruct-fp8-fast"},
+                                    {"fallback", "handoff"},
+                                    {"chain", Json::array({"openai:gpt-4.1-mini", "@cf/qwen/qwen3-30b"})}};
+        ai->providers["openai"].configured = true;
+        ai->providers["openai"].models = Json::array({{{"id", "gpt-4.1-mini"}, {"label", "GPT-4.1 mini"}}});
+        signIn();
+        auto tab = openForm();
+        QTRY_VERIFY(tab->providers()->loaded());
+        await(tab->providers()->loadModels("openai"));
+        const auto entries = tab->form()->modelMenuEntries("openai:gpt-4.1-mini");
+        const auto find = [&entries](const QString &id) {
+            for (const AiModelMenuEntry &e : entries)
+                if (e.kind == AiModelMenuEntry::Kind::model && e.id == id)
+                    return e;
+            return AiModelMenuEntry{};
+        };
+        const AiModelMenuEntry replaced = find("openai:gpt-4.1-mini");
+        QVERIFY(replaced.checked);
+        QVERIFY(!replaced.taken);
+        QVERIFY(find("@cf/meta/llama-3.3-70b-instruct-fp8-fast").taken); // the primary
+        QStringList notes;
+        for (const AiModelMenuEntry &e : entries)
+            if (e.kind == AiModelMenuEntry::Kind::note)
+                notes << e.name;
+        QCOMPARE(notes, QStringList{"尚未設定 API key：在上方「AI 模型」選 Gemini 設定後就能選"});
+        QCOMPARE(entries.last().name, "輸入模型 ID…");
+
+        QStringList picked;
+        QPointer<QMenu> menu = tab->form()->modelMenu(tab.get(), "openai:gpt-4.1-mini",
+                                                      [&picked](const QString &id) { picked << id; });
+        for (QAction *a : menu->actions())
+            if (a->data().toString() == "openai:gpt-4.1-mini")
+                QVERIFY(a->isChecked() && a->isEnabled());
+        delete menu.data();
     }
 
     void askingForAModelId()
