@@ -8,6 +8,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/ai_common.h"
 #include "widgets/ai_enabled_switch.h"
+#include "widgets/ai_model_choice.h"
 #include "widgets/ai_stores.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/app_dialog.h"
@@ -96,6 +97,15 @@ void digitsOnly(QLineEdit *field, int max)
 }
 
 constexpr qint64 kChips[] = {5000, 10000, 20000};
+
+// The store's on/off save while the store lives (a plain coroutine: nothing captured to outlive).
+QCoro::Task<void> setEnabledThrough(QPointer<AiSettingsStore> store, bool value)
+{
+    if (!store)
+        co_return;
+    auto saving = store->setEnabled(value);
+    co_await saving;
+}
 
 } // namespace
 
@@ -270,10 +280,23 @@ QWidget *AiSettingsForm::buildModelCard()
 {
     auto *body = new QWidget;
     auto *v = column(body, 8);
-    v->addWidget(text(tr("模型 ID"), TextRole::labelMedium, false, 600));
-    m_modelField = new QLineEdit(AiProvider::isExternal(m_draft.provider) ? m_draft.model : m_draft.model);
+    m_extNotice = new Callout(QString(), StatusTone::warning);
+    v->addWidget(m_extNotice);
+    m_cfOverline = text(tr("Cloudflare 模型・速度、準確度與每日可回覆則數（以每日免費 10,000 Neurons 估算）"),
+                        TextRole::labelSmall, true, 600);
+    v->addWidget(m_cfOverline);
+    m_modelGrid = new AiModelGrid([this](const QString &id) { pickModel(id); });
+    v->addWidget(m_modelGrid);
+    auto *label = text(tr("模型 ID"), TextRole::labelMedium, false, 600);
+    v->addWidget(label);
+    m_modelField = new QLineEdit(m_draft.model);
     m_modelField->setAccessibleName(tr("模型 ID"));
-    m_modelField->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_modelField->addAction(kitIcon(KitIcon::settings), QLineEdit::LeadingPosition);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setFamilies({u"Menlo"_s, mono.family()});
+    mono.setPointSizeF(13.5);
+    m_modelField->setFont(mono);
+    label->setBuddy(m_modelField);
     connect(m_modelField, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (m_refreshing)
             return;
@@ -281,13 +304,41 @@ QWidget *AiSettingsForm::buildModelCard()
         refresh();
     });
     v->addWidget(m_modelField);
+    m_modelError = text(QString(), TextRole::bodySmall);
+    m_modelError->setColorFn([](const AppTheme &t) { return t.scheme.error; });
+    v->addWidget(m_modelError);
     m_modelHint = text(QString(), TextRole::bodySmall, true);
+    m_modelHint->setMaxLines(2);
     v->addWidget(m_modelHint);
-    auto *retired = new Callout(tr("這個模型已被 Cloudflare 停用或即將停用，請改選上面推薦的模型。"), StatusTone::warning);
+    auto *retired = new Callout(tr("這個模型已被 Cloudflare 停用或即將停用，AI 可能無法回覆。建議改用上方的模型。"),
+                                StatusTone::danger);
+    retired->setIcon(kitIcon(KitIcon::warning));
     m_retired = retired;
     v->addWidget(m_retired);
     return card(tr("AI 模型"), kitIcon(KitIcon::sparkle), body,
                 tr("選擇 AI 供應商與模型：Cloudflare 免費額度，或自備 OpenAI／Gemini 的 API key"));
+}
+
+QList<AiModelMenuEntry> AiSettingsForm::modelMenuEntries(const QString &current) const
+{
+    const AiSettingsDraft::Context ctx = context();
+    QStringList taken{m_draft.composedModel()};
+    if (m_draft.chainSupported(ctx))
+        taken += m_draft.shownChain(ctx);
+    return aiModelMenuEntries(current, taken, m_providers.data());
+}
+
+QMenu *AiSettingsForm::modelMenu(QWidget *context, const QString &current, std::function<void(const QString &)> onPick)
+{
+    return aiModelMenu(context, modelMenuEntries(current), current, std::move(onPick));
+}
+
+void AiSettingsForm::pickModel(const QString &id)
+{
+    if (m_saving)
+        return;
+    m_draft.model = id;
+    refresh();
 }
 
 QWidget *AiSettingsForm::buildLimitCard()
@@ -461,9 +512,18 @@ void AiSettingsForm::refresh()
     m_groupInfo->setTone(on ? StatusTone::info : StatusTone::warning);
     m_groupInfo->setMessage(groupInfoText());
 
+    const bool cloudflare = m_draft.provider == AiProvider::workersAi;
+    m_extNotice->setVisible(!m_draft.extSupported(ctx));
+    m_extNotice->setMessage(extNoticeText());
+    m_cfOverline->setVisible(cloudflare);
+    m_modelGrid->setVisible(cloudflare);
+    m_modelGrid->setCurrent(m_draft.model);
+    m_modelGrid->setPickable(!m_saving);
     if (m_modelField->text() != m_draft.model)
         m_modelField->setText(m_draft.model);
     m_modelField->setEnabled(!m_saving);
+    m_modelError->setText(modelErrorText());
+    m_modelError->setVisible(!modelErrorText().isEmpty());
     m_modelHint->setText(modelHint());
     m_retired->setVisible(retiredCalloutShown());
 
@@ -582,13 +642,20 @@ bool AiSettingsForm::saveBarShown() const { return m_saveBar && !m_saveBar->isHi
 
 QString AiSettingsForm::modelHint() const
 {
-    const auto err = m_draft.modelError(context());
-    if (err)
-        return *err;
-    const QString id = m_draft.composedModel();
-    if (const auto option = AiModelOption::byId(id))
-        return tr("已選擇「") + option->title + tr("」：") + option->note;
-    return tr("也可以輸入 Cloudflare Workers AI 的其他模型 ID");
+    if (const auto option = AiModelOption::byId(m_draft.model.trimmed()))
+        return tr("已選擇「") + option->displayName() + tr("」：") + option->note;
+    return tr("可從上方選擇，或直接輸入 Workers AI 模型名稱（@cf/…）");
+}
+
+QString AiSettingsForm::modelErrorText() const { return m_draft.modelError(context()).value_or(QString()); }
+
+QString AiSettingsForm::extNoticeText() const
+{
+    if (isOwner())
+        return tr("需要先把雲端客服更新到 0.6.0，才能使用 OpenAI 與 Gemini（目前 ") +
+               (workerVersion().isEmpty() ? tr("舊版") : workerVersion()) +
+               tr("）。可以在「設定 › 雲端客服」更新，大約 1 分鐘。");
+    return tr("需要先把雲端客服更新到 0.6.0，才能使用 OpenAI 與 Gemini。請通知店主在「設定 › 雲端客服」更新。");
 }
 
 bool AiSettingsForm::retiredCalloutShown() const
@@ -695,14 +762,7 @@ QCoro::Task<void> AiSettingsForm::runToggle(bool value)
     QPointer<AiSettingsStore> store = m_store;
     m_toggling = true;
     refresh();
-    std::function<QCoro::Task<void>(bool)> saveStep = [store](bool v) -> QCoro::Task<void> {
-        return [](QPointer<AiSettingsStore> s, bool on) -> QCoro::Task<void> {
-            if (!s)
-                co_return;
-            auto saving = s->setEnabled(on);
-            co_await saving;
-        }(store, v);
-    };
+    std::function<QCoro::Task<void>(bool)> saveStep = [store](bool v) { return setEnabledThrough(store, v); };
     auto change = setAiEnabled(this, value, std::move(saveStep));
     co_await change;
     if (!self)

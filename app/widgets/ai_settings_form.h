@@ -4,6 +4,7 @@
 #pragma once
 
 #include "models/ai_settings_draft.h"
+#include "widgets/ai_model_choice.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,9 +18,11 @@ class QLineEdit;
 class QSlider;
 class QPushButton;
 class QBoxLayout;
+class QMenu;
 
 namespace tovalia {
 
+class AiModelGrid;
 class AiProvidersStore;
 class AiSettingsStore;
 class Callout;
@@ -83,7 +86,17 @@ public:
     QString kbLine() const;
     bool saveBarShown() const;
     QString saveBarMessage() const;
+    // The hint under the model field and the field's error.
     QString modelHint() const;
+    QString modelErrorText() const;
+    QString extNoticeText() const;
+    AiModelGrid *modelGrid() const { return m_modelGrid; }
+    // The fallback chain's menu for replacing `current` ("" when adding): the taken models are the
+    // primary and the chain as shown.
+    QList<AiModelMenuEntry> modelMenuEntries(const QString &current) const;
+    QMenu *modelMenu(QWidget *context, const QString &current, std::function<void(const QString &id)> onPick);
+    // A recommended model's card chosen: the model text becomes its id (not while saving).
+    void pickModel(const QString &id);
     bool retiredCalloutShown() const;
     // The group card: the switch, the update callout and the AI-off callout.
     QCheckBox *groupSwitch() const { return m_groupSwitch; }
@@ -137,7 +150,11 @@ private:
     Callout *m_groupInfo = nullptr;
     KitText *m_groupPill = nullptr;
     // Model card.
+    Callout *m_extNotice = nullptr;
+    KitText *m_cfOverline = nullptr;
+    AiModelGrid *m_modelGrid = nullptr;
     QLineEdit *m_modelField = nullptr;
+    KitText *m_modelError = nullptr;
     KitText *m_modelHint = nullptr;
     QWidget *m_retired = nullptr;
     // Limit card.

@@ -1,7 +1,9 @@
 #include "widgets/ai_settings_tab.h"
 
 #include "core/task_util.h"
+#include "core/clock.h"
 #include "core/worker_api.h"
+#include "core/workspace_controller.h"
 #include "theme/app_theme.h"
 #include "widgets/ai_settings_form.h"
 #include "widgets/ai_stores.h"
@@ -111,6 +113,13 @@ QCoro::Task<void> AiSettingsTab::loadUsage()
 
 bool AiSettingsTab::wide() const { return m_scroll->viewport()->width() >= kWideFrom || width() >= kWideFrom; }
 
+qint64 AiSettingsTab::nowSecs() const
+{
+    WorkspaceController *ws = m_api ? m_api->workspaceController() : nullptr;
+    const Clock *clock = ws && ws->clock() ? ws->clock() : SystemClock::instance();
+    return clock->now().toSecsSinceEpoch();
+}
+
 int AiSettingsTab::alertPercent() const
 {
     if (m_store && m_store->settings())
@@ -172,7 +181,7 @@ void AiSettingsTab::rebuildUsageRow()
                 if (self)
                     self->startUsageLoad();
             },
-            m_usageLoading, outsideNow ? tr("Cloudflare 免費額度（今日）") : tr("今日 AI 用量"));
+            m_usageLoading, outsideNow ? tr("Cloudflare 免費額度（今日）") : tr("今日 AI 用量"), nowSecs());
         main->setObjectName(u"aiUsageCard"_s);
         auto *history = new AiUsageHistoryCard(u, kChartHeight);
         history->setObjectName(u"aiUsageHistoryCard"_s);

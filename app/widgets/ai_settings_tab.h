@@ -64,6 +64,7 @@ private:
     void startUsageLoad();
     bool wide() const;
     int alertPercent() const;
+    qint64 nowSecs() const;
 
     QPointer<WorkerApi> m_api;
     QPointer<AiSettingsStore> m_store;

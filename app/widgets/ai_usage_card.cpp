@@ -330,8 +330,44 @@ void AiUsageBarChart::paintEvent(QPaintEvent *)
 
 // ---- AiUsageCard
 
+namespace {
+
+QString taipei(qint64 secs, const QString &pattern)
+{
+    return QDateTime::fromSecsSinceEpoch(secs + 8 * 3600, Qt::UTC).toString(pattern);
+}
+
+} // namespace
+
+QString AiUsageCard::resetText(std::optional<qint64> resetAt, qint64 nowSecs)
+{
+    if (!resetAt)
+        return tr("每天台灣時間 08:00");
+    const QString t = taipei(*resetAt, u"M/d HH:mm"_s);
+    const qint64 d = *resetAt - nowSecs;
+    if (d < 0)
+        return t;
+    const qint64 h = d / 3600;
+    const qint64 m = (d / 60) % 60;
+    return t + tr("（約 ") + (h >= 1 ? QString::number(h) + tr(" 小時 ") : QString()) + QString::number(m) + tr(" 分後）");
+}
+
+QString AiUsageCard::resetShort(std::optional<qint64> resetAt, qint64 nowSecs)
+{
+    if (!resetAt)
+        return tr("台灣時間 08:00");
+    const QString t = taipei(*resetAt, u"HH:mm"_s);
+    const qint64 d = *resetAt - nowSecs;
+    if (d < 0)
+        return t;
+    const qint64 h = d / 3600;
+    const qint64 m = (d / 60) % 60;
+    return tr("約 ") + (h < 1 ? QString::number(m) + tr(" 分") : QString::number(h) + tr(" 小時")) + tr("後（") + t +
+           tr("）");
+}
+
 AiUsageCard::AiUsageCard(const AiUsage &usage, int alertPercent, std::function<void()> onRefresh, bool refreshing,
-                         const QString &title, QWidget *parent)
+                         const QString &title, qint64 nowSecs, QWidget *parent)
     : QWidget(parent), m_title(title)
 {
     auto *header = new SectionHeader(title, kitIcon(KitIcon::sparkle));
@@ -373,9 +409,9 @@ AiUsageCard::AiUsageCard(const AiUsage &usage, int alertPercent, std::function<v
     };
     row(tr("預估剩餘"), fmtNeurons(usage.remaining()) + tr(" Neurons"));
     row(tr("告警門檻"), QString::number(alertPercent) + tr("%（") + fmtInt(usage.limit * alertPercent / 100.0) + tr("）"));
-    row(tr("下次重置"), usage.resetAt ? QDateTime::fromSecsSinceEpoch(*usage.resetAt + 8 * 3600, Qt::UTC)
-                                            .toString(u"HH:mm"_s)
-                                      : tr("台灣時間 08:00"));
+    row(tr("下次重置"), resetShort(usage.resetAt, nowSecs));
+    layout->itemAt(layout->count() - 1)->widget()->setToolTip(resetText(usage.resetAt, nowSecs) +
+                                                              tr("・每天台灣時間 08:00 重置"));
     cardWith(this, header, body);
 }
 

@@ -95,9 +95,15 @@ private:
 class AiUsageCard : public QWidget {
     Q_OBJECT
 public:
+    // `nowSecs` is the current time (epoch seconds) the reset texts count from.
     AiUsageCard(const AiUsage &usage, int alertPercent, std::function<void()> onRefresh, bool refreshing,
-                const QString &title, QWidget *parent = nullptr);
+                const QString &title, qint64 nowSecs, QWidget *parent = nullptr);
     QString title() const { return m_title; }
+
+    // The next reset in Taipei time, "M/d HH:mm" with the time left ("（約 2 小時 5 分後）").
+    static QString resetText(std::optional<qint64> resetAt, qint64 nowSecs);
+    // The same for the card's row: "約 59 分後（HH:mm）", "約 2 小時後（HH:mm）".
+    static QString resetShort(std::optional<qint64> resetAt, qint64 nowSecs);
 
 private:
     QString m_title;

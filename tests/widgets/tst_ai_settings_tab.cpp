@@ -5,7 +5,9 @@
 #include "fake_settings_service.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
+#include "widgets/ai_model_choice.h"
 #include "widgets/ai_settings_form.h"
+#include "widgets/common/app_dialog.h"
 #include "widgets/ai_settings_tab.h"
 #include "widgets/ai_stores.h"
 #include "widgets/common/toast_host.h"
@@ -14,6 +16,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QSlider>
 #include <QtTest>
 
@@ -343,14 +347,110 @@ private Q_SLOTS:
         signIn();
         auto tab = openForm();
         AiSettingsForm *form = tab->form();
+        const QString big = "@cf/meta/llama-3.3-70b-instruct-fp8-fast";
+        for (AiModelCard *card : form->modelGrid()->cards())
+            if (card->option().id == big)
+                card->activate();
+        QCOMPARE(form->draft().model, big);
+        QCOMPARE(form->modelHint(), "已選擇「Llama 3.3 70B」：約 1 秒，每天約 100 則；回答最完整，不知道時會轉真人");
+        int selected = 0;
+        for (AiModelCard *card : form->modelGrid()->cards())
+            selected += card->isSelected() ? 1 : 0;
+        QCOMPARE(selected, 1);
+
         form->setModelText("@cf/qwen/qwq-32b");
         QVERIFY(form->retiredCalloutShown());
+        QCOMPARE(form->modelHint(), "可從上方選擇，或直接輸入 Workers AI 模型名稱（@cf/…）");
         form->setModelText("llama");
-        QCOMPARE(form->modelHint(), "模型名稱以 @cf/ 或 @hf/ 開頭（外部模型用 openai: 或 gemini:）");
+        QCOMPARE(form->modelErrorText(), "模型名稱以 @cf/ 或 @hf/ 開頭（外部模型用 openai: 或 gemini:）");
         QCOMPARE(form->saveBarMessage(), "模型名稱以 @cf/ 或 @hf/ 開頭（外部模型用 openai: 或 gemini:）");
         form->setModelText(AiSettings::kDefaultModel);
         QVERIFY(!form->retiredCalloutShown());
         QVERIFY(!form->isDirty());
+    }
+
+    void modelGrid_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("cardWidth");
+        QTest::newRow("900") << 900 << 3 << 292;
+        QTest::newRow("899") << 899 << 2 << 443;
+        QTest::newRow("560") << 560 << 2 << 274;
+        QTest::newRow("559") << 559 << 1 << 559;
+    }
+
+    void modelGrid()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(int, cardWidth);
+        AiModelGrid grid({});
+        grid.resize(width, grid.heightForWidth(width));
+        grid.show();
+        QCOMPARE(AiModelGrid::columnsFor(width), columns);
+        QCOMPARE(grid.cards().first()->width(), cardWidth);
+        QCOMPARE(grid.cards().at(columns - 1)->y(), 0);
+        QCOMPARE(grid.cards().at(columns - 1)->x(), (columns - 1) * (cardWidth + 12)); // the row's last card
+        QCOMPARE(grid.cards().at(columns)->y(), grid.cards().first()->height() + 12); // the next row
+    }
+
+    void modelMenu()
+    {
+        settings->document["ai"] = {{"model", "@cf/meta/llama-3.3-70b-instruct-fp8-fast"},
+                                    {"fallback", "handoff"},
+                                    {"chain", Json::array({"openai:gpt-4.1-mini", "@cf/qwen/qwen3-30b"})}};
+        ai->providers["openai"].configured = true;
+        ai->providers["openai"].models = Json::array({{{"id", "gpt-4.1-mini"}, {"label", "GPT-4.1 mini"}}});
+        signIn();
+        auto tab = openForm();
+        QTRY_VERIFY(tab->providers()->loaded());
+        await(tab->providers()->loadModels("openai"));
+        const auto entries = tab->form()->modelMenuEntries("openai:gpt-4.1-mini");
+        const auto find = [&entries](const QString &id) {
+            for (const AiModelMenuEntry &e : entries)
+                if (e.kind == AiModelMenuEntry::Kind::model && e.id == id)
+                    return e;
+            return AiModelMenuEntry{};
+        };
+        const AiModelMenuEntry replaced = find("openai:gpt-4.1-mini");
+        QVERIFY(replaced.checked);
+        QVERIFY(!replaced.taken);
+        QVERIFY(find("@cf/meta/llama-3.3-70b-instruct-fp8-fast").taken); // the primary
+        QStringList notes;
+        for (const AiModelMenuEntry &e : entries)
+            if (e.kind == AiModelMenuEntry::Kind::note)
+                notes << e.name;
+        QCOMPARE(notes, QStringList{"尚未設定 API key：在上方「AI 模型」選 Gemini 設定後就能選"});
+        QCOMPARE(entries.last().name, "輸入模型 ID…");
+
+        QStringList picked;
+        QPointer<QMenu> menu = tab->form()->modelMenu(tab.get(), "openai:gpt-4.1-mini",
+                                                      [&picked](const QString &id) { picked << id; });
+        for (QAction *a : menu->actions())
+            if (a->data().toString() == "openai:gpt-4.1-mini")
+                QVERIFY(a->isChecked() && a->isEnabled());
+        delete menu.data();
+    }
+
+    void askingForAModelId()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QList<std::optional<QString>> answers;
+        QPointer<AppDialog> dialog =
+            askModelId(&window, "gemini:", [&answers](std::optional<QString> id) { answers << id; });
+        auto *field = dialog->findChild<QLineEdit *>("aiModelIdField");
+        QCOMPARE(field->text(), "gemini:");
+        dialog->findChild<QPushButton *>("aiModelIdOk")->click();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLabel *>("aiModelIdError")->text(), "請輸入 gemini: 後面的模型 ID");
+        QVERIFY(answers.isEmpty());
+        field->setText(" gemini:gemini-2.5-flash ");
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(answers, (QList<std::optional<QString>>{QString("gemini:gemini-2.5-flash")}));
+        QTRY_VERIFY(!dialog);
     }
 };
 

@@ -131,6 +131,29 @@ private Q_SLOTS:
         QCOMPARE(dashes, (QList<std::pair<qreal, qreal>>{{0, 4}, {7, 11}, {14, 16}}));
     }
 
+    void resetTexts_data()
+    {
+        QTest::addColumn<qint64>("ahead"); // seconds from now to the reset
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shortText");
+        // The reset at 2025-03-08 00:00 UTC: 08:00 in Taipei.
+        QTest::newRow("59 minutes") << qint64(59 * 60) << "3/8 08:00（約 59 分後）" << "約 59 分後（08:00）";
+        QTest::newRow("2 h 5 min") << qint64(125 * 60) << "3/8 08:00（約 2 小時 5 分後）" << "約 2 小時後（08:00）";
+        QTest::newRow("past") << qint64(-60) << "3/8 08:00" << "08:00";
+    }
+
+    void resetTexts()
+    {
+        QFETCH(qint64, ahead);
+        QFETCH(QString, text);
+        QFETCH(QString, shortText);
+        const qint64 reset = QDateTime(QDate(2025, 3, 8), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        QCOMPARE(AiUsageCard::resetText(reset, reset - ahead), text);
+        QCOMPARE(AiUsageCard::resetShort(reset, reset - ahead), shortText);
+        QCOMPARE(AiUsageCard::resetText(std::nullopt, 0), "每天台灣時間 08:00");
+        QCOMPARE(AiUsageCard::resetShort(std::nullopt, 0), "台灣時間 08:00");
+    }
+
     void fmtUsd_data()
     {
         QTest::addColumn<double>("value");
