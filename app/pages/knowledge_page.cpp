@@ -1,13 +1,17 @@
 #include "pages/knowledge_page.h"
 
+#include "core/clock.h"
 #include "core/task_util.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "theme/theme_manager.h"
+#include "widgets/ai_kb_tab.h"
+#include "widgets/ai_misses_tab.h"
+#include "widgets/ai_prompt_tab.h"
 #include "widgets/ai_settings_tab.h"
+#include "widgets/ai_tester_tab.h"
 #include "widgets/ai_stores.h"
 #include "widgets/cloud_guard.h"
-#include "widgets/common/empty_state.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_icons.h"
 #include "widgets/common/page_header.h"
@@ -286,39 +290,41 @@ void KnowledgePage::onMissCount() { refreshActions(AiSection::kb); }
 
 // ---- The sections. Each builds its tab's view on the page's shared client and stores.
 
+// A move to another section, asked of the shell; harmless once the page is gone.
+std::function<void()> KnowledgePage::goTo(AiSection section)
+{
+    QPointer<KnowledgePage> self(this);
+    return [self, section] {
+        if (self)
+            self->requestSection(section);
+    };
+}
+
 QWidget *KnowledgePage::buildKbTab(const AiHeaderBuilder &header)
 {
-    // Knowledge base: kbStore(), settingsStore(), header, ws, open settings, open tester.
-    return comingSection(AiSection::kb, header);
+    return new AiKbTab(kbStore(), settingsStore(), header, m_ws.data(), goTo(AiSection::settings),
+                       goTo(AiSection::tester));
 }
 
 QWidget *KnowledgePage::buildMissesTab(const AiHeaderBuilder &header)
 {
-    // Unanswered questions: missesStore(), kbStore(), header, open knowledge base, open tester.
-    return comingSection(AiSection::misses, header);
+    return new AiMissesTab(missesStore(), kbStore(), header, goTo(AiSection::kb), goTo(AiSection::tester),
+                           m_ws && m_ws->clock() ? m_ws->clock() : SystemClock::instance());
 }
 
 QWidget *KnowledgePage::buildPromptTab(const AiHeaderBuilder &header)
 {
-    // System prompt: settingsStore(), draftKey(), header, open tester, open knowledge base.
-    return comingSection(AiSection::prompt, header);
+    return new AiPromptTab(settingsStore(), draftKey(), header, goTo(AiSection::tester), goTo(AiSection::kb));
 }
 
 QWidget *KnowledgePage::buildTesterTab(const AiHeaderBuilder &header)
 {
-    // Tester: api(), header, open knowledge base.
-    return comingSection(AiSection::tester, header);
+    return new AiTesterTab(api(), header, goTo(AiSection::kb));
 }
 
 QWidget *KnowledgePage::buildSettingsTab(const AiHeaderBuilder &header)
 {
     return new AiSettingsTab(api(), settingsStore(), kbStore(), header);
-}
-
-QWidget *KnowledgePage::comingSection(AiSection section, const AiHeaderBuilder &header)
-{
-    auto *empty = new EmptyState(navIcon(NavIcon::Stars), aiSectionTitle(section), aiSectionSubtitle(section));
-    return aiWithHeader(header, empty);
 }
 
 } // namespace tovalia

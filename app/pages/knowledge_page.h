@@ -95,8 +95,7 @@ private:
     QWidget *buildPromptTab(const AiHeaderBuilder &header);
     QWidget *buildTesterTab(const AiHeaderBuilder &header);
     QWidget *buildSettingsTab(const AiHeaderBuilder &header);
-    // A section still to come: its header over an empty state with its title.
-    QWidget *comingSection(AiSection section, const AiHeaderBuilder &header);
+    std::function<void()> goTo(AiSection section);
 
     QPointer<WorkspaceController> m_ws;
     SectionCallback m_onSection;
