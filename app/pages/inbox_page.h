@@ -1,5 +1,6 @@
-// The inbox page: the live-chat conversations and the canned replies. Until the inbox arrives it
-// shows its title; its open request and its phone-thread flag are in core/open_request.h.
+// The inbox page: the live-chat conversations and the canned replies. Until the conversations
+// arrive that section shows its title; the canned replies show their manager with the page's own
+// store. Its open request and its phone-thread flag are in core/open_request.h.
 #pragma once
 
 #include "pages/placeholder_page.h"
@@ -8,6 +9,9 @@
 
 namespace tovalia {
 
+class CannedRepliesController;
+class CannedRepliesManager;
+class WorkerApi;
 class WorkspaceController;
 
 enum class InboxSection { conversations, canned };
@@ -28,9 +32,18 @@ public:
     // The page follows a new section in place.
     void setSection(InboxSection section);
 
+    // The page's canned-reply store, made on first use.
+    CannedRepliesController *canned();
+    CannedRepliesManager *cannedManager() const { return m_manager; }
+
 private:
+    void showSection();
+
     QPointer<WorkspaceController> m_ws;
     InboxSection m_section;
+    WorkerApi *m_api = nullptr;
+    CannedRepliesController *m_canned = nullptr;
+    CannedRepliesManager *m_manager = nullptr;
 };
 
 } // namespace tovalia

@@ -1,6 +1,7 @@
 #include "demo_data.h"
 
 #include "demo_ai.h"
+#include "demo_canned.h"
 #include "demo_inbox.h"
 
 #include <QStringList>
@@ -196,6 +197,7 @@ DemoService::DemoService()
     serveDemoAi(m_main->cloud);
     serveOffline(m_offline);
     DemoInbox::serve(m_main->cloud);
+    serveDemoCanned(m_main->cloud);
 }
 
 DemoService::~DemoService() = default;
