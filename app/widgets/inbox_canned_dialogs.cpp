@@ -155,6 +155,7 @@ CannedReplyEditor::CannedReplyEditor(CannedRepliesController *controller, std::o
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &CannedReplyEditor::save);
     connect(m_title, &QLineEdit::returnPressed, m_shortcut, qOverload<>(&QWidget::setFocus));
+    connect(m_shortcut, &QLineEdit::textEdited, this, &CannedReplyEditor::onShortcutEdited);
     connect(m_shortcut, &QLineEdit::textChanged, this, &CannedReplyEditor::onShortcutChanged);
     connect(m_category, &QLineEdit::textChanged, this, &CannedReplyEditor::refreshSuggestions);
     if (m_controller)
@@ -169,7 +170,6 @@ CannedReplyEditor::CannedReplyEditor(CannedRepliesController *controller, std::o
         if (sc.startsWith(u'/'))
             sc.remove(0, 1);
         // A stored command is shown as it is, so that one that breaks the rule says so at once.
-        const QSignalBlocker block(m_shortcut);
         m_shortcut->setText(sc);
         m_text->setPlainText(m_reply->text);
         m_category->setText(m_reply->category);
@@ -187,17 +187,20 @@ std::optional<QString> CannedReplyEditor::shortcutError() const
                            m_reply ? m_reply->id : 0);
 }
 
+void CannedReplyEditor::onShortcutEdited(const QString &text)
+{
+    // Typing and pasting keep only the allowed characters; a stored command is shown as it is.
+    const QString kept = filterShortcutInput(text);
+    if (kept == text)
+        return;
+    const int cursor = m_shortcut->cursorPosition();
+    const int dropped = int(text.left(cursor).size() - filterShortcutInput(text.left(cursor)).size());
+    m_shortcut->setText(kept);
+    m_shortcut->setCursorPosition(std::clamp(cursor - dropped, 0, int(kept.size())));
+}
+
 void CannedReplyEditor::onShortcutChanged()
 {
-    const QString text = m_shortcut->text();
-    const QString kept = filterShortcutInput(text);
-    if (kept != text) {
-        const int cursor = m_shortcut->cursorPosition();
-        const int dropped = int(text.left(cursor).size() - filterShortcutInput(text.left(cursor)).size());
-        m_shortcut->setText(kept); // comes back here with the kept text
-        m_shortcut->setCursorPosition(std::clamp(cursor - dropped, 0, int(kept.size())));
-        return;
-    }
     const std::optional<QString> problem = shortcutError();
     if (problem) {
         m_shortcutNote->setText(*problem);

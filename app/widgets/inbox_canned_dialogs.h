@@ -61,6 +61,7 @@ private:
     CannedReplyEditor(CannedRepliesController *controller, std::optional<CannedReply> reply, QWidget *body,
                       QWidget *parent);
     QCoro::Task<void> runSave(CannedReply reply);
+    void onShortcutEdited(const QString &text);
     void onShortcutChanged();
     void refreshSuggestions();
     void setError(std::optional<QString> error);

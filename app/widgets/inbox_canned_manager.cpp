@@ -31,7 +31,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -210,7 +209,7 @@ CannedRepliesManager::CannedRepliesManager(CannedRepliesController *controller, 
     m_tabs = new SubNav({}, u"*"_s, true, m_toolbar);
     m_toolbarLayout->addWidget(m_search);
     m_toolbarLayout->addWidget(m_tabs, 1);
-    connect(m_search, &ToolbarSearch::changed, this, [this] { rebuildBody(); });
+    connect(m_search->lineEdit(), &QLineEdit::textChanged, this, [this] { rebuildBody(); });
     connect(m_tabs, &SubNav::selected, this, [this](const QString &id) {
         if (id == u"*"_s)
             setFilterCategory(std::nullopt);
@@ -223,7 +222,8 @@ CannedRepliesManager::CannedRepliesManager(CannedRepliesController *controller, 
 
     // The body.
     auto *bodyHost = new QWidget(this);
-    m_stack = new QStackedLayout(bodyHost);
+    m_stack = new QVBoxLayout(bodyHost);
+    m_stack->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(bodyHost);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -246,7 +246,7 @@ CannedRepliesManager::CannedRepliesManager(CannedRepliesController *controller, 
     m_contentLayout->addWidget(m_guide, 0, Qt::AlignTop);
     m_scroll->setWidget(m_content);
     m_scroll->viewport()->installEventFilter(this);
-    m_stack->addWidget(m_scroll);
+    m_stack->addWidget(m_scroll, 1);
     column->addWidget(bodyHost, 1);
 
     if (m_controller)
@@ -405,12 +405,9 @@ void CannedRepliesManager::rebuildBody()
     m_grid->setVisible(state == BodyState::cards);
     if (m_cardsState)
         static_cast<QVBoxLayout *>(m_cardsHost->layout())->insertWidget(0, m_cardsState);
-    if (m_stateView) {
-        m_stack->addWidget(m_stateView);
-        m_stack->setCurrentWidget(m_stateView);
-    } else {
-        m_stack->setCurrentWidget(m_scroll);
-    }
+    if (m_stateView)
+        m_stack->addWidget(m_stateView, 1);
+    m_scroll->setVisible(!m_stateView);
     placeGuide();
 }
 

@@ -13,7 +13,7 @@
 class QBoxLayout;
 class QDialog;
 class QScrollArea;
-class QStackedLayout;
+class QVBoxLayout;
 class QToolButton;
 
 namespace tovalia {
@@ -73,6 +73,7 @@ public:
     QToolButton *closeButton() const { return m_close; }
     CannedCardGrid *grid() const { return m_grid; }
     QWidget *guide() const { return m_guide; }
+    QScrollArea *bodyScroll() const { return m_scroll; }
     QWidget *stateView() const { return m_stateView; }
     BodyState bodyState() const { return m_state; }
     bool guideBeside() const { return m_guideBeside; }
@@ -123,7 +124,7 @@ private:
     QBoxLayout *m_toolbarLayout = nullptr;
     ToolbarSearch *m_search = nullptr;
     SubNav *m_tabs = nullptr;
-    QStackedLayout *m_stack = nullptr;
+    QVBoxLayout *m_stack = nullptr;
     QWidget *m_stateView = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;

@@ -204,13 +204,16 @@ TemplateVariableChips::TemplateVariableChips(QPlainTextEdit *target, QWidget *pa
         flow->addWidget(chip);
         m_chips.append(chip);
     }
-    if (target)
+    if (target) {
         target->installEventFilter(this);
+        target->viewport()->installEventFilter(this);
+    }
 }
 
 bool TemplateVariableChips::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_target && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress))
+    const bool field = m_target && (watched == m_target || watched == m_target->viewport());
+    if (field && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress))
         m_cursorPlaced = true;
     return QWidget::eventFilter(watched, event);
 }
