@@ -10,6 +10,7 @@
 #include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/text_limit.h"
 #include "widgets/create_oa_dialog.h"
 #include "widgets/inbox_canned_dialogs.h"
 #include "widgets/inbox_canned_icons.h"
@@ -258,12 +259,12 @@ InboxComposer::InboxComposer(ConvController *controller, ServerClock *clock, boo
     modes->addWidget(m_windowBar, 1);
     box->addLayout(modes);
 
-    m_field = new QPlainTextEdit(m_box);
+    // No limit while typing: an over-long text is refused when sent, and stays.
+    auto *field = new LimitedTextEdit(TextLimit(), m_box);
+    field->setLineRange(2, 6);
+    m_field = field;
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setTabChangesFocus(false);
-    const qreal lineH = QFontMetricsF(m_field->font()).lineSpacing();
-    m_field->setMinimumHeight(int(std::ceil(2 * lineH + 8)));
-    m_field->setMaximumHeight(int(std::ceil(6 * lineH + 8)));
     if (m_drafts)
         m_field->setPlainText(m_drafts->value(m_conversationId));
     m_field->moveCursor(QTextCursor::End);

@@ -5,6 +5,7 @@
 #include "models/inbox_models.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroSignal>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -137,6 +138,19 @@ QCoro::Task<void> CannedRepliesController::load(bool force)
     }
     m_loading = false;
     Q_EMIT changed();
+    Q_EMIT loadFinished();
+}
+
+QCoro::Task<void> CannedRepliesController::reloadAfterChange()
+{
+    QPointer self(this);
+    // A load that started before the change would leave the store without it.
+    while (m_loading) {
+        co_await qCoro(this, &CannedRepliesController::loadFinished);
+        if (!self)
+            co_return;
+    }
+    co_await load(true);
 }
 
 QCoro::Task<void> CannedRepliesController::create(CannedReply reply)
@@ -149,7 +163,7 @@ QCoro::Task<void> CannedRepliesController::create(CannedReply reply)
     co_await m_api->post(kPath, std::move(body));
     if (!self)
         co_return;
-    co_await load(true);
+    co_await reloadAfterChange();
 }
 
 QCoro::Task<void> CannedRepliesController::update(qint64 id, CannedReply reply)
@@ -160,7 +174,7 @@ QCoro::Task<void> CannedRepliesController::update(qint64 id, CannedReply reply)
     co_await m_api->put(itemPath(id), reply.toJson());
     if (!self)
         co_return;
-    co_await load(true);
+    co_await reloadAfterChange();
 }
 
 QCoro::Task<void> CannedRepliesController::remove(qint64 id)
@@ -217,6 +231,7 @@ QList<CannedReply> CannedRepliesController::match(const QString &query) const
 
 QCoro::Task<RenderedText> CannedRepliesController::render(QString text, qint64 conversationId)
 {
+    QPointer self(this);
     if (!text.contains(u'{'))
         co_return RenderedText{text, {}};
     if (!m_api)
@@ -225,6 +240,8 @@ QCoro::Task<RenderedText> CannedRepliesController::render(QString text, qint64 c
     body["text"] = text.toStdString();
     body["conversation_id"] = conversationId;
     const Json reply = co_await m_api->post(u"/v1/templates/render"_s, std::move(body));
+    if (!self)
+        co_return RenderedText{text, {}}; // nobody is left to show it
     RenderedText out;
     const Json &missing = member(reply, "missing");
     if (missing.is_array())

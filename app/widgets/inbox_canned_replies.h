@@ -67,9 +67,10 @@ public:
     // GET "/v1/canned-replies". Returns at once while a load runs (even when forced) and, unless
     // forced, once a load has succeeded. Never throws: a failure goes to error().
     QCoro::Task<void> load(bool force = false);
-    // POST with a fresh request key, then a forced load. The request's failure reaches the caller.
+    // POST with a fresh request key, then a forced load (after a load already running, whose
+    // list may predate the change). The request's failure reaches the caller.
     QCoro::Task<void> create(CannedReply reply);
-    // PUT "/v1/canned-replies/<id>", then a forced load.
+    // PUT "/v1/canned-replies/<id>", then a forced load as create does.
     QCoro::Task<void> update(qint64 id, CannedReply reply);
     // DELETE; on success the item leaves the list without a reload.
     QCoro::Task<void> remove(qint64 id);
@@ -84,8 +85,12 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A load has ended (after changed()).
+    void loadFinished();
 
 private:
+    QCoro::Task<void> reloadAfterChange();
+
     QPointer<WorkerApi> m_api;
     QList<CannedReply> m_items;
     bool m_loading = false;

@@ -143,9 +143,11 @@ FakeReply FakeCannedReplies::remove(qint64 id)
 FakeReply FakeCannedReplies::render(const RecordedRequest &r) const
 {
     const Json body = r.json.value_or(Json::object());
-    QString text = textOf(body, "text");
-    const qint64 conversationId = jsonIntegerPart(member(body, "conversation_id")).value_or(0);
+    return FakeReply::ok(fill(textOf(body, "text"), jsonIntegerPart(member(body, "conversation_id")).value_or(0)));
+}
 
+Json FakeCannedReplies::fill(QString text, qint64 conversationId) const
+{
     QString customer;
     Json next;
     if (m_inbox && m_inbox->has(conversationId)) {
@@ -188,7 +190,7 @@ FakeReply FakeCannedReplies::render(const RecordedRequest &r) const
             missing.push_back(variable.toStdString());
         text.replace(variable, value);
     }
-    return FakeReply::ok({{"text", text.toStdString()}, {"missing", missing}});
+    return Json{{"text", text.toStdString()}, {"missing", missing}};
 }
 
 } // namespace tovalia::test

@@ -26,6 +26,9 @@ public:
     Json items() const;
     Json item(qint64 id) const;
 
+    // What the render route answers for `text` in a conversation: "text" and "missing".
+    Json fill(QString text, qint64 conversationId) const;
+
     // The shop's own values: "name", "phone", "address", "map" (an empty value counts as missing).
     Json shop = Json{{"name", "小島咖啡"}, {"phone", "02-2345-6789"}, {"address", ""}, {"map", ""}};
 

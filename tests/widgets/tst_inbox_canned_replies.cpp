@@ -270,6 +270,19 @@ private Q_SLOTS:
         QCOMPARE(cloud->count(kList), 0);
     }
 
+    void changeDuringALoadReloadsAfterIt()
+    {
+        cloud->script(kList, FakeReply::ok({{"items", Json::array()}}).after(150));
+        auto running = ctl->load();
+        CannedReply r;
+        r.title = QStringLiteral("停車");
+        r.text = QStringLiteral("停車場在 B1");
+        await(ctl->create(r));
+        QCOMPARE(titles(ctl->items()), QStringList{"停車"});
+        QCOMPARE(cloud->count(kList), 2);
+        await(std::move(running));
+    }
+
     void updatePutsToTheIdThenReloads()
     {
         canned->add({{"id", 7}, {"title", "舊"}, {"text", "舊內容"}});
