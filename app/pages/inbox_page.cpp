@@ -6,6 +6,8 @@
 #include "pages/inbox_view.h"
 #include "widgets/ai_enabled_switch.h"
 #include "widgets/cloud_guard.h"
+#include "widgets/inbox_canned_manager.h"
+#include "widgets/inbox_canned_replies.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/kit_icons.h"
 
@@ -76,13 +78,16 @@ void InboxPage::setShown(bool shown)
     showSection();
 }
 
+CannedRepliesController *InboxPage::cannedStore()
+{
+    if (!m_cannedStore)
+        m_cannedStore = new CannedRepliesController(m_api, this);
+    return m_cannedStore;
+}
+
 QWidget *InboxPage::makeCannedSection(QWidget *parent)
 {
-    // The canned-replies manager (in its page form, with the page's canned-reply controller)
-    // takes this place; until then the section is an empty surface.
-    auto *view = new QWidget(parent);
-    view->setObjectName(u"cannedSectionSlot"_s);
-    return view;
+    return new CannedRepliesManager(cannedStore(), false, parent);
 }
 
 void InboxPage::rebuild()
@@ -107,6 +112,7 @@ void InboxPage::rebuild()
     }
     if (m_visited.contains(InboxSection::conversations) && !m_conversations) {
         m_conversations = new InboxView(m_ws, m_api, m_sections);
+        m_conversations->setCanned(cannedStore());
         m_stack->addWidget(m_conversations);
     }
     if (m_visited.contains(InboxSection::canned) && !m_canned) {

@@ -16,6 +16,7 @@ class QStackedLayout;
 namespace tovalia {
 
 class AiEnabledController;
+class CannedRepliesController;
 class CloudGuard;
 class InboxView;
 class WorkerApi;
@@ -52,6 +53,8 @@ public:
     // The sections built so far (none before a first visit).
     InboxView *conversations() const { return m_conversations; }
     QWidget *canned() const { return m_canned; }
+    // The page's canned-reply store, shared by the manager and the composer; made on first use.
+    CannedRepliesController *cannedStore();
     // The lock notice while the member may not use the inbox.
     QWidget *forbidden() const { return m_forbidden; }
 
@@ -77,6 +80,7 @@ private:
     QWidget *m_forbidden = nullptr;
     InboxView *m_conversations = nullptr;
     QWidget *m_canned = nullptr;
+    CannedRepliesController *m_cannedStore = nullptr;
     QSet<InboxSection> m_visited;
     bool m_aiLoadStarted = false;
     bool m_shown = true;

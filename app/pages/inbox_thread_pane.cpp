@@ -3,6 +3,7 @@
 #include "core/api_exception.h"
 #include "core/clock.h"
 #include "core/task_util.h"
+#include "pages/inbox_composer.h"
 #include "pages/inbox_conv_controller.h"
 #include "pages/inbox_thread_entries.h"
 #include "theme/status_tone.h"
@@ -542,26 +543,16 @@ ThreadPane::ThreadPane(ConvController *controller, ServerClock *clock, bool line
     });
     column->addWidget(listHost, 1);
 
-    // Composer (the plain form: a text field and the send button).
-    auto *composerBox = new QWidget(this);
-    auto *composerRow = new QHBoxLayout(composerBox);
-    composerRow->setContentsMargins(12, 8, 12, 12);
-    m_composer = new QPlainTextEdit(composerBox);
-    m_composer->setPlaceholderText(tr("輸入要回覆給顧客的訊息"));
-    m_composer->setAccessibleName(tr("輸入要回覆給顧客的訊息"));
-    const qreal lineH = QFontMetricsF(m_composer->font()).lineSpacing();
-    m_composer->setFixedHeight(int(std::ceil(2 * lineH + 16)));
-    if (m_drafts)
-        m_composer->setPlainText(m_drafts->value(m_conversationId));
-    composerRow->addWidget(m_composer, 1);
-    m_send = filledButton(tr("送出"), composerBox);
-    m_send->setIcon(inboxIcon(InboxIcon::send, currentScheme().onPrimary));
-    m_send->setToolTip(plainToolTip(tr("送出（Enter）")));
-    connect(m_send, &QPushButton::clicked, this, &ThreadPane::send);
-    connect(m_composer, &QPlainTextEdit::textChanged, this, &ThreadPane::updateSend);
-    composerRow->addWidget(m_send, 0, Qt::AlignBottom);
-    column->addWidget(composerBox);
-    updateSend();
+    // Composer.
+    InboxComposer::Hooks composerHooks;
+    composerHooks.onSnack = [this](const QString &text) { snack(text); };
+    composerHooks.onOpenLineConnect = [this] {
+        if (m_hooks.onOpenLineConnect)
+            m_hooks.onOpenLineConnect();
+    };
+    composerHooks.onSent = [this] { jumpToBottom(); };
+    m_composerView = new InboxComposer(controller, clock, lineOk, drafts, composerHooks, this);
+    column->addWidget(m_composerView);
 
     connect(controller, &ConvController::changed, this, &ThreadPane::onControllerChanged);
     m_lastCount = int(controller->messages().size() + controller->pending().size());
@@ -571,7 +562,7 @@ ThreadPane::ThreadPane(ConvController *controller, ServerClock *clock, bool line
 ThreadPane::~ThreadPane()
 {
     if (m_drafts) {
-        const QString text = m_composer->toPlainText();
+        const QString text = composer()->toPlainText();
         if (text.trimmed().isEmpty())
             m_drafts->remove(m_conversationId);
         else
@@ -603,8 +594,15 @@ void ThreadPane::setLineOk(bool ok)
     if (m_lineOk == ok)
         return;
     m_lineOk = ok;
+    m_composerView->setLineOk(ok);
     rebuildList();
 }
+
+void ThreadPane::setCanned(CannedRepliesController *canned) { m_composerView->setCanned(canned); }
+
+QPlainTextEdit *ThreadPane::composer() const { return m_composerView->field(); }
+
+QPushButton *ThreadPane::sendButton() const { return m_composerView->sendButton(); }
 
 QString ThreadPane::displayName() const
 {
@@ -862,6 +860,7 @@ void ThreadPane::onControllerChanged()
         m_newBelow = true;
     m_lastCount = count;
     rebuild();
+    m_composerView->refresh();
     QTimer::singleShot(0, this, &ThreadPane::maybeLoadOlder);
 }
 
@@ -1071,23 +1070,6 @@ QCoro::Task<void> ThreadPane::runPatch(Json fields, QString text, std::optional<
     rebuildHeader();
 }
 
-void ThreadPane::updateSend() { m_send->setEnabled(!m_composer->toPlainText().trimmed().isEmpty()); }
-
-void ThreadPane::send()
-{
-    const QString text = m_composer->toPlainText().trimmed();
-    if (text.isEmpty() || !m_ctl)
-        return;
-    if (!m_lineOk) {
-        snack(tr("尚未連接 LINE 官方帳號，無法回覆顧客"));
-        return;
-    }
-    m_composer->clear();
-    if (m_drafts)
-        m_drafts->remove(m_conversationId);
-    start(m_ctl->send(text, false));
-    m_composer->setFocus();
-    jumpToBottom();
-}
+void ThreadPane::send() { m_composerView->send(); }
 
 } // namespace tovalia

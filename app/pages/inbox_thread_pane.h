@@ -30,8 +30,10 @@ class QVariantAnimation;
 
 namespace tovalia {
 
+class CannedRepliesController;
 class CloseConversationDialog;
 class ContactAvatar;
+class InboxComposer;
 class ConvController;
 class KitText;
 class ReplyWindowBadge;
@@ -70,6 +72,8 @@ public:
 
     void setPanelOpen(bool open);
     void setLineOk(bool ok);
+    // The inbox page's canned replies, for the composer (none: no canned replies offered).
+    void setCanned(CannedRepliesController *canned);
 
     // ---- Header ----
     bool isCompact() const;
@@ -120,8 +124,9 @@ public:
     void discard(const Message &m);
 
     // ---- Composer ----
-    QPlainTextEdit *composer() const { return m_composer; }
-    QPushButton *sendButton() const { return m_send; }
+    InboxComposer *composerView() const { return m_composerView; }
+    QPlainTextEdit *composer() const;
+    QPushButton *sendButton() const;
     void send();
 
 protected:
@@ -139,7 +144,6 @@ private:
     void onCloseResult(const CloseResult &result, bool wasManual);
     void placeNewBelow();
     void showError(const QString &text);
-    void updateSend();
     void start(QCoro::Task<void> &&task);
 
     QPointer<ConvController> m_ctl;
@@ -192,9 +196,7 @@ private:
     QPushButton *m_newBelowButton = nullptr;
     QVariantAnimation *m_jump = nullptr;
 
-    // Composer.
-    QPlainTextEdit *m_composer = nullptr;
-    QPushButton *m_send = nullptr;
+    InboxComposer *m_composerView = nullptr;
 };
 
 // The message list: paints its entries, opens a selectable copy of a message's text over the

@@ -18,6 +18,7 @@
 #include "widgets/common/page_header.h"
 #include "widgets/common/shell_scope.h"
 #include "widgets/common/status_pill.h"
+#include "widgets/inbox_canned_replies.h"
 #include "widgets/inbox_conversation_tile.h"
 #include "widgets/inbox_customer_panel.h"
 #include "widgets/inbox_icons.h"
@@ -221,6 +222,13 @@ InboxView::~InboxView()
 
 void InboxView::setShown(bool shown) { m_state->setShown(shown); }
 
+void InboxView::setCanned(CannedRepliesController *canned)
+{
+    m_canned = canned;
+    if (m_thread && canned)
+        m_thread->setCanned(canned);
+}
+
 bool InboxView::overlayShown() const
 {
     return m_layout != InboxLayout::three && m_state->selected() && m_state->panelOpen();
@@ -385,6 +393,8 @@ void InboxView::rebuildThread()
     }
     m_thread = new ThreadPane(ctl, m_state->clock(), m_state->lineOk(), m_state->drafts(), m_state->panelOpen(),
                               hooks, m_ws ? m_ws->nam() : nullptr, m_threadArea);
+    if (m_canned)
+        m_thread->setCanned(m_canned);
     m_threadStack->addWidget(m_thread);
     m_threadStack->setCurrentWidget(m_thread);
 }

@@ -18,6 +18,7 @@ class QStackedLayout;
 namespace tovalia {
 
 class AiEnabledController;
+class CannedRepliesController;
 class InboxListPane;
 class InboxListState;
 class ThreadPane;
@@ -46,6 +47,8 @@ public:
     ~InboxView() override;
 
     InboxListState *state() const { return m_state; }
+    // The canned replies the composer's slash menu and picker offer (the page's store).
+    void setCanned(CannedRepliesController *canned);
     InboxListPane *pane() const { return m_pane; }
     ThreadPane *threadPane() const { return m_thread; }
     // The customer panel of the open conversation (none while none is open).
@@ -86,6 +89,7 @@ private:
 
     QPointer<WorkspaceController> m_ws;
     QPointer<WorkerApi> m_api;
+    QPointer<CannedRepliesController> m_canned;
     QPointer<AiEnabledController> m_ai;
     InboxListState *m_state;
     bool m_phoneHeader = false;

@@ -280,8 +280,12 @@ private Q_SLOTS:
         QCOMPARE(fallback->shownIds(), (QStringList{"inbox.all", "inbox.canned"}));
         QCOMPARE(view->scope()->currentEntryId(), QStringLiteral("inbox.canned"));
         QCOMPARE(view->scope()->items().size(), 2);
+        // The canned replies' own header carries the sub-navigation: the strip goes, a frame later.
+        QTRY_VERIFY(fallback->shownIds().isEmpty());
 
         // A page header that shows the sub-navigation itself hides the strip, a frame later.
+        state->go(QStringLiteral("dashboard.home"));
+        QTRY_VERIFY(!fallback->shownIds().isEmpty());
         state->headerHost()->addHeader();
         QVERIFY(!fallback->shownIds().isEmpty());
         QTRY_VERIFY(fallback->shownIds().isEmpty());

@@ -153,6 +153,12 @@ void FakeInboxStore::setBookings(qint64 conversationId, Json bookings)
     m_conversations[conversationId].bookings = std::move(bookings);
 }
 
+Json FakeInboxStore::bookings(qint64 conversationId) const
+{
+    const auto it = m_conversations.find(conversationId);
+    return it == m_conversations.end() ? Json::array() : it->second.bookings;
+}
+
 Json FakeInboxStore::conversation(qint64 id) const
 {
     auto it = m_conversations.find(id);

@@ -40,6 +40,7 @@ public:
     Json conversation(qint64 id) const;
     Json messages(qint64 conversationId) const; // oldest first
     Json contact(const QString &lineUserId) const { return m_contacts.value(lineUserId, Json()); }
+    Json bookings(qint64 conversationId) const;
     QList<qint64> conversationIds() const;
     // The change cursor: grows with every change of any conversation.
     qint64 cursor() const { return m_seq; }

@@ -4,6 +4,7 @@
 #include "demo_bookings.h"
 #include "demo_ai_settings.h"
 #include "demo_customers.h"
+#include "demo_canned.h"
 #include "demo_inbox.h"
 
 #include <QStringList>
@@ -208,6 +209,7 @@ DemoService::DemoService()
     DemoInbox::serve(m_main->cloud);
     serveDemoBookings(m_main->cloud, now);
     serveDemoCustomers(m_main->cloud);
+    serveDemoCanned(m_main->cloud);
 }
 
 DemoService::~DemoService() = default;
