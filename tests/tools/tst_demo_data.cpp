@@ -82,7 +82,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("workspaces");
         QTest::newRow("one shop") << "demo@tovalia.test" << false << 1;
         QTest::newRow("e-mail code") << "code@tovalia.test" << false << 2;
-        QTest::newRow("several shops") << "shops@tovalia.test" << false << 5;
+        QTest::newRow("several shops") << "shops@tovalia.test" << false << 6;
         QTest::newRow("every state") << "states@tovalia.test" << false << 8;
         QTest::newRow("update required") << "update@tovalia.test" << true << 1;
     }
