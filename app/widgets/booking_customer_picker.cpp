@@ -10,6 +10,7 @@
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QEvent>
@@ -331,8 +332,7 @@ CustomerPickerDialog::CustomerPickerDialog(BookingData *data, QWidget *parent)
 
 CustomerPickerDialog::~CustomerPickerDialog()
 {
-    if (m_outside)
-        m_outside->removeEventFilter(this);
+    qApp->removeEventFilter(this);
     if (!m_answered) {
         m_answered = true;
         Q_EMIT answered(std::nullopt);
@@ -347,14 +347,14 @@ void CustomerPickerDialog::search()
 QCoro::Task<void> CustomerPickerDialog::runSearch()
 {
     QPointer self(this);
+    if (!m_data)
+        co_return;
     const int generation = ++m_generation;
     m_loading = true;
     m_error.reset();
     refresh();
     QList<CustomerLite> found;
     std::optional<QString> failure;
-    if (!m_data)
-        co_return;
     try {
         auto task = m_data->searchCustomers(m_field->text());
         found = co_await task;
@@ -419,6 +419,7 @@ void CustomerPickerDialog::closeEvent(QCloseEvent *event) { AppDialog::closeEven
 void CustomerPickerDialog::done(int result)
 {
     m_debounce->stop();
+    qApp->removeEventFilter(this);
     ++m_generation; // later replies are dropped
     const std::optional<CustomerLite> choice = result == QDialog::Accepted ? m_choice : std::nullopt;
     AppDialog::done(result);
@@ -430,17 +431,18 @@ void CustomerPickerDialog::done(int result)
 
 void CustomerPickerDialog::closeOnPressIn(QWidget *window)
 {
-    if (m_outside)
-        m_outside->removeEventFilter(this);
     m_outside = window;
+    // Presses go to the widget under the pointer, so the filter watches the whole application.
+    qApp->removeEventFilter(this);
     if (window)
-        window->installEventFilter(this);
+        qApp->installEventFilter(this);
 }
 
 bool CustomerPickerDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    // A press on the window under the dialog closes it.
-    if (watched == m_outside && event->type() == QEvent::MouseButtonPress && isVisible()) {
+    // A press anywhere in the window under the dialog closes it, and goes no further.
+    if (m_outside && event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && isVisible() &&
+        static_cast<QWidget *>(watched)->window() == m_outside) {
         reject();
         return true;
     }

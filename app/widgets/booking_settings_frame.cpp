@@ -221,8 +221,10 @@ BookingUnsavedBar::BookingUnsavedBar(const QString &message, const QString &save
     m_fade = new QVariantAnimation(this);
     m_fade->setDuration(kFadeMs);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { m_effect->setOpacity(v.toReal()); });
-    // Retracted: clicks reach what lies below.
+    // Retracted: clicks reach what lies below, and the buttons take no focus.
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    m_revert->setFocusPolicy(Qt::NoFocus);
+    m_save->setFocusPolicy(Qt::NoFocus);
     syncButtons();
 }
 
@@ -235,6 +237,9 @@ void BookingUnsavedBar::setState(bool dirty, bool saving)
     if (!dirtyChanged)
         return;
     setAttribute(Qt::WA_TransparentForMouseEvents, !dirty);
+    // Retracted, the buttons are out of the tab order as well.
+    for (QPushButton *b : {m_revert, m_save})
+        b->setFocusPolicy(dirty ? Qt::StrongFocus : Qt::NoFocus);
     m_slide->stop();
     m_slide->setStartValue(m_offset);
     m_slide->setEndValue(dirty ? 0.0 : 1.4);

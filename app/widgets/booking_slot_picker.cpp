@@ -356,6 +356,7 @@ QCoro::Task<void> BookingSlotPicker::reload()
 
 QCoro::Task<void> BookingSlotPicker::reloadAll()
 {
+    // Both loads check that the picker lives; this touches no member after its awaits.
     auto days = loadDays();
     auto times = loadSlots();
     co_await days;

@@ -207,7 +207,13 @@ private Q_SLOTS:
             QListView *list = dialog->list();
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(dialog->model()->index(0)).center());
         } else if (by == u"outside"_s) {
-            QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(5, 5));
+            auto *below = new QPushButton(u"下面的按鈕"_s, window.get());
+            below->setGeometry(0, 0, 200, 40);
+            below->show();
+            int belowClicks = 0;
+            connect(below, &QPushButton::clicked, this, [&belowClicks] { ++belowClicks; });
+            QTest::mouseClick(below, Qt::LeftButton);
+            QCOMPARE(belowClicks, 0); // the press closed the picker and went no further
         } else {
             for (QPushButton *b : dialog->findChildren<QPushButton *>())
                 if (b->text() == by)
