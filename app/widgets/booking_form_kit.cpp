@@ -126,13 +126,14 @@ QSize BookingPairLayout::sizeHint() const
 
 QSize BookingPairLayout::minimumSize() const
 {
+    // The height follows the width (heightForWidth); this is only the floor of either arrangement.
     int width = 0;
     int height = 0;
     for (QLayoutItem *item : m_items) {
         width = std::max(width, item->minimumSize().width());
-        height += item->minimumSize().height();
+        height = std::max(height, item->minimumSize().height());
     }
-    return {width, height + kColumnGap};
+    return {width, height};
 }
 
 int BookingPairLayout::heightForWidth(int width) const
@@ -253,6 +254,7 @@ BookingStepperBase::BookingStepperBase(const QString &label, const QString &help
     row->setSpacing(2);
     m_value = new KitText(QString(), textStyle(TextRole::bodyLarge), field);
     m_value->setMaxLines(1);
+    m_value->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(m_value, 1);
     m_minus = new BookingStepButton(field);
     m_minus->setIcon(bookingIcon(BookingIcon::minus));
