@@ -237,6 +237,9 @@ public:
     QCoro::Task<void> saveReminders(BookingSettings settings, ReviewSettings review);
     QCoro::Task<void> saveFormFields(QList<BookingFormField> fields);
     QCoro::Task<void> saveWebBooking(bool enabled, QString notice);
+    // Replaces the booking settings held without notifying: for the local update of a settings
+    // write whose reply carries no settings.
+    void setBookingLocally(const BookingSettings &settings) { m_booking = settings; }
 
 Q_SIGNALS:
     // The data the store holds has changed.

@@ -4,6 +4,7 @@
 #include "core/cross_oa_watcher.h"
 #include "core/native_notifications.h"
 #include "core/notification_watcher.h"
+#include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "fake_method_channel.h"
 #include "manual_clock.h"
@@ -82,7 +83,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("workspaces");
         QTest::newRow("one shop") << "demo@tovalia.test" << false << 1;
         QTest::newRow("e-mail code") << "code@tovalia.test" << false << 2;
-        QTest::newRow("several shops") << "shops@tovalia.test" << false << 5;
+        QTest::newRow("several shops") << "shops@tovalia.test" << false << 6;
         QTest::newRow("every state") << "states@tovalia.test" << false << 8;
         QTest::newRow("update required") << "update@tovalia.test" << true << 1;
     }
@@ -183,6 +184,21 @@ private Q_SLOTS:
         clock->advanceSecs(600);
         await(watcher.pollNow());
         QCOMPARE(channel->count(QStringLiteral("show")), 2);
+    }
+
+    // The main shop's settings document carries the AI, booking and shop sections together.
+    void mainShopSettingsHoldEverySection()
+    {
+        signIn(QStringLiteral("demo@tovalia.test"));
+        WorkspaceController ws(auth.get(), &nam, clock.get());
+        await(ws.load());
+        QCOMPARE(ws.workspace()->id, QStringLiteral("ws-demo-1"));
+        WorkerApi api(&ws, &nam);
+        const Json reply = await(api.get(QStringLiteral("/v1/settings")));
+        const Json &settings = reply.at("settings");
+        QVERIFY(settings.at("ai").at("system_prompt").is_string());
+        QVERIFY(settings.at("booking").is_object());
+        QVERIFY(settings.at("shop").at("name").is_string());
     }
 
     // While the console shows one shop, the account's other deployed shops gain a booking and a

@@ -157,7 +157,10 @@ private Q_SLOTS:
         cloud->script("GET /v1/services", FakeReply::ok({{"items", {{{"id", 99}, {"name", "舊"}}}}}).after(300));
         cloud->script("GET /v1/addons", FakeReply::hang());
         QSignalSpy spy(data.get(), &BookingData::changed);
+        const int before = cloud->count("GET /v1/services");
         auto first = data->loadMeta(true);
+        // The scripted slow reply goes to the first request to arrive: the first load's must get there first.
+        QTRY_COMPARE(cloud->count("GET /v1/services"), before + 1);
         auto second = data->loadMeta(true);
         await(std::move(second));
         await(std::move(first));

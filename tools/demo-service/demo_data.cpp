@@ -5,11 +5,38 @@
 #include "demo_ai_settings.h"
 #include "demo_customers.h"
 #include "demo_canned.h"
+#include "demo_booking_settings.h"
 #include "demo_inbox.h"
+#include "fake_booking_service.h"
+#include "fake_settings_service.h"
 
 #include <QStringList>
 
 namespace tovalia::demo {
+
+namespace {
+
+// Adds the settings service's sections to the booking back end's document, keeping the keys the
+// back end already holds.
+void joinSettings(test::FakeCloudService &cloud, const test::FakeSettingsService *from)
+{
+    auto *booking = cloud.findChild<test::FakeBookingService *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!booking || !from)
+        return;
+    for (auto section = from->document.begin(); section != from->document.end(); ++section) {
+        if (!section.value().is_object())
+            continue;
+        Json &kept = booking->settings[section.key()];
+        if (!kept.is_object())
+            kept = Json::object();
+        for (auto key = section.value().begin(); key != section.value().end(); ++key) {
+            if (!kept.contains(key.key()))
+                kept[key.key()] = key.value();
+        }
+    }
+}
+
+} // namespace
 namespace {
 
 using test::FakeReply;
@@ -72,6 +99,14 @@ Json shopStatus(const char *name, const char *role, int pending, int unread, int
                 {"setup",
                  {{"line", true}, {"kb", true}, {"services", true}, {"hours", true}, {"richmenu", false},
                   {"notify", false}}}};
+}
+
+// A shop whose cloud service predates the web booking page.
+Json legacyStatus()
+{
+    Json s = shopStatus("小島咖啡 老店", "owner", 0, 0, 0);
+    s["version"] = kLegacyServiceVersion;
+    return s;
 }
 
 void addInt(Json &object, const char *key, int n)
@@ -184,7 +219,8 @@ void serveOffline(test::FakeCloudService &cloud)
 DemoService::DemoService()
     : m_main(std::make_unique<DemoShop>(shopStatus("小島咖啡", "owner", 2, 2, 1), kScript)),
       m_branch(std::make_unique<DemoShop>(shopStatus("小島咖啡 二店", "owner", 1, 0, 0), kScript)),
-      m_yoga(std::make_unique<DemoShop>(shopStatus("晴天瑜珈", "manager", 0, 1, 0), kScript))
+      m_yoga(std::make_unique<DemoShop>(shopStatus("晴天瑜珈", "manager", 0, 1, 0), kScript)),
+      m_legacy(std::make_unique<DemoShop>(legacyStatus(), QList<DemoEvent>()))
 {
     // Events from before the console first looks: known, never announced.
     const qint64 now = m_main->cloud.nowSecs();
@@ -199,7 +235,7 @@ DemoService::DemoService()
                                    {"body", "李小姐：請問今天有營業嗎？"},
                                    {"created_at", now - 2 * 3600}});
     serveDemoAi(m_main->cloud);
-    serveDemoMainSettings(m_main->cloud);
+    const test::FakeSettingsService *mainSettings = serveDemoMainSettings(m_main->cloud);
     serveDemoBranchSettings(m_branch->cloud);
     serveDemoPlainSettings(m_yoga->cloud, QStringLiteral("晴天瑜珈"));
     serveDemoBranchAi(m_branch->cloud);
@@ -210,6 +246,11 @@ DemoService::DemoService()
     serveDemoBookings(m_main->cloud, now);
     serveDemoCustomers(m_main->cloud);
     serveDemoCanned(m_main->cloud);
+    serveLegacyBookingShop(m_legacy->cloud);
+    seedDemoBookingSettings(m_main->cloud);
+    // The booking back end came last and answers /v1/settings for the main shop: one document, so
+    // it takes over the AI and shop sections as well.
+    joinSettings(m_main->cloud, mainSettings);
 }
 
 DemoService::~DemoService() = default;
@@ -247,9 +288,9 @@ void DemoService::setClock(const std::function<qint64()> &nowSecs)
         cloud->nowSecs = nowSecs;
 }
 
-std::array<test::FakeCloudService *, 4> DemoService::clouds()
+std::array<test::FakeCloudService *, 5> DemoService::clouds()
 {
-    return {&m_main->cloud, &m_branch->cloud, &m_yoga->cloud, &m_offline};
+    return {&m_main->cloud, &m_branch->cloud, &m_yoga->cloud, &m_legacy->cloud, &m_offline};
 }
 
 DemoShop *DemoService::shop(const QString &workspaceId) const
@@ -260,6 +301,8 @@ DemoShop *DemoService::shop(const QString &workspaceId) const
         return m_branch.get();
     if (workspaceId == QLatin1String("ws-demo-9"))
         return m_yoga.get();
+    if (workspaceId == QLatin1String("ws-demo-14"))
+        return m_legacy.get();
     return nullptr;
 }
 
@@ -300,10 +343,15 @@ void DemoService::seedAccounts()
     yoga["worker_version"] = kDemoOlderVersion; // kept in one minor version: no update is required
     yoga["latest_worker_version"] = kDemoOlderVersion;
     const Json salonInvited = workspace("ws-demo-10", "山丘美髮", "frontdesk", "draft", false);
+    // A cloud service older than the web booking page, at its latest version.
+    Json legacy = deployedAt(withSlot(workspace("ws-demo-14", "小島咖啡 老店", "owner", "deployed", true), 4),
+                             m_legacy->cloud.baseUrl());
+    legacy["worker_version"] = kLegacyServiceVersion;
+    legacy["latest_worker_version"] = kLegacyServiceVersion;
 
     test::FakeAccount shops = demo;
     shops.email = QStringLiteral("shops@tovalia.test");
-    shops.workspaces = Json::array({branch, island, yoga, dessert, salonInvited});
+    shops.workspaces = Json::array({branch, island, yoga, dessert, salonInvited, legacy});
     shops.lineAccounts = {{"used", 3}, {"max", 20}};
     accounts.addAccount(shops);
 
@@ -336,7 +384,7 @@ void DemoService::seedAccounts()
         {demo.email, demo.password, QStringLiteral("一個已部署的店家")},
         {code.email, code.password, QStringLiteral("需要電子郵件驗證碼 123456；兩個店家")},
         {shops.email, shops.password,
-         QStringLiteral("五個店家：自己的、受邀加入的、尚未部署的；其他店家會陸續有新預約與等待真人的顧客")},
+         QStringLiteral("六個店家：自己的、受邀加入的、尚未部署的、雲端客服較舊的；其他店家會陸續有新預約與等待真人的顧客")},
         {states.email, states.password,
          QStringLiteral("八個店家，各種部署狀態：無法連線、部署中、部署失敗、已停用、唯讀、未命名")},
         {update.email, update.password, QStringLiteral("要求更新 App（需要 %1 版以上）").arg(required)},

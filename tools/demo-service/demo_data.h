@@ -83,11 +83,12 @@ public:
 private:
     void seedAccounts();
     // Every shop's cloud service, the unreachable one included.
-    std::array<test::FakeCloudService *, 4> clouds();
+    std::array<test::FakeCloudService *, 5> clouds();
 
     std::unique_ptr<DemoShop> m_main;   // 小島咖啡 (owned)
     std::unique_ptr<DemoShop> m_branch; // 小島咖啡 二店 (owned)
     std::unique_ptr<DemoShop> m_yoga;   // 晴天瑜珈 (the account is its manager)
+    std::unique_ptr<DemoShop> m_legacy; // 小島咖啡 老店 (cloud service 0.8.5)
     test::FakeCloudService m_offline;   // 小島咖啡 市集攤
     QList<DemoAccountInfo> m_demoAccounts;
 };

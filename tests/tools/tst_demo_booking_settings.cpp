@@ -1,0 +1,87 @@
+#include "demo_data.h"
+
+#include "core/auth_controller.h"
+#include "core/worker_api.h"
+#include "core/workspace_controller.h"
+#include "manual_clock.h"
+#include "memory_secure_store.h"
+#include "test_util.h"
+#include "widgets/booking_data.h"
+#include "widgets/cloud_guard.h"
+
+#include <QNetworkAccessManager>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+using demo::DemoService;
+
+// What the booking settings of the demo shops look like through the booking store.
+class TestDemoBookingSettings : public QObject {
+    Q_OBJECT
+
+    QNetworkAccessManager nam;
+    std::unique_ptr<DemoService> service;
+    std::unique_ptr<MemorySecureStore> store;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<AuthController> auth;
+    std::unique_ptr<WorkspaceController> ws;
+    std::unique_ptr<WorkerApi> api;
+    std::unique_ptr<BookingData> data;
+
+    void openShop(const QString &workspaceId)
+    {
+        auth = std::make_unique<AuthController>(&nam, service->accounts.baseUrl(), store.get(),
+                                                QStringLiteral("1.0.0"), clock.get());
+        await(auth->start());
+        const auto failure = await(auth->login(QStringLiteral("shops@tovalia.test"), QStringLiteral("demo1234")));
+        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+        await(auth->selectWorkspace(workspaceId));
+        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, clock.get());
+        await(ws->load());
+        api = std::make_unique<WorkerApi>(ws.get(), &nam);
+        data = std::make_unique<BookingData>(ws.get(), api.get());
+        await(data->loadMeta());
+        QVERIFY(data->loaded());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        service = std::make_unique<DemoService>();
+        clock = std::make_unique<ManualClock>(QDateTime::currentDateTimeUtc());
+        service->setClock([c = clock.get()] { return c->now().toSecsSinceEpoch(); });
+        QVERIFY(service->start());
+        store = std::make_unique<MemorySecureStore>();
+    }
+    void cleanup()
+    {
+        data.reset();
+        api.reset();
+        ws.reset();
+        auth.reset();
+        service.reset();
+    }
+
+    void mainShopOpensOnlineBookingButNotTheWebPage()
+    {
+        openShop(QStringLiteral("ws-demo-1"));
+        QVERIFY(data->booking().enabled);
+        QVERIFY(!data->webEnabled());
+        QVERIFY(!data->webNotice().isEmpty());
+        QVERIFY(data->v9());
+        QVERIFY(data->bookingPageUrl().startsWith(QStringLiteral("http://127.0.0.1:")));
+    }
+
+    void olderShopPredatesTheWebPage()
+    {
+        openShop(QStringLiteral("ws-demo-14"));
+        QCOMPARE(data->workerVersion(), QStringLiteral("0.8.5"));
+        QVERIFY(!data->v9());
+        QVERIFY(data->booking().enabled);
+        QCOMPARE(cloudGuardDecision(*ws), GuardView::page); // at its latest version: the page shows
+    }
+};
+
+QTEST_MAIN(TestDemoBookingSettings)
+#include "tst_demo_booking_settings.moc"
