@@ -1,7 +1,7 @@
 #include "widgets/booking_form_kit.h"
 
 #include "theme/theme_manager.h"
-#include "widgets/booking_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
 
@@ -116,14 +116,14 @@ BookingIntStepper::BookingIntStepper(const QString &label, int value, int min, i
     valueLabel->setMaxLines(1);
     row->addWidget(valueLabel, 1);
     m_minus = new BookingStepButton(m_field);
-    m_minus->setIcon(bookingIcon(BookingIcon::minus));
+    m_minus->setIcon(lineIcon(Icon::remove));
     m_minus->setToolTip(tr("減少（長按 -") + QString::number(step) + tr("）"));
     m_minus->setAccessibleName(m_minus->toolTip());
     m_minus->setEnabled(bool(m_onChanged) && value > min);
     row->addWidget(m_minus);
     row->addWidget(new StepperDivider(m_field));
     m_plus = new BookingStepButton(m_field);
-    m_plus->setIcon(bookingIcon(BookingIcon::plus));
+    m_plus->setIcon(lineIcon(Icon::add));
     m_plus->setToolTip(tr("增加（長按 +") + QString::number(step) + tr("）"));
     m_plus->setAccessibleName(m_plus->toolTip());
     m_plus->setEnabled(bool(m_onChanged) && value < max);
