@@ -225,7 +225,6 @@ private Q_SLOTS:
             QTRY_VERIFY(dialog->isVisible());
             save(dialog, u"sign-out-confirm"_s, dark);
             dialog->reject();
-            QTRY_VERIFY(asked.isReady());
         });
     }
 

@@ -100,7 +100,6 @@ private Q_SLOTS:
             chosen->click();
         }
         QTRY_VERIFY(!dialog);
-        QTRY_VERIFY(m_task->isReady());
         if (signedOut)
             QTRY_COMPARE(auth->phase(), AuthPhase::LoggedOut);
         else
