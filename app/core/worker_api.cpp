@@ -328,6 +328,7 @@ QCoro::Task<WorkerReply> WorkerApi::getObjectOnce(QNetworkAccessManager *nam, QU
     http.verb = "GET"_ba;
     http.request = QNetworkRequest(url);
     http.request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    http.request.setRawHeader("Accept", "application/json");
     http.deadline = timeout;
     http.owner = owner;
     const HttpOutcome out = co_await sendHttp(nam, std::move(http));

@@ -85,9 +85,9 @@ public:
     // only on a loopback host.
     static void requireBearerTarget(const QUrl &url);
 
-    // One GET of a full cloud-service address with only the bearer token, for the workspace
-    // controller's status read: the reply object whatever its status, or the transport and
-    // unreadable-body failures of the envelope.
+    // One GET of a full cloud-service address with the bearer token, asking for JSON, for the
+    // workspace controller's status read: the reply object whatever its status, or the transport
+    // and unreadable-body failures of the envelope.
     static QCoro::Task<WorkerReply> getObjectOnce(QNetworkAccessManager *nam, QUrl url, QString token,
                                                   Timeout timeout, QObject *owner);
 

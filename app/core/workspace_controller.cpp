@@ -257,7 +257,9 @@ QCoro::Task<void> WorkspaceController::refreshCloud()
                 && m_workspace->workerUrl == base;
         }
     } catch (const ApiException &e) {
-        next = CloudStatus::substitute(e.toString());
+        // A reply that is not a JSON object is a failed read, like a transport failure.
+        next = CloudStatus::substitute(e.code == u"bad_response"_s ? uiText("無法連線到雲端客服：") + e.toString()
+                                                                  : e.toString());
     } catch (const std::exception &e) {
         next = CloudStatus::substitute(uiText("無法連線到雲端客服：") + errorText(e));
     }

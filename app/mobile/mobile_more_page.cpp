@@ -6,16 +6,16 @@
 #include "core/ui_text.h"
 #include "core/workspace_controller.h"
 #include "mobile/delete_account_dialog.h"
-#include "widgets/common/mobile_blocks.h"
-#include "widgets/confirm_logout.h"
+#include "models/oa_switcher_model.h"
 #include "theme/theme_manager.h"
 #include "widgets/app_update.h"
-#include "models/oa_switcher_model.h"
 #include "widgets/common/contact_avatar.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/mobile_blocks.h"
+#include "widgets/confirm_logout.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -44,9 +44,9 @@ std::optional<QString> nonEmpty(const QString &s)
 }
 
 // A kit icon painted in one colour of the theme, passing the mouse to the row beneath it.
-QWidget *iconView(KitIcon icon, int size, std::function<QColor()> color, QWidget *parent)
+QWidget *iconView(Icon icon, int size, std::function<QColor()> color, QWidget *parent)
 {
-    auto *view = new KitIconView(kitIcon(icon), size, std::move(color), parent);
+    auto *view = new KitIconView(lineIcon(icon), size, std::move(color), parent);
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     return view;
 }
@@ -94,7 +94,7 @@ private:
     int m_count = 0;
 };
 
-QWidget *notificationRow(KitIcon icon, const QString &title, const QString &description, QWidget *parent)
+QWidget *notificationRow(Icon icon, const QString &title, const QString &description, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *h = new QHBoxLayout(row);
@@ -183,7 +183,7 @@ MobileInfoRow::MobileInfoRow(const QString &label, QWidget *parent) : KitPressab
     m_value->setMaxLines(1);
     m_value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_chevron = iconView(KitIcon::chevronRight, 18, [] { return currentTokens().textFaint; }, this);
+    m_chevron = iconView(Icon::chevronRight, 18, [] { return currentTokens().textFaint; }, this);
     m_chevron->hide();
     h->addWidget(m_label, 0, Qt::AlignVCenter);
     h->addWidget(m_value, 1, Qt::AlignVCenter);
@@ -316,9 +316,9 @@ MobileMorePage::MobileMorePage(AuthController *auth, WorkspaceController *ws, Cr
     noticeColumn->setContentsMargins(0, 0, 0, 0);
     noticeColumn->setSpacing(6);
     noticeColumn->addWidget(
-        notificationRow(KitIcon::calendar, tr("新預約、取消與改期"), tr("顧客在 LINE 預約、取消或改期時"), notices));
-    noticeColumn->addWidget(notificationRow(KitIcon::person, tr("顧客找真人"), tr("AI 答不出來或顧客要求真人時"), notices));
-    noticeColumn->addWidget(notificationRow(KitIcon::warning, tr("AI 異常"), tr("API key 失效或額度用完時"), notices));
+        notificationRow(Icon::calendar, tr("新預約、取消與改期"), tr("顧客在 LINE 預約、取消或改期時"), notices));
+    noticeColumn->addWidget(notificationRow(Icon::person, tr("顧客找真人"), tr("AI 答不出來或顧客要求真人時"), notices));
+    noticeColumn->addWidget(notificationRow(Icon::warning, tr("AI 異常"), tr("API key 失效或額度用完時"), notices));
     auto *settingsHint =
         new KitText(tr("要關閉或調整通知，請到手機的「設定」→「通知」→「Tovalia」。"), TextStyle{13, 400, 0, 1.45}, notices);
     settingsHint->setColorFn(muted);

@@ -1,7 +1,7 @@
 #include "mobile/mobile_shell.h"
 
-#include "widgets/common/mobile_icons.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
 
 #include <QFontMetricsF>
@@ -114,7 +114,7 @@ void MobileTabButton::paintEvent(QPaintEvent *)
     const QColor fg = m_selected ? t.scheme.primary : t.scheme.onSurfaceVariant;
     const QRectF iconRect(indicator.center().x() - kIconSize / 2.0, indicator.center().y() - kIconSize / 2.0, kIconSize,
                           kIconSize);
-    paintMobileIcon(p, mobileTabIcon(m_tab, m_selected), iconRect, fg);
+    paintLineIcon(p, phoneTabIcon(m_tab, m_selected), iconRect, fg);
 
     const QString badge = badgeText();
     if (!badge.isEmpty()) {

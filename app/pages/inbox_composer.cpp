@@ -7,16 +7,14 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/text_limit.h"
 #include "widgets/create_oa_dialog.h"
 #include "widgets/inbox_canned_dialogs.h"
-#include "widgets/inbox_canned_icons.h"
 #include "widgets/inbox_canned_manager.h"
 #include "widgets/inbox_canned_views.h"
-#include "widgets/inbox_icons.h"
 #include "widgets/inbox_reply_window.h"
 #include "widgets/inbox_widgets.h"
 
@@ -100,7 +98,7 @@ void ComposerSendButton::paintEvent(QPaintEvent *)
     const qreal textW = fm.horizontalAdvance(text());
     const qreal total = 16 + 6 + textW;
     const qreal x = (width() - total) / 2;
-    const QIcon glyph = m_note ? cannedIcon(CannedIcon::noteAdd, fg) : inboxIcon(InboxIcon::send, fg);
+    const QIcon glyph = m_note ? lineIcon(Icon::noteAdd, fg) : lineIcon(Icon::send, fg);
     paintIcon(p, glyph, QRectF(x, (height() - 16) / 2.0, 16, 16), fg);
     p.setPen(fg);
     p.setFont(font());
@@ -189,7 +187,7 @@ InboxComposer::InboxComposer(ConvController *controller, ServerClock *clock, boo
     m_above = new QVBoxLayout;
     m_above->setSpacing(8);
     m_lineNotice = new Callout(tr("尚未連接 LINE 官方帳號，無法回覆顧客（仍可新增內部備註）。"), StatusTone::danger, this);
-    m_lineNotice->setIcon(cannedIcon(CannedIcon::brokenLink));
+    m_lineNotice->setIcon(lineIcon(Icon::brokenLink));
     QPushButton *connectLine = textButton(tr("連接 LINE"));
     connect(connectLine, &QPushButton::clicked, this, [this] {
         if (m_hooks.onOpenLineConnect)
@@ -198,11 +196,11 @@ InboxComposer::InboxComposer(ConvController *controller, ServerClock *clock, boo
     m_lineNotice->setTrailing(connectLine);
     m_above->addWidget(m_lineNotice);
     m_blockedNotice = new Callout(tr("這位顧客已封鎖或尚未加入官方帳號好友，訊息可能無法送達。"), StatusTone::warning, this);
-    m_blockedNotice->setIcon(cannedIcon(CannedIcon::block));
+    m_blockedNotice->setIcon(lineIcon(Icon::block));
     m_above->addWidget(m_blockedNotice);
     m_missingNotice = new Callout(QString(), StatusTone::warning, this);
-    m_missingNotice->setIcon(kitIcon(KitIcon::warning));
-    QToolButton *closeMissing = iconButton(kitIcon(KitIcon::close), tr("關閉提示"), 16);
+    m_missingNotice->setIcon(lineIcon(Icon::warning));
+    QToolButton *closeMissing = iconButton(lineIcon(Icon::close), tr("關閉提示"), 16);
     connect(closeMissing, &QToolButton::clicked, this, [this] {
         m_missingVars.clear();
         rebuild();
@@ -218,7 +216,7 @@ InboxComposer::InboxComposer(ConvController *controller, ServerClock *clock, boo
     auto *menuHeader = new QHBoxLayout;
     menuHeader->setContentsMargins(6, 0, 6, 0);
     menuHeader->setSpacing(6);
-    menuHeader->addWidget(new KitIconView(cannedIcon(CannedIcon::quickReply), 16,
+    menuHeader->addWidget(new KitIconView(lineIcon(Icon::quickReply), 16,
                                           [] { return currentTokens().groupColor(u"service"_s).solid; }, m_slashMenu));
     menuHeader->addWidget(new KitText(tr("罐頭回覆"), textStyle(TextRole::labelLarge).withWeight(600), m_slashMenu));
     menuHeader->addStretch(1);
@@ -241,9 +239,9 @@ InboxComposer::InboxComposer(ConvController *controller, ServerClock *clock, boo
     box->setSpacing(6);
     auto *modes = new QHBoxLayout;
     modes->setSpacing(4);
-    m_replyTab = new ComposerModeTab(tr("回覆顧客"), cannedIcon(CannedIcon::reply), [] { return currentScheme().primary; },
+    m_replyTab = new ComposerModeTab(tr("回覆顧客"), lineIcon(Icon::reply), [] { return currentScheme().primary; },
                                      m_box);
-    m_noteTab = new ComposerModeTab(tr("內部備註"), kitIcon(KitIcon::lock),
+    m_noteTab = new ComposerModeTab(tr("內部備註"), lineIcon(Icon::lock),
                                     [] { return noteScheme(currentTheme()).primary; }, m_box);
     connect(m_replyTab, &ComposerModeTab::clicked, this, [this] { setNoteMode(false); });
     connect(m_noteTab, &ComposerModeTab::clicked, this, [this] { setNoteMode(true); });
@@ -280,7 +278,7 @@ InboxComposer::InboxComposer(ConvController *controller, ServerClock *clock, boo
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     m_cannedButton = textButton(tr("罐頭回覆"));
-    m_cannedButton->setIcon(cannedIcon(CannedIcon::quickReply, [] { return currentScheme().primary; }));
+    m_cannedButton->setIcon(lineIcon(Icon::quickReply, [] { return currentScheme().primary; }));
     m_cannedButton->setFocusPolicy(Qt::NoFocus);
     connect(m_cannedButton, &QPushButton::clicked, this, &InboxComposer::pickCanned);
     actions->addWidget(m_cannedButton);

@@ -8,10 +8,9 @@
 #include "widgets/common/callout.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/toolbar_search.h"
 #include "widgets/inbox_conversation_tile.h"
-#include "widgets/inbox_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,57 +30,6 @@ namespace tovalia {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-enum class PaneIcon { tag, tagFilled, filterOff, link };
-
-// The pane's own line icons on the 24-unit grid.
-class PaneIconEngine final : public PaintedIconEngine {
-public:
-    PaneIconEngine(PaneIcon icon, std::optional<QColor> color) : m_icon(icon), m_color(color) {}
-
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
-    {
-        const ColorScheme &s = currentScheme();
-        QColor c = m_color.value_or(s.onSurfaceVariant);
-        if (mode == QIcon::Disabled)
-            c = withAlpha(s.onSurface, 0.38);
-        QPainterPath stroke, fill;
-        switch (m_icon) {
-        case PaneIcon::tag:
-        case PaneIcon::tagFilled: {
-            QPainterPath tag;
-            addIconPolyline(tag, {{3, 3}, {11, 3}, {21, 13}, {13, 21}, {3, 11}}, true);
-            stroke.addPath(tag);
-            if (m_icon == PaneIcon::tagFilled)
-                fill.addPath(tag);
-            else
-                addIconCircle(stroke, 7.5, 7.5, 1.2);
-            break;
-        }
-        case PaneIcon::filterOff:
-            addIconPolyline(stroke, {{4, 5}, {20, 5}, {14, 12}, {14, 19}, {10, 21}, {10, 12}}, true);
-            addIconLine(stroke, 3, 3, 21, 21);
-            break;
-        case PaneIcon::link:
-            stroke.addRoundedRect(QRectF(2.5, 8.5, 10, 7), 3.5, 3.5);
-            stroke.addRoundedRect(QRectF(11.5, 8.5, 10, 7), 3.5, 3.5);
-            break;
-        }
-        paintIconPaths(*painter, stroke, fill, QRectF(rect), c);
-    }
-
-    QIconEngine *clone() const override { return new PaneIconEngine(m_icon, m_color); }
-    QString key() const override { return u"tovalia-inbox-pane"_s; }
-
-private:
-    PaneIcon m_icon;
-    std::optional<QColor> m_color;
-};
-
-QIcon paneIcon(PaneIcon icon, std::optional<QColor> color = std::nullopt)
-{
-    return QIcon(new PaneIconEngine(icon, color));
-}
 
 // The surface colour behind the pane.
 class Surface : public QWidget {
@@ -137,7 +85,7 @@ InboxListPane::InboxListPane(InboxListState *state, QWidget *parent) : QWidget(p
     m_search->setMinimumWidth(0);
     m_search->setMaximumWidth(QWIDGETSIZE_MAX);
     searchRow->addWidget(m_search, 1);
-    m_tagButton = iconButton(paneIcon(PaneIcon::tag), tr("依顧客標籤篩選"), 20, surface);
+    m_tagButton = iconButton(lineIcon(Icon::tag), tr("依顧客標籤篩選"), 20, surface);
     searchRow->addWidget(m_tagButton);
     col->addLayout(searchRow);
     connect(m_search, &ToolbarSearch::changed, this, [this](const QString &text) {
@@ -167,12 +115,12 @@ InboxListPane::InboxListPane(InboxListState *state, QWidget *parent) : QWidget(p
     chipRow->setContentsMargins(12, 6, 12, 6);
     chipRow->setSpacing(4);
     auto *chipIcon = new QLabel(m_chip);
-    chipIcon->setPixmap(paneIcon(PaneIcon::tag, currentScheme().primary).pixmap(14, 14));
+    chipIcon->setPixmap(lineIcon(Icon::tag, currentScheme().primary).pixmap(14, 14));
     chipRow->addWidget(chipIcon);
     m_chipText = new QLabel(m_chip);
     m_chipText->setTextFormat(Qt::PlainText);
     chipRow->addWidget(m_chipText);
-    auto *chipClear = iconButton(kitIcon(KitIcon::close), tr("清除標籤篩選"), 14, m_chip);
+    auto *chipClear = iconButton(lineIcon(Icon::close), tr("清除標籤篩選"), 14, m_chip);
     chipRow->addWidget(chipClear);
     chipRow->addStretch(1);
     connect(chipClear, &QToolButton::clicked, this, [this] {
@@ -208,7 +156,7 @@ InboxListPane::InboxListPane(InboxListState *state, QWidget *parent) : QWidget(p
     rowsCol->setContentsMargins(0, 0, 0, 0);
     rowsCol->setSpacing(0);
     m_callout = new Callout(QString(), StatusTone::danger, m_rows);
-    m_callout->setIcon(kitIcon(KitIcon::error));
+    m_callout->setIcon(lineIcon(Icon::error));
     auto *retry = textButton(tr("重試"), m_callout);
     m_callout->setTrailing(retry);
     connect(retry, &QPushButton::clicked, this, [this] {
@@ -291,7 +239,7 @@ void InboxListPane::refresh()
         m_tabs[i]->setSelected(f == s.filter());
         m_tabs[i]->setCount(f == InboxFilter::pending ? pending : f == InboxFilter::unread ? unread : 0);
     }
-    m_tagButton->setIcon(s.tag() ? paneIcon(PaneIcon::tagFilled, currentScheme().primary) : paneIcon(PaneIcon::tag));
+    m_tagButton->setIcon(s.tag() ? lineIcon(Icon::tagFilled, currentScheme().primary) : lineIcon(Icon::tag));
     m_chip->setVisible(s.tag().has_value());
     if (s.tag())
         m_chipText->setText(tr("標籤：") + *s.tag());
@@ -341,7 +289,7 @@ void InboxListPane::refreshBody()
         const QString key = u"error:"_s + *s.error();
         if (key != m_noticeKey) {
             auto *retry = filledButton(tr("重試"));
-            retry->setIcon(kitIcon(KitIcon::refresh, currentScheme().onPrimary));
+            retry->setIcon(lineIcon(Icon::refresh, currentScheme().onPrimary));
             connect(retry, &QPushButton::clicked, this, [this] {
                 if (m_state)
                     m_state->refreshList();
@@ -349,7 +297,7 @@ void InboxListPane::refreshBody()
             EmptyState::Options o;
             o.action = retry;
             o.color = currentScheme().error;
-            setNotice(key, new EmptyState(inboxIcon(InboxIcon::cloudOff), tr("無法載入對話"), *s.error(), o));
+            setNotice(key, new EmptyState(lineIcon(Icon::cloudOff), tr("無法載入對話"), *s.error(), o));
         }
         break;
     }
@@ -362,7 +310,7 @@ void InboxListPane::refreshBody()
             });
             EmptyState::Options o;
             o.action = clear;
-            setNotice(u"noMatch"_s, new EmptyState(paneIcon(PaneIcon::filterOff), tr("沒有符合條件的對話"),
+            setNotice(u"noMatch"_s, new EmptyState(lineIcon(Icon::filterOff), tr("沒有符合條件的對話"),
                                                    tr("試試其他篩選條件或關鍵字。"), o));
         }
         break;
@@ -373,11 +321,11 @@ void InboxListPane::refreshBody()
             EmptyState::Options o;
             if (!lineOk) {
                 auto *connectLine = filledButton(tr("連接 LINE"));
-                connectLine->setIcon(paneIcon(PaneIcon::link, currentScheme().onPrimary));
+                connectLine->setIcon(lineIcon(Icon::link, currentScheme().onPrimary));
                 connect(connectLine, &QPushButton::clicked, this, [] { AppNav::go(u"line.connect"_s); });
                 o.action = connectLine;
             }
-            setNotice(key, new EmptyState(kitIcon(KitIcon::chat), tr("還沒有對話"),
+            setNotice(key, new EmptyState(lineIcon(Icon::chat), tr("還沒有對話"),
                                           lineOk ? tr("顧客在 LINE 傳訊息給你的官方帳號後，對話會自動出現在這裡。")
                                                  : tr("先連接 LINE 官方帳號，顧客傳來的訊息就會出現在這裡。"),
                                           o));
@@ -398,14 +346,14 @@ void InboxListPane::fillTagMenu(QMenu *menu) const
     const std::optional<QString> chosen = m_state->tag();
     QPointer<InboxListState> state = m_state;
     if (chosen) {
-        QAction *any = menu->addAction(paneIcon(PaneIcon::filterOff), tr("不限標籤"));
+        QAction *any = menu->addAction(lineIcon(Icon::filterOff), tr("不限標籤"));
         connect(any, &QAction::triggered, menu, [state] {
             if (state)
                 state->setTag(std::nullopt);
         });
     }
     for (const QString &t : tags) {
-        QAction *a = menu->addAction(chosen == t ? kitIcon(KitIcon::check) : paneIcon(PaneIcon::tag), t);
+        QAction *a = menu->addAction(chosen == t ? lineIcon(Icon::check) : lineIcon(Icon::tag), t);
         connect(a, &QAction::triggered, menu, [state, t] {
             if (state)
                 state->setTag(t);

@@ -9,7 +9,7 @@
 #include "widgets/inbox_canned_manager.h"
 #include "widgets/inbox_canned_replies.h"
 #include "widgets/common/empty_state.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 
 #include <QStackedLayout>
 #include <QTimer>
@@ -40,7 +40,7 @@ InboxPage::InboxPage(WorkspaceController *ws, InboxSection section, QWidget *par
     m_stack = new QStackedLayout(m_sections);
     m_contentStack->addWidget(m_sections);
     new AiEnabledScope(m_ai, m_sections);
-    m_guard = new CloudGuard(ws, kitIcon(KitIcon::chat), tr("客服收件匣"),
+    m_guard = new CloudGuard(ws, lineIcon(Icon::chat), tr("客服收件匣"),
                              {tr("依待人工、未讀、標籤篩選與搜尋對話"), tr("罐頭回覆、內部備註、顧客標籤與備註"),
                               tr("人工接手時自動暫停 AI，處理完可一鍵恢復"), tr("對話旁直接查看該顧客即將到來的預約")},
                              m_content, this);

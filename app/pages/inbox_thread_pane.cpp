@@ -11,11 +11,10 @@
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/inbox_close_dialog.h"
-#include "widgets/inbox_icons.h"
 #include "widgets/inbox_reply_window.h"
 #include "widgets/inbox_widgets.h"
 
@@ -441,7 +440,7 @@ ThreadPane::ThreadPane(ConvController *controller, ServerClock *clock, bool line
     m_headerRow->setContentsMargins(12, 8, 12, 8);
     m_headerRow->setSpacing(8);
     if (m_hooks.onBack) {
-        auto *back = iconButton(inboxIcon(InboxIcon::backArrow), tr("返回對話列表"), 20, m_header);
+        auto *back = iconButton(lineIcon(Icon::arrowBack), tr("返回對話列表"), 20, m_header);
         connect(back, &QToolButton::clicked, this, [this] {
             if (m_hooks.onBack)
                 m_hooks.onBack();
@@ -496,7 +495,7 @@ ThreadPane::ThreadPane(ConvController *controller, ServerClock *clock, bool line
     m_error = new QWidget(listHost);
     m_listStack->addWidget(m_error);
 
-    m_empty = new EmptyState(kitIcon(KitIcon::chat), tr("還沒有訊息"), tr("顧客傳訊息後會顯示在這裡。"), listHost);
+    m_empty = new EmptyState(lineIcon(Icon::chat), tr("還沒有訊息"), tr("顧客傳訊息後會顯示在這裡。"), listHost);
     m_listStack->addWidget(m_empty);
 
     m_listBox = new QWidget(listHost);
@@ -519,7 +518,7 @@ ThreadPane::ThreadPane(ConvController *controller, ServerClock *clock, bool line
             [this](int row) { discard(m_model->entry(row).message); });
 
     m_newBelowButton = filledButton(tr("有新訊息"), m_listBox);
-    m_newBelowButton->setIcon(inboxIcon(InboxIcon::downArrow, currentScheme().onPrimary));
+    m_newBelowButton->setIcon(lineIcon(Icon::arrowDown, currentScheme().onPrimary));
     m_newBelowButton->hide();
     connect(m_newBelowButton, &QPushButton::clicked, this, &ThreadPane::jumpToBottom);
 
@@ -696,7 +695,7 @@ void ThreadPane::rebuildHeader()
     const bool manual = c.isManual();
     auto modeColor = [manual](const AppTheme &t) { return manual ? t.tokens.warning : t.tokens.groupColor(u"ai"_s).solid; };
     static_cast<ThemedIcon *>(m_modeIcon)->paint = [manual, modeColor](QPainter &p, const QRectF &r) {
-        paintIcon(p, kitIcon(manual ? KitIcon::person : KitIcon::sparkle), r, modeColor(currentTheme()));
+        paintIcon(p, lineIcon(manual ? Icon::person : Icon::sparkle), r, modeColor(currentTheme()));
     };
     m_modeIcon->update();
     m_mode->setText(modeText());
@@ -726,7 +725,7 @@ void ThreadPane::rebuildHeader()
     };
     m_copyButton = nullptr;
     if (m_headerWide && !c.lineUserId.isEmpty()) {
-        QToolButton *copy = iconButton(kitIcon(KitIcon::copy),
+        QToolButton *copy = iconButton(lineIcon(Icon::copy),
                                        tr("複製 LINE userId") + u'\n' + tr("可貼到資源的通知對象，或系統設定的通知名單"), 20,
                                        m_actions);
         connect(copy, &QToolButton::clicked, this, &ThreadPane::copyUserId);
@@ -736,11 +735,11 @@ void ThreadPane::rebuildHeader()
     m_closeButton = nullptr;
     m_reopenButton = nullptr;
     if (c.isClosed()) {
-        QAbstractButton *b = outlined(tr("重新開啟"), tr("重新開啟"), inboxIcon(InboxIcon::reopen));
+        QAbstractButton *b = outlined(tr("重新開啟"), tr("重新開啟"), lineIcon(Icon::reopen));
         connect(b, &QAbstractButton::clicked, this, &ThreadPane::reopen);
         m_reopenButton = b;
     } else {
-        QAbstractButton *b = outlined(tr("結案"), tr("結案"), inboxIcon(InboxIcon::taskDone));
+        QAbstractButton *b = outlined(tr("結案"), tr("結案"), lineIcon(Icon::taskDone));
         connect(b, &QAbstractButton::clicked, this, &ThreadPane::closeConversation);
         m_closeButton = b;
     }
@@ -748,14 +747,14 @@ void ThreadPane::rebuildHeader()
     m_takeOverButton = nullptr;
     if (manual) {
         QAbstractButton *b = compact ? static_cast<QAbstractButton *>(iconButton(
-                                           kitIcon(KitIcon::sparkle), tr("恢復 AI 自動回覆"), 20, m_actions))
+                                           lineIcon(Icon::sparkle), tr("恢復 AI 自動回覆"), 20, m_actions))
                                      : outlined(tr("恢復 AI"), tr("讓 AI 繼續自動回覆這位顧客"), QIcon());
         connect(b, &QAbstractButton::clicked, this, &ThreadPane::resumeAi);
         m_resumeButton = b;
     } else {
         QAbstractButton *b = nullptr;
         if (compact) {
-            b = iconButton(inboxIcon(InboxIcon::hand), tr("接手（停止 AI）"), 20, m_actions);
+            b = iconButton(lineIcon(Icon::hand), tr("接手（停止 AI）"), 20, m_actions);
         } else {
             QPushButton *f = filledButton(tr("接手"), m_actions);
             f->setToolTip(plainToolTip(tr("由你回覆，AI 不再自動回覆這位顧客")));
@@ -773,7 +772,7 @@ void ThreadPane::rebuildHeader()
     }
     m_panelButton = nullptr;
     if (m_hooks.onTogglePanel) {
-        QToolButton *panel = iconButton(inboxIcon(InboxIcon::sidePanel), m_panelOpen ? tr("隱藏顧客資料") : tr("顧客資料"),
+        QToolButton *panel = iconButton(lineIcon(Icon::sidePanel), m_panelOpen ? tr("隱藏顧客資料") : tr("顧客資料"),
                                         20, m_actions);
         panel->setCheckable(true);
         panel->setChecked(m_panelOpen);
@@ -831,7 +830,7 @@ void ThreadPane::showError(const QString &text)
     if (m_errorShown != text || m_listStack->currentWidget() != m_error) {
         m_errorShown = text;
         auto *retryButton = filledButton(tr("重試"));
-        retryButton->setIcon(kitIcon(KitIcon::refresh, currentScheme().onPrimary));
+        retryButton->setIcon(lineIcon(Icon::refresh, currentScheme().onPrimary));
         connect(retryButton, &QPushButton::clicked, this, [this] {
             if (m_ctl)
                 start(m_ctl->retryInitial());
@@ -839,7 +838,7 @@ void ThreadPane::showError(const QString &text)
         EmptyState::Options options;
         options.action = retryButton;
         options.color = currentScheme().error;
-        auto *state = new EmptyState(inboxIcon(InboxIcon::cloudOff), tr("無法載入訊息"), text, options);
+        auto *state = new EmptyState(lineIcon(Icon::cloudOff), tr("無法載入訊息"), text, options);
         m_listStack->removeWidget(m_error);
         m_error->deleteLater();
         m_error = state;

@@ -13,7 +13,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/ai_enabled_switch.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/mobile_blocks.h"
 #include "widgets/common/page_header.h"
 #include "widgets/common/shell_scope.h"
@@ -21,7 +21,6 @@
 #include "widgets/inbox_canned_replies.h"
 #include "widgets/inbox_conversation_tile.h"
 #include "widgets/inbox_customer_panel.h"
-#include "widgets/inbox_icons.h"
 
 #include <QEasingCurve>
 #include <QKeySequence>
@@ -254,7 +253,7 @@ void InboxView::buildHeader()
     m_phoneHeader = phoneLayout();
     m_headerBuilt = true;
     delete m_header;
-    auto *refresh = iconButton(kitIcon(KitIcon::refresh), tr("重新整理"), 20);
+    auto *refresh = iconButton(lineIcon(Icon::refresh), tr("重新整理"), 20);
     refresh->setToolTip(plainToolTip(tr("重新整理")));
     m_refresh = refresh;
     if (m_phoneHeader) {
@@ -305,7 +304,7 @@ void InboxView::refreshHeader()
     if (m_state->failures() >= 2) {
         pill.setLabel(tr("連線不穩定"));
         pill.setTone(StatusTone::danger);
-        pill.setIcon(inboxIcon(InboxIcon::cloudOff));
+        pill.setIcon(lineIcon(Icon::cloudOff));
         pill.setTip(tr("連線不穩定，正在自動重試"));
         pill.show();
     } else if (pending > 0 || unread > 0) {

@@ -13,9 +13,8 @@
 #include "widgets/ai_stores.h"
 #include "widgets/cloud_guard.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/page_header.h"
-#include "widgets/sidebar_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -28,29 +27,6 @@ namespace tovalia {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A speech bubble holding a question mark.
-class QuestionBubbleEngine final : public PaintedIconEngine {
-public:
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
-    {
-        const ColorScheme &s = currentScheme();
-        const QColor c = mode == QIcon::Disabled ? withAlpha(s.onSurface, 0.38) : s.primary;
-        QPainterPath stroke;
-        stroke.addRoundedRect(QRectF(3.5, 3.5, 17, 13.5), 3, 3);
-        stroke.moveTo(8, 17);
-        stroke.lineTo(8, 20.5);
-        stroke.lineTo(12, 17);
-        stroke.moveTo(9.8, 8.4);
-        stroke.cubicTo(10.2, 6.4, 13.9, 6.4, 14.2, 8.5);
-        stroke.cubicTo(14.4, 10.2, 12, 10.4, 12, 12.2);
-        QPainterPath fill;
-        addIconCircle(fill, 12, 14.6, 0.9);
-        paintIconPaths(*painter, stroke, fill, QRectF(rect), c);
-    }
-    QIconEngine *clone() const override { return new QuestionBubbleEngine; }
-    QString key() const override { return u"tovalia-question-bubble"_s; }
-};
 
 int indexOf(AiSection section) { return static_cast<int>(section); }
 
@@ -264,7 +240,7 @@ void KnowledgePage::refreshActions(AiSection section)
         if (!built.missesButton) {
             QPushButton *button = outlinedButton(label);
             button->setObjectName(u"aiMissesButton"_s);
-            button->setIcon(QIcon(new QuestionBubbleEngine));
+            button->setIcon(lineIcon(Icon::questionBubble, [] { return currentScheme().primary; }));
             button->setIconSize(QSize(18, 18));
             connect(button, &QPushButton::clicked, this, [this] { requestSection(AiSection::misses); });
             built.missesButton = button;

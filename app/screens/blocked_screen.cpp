@@ -9,9 +9,10 @@
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
 #include "widgets/app_update.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/spinner.h"
 #include "widgets/common/status_pill.h"
 
 #include <QCoreApplication>
@@ -37,7 +38,7 @@ public:
     explicit UpdateBadge(QWidget *parent) : QWidget(parent)
     {
         setFixedSize(kOuter, kOuter);
-        m_icon = signinIcon(SigninIcon::update, [](const AppTheme &t) { return t.scheme.primary; });
+        m_icon = lineIcon(Icon::update, [] { return currentScheme().primary; });
     }
 
 protected:
@@ -114,27 +115,27 @@ QWidget *BlockedScreen::buildForm()
     column->addSpacing(16);
 
     m_pill = new StatusPill(QString(), StatusTone::neutral, content);
-    m_pill->setIcon(kitIcon(KitIcon::person));
+    m_pill->setIcon(lineIcon(Icon::person));
     column->addWidget(m_pill, 0, Qt::AlignHCenter);
     column->addSpacing(24);
 
     m_update = filledButton(QString(), content);
     m_update->setObjectName(QStringLiteral("updateButton"));
-    m_update->setIcon(signinIcon(SigninIcon::update, [](const AppTheme &t) { return t.scheme.onPrimary; }));
+    m_update->setIcon(lineIcon(Icon::update, [] { return currentScheme().onPrimary; }));
     m_update->setFixedHeight(44);
     column->addWidget(m_update);
     column->addSpacing(10);
 
     m_recheck = outlinedButton(tr("重新檢查"), content);
     m_recheck->setObjectName(QStringLiteral("recheckButton"));
-    m_recheck->setIcon(themedIcon(kitIcon(KitIcon::refresh), [](const AppTheme &t) { return t.scheme.onSurface; }));
+    m_recheck->setIcon(lineIcon(Icon::refresh, [] { return currentScheme().onSurface; }));
     m_recheck->setMinimumHeight(44);
     column->addWidget(m_recheck);
     column->addSpacing(10);
 
     m_switch = outlinedButton(QString(), content);
     m_switch->setObjectName(QStringLiteral("switchButton"));
-    m_switch->setIcon(signinIcon(SigninIcon::swap, [](const AppTheme &t) { return t.scheme.onSurface; }));
+    m_switch->setIcon(lineIcon(Icon::swap, [] { return currentScheme().onSurface; }));
     m_switch->setMinimumHeight(44);
     column->addWidget(m_switch);
     column->addSpacing(8);

@@ -28,7 +28,7 @@ void paintCanvasPattern(QPainter &p, const QSize &size, bool dark)
         glow.setColorAt(1, withAlpha(QColor::fromRgb(fixed::kBrandGreen), 0));
         p.fillRect(QRectF(0, 0, w, h), glow);
     }
-    const QColor dot = dark ? withAlpha(Qt::white, 0.035) : withAlpha(QColor::fromRgb(fixed::kBrandInk), 0.045);
+    const QColor dot = dark ? QColor::fromRgba(fixed::kPanelDotsDark) : withAlpha(QColor::fromRgb(fixed::kBrandInk), 0.045);
     QPainterPath dots;
     for (qreal y = 12; y <= h + 1; y += 22)
         for (qreal x = 12; x <= w + 1; x += 22)

@@ -11,10 +11,12 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/brand_mark.h"
 #include "widgets/common/callout.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/spinner.h"
+#include "widgets/common/toast_host.h"
 #include "widgets/common/url_opening.h"
 
 #include <QAction>
@@ -30,6 +32,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tovalia {
@@ -103,7 +106,7 @@ void paintDots(QPainter &p, const QSizeF &size)
     for (qreal y = 14; y <= size.height() + 1; y += 22)
         for (qreal x = 14; x <= size.width() + 1; x += 22)
             dots.addEllipse(QPointF(x, y), 1, 1);
-    p.fillPath(dots, withAlpha(Qt::white, 0.045));
+    p.fillPath(dots, QColor::fromRgba(fixed::kSignInDots));
 }
 
 // A chat bubble: at most 260 px wide, corners of 16 px except the lower one on the speaker's side.
@@ -186,7 +189,7 @@ public:
         auto *foot = new QHBoxLayout;
         foot->setSpacing(4);
         foot->addStretch(1);
-        foot->addWidget(new KitIconView(kitIcon(KitIcon::sparkle), 12, [] { return kAccent; }, this), 0, Qt::AlignVCenter);
+        foot->addWidget(new KitIconView(lineIcon(Icon::sparkle), 12, [] { return kAccent; }, this), 0, Qt::AlignVCenter);
         auto *by = new KitText(uiText("由 AI 依知識庫回覆"), textStyle(TextRole::labelSmall), this);
         by->setFixedColor(kMutedText);
         foot->addWidget(by);
@@ -198,8 +201,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(withAlpha(Qt::white, 0.10), 1));
-        p.setBrush(withAlpha(Qt::white, 0.06));
+        p.setPen(QPen(QColor::fromRgba(fixed::kSignInBubbleBorder), 1));
+        p.setBrush(QColor::fromRgba(fixed::kSignInBubbleFill));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
         // The live dot.
         p.setPen(Qt::NoPen);
@@ -229,7 +232,7 @@ QWidget *featureRow(const QIcon &icon, const QString &title, const QString &text
             QPainter p(this);
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
-            p.setBrush(withAlpha(Qt::white, 0.08));
+            p.setBrush(QColor::fromRgba(fixed::kSignInIconTile));
             p.drawRoundedRect(QRectF(rect()), 10, 10);
             paintIcon(p, m_icon, QRectF(9, 9, 20, 20), kAccent);
         }
@@ -299,13 +302,13 @@ public:
         col->addWidget(lead);
         col->addSpacing(28);
 
-        col->addWidget(featureRow(kitIcon(KitIcon::sparkle), uiText("AI 自動回覆"), uiText("依店家知識庫回答，答不出來就轉給你"),
+        col->addWidget(featureRow(lineIcon(Icon::sparkle), uiText("AI 自動回覆"), uiText("依店家知識庫回答，答不出來就轉給你"),
                                   content));
         col->addSpacing(16);
-        col->addWidget(featureRow(signinIcon(SigninIcon::calendarCheck, {}), uiText("LINE 內直接預約"),
+        col->addWidget(featureRow(lineIcon(Icon::calendarCheck), uiText("LINE 內直接預約"),
                                   uiText("自動確認、提醒與評價邀請"), content));
         col->addSpacing(16);
-        col->addWidget(featureRow(kitIcon(KitIcon::lock), uiText("資料在你自己手上"),
+        col->addWidget(featureRow(lineIcon(Icon::lock), uiText("資料在你自己手上"),
                                   uiText("服務與資料都存在你的 Cloudflare 帳號"), content));
         col->addStretch(2);
         scroll->setWidget(content);
@@ -433,11 +436,11 @@ public:
         col->addSpacing(20);
 
         m_errorBox = new Callout(QString(), StatusTone::danger, this);
-        m_errorBox->setIcon(kitIcon(KitIcon::error));
+        m_errorBox->setIcon(lineIcon(Icon::error));
         m_errorBox->hide();
         col->addWidget(m_errorBox);
         m_infoBox = new Callout(QString(), StatusTone::success, this);
-        m_infoBox->setIcon(signinIcon(SigninIcon::mailOpen, {}));
+        m_infoBox->setIcon(lineIcon(Icon::mailOpen));
         m_infoBox->hide();
         col->addWidget(m_infoBox);
         m_noticeGap = new QWidget(this);
@@ -583,7 +586,7 @@ private:
     {
         m_busy = busy;
         m_code->setEnabled(!busy);
-        setButtonBusy(m_verify, busy, [](const AppTheme &t) { return t.scheme.onPrimary; });
+        setButtonBusy(m_verify, busy);
         m_other->setEnabled(!busy);
         onTick();
         if (!busy)
@@ -637,6 +640,7 @@ LoginScreen::LoginScreen(AuthController *auth, QWidget *parent) : QWidget(parent
     row->addWidget(m_brandSlot);
 
     auto *area = new CanvasArea(this);
+    ToastHost::install(area); // toasts stand over the form, never over the brand panel
     auto *areaLayout = new QVBoxLayout(area);
     areaLayout->setContentsMargins(0, 0, 0, 0);
     auto *scroll = transparentScroll(area);
@@ -699,7 +703,7 @@ QWidget *LoginScreen::buildPasswordForm()
     col->addSpacing(24);
 
     m_errorCallout = new Callout(QString(), StatusTone::danger, form);
-    m_errorCallout->setIcon(kitIcon(KitIcon::error));
+    m_errorCallout->setIcon(lineIcon(Icon::error));
     col->addWidget(m_errorCallout);
     m_errorGap = new QWidget(form);
     m_errorGap->setFixedHeight(16);
@@ -710,7 +714,7 @@ QWidget *LoginScreen::buildPasswordForm()
     m_email->setText(m_auth->lastEmail());
     m_email->setPlaceholderText(QStringLiteral("you@example.com"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-    m_email->addAction(signinIcon(SigninIcon::mail, {}), QLineEdit::LeadingPosition);
+    m_email->addAction(lineIcon(Icon::mail), QLineEdit::LeadingPosition);
     m_email->setMinimumHeight(44);
     col->addWidget(fieldLabel(tr("電子郵件"), m_email, form));
     col->addSpacing(8);
@@ -727,9 +731,13 @@ QWidget *LoginScreen::buildPasswordForm()
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
     m_password->setPlaceholderText(tr("輸入密碼"));
-    m_password->addAction(kitIcon(KitIcon::lock), QLineEdit::LeadingPosition);
+    m_password->addAction(lineIcon(Icon::lock), QLineEdit::LeadingPosition);
     m_toggleObscure = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_toggleObscure->setObjectName(QStringLiteral("togglePasswordVisibility"));
+    // The field's icon buttons take no Tab stop of their own; the show-password one should.
+    for (QToolButton *button : m_password->findChildren<QToolButton *>())
+        if (button->defaultAction() == m_toggleObscure)
+            button->setFocusPolicy(Qt::TabFocus);
     m_password->setMinimumHeight(44);
 
     auto *labelRow = new QHBoxLayout;
@@ -751,7 +759,7 @@ QWidget *LoginScreen::buildPasswordForm()
 
     m_login = filledButton(tr("登入"), form);
     m_login->setObjectName(QStringLiteral("loginButton"));
-    m_login->setIcon(signinIcon(SigninIcon::arrowForward, [](const AppTheme &t) { return t.scheme.onPrimary; }));
+    m_login->setIcon(lineIcon(Icon::arrowForward, [] { return currentScheme().onPrimary; }));
     m_login->setLayoutDirection(Qt::RightToLeft); // the arrow after the text
     m_login->setFixedHeight(46);
     col->addWidget(m_login);
@@ -769,7 +777,7 @@ QWidget *LoginScreen::buildPasswordForm()
 
     m_register = outlinedButton(tr("註冊會員"), form);
     m_register->setObjectName(QStringLiteral("registerButton"));
-    m_register->setIcon(signinIcon(SigninIcon::personAdd, [](const AppTheme &t) { return t.scheme.onSurface; }));
+    m_register->setIcon(lineIcon(Icon::personAdd, [] { return currentScheme().onSurface; }));
     m_register->setFixedHeight(44);
     col->addWidget(m_register);
 
@@ -891,15 +899,22 @@ void LoginScreen::submit()
                    [this](std::optional<QString> error) {
                        setBusy(false);
                        setError(error);
+                       // A refused sign-in leaves the user in the password field to try again.
+                       if (error)
+                           m_password->setFocus(Qt::OtherFocusReason);
                    });
 }
 
 void LoginScreen::setBusy(bool busy)
 {
     m_busy = busy;
+    // The busy button keeps the focus where it was: first into the busy look, last out of it.
+    if (busy)
+        setButtonBusy(m_login, true);
     m_email->setEnabled(!busy);
     m_password->setEnabled(!busy);
-    setButtonBusy(m_login, busy, [](const AppTheme &t) { return t.scheme.onPrimary; });
+    if (!busy)
+        setButtonBusy(m_login, false);
 }
 
 void LoginScreen::setError(const std::optional<QString> &error)
@@ -917,7 +932,7 @@ void LoginScreen::setObscure(bool obscure)
     m_password->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
     // Hidden: the open eye offers to show it; shown: the crossed-out eye offers to hide it.
     const QString label = obscure ? tr("顯示密碼") : tr("隱藏密碼");
-    m_toggleObscure->setIcon(signinIcon(obscure ? SigninIcon::eye : SigninIcon::eyeOff, {}));
+    m_toggleObscure->setIcon(lineIcon(obscure ? Icon::eye : Icon::eyeOff));
     m_toggleObscure->setText(label);
     m_toggleObscure->setToolTip(label);
 }

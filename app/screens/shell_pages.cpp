@@ -11,7 +11,7 @@
 #include "pages/settings_page.h"
 #include "pages/staff_page.h"
 #include "widgets/cloud_guard.h"
-#include "widgets/sidebar_icons.h"
+#include "widgets/common/icons.h"
 
 #include <QCoreApplication>
 

@@ -12,19 +12,21 @@
 #include "mobile/mobile_shell.h"
 #include "pages/inbox_page.h"
 #include "pages/placeholder_page.h"
-#include "widgets/confirm_logout.h"
-#include "widgets/common/shared_quota.h"
 #include "screens/setup_wizard.h"
 #include "screens/shell_pages.h"
 #include "screens/shell_state.h"
+#include "theme/fixed_colors.h"
 #include "theme/theme_manager.h"
 #include "widgets/app_update.h"
 #include "widgets/command_palette.h"
 #include "widgets/common/count_badge.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/toast_host.h"
+#include "widgets/common/shared_quota.h"
 #include "widgets/common/shell_scope.h"
+#include "widgets/confirm_logout.h"
 #include "widgets/create_oa_dialog.h"
 #include "widgets/migration_banner.h"
 #include "widgets/oa_switcher.h"
@@ -35,10 +37,10 @@
 #include "widgets/shell_fallback_subnav.h"
 #include "widgets/shell_header_host.h"
 #include "widgets/sidebar.h"
-#include "widgets/sidebar_icons.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -81,7 +83,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 82));
+        p.fillRect(rect(), QColor::fromRgba(fixed::kDrawerScrim));
     }
     void mousePressEvent(QMouseEvent *) override { m_onClick(); }
 
@@ -102,6 +104,7 @@ InnerShellView::InnerShellView(InnerShellState *state, QWidget *parent) : QWidge
 
     // The content: the tab strip's place, the banners and the page area.
     m_content = new Fill([] { return currentTokens().canvas; }, this);
+    ToastHost::install(m_content); // the pages' toasts stay inside the content area
     auto *content = new QVBoxLayout(m_content);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
@@ -154,7 +157,7 @@ InnerShellView::InnerShellView(InnerShellState *state, QWidget *parent) : QWidge
     auto *bar = new QHBoxLayout(m_appBar);
     bar->setContentsMargins(8, 6, 16, 6);
     bar->setSpacing(8);
-    m_menuButton = iconButton(kitIcon(KitIcon::menu), uiText("選單"), 22, m_appBar);
+    m_menuButton = iconButton(lineIcon(Icon::menu), uiText("選單"), 22, m_appBar);
     m_menuButton->setObjectName(u"menuButton"_s);
     connect(m_menuButton, &QToolButton::clicked, this, &InnerShellView::openDrawer);
     bar->addWidget(m_menuButton);
@@ -180,6 +183,7 @@ InnerShellView::InnerShellView(InnerShellState *state, QWidget *parent) : QWidge
     auto *drawer = new QVBoxLayout(m_drawer);
     drawer->setContentsMargins(0, 0, 0, 0);
     m_drawer->hide();
+    m_drawer->installEventFilter(this); // Esc inside the drawer closes it
 
     // The sidebar: its choices go to the shell; its menus are filled when they open.
     m_sidebar = new AppSidebar(this);
@@ -233,15 +237,6 @@ QWidget *InnerShellView::pageView() const { return m_pages->view(); }
 OaTabsBar *InnerShellView::tabStrip() const { return m_tabs.data(); }
 CommandPalette *InnerShellView::palette() const { return m_palette.data(); }
 
-QList<QWidget *> InnerShellView::banners() const
-{
-    QList<QWidget *> list;
-    for (int i = 0; i < m_bannerLayout->count(); ++i)
-        if (QWidget *w = m_bannerLayout->itemAt(i)->widget())
-            list << w;
-    return list;
-}
-
 QList<QKeySequence> InnerShellView::boundShortcuts() const
 {
     QList<QKeySequence> keys;
@@ -276,16 +271,49 @@ void InnerShellView::openDrawer()
     if (m_layout.kind != ShellLayoutKind::narrow)
         return;
     placeDrawer();
+    QWidget *focus = window()->focusWidget();
+    m_focusBeforeDrawer = focus && !m_drawer->isAncestorOf(focus) ? focus : nullptr;
     m_scrim->show();
     m_scrim->raise();
     m_drawer->show();
     m_drawer->raise();
+    // The drawer takes the focus: its first control that Tab reaches, else the drawer itself.
+    QWidget *first = nullptr;
+    for (QWidget *w = m_drawer->nextInFocusChain(); w && w != m_drawer; w = w->nextInFocusChain()) {
+        if (m_drawer->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(m_drawer)
+            && w->isEnabled()) {
+            first = w;
+            break;
+        }
+    }
+    (first ? first : m_drawer)->setFocus(Qt::PopupFocusReason);
 }
 
 void InnerShellView::closeDrawer()
 {
+    if (m_drawer->isHidden())
+        return;
+    QWidget *focus = window()->focusWidget();
+    const bool hadFocus = focus && (focus == m_drawer || m_drawer->isAncestorOf(focus));
     m_scrim->hide();
     m_drawer->hide();
+    if (hadFocus || !window()->focusWidget()) {
+        QWidget *back = m_focusBeforeDrawer && m_focusBeforeDrawer->isVisible() ? m_focusBeforeDrawer.data()
+                                                                                 : m_menuButton;
+        if (back && back->isVisible())
+            back->setFocus(Qt::PopupFocusReason);
+    }
+    m_focusBeforeDrawer = nullptr;
+}
+
+bool InnerShellView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_drawer && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        closeDrawer();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void InnerShellView::placeDrawer()
@@ -438,128 +466,6 @@ void InnerShellView::refreshTabStrip()
     m_tabStripSlot->show();
 }
 
-void InnerShellView::selectWorkspace(const QString &id)
-{
-    // The sign-in makes it current; the outer shell then replaces this inner shell.
-    if (m_state && m_state->auth())
-        startDetached(m_state->auth()->selectWorkspace(id), "InnerShellView.selectWorkspace");
-}
-
-void InnerShellView::addAccount()
-{
-    if (m_state && m_state->auth())
-        startAddLineAccount(this, m_state->auth(), switcherModel());
-}
-
-void InnerShellView::confirmLogout()
-{
-    if (m_state && m_state->auth())
-        startDetached(tovalia::confirmLogout(this, m_state->auth()), "InnerShellView.logout");
-}
-
-void InnerShellView::fillShopMenu(QMenu *menu)
-{
-    if (!m_state || !m_state->auth())
-        return;
-    CrossOaWatcher *cross = m_state->cross();
-    QPointer<CrossOaWatcher> crossRef(cross);
-    const WorkspaceCount badgeOf = [crossRef](const QString &id) { return crossRef ? crossRef->badgeOf(id) : 0; };
-    const WorkspaceCount pulseOf = [crossRef](const QString &id) { return crossRef ? crossRef->pulseOf(id) : 0; };
-    OaMenuOptions options;
-    options.hasAdd = true;
-    const QList<OaMenuEntry> entries = oaSwitcherMenu(switcherModel(), badgeOf, pulseOf, options);
-    QPointer<InnerShellView> self(this);
-    populateOaSwitcherMenu(
-        menu, entries,
-        [self](const QString &id) {
-            if (self)
-                self->selectWorkspace(id);
-        },
-        [self] {
-            if (self)
-                self->addAccount();
-        });
-}
-
-void InnerShellView::fillAccountMenu(QMenu *menu)
-{
-    if (!m_state || !m_state->auth())
-        return;
-    AuthController *auth = m_state->auth();
-    QPointer<InnerShellView> self(this);
-    QPointer<AuthController> authRef(auth);
-    QPointer<InnerShellState> st(m_state.data());
-    AccountMenuActions menuActions;
-    if (auth->workspaces().size() >= 2) {
-        QPointer<CrossOaWatcher> crossRef(m_state->cross());
-        OaMenuOptions options;
-        options.includeAdd = false;
-        options.title = uiText("切換店家");
-        menuActions.switcher = oaSwitcherMenu(
-            switcherModel(), [crossRef](const QString &id) { return crossRef ? crossRef->badgeOf(id) : 0; },
-            [crossRef](const QString &id) { return crossRef ? crossRef->pulseOf(id) : 0; }, options);
-    }
-    menuActions.selectWorkspace = [self](const QString &id) {
-        if (self)
-            self->selectWorkspace(id);
-    };
-    menuActions.openAccountPage = [st] {
-        if (st)
-            st->go(u"settings.account"_s);
-    };
-    menuActions.recheck = [authRef] {
-        if (authRef)
-            authRef->checkInBackground(true);
-    };
-    menuActions.logout = [self] {
-        if (self)
-            self->confirmLogout();
-    };
-    populateAccountMenu(menu, menuActions);
-}
-
-void InnerShellView::openPalette()
-{
-    if (!m_state || !m_state->mounted() || (m_palette && !m_palette->isClosing()))
-        return;
-    InnerShellState *state = m_state;
-    QPointer<InnerShellState> st(state);
-    QPointer<InnerShellView> self(this);
-    QPointer<AuthController> authRef(state->auth());
-    const OaSwitcherModel model = switcherModel();
-
-    ShellPaletteCallbacks callbacks;
-    callbacks.reload = [st] {
-        if (!st || !st->mounted())
-            return;
-        startDetached(st->ws()->load(), "InnerShellView.reload");
-        startDetached(st->notifier()->pollNow(), "InnerShellView.pollNow");
-    };
-    callbacks.recheck = [authRef] {
-        if (authRef)
-            authRef->checkInBackground(true);
-    };
-    callbacks.logout = [self] {
-        if (self)
-            self->confirmLogout();
-    };
-    callbacks.addAccount = [self] {
-        if (self)
-            self->addAccount();
-    };
-    callbacks.switchShop = [authRef] {
-        if (authRef)
-            authRef->clearWorkspaceChoice();
-    };
-    const QList<PaletteAction> actions =
-        shellPaletteActions(callbacks, model.addState(), int(state->auth()->workspaces().size()));
-    m_palette = showCommandPalette(this, actions, state->badges(), state->nav(), [st](const QString &id) {
-        if (st)
-            st->go(id);
-    });
-    Q_EMIT paletteRequested();
-}
-
 void InnerShellView::refreshPhone(const QHash<QString, int> &badges)
 {
     InnerShellState *state = m_state;
@@ -675,66 +581,6 @@ void InnerShellView::refreshShortcuts(int groupCount)
         sc->setEnabled(bound);
     for (int i = 0; i < m_groupKeys.size(); ++i)
         m_groupKeys[i]->setEnabled(bound && i / 2 < groupCount);
-}
-
-void InnerShellView::refreshBanners()
-{
-    AuthController *auth = m_state->auth();
-    WorkspaceController *ws = m_state->ws();
-    const QList<ShellBannerKind> kinds = shellBannersFor(*auth, ws);
-    const QString accountShop = auth->status() ? auth->status()->shopName : QString();
-    QString key;
-    for (ShellBannerKind kind : kinds) {
-        key += QString::number(int(kind)) + u'\x1f';
-        if (kind == ShellBannerKind::migrationResume)
-            key += accountShop;
-        else if (kind == ShellBannerKind::offline)
-            key += offlineBannerText(*auth) + (auth->checking() ? u"…"_s : QString());
-        else
-            key += updateBannerText(*auth);
-        key += u'\x1e';
-    }
-    if (key == m_bannerKey)
-        return;
-    m_bannerKey = key;
-    while (QLayoutItem *old = m_bannerLayout->takeAt(0)) {
-        if (QWidget *w = old->widget()) {
-            w->hide();
-            w->deleteLater(); // its button's click may still be running
-        }
-        delete old;
-    }
-    QPointer<AuthController> authRef(auth);
-    for (ShellBannerKind kind : kinds) {
-        QWidget *banner = nullptr;
-        switch (kind) {
-        case ShellBannerKind::migrationResume:
-            banner = new MigrationResumeBanner(ws, accountShop, m_bannerBox);
-            break;
-        case ShellBannerKind::offline: {
-            QPushButton *retry = textButton(uiText("重試"));
-            retry->setEnabled(!auth->checking());
-            connect(retry, &QPushButton::clicked, this, [authRef] {
-                if (authRef)
-                    authRef->checkInBackground(true);
-            });
-            banner = new ShellBanner(kitIcon(KitIcon::cloud), offlineBannerText(*auth),
-                                     [](const AppTheme &t) { return t.tokens.warning; }, retry, m_bannerBox);
-            break;
-        }
-        case ShellBannerKind::update: {
-            QPushButton *update = textButton(uiText("立即更新"));
-            connect(update, &QPushButton::clicked, this, [this, authRef] {
-                if (authRef)
-                    launchAppUpdate(this, authRef);
-            });
-            banner = new ShellBanner(shellIcon(ShellIcon::systemUpdate), updateBannerText(*auth),
-                                     [](const AppTheme &t) { return t.scheme.primary; }, update, m_bannerBox);
-            break;
-        }
-        }
-        m_bannerLayout->addWidget(banner);
-    }
 }
 
 InnerShellState *InnerShellView::state() const { return m_state.data(); }

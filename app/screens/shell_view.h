@@ -81,6 +81,7 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyLayout(const ShellLayout &layout);
@@ -115,6 +116,7 @@ private:
     KitText *m_appBarSubtitle = nullptr;
     QWidget *m_scrim = nullptr;
     QWidget *m_drawer = nullptr;
+    QPointer<QWidget> m_focusBeforeDrawer; // gets the focus back when the drawer closes
     AppSidebar *m_sidebar = nullptr;
     MobileShell *m_phone = nullptr;
     QPointer<CommandPalette> m_palette;

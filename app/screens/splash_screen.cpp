@@ -54,7 +54,7 @@ protected:
         QPainterPath clip;
         clip.addRoundedRect(track, radius, radius);
         p.setClipPath(clip);
-        p.fillRect(track, QColor(255, 255, 255, 20));
+        p.fillRect(track, QColor::fromRgba(fixed::kSplashTrack));
         // The segment enters from the left and leaves at the right; the first frame already
         // shows it on its way.
         const qreal t = std::fmod(m_run->currentValue().toDouble() + 0.35, 1.0);

@@ -8,9 +8,9 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/brand_mark.h"
 #include "widgets/common/icon_chip.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
@@ -107,7 +107,7 @@ WorkspaceTile::WorkspaceTile(const WorkspaceRef &workspace, std::function<void()
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(0);
 
-    auto *chip = new IconChip(kitIcon(owner ? KitIcon::store : KitIcon::people), 40, this);
+    auto *chip = new IconChip(lineIcon(owner ? Icon::store : Icon::people), 40, this);
     chip->setGroupKey(owner ? QStringLiteral("overview") : QStringLiteral("customers"));
     row->addWidget(chip);
     row->addSpacing(14);
@@ -127,10 +127,10 @@ WorkspaceTile::WorkspaceTile(const WorkspaceRef &workspace, std::function<void()
     row->addWidget(new RolePill(workspace.role, this), 0, Qt::AlignVCenter);
     row->addSpacing(8);
     if (current)
-        row->addWidget(new KitIconView(kitIcon(KitIcon::check), 20, [] { return currentScheme().primary; }, this));
+        row->addWidget(new KitIconView(lineIcon(Icon::check), 20, [] { return currentScheme().primary; }, this));
     else
         row->addWidget(
-            new KitIconView(kitIcon(KitIcon::chevronRight), 20, [] { return currentTokens().textFaint; }, this));
+            new KitIconView(lineIcon(Icon::chevronRight), 20, [] { return currentTokens().textFaint; }, this));
 
     setClickable(bool(onTap));
     if (onTap)
@@ -193,7 +193,7 @@ WorkspacePickerScreen::WorkspacePickerScreen(AuthController *auth, QWidget *pare
     column->addSpacing(20);
 
     m_accountPill = new StatusPill(QString(), StatusTone::neutral, content);
-    m_accountPill->setIcon(kitIcon(KitIcon::person));
+    m_accountPill->setIcon(lineIcon(Icon::person));
     column->addWidget(m_accountPill, 0, Qt::AlignHCenter);
     column->addSpacing(12);
 

@@ -19,7 +19,7 @@ namespace tovalia {
 
 namespace {
 
-enum class ButtonKind { filled, outlined, text };
+enum class ButtonKind { filled, tonal, outlined, text };
 
 ButtonKind kindOf(const QWidget *w)
 {
@@ -30,6 +30,8 @@ ButtonKind kindOf(const QWidget *w)
         return ButtonKind::filled;
     if (kind == "text")
         return ButtonKind::text;
+    if (kind == "tonal")
+        return ButtonKind::tonal;
     return ButtonKind::outlined;
 }
 
@@ -233,6 +235,12 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
             if (focus)
                 strokeRounded(painter, r, 10, k.focusRing, 2);
             break;
+        case ButtonKind::tonal:
+            fillRounded(painter, r, 10, enabled ? s.secondaryContainer : withAlpha(s.onSurface, 0.08));
+            fillRounded(painter, r, 10, overlay(s.onSecondaryContainer, option->state));
+            if (focus)
+                strokeRounded(painter, r, 10, k.focusRing, 2);
+            break;
         case ButtonKind::outlined:
             fillRounded(painter, r, 10, enabled || s.isDark ? s.surface : QColor::fromRgba(0xFFFBFAF8));
             fillRounded(painter, r, 10, overlay(s.onSurface, option->state));
@@ -257,7 +265,10 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
         QStyleOptionButton copy(*btn);
         const bool flat = btn->features & QStyleOptionButton::Flat;
         const ButtonKind kind = flat ? ButtonKind::text : kindOf(widget);
-        QColor text = kind == ButtonKind::filled ? s.onPrimary : kind == ButtonKind::text ? s.primary : s.onSurface;
+        QColor text = kind == ButtonKind::filled  ? s.onPrimary
+                      : kind == ButtonKind::tonal ? s.onSecondaryContainer
+                      : kind == ButtonKind::text  ? s.primary
+                                                  : s.onSurface;
         if (!enabled)
             text = withAlpha(s.onSurface, 0.38);
         copy.palette.setColor(QPalette::ButtonText, text);

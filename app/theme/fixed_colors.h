@@ -32,6 +32,16 @@ inline constexpr QRgb kScrimInk = 0xFF0A120E;
 // The toast's surface in the dark theme (the light theme's is kBrandInk).
 inline constexpr QRgb kToastDark = 0xFF26302B;
 
+// See-through white over the brand's dark surfaces, and the drawer's black scrim.
+inline constexpr QRgb kSplashTrack = 0x14FFFFFF;       // the splash progress track
+inline constexpr QRgb kSignInDots = 0x0BFFFFFF;        // the sign-in panel's dot grid
+inline constexpr QRgb kSignInBubbleBorder = 0x1AFFFFFF; // the sign-in panel's live bubble
+inline constexpr QRgb kSignInBubbleFill = 0x0FFFFFFF;
+inline constexpr QRgb kSignInIconTile = 0x14FFFFFF;    // the tiles under the feature icons
+inline constexpr QRgb kPanelDotsDark = 0x09FFFFFF;     // the centred panels' dot grid, dark theme
+inline constexpr QRgb kToastCloseOnInk = 0xB3FFFFFF;   // the toast's close cross on its dark surface
+inline constexpr QRgb kDrawerScrim = 0x52000000;       // behind the narrow layout's drawer
+
 // The dark sidebar: the account block's status dots and the avatar's gradient.
 inline constexpr QRgb kSidebarDotWarning = 0xFFF5A53D;
 inline constexpr QRgb kSidebarDotDanger = 0xFFFF6B5E;

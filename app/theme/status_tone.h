@@ -1,13 +1,12 @@
-// The six status tones of pills, callouts and tags, and their colours in a theme.
+// The colours of the status tones in a theme.
 #pragma once
 
+#include "models/status_tone.h"
 #include "theme/app_theme.h"
 
 #include <QColor>
 
 namespace tovalia {
-
-enum class StatusTone { neutral, brand, success, warning, danger, info };
 
 struct ToneColors {
     QColor foreground;

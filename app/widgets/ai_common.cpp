@@ -7,8 +7,8 @@
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/danger_button.h"
 #include "widgets/common/empty_state.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_text.h"
 
 #include <QCoreApplication>
@@ -53,9 +53,9 @@ void showAiSnack(QWidget *context, const QString &message, std::optional<ToastHo
     const ColorScheme &s = currentScheme();
     ToastHost::Icon icon;
     if (error) {
-        icon = {kitIcon(KitIcon::error), s.errorContainer.isValid() ? s.errorContainer : s.error};
+        icon = {lineIcon(Icon::error), s.errorContainer.isValid() ? s.errorContainer : s.error};
     } else {
-        icon = {kitIcon(KitIcon::checkCircle), s.inversePrimary.isValid() ? s.inversePrimary : s.onPrimary};
+        icon = {lineIcon(Icon::checkCircle), s.inversePrimary.isValid() ? s.inversePrimary : s.onPrimary};
     }
     const bool stays = action.has_value();
     const int duration = stays ? ToastHost::kUntilDismissed : error ? kErrorSnackMs : kSnackMs;
@@ -239,7 +239,7 @@ AiErrorView::AiErrorView(const QString &title, const QString &message, std::func
     options.action = retry;
     options.color = currentScheme().error;
     options.compact = true;
-    layout->addWidget(new EmptyState(kitIcon(KitIcon::cloud), title, message, options, this));
+    layout->addWidget(new EmptyState(lineIcon(Icon::cloud), title, message, options, this));
 }
 
 // ---- AiPill

@@ -9,8 +9,7 @@
 #include "widgets/ai_common.h"
 #include "widgets/ai_stores.h"
 #include "widgets/common/app_dialog.h"
-#include "widgets/common/kit_icons.h"
-#include "widgets/sidebar_icons.h"
+#include "widgets/common/icons.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -45,16 +44,6 @@ constexpr int kTrackWidth = 52;
 constexpr int kTrackHeight = 32;
 
 QFont labelFont() { return appFont(textStyle(TextRole::labelLarge).withWeight(600)); }
-
-// A circle with two bars: the AI is paused.
-void paintPauseCircle(QPainter &p, const QRectF &rect, const QColor &color)
-{
-    QPainterPath stroke;
-    addIconCircle(stroke, 12, 12, 9);
-    addIconLine(stroke, 10, 9, 10, 15);
-    addIconLine(stroke, 14, 9, 14, 15);
-    paintIconPaths(p, stroke, QPainterPath(), rect, color);
-}
 
 // The answer of one confirmation, given once: by the dialog's buttons, or false when the dialog
 // goes without one (its window closed first).
@@ -288,7 +277,7 @@ QCoro::Task<bool> setAiEnabled(QWidget *context, bool enabled, std::function<QCo
         AppDialog *dialog = showAiConfirm(
             context,
             tr("關閉後 AI 不會自動回答顧客，顧客的訊息會留在收件匣等你回覆；歡迎詞、轉真人訊息與預約流程照常運作。"),
-            tr("關閉 AI 客服"), kitIcon(KitIcon::warning), tr("關閉 AI 客服？"),
+            tr("關閉 AI 客服"), lineIcon(Icon::warning), tr("關閉 AI 客服？"),
             [waiter](bool ok) {
                 if (waiter)
                     waiter->answer(ok);
@@ -415,7 +404,7 @@ void AiEnabledSwitch::paintEvent(QPaintEvent *)
     if (on)
         paintIcon(p, navIcon(NavIcon::Stars), iconRect, ink);
     else
-        paintPauseCircle(p, iconRect, ink);
+        paintLineIcon(p, Icon::pauseCircle, iconRect, ink);
     x += kIconSize + kIconGap;
     p.setFont(font());
     p.setPen(ink);

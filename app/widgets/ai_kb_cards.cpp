@@ -8,7 +8,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/ai_common.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/icon_chip.h"
@@ -64,7 +64,7 @@ QWidget *tipLine(const QString &text)
     auto *l = new QHBoxLayout(row);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(8);
-    l->addWidget(new KitIconView(kitIcon(KitIcon::check), 16, [] { return aiTint().solid; }), 0, Qt::AlignTop);
+    l->addWidget(new KitIconView(lineIcon(Icon::check), 16, [] { return aiTint().solid; }), 0, Qt::AlignTop);
     auto *t = new KitText(text, textStyle(TextRole::bodySmall));
     t->setWordWrap(true);
     l->addWidget(t, 1);
@@ -123,17 +123,7 @@ void KbDocIcon::paintEvent(QPaintEvent *)
     const qreal icon = 0.46 * s;
     const qreal top = showsLabel() ? s * 0.14 : (s - icon) / 2;
     // A page with a folded corner for files; lines of text for typed documents.
-    QPainterPath stroke;
-    if (m_isFile) {
-        addIconPolyline(stroke, {{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}, true);
-        addIconPolyline(stroke, {{14, 3}, {14, 8}, {19, 8}});
-    } else {
-        addIconLine(stroke, 5, 6, 19, 6);
-        addIconLine(stroke, 5, 11, 19, 11);
-        addIconLine(stroke, 5, 16, 19, 16);
-        addIconLine(stroke, 5, 21, 13, 21);
-    }
-    paintIconPaths(p, stroke, {}, QRectF((s - icon) / 2, top, icon, icon), solid);
+    paintLineIcon(p, m_isFile ? Icon::documentFile : Icon::documentText, QRectF((s - icon) / 2, top, icon, icon), solid);
     if (showsLabel()) {
         QFont f = appFont(textStyle(TextRole::labelSmall).withSize(8.5).withWeight(700));
         p.setFont(f);
@@ -199,9 +189,9 @@ ContextMeter::ContextMeter(qint64 activeChars, std::optional<qint64> limit, int 
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(14);
 
-    auto *header = new SectionHeader(tr("知識庫容量"), kitIcon(KitIcon::barChart));
+    auto *header = new SectionHeader(tr("知識庫容量"), lineIcon(Icon::barChart));
     header->setGroupKey(QStringLiteral("ai"));
-    QToolButton *tune = iconButton(kitIcon(KitIcon::settings), tr("調整每次回答的上限"), 18);
+    QToolButton *tune = iconButton(lineIcon(Icon::settings), tr("調整每次回答的上限"), 18);
     tune->setObjectName(QStringLiteral("tuneButton"));
     connect(tune, &QToolButton::clicked, this, [onTune] {
         if (onTune)
@@ -260,7 +250,7 @@ ContextMeter::ContextMeter(qint64 activeChars, std::optional<qint64> limit, int 
     auto *nl = new QHBoxLayout(nb);
     nl->setContentsMargins(0, 0, 0, 0);
     nl->setSpacing(8);
-    nl->addWidget(new KitIconView(kitIcon(over ? KitIcon::warning : KitIcon::checkCircle), 16,
+    nl->addWidget(new KitIconView(lineIcon(over ? Icon::warning : Icon::checkCircle), 16,
                                   [over] { return over ? currentTokens().warning : aiTint().solid; }),
                   0, Qt::AlignTop);
     nl->addWidget(note, 1);
@@ -297,7 +287,7 @@ AiQuotaCard::AiQuotaCard(const AiQuota &quota, std::function<void()> onTap, QWid
         pill->setDot(true);
         head->addWidget(pill);
     } else if (quota.enabled) {
-        head->addWidget(new KitIconView(kitIcon(KitIcon::chevronRight), 18, [] { return currentTokens().textFaint; }));
+        head->addWidget(new KitIconView(lineIcon(Icon::chevronRight), 18, [] { return currentTokens().textFaint; }));
     } else {
         head->addWidget(new StatusPill(tr("AI 已關閉"), StatusTone::neutral));
     }
@@ -334,7 +324,7 @@ UploadCard::UploadCard(std::function<void()> onUpload, QWidget *parent)
     auto *col = new QVBoxLayout(m_area);
     col->setContentsMargins(16, 20, 16, 20);
     col->setSpacing(8);
-    auto *chip = new IconChip(kitIcon(KitIcon::cloud), 44);
+    auto *chip = new IconChip(lineIcon(Icon::cloud), 44);
     chip->setGroupKey(QStringLiteral("ai"));
     col->addWidget(chip, 0, Qt::AlignHCenter);
     auto *title = new KitText(tr("上傳 PDF、Word 文件"), textStyle(TextRole::titleSmall));
@@ -362,7 +352,7 @@ TipsCard::TipsCard(std::function<void()> onSample, std::function<void()> onTeste
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
-    auto *header = new SectionHeader(tr("怎麼寫比較好"), kitIcon(KitIcon::sparkle));
+    auto *header = new SectionHeader(tr("怎麼寫比較好"), lineIcon(Icon::sparkle));
     header->setGroupKey(QStringLiteral("ai"));
     col->addWidget(header);
     col->addWidget(tipLine(tr("一個主題一段，用【小標題】分段")));

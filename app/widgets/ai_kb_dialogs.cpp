@@ -12,7 +12,7 @@
 #include "widgets/ai_stores.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
 
@@ -225,7 +225,7 @@ KbDocEditorDialog::KbDocEditorDialog(KbStore *kb, std::optional<KbDoc> doc, QWid
         refresh();
     });
     header->addWidget(m_switch, 0, Qt::AlignVCenter);
-    m_close = iconButton(kitIcon(KitIcon::close), tr("關閉（Esc）"), 20);
+    m_close = iconButton(lineIcon(Icon::close), tr("關閉（Esc）"), 20);
     m_close->setObjectName(u"editorClose"_s);
     connect(m_close, &QToolButton::clicked, this, &KbDocEditorDialog::requestClose);
     header->addWidget(m_close, 0, Qt::AlignTop);
@@ -296,7 +296,7 @@ KbDocEditorDialog::KbDocEditorDialog(KbStore *kb, std::optional<KbDoc> doc, QWid
     m_saveButton = filledButton(m_isNew ? tr("加入知識庫") : tr("儲存"));
     m_saveButton->setObjectName(u"editorSave"_s);
     m_saveButton->setToolTip(plainToolTip(tr("儲存（⌘S）")));
-    m_saveButton->setIcon(kitIcon(m_isNew ? KitIcon::add : KitIcon::check));
+    m_saveButton->setIcon(lineIcon(m_isNew ? Icon::add : Icon::check));
     connect(m_saveButton, &QPushButton::clicked, this, &KbDocEditorDialog::save);
     footer->addWidget(m_cancel);
     footer->addWidget(m_saveButton);
@@ -555,7 +555,7 @@ void KbDocEditorDialog::requestClose()
     m_asking = true;
     QPointer self(this);
     showAiConfirm(this, tr("這份文件有尚未儲存的修改，關閉後這些修改會消失。"), tr("放棄變更"),
-                  kitIcon(KitIcon::warning), tr("放棄未儲存的變更？"), [self](bool confirmed) {
+                  lineIcon(Icon::warning), tr("放棄未儲存的變更？"), [self](bool confirmed) {
                       if (!self)
                           return;
                       self->m_asking = false;
@@ -626,7 +626,7 @@ KbUploadDialog::KbUploadDialog(KbStore *kb, const QStringList &files, QWidget *p
     line->setWordWrap(true);
     titles->addWidget(line);
     header->addLayout(titles, 1);
-    m_close = iconButton(kitIcon(KitIcon::close), tr("關閉"), 20);
+    m_close = iconButton(lineIcon(Icon::close), tr("關閉"), 20);
     m_close->setObjectName(u"uploadClose"_s);
     connect(m_close, &QToolButton::clicked, this, &KbUploadDialog::requestClose);
     header->addWidget(m_close, 0, Qt::AlignTop);
@@ -916,7 +916,7 @@ QWidget *KbUploadDialog::row(int index)
     case KbUpState::failed: {
         const QColor bg = s.errorContainer.isValid() ? s.errorContainer : s.error;
         const QColor fg = s.errorContainer.isValid() ? s.onErrorContainer : s.onError;
-        marker = new AiPill(pill, bg, fg, kitIcon(KitIcon::error));
+        marker = new AiPill(pill, bg, fg, lineIcon(Icon::error));
         break;
     }
     case KbUpState::uploading: {
@@ -927,7 +927,7 @@ QWidget *KbUploadDialog::row(int index)
     }
     case KbUpState::done: {
         auto *p = new StatusPill(pill, StatusTone::success);
-        p->setIcon(kitIcon(KitIcon::check));
+        p->setIcon(lineIcon(Icon::check));
         marker = p;
         break;
     }
@@ -947,7 +947,7 @@ QWidget *KbUploadDialog::row(int index)
     const bool removable = item.state == KbUpState::ready || item.state == KbUpState::failed
         || item.state == KbUpState::invalid;
     if (removable && (!m_uploading || item.state == KbUpState::invalid)) {
-        QToolButton *remove = iconButton(kitIcon(KitIcon::close), tr("移除"), 18);
+        QToolButton *remove = iconButton(lineIcon(Icon::close), tr("移除"), 18);
         remove->setObjectName(u"uploadRemove"_s);
         remove->setEnabled(!m_uploading);
         connect(remove, &QToolButton::clicked, this, [this, index] { removeItem(index); });

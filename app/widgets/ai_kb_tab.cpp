@@ -16,7 +16,7 @@
 #include "widgets/common/empty_state.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/common/status_pill.h"
@@ -116,11 +116,11 @@ AiKbTab::AiKbTab(KbStore *kb, AiSettingsStore *settings, AiHeaderBuilder header,
 {
     m_uploadButton = outlinedButton(tr("上傳檔案"), this);
     m_uploadButton->setObjectName(u"kbUploadAction"_s);
-    m_uploadButton->setIcon(kitIcon(KitIcon::cloud));
+    m_uploadButton->setIcon(lineIcon(Icon::cloud));
     connect(m_uploadButton, &QPushButton::clicked, this, &AiKbTab::upload);
     m_newButton = filledButton(tr("新增文字"), this);
     m_newButton->setObjectName(u"kbNewAction"_s);
-    m_newButton->setIcon(kitIcon(KitIcon::add));
+    m_newButton->setIcon(lineIcon(Icon::add));
     connect(m_newButton, &QPushButton::clicked, this, &AiKbTab::newText);
 
     m_stack = new QStackedWidget;
@@ -180,7 +180,7 @@ QWidget *AiKbTab::buildStart()
     column->setMaximumWidth(920);
     auto *col = new QVBoxLayout(column);
     col->setSpacing(12);
-    auto *chip = new IconChip(kitIcon(KitIcon::sparkle), 56);
+    auto *chip = new IconChip(lineIcon(Icon::sparkle), 56);
     chip->setGroupKey(u"ai"_s);
     col->addWidget(chip, 0, Qt::AlignHCenter);
     auto *title = new KitText(tr("建立店家知識庫"), textStyle(TextRole::titleLarge));
@@ -261,7 +261,7 @@ QWidget *AiKbTab::buildDocsCard()
     tl->addWidget(m_search);
     auto *more = new QToolButton;
     more->setObjectName(u"kbMoreMenu"_s);
-    more->setIcon(kitIcon(KitIcon::menu));
+    more->setIcon(lineIcon(Icon::menu));
     more->setToolTip(plainToolTip(tr("更多")));
     more->setAccessibleName(tr("更多"));
     more->setPopupMode(QToolButton::InstantPopup);
@@ -486,7 +486,7 @@ QWidget *AiKbTab::row(const KbDoc &doc, bool last)
     rl->addWidget(sw);
     auto *more = new QToolButton;
     more->setObjectName(u"kbRowMenu-%1"_s.arg(doc.id));
-    more->setIcon(kitIcon(KitIcon::menu));
+    more->setIcon(lineIcon(Icon::menu));
     more->setToolTip(plainToolTip(tr("更多動作")));
     more->setAccessibleName(tr("更多動作"));
     more->setPopupMode(QToolButton::InstantPopup);
@@ -505,7 +505,7 @@ QWidget *AiKbTab::row(const KbDoc &doc, bool last)
                                     later([doc](AiKbTab *t) { t->toggle(doc, !doc.active()); }));
     flip->setEnabled(!m_toggling.contains(doc.id));
     menu->addSeparator();
-    menu->addAction(kitIcon(KitIcon::close, currentScheme().error), tr("刪除"), this,
+    menu->addAction(lineIcon(Icon::close, currentScheme().error), tr("刪除"), this,
                     later([doc](AiKbTab *t) { t->deleteDoc(doc); }));
     more->setMenu(menu);
     rl->addWidget(more);
@@ -611,7 +611,7 @@ void AiKbTab::refreshRows()
             m_emptyTitle = tr("找不到符合「") + query + tr("」的文件");
         else
             m_emptyTitle = tr("這個分類沒有文件");
-        m_rowsLayout->addWidget(new EmptyState(kitIcon(KitIcon::search), m_emptyTitle,
+        m_rowsLayout->addWidget(new EmptyState(lineIcon(Icon::search), m_emptyTitle,
                                                query.isEmpty() ? tr("切換到「全部」查看所有文件。")
                                                                : tr("試試其他關鍵字，或清除搜尋。"),
                                                options));
@@ -716,7 +716,7 @@ void AiKbTab::deleteDoc(const KbDoc &doc)
     if (doc.active())
         text += tr("如果只是暫時不用，可以改成「停用」。");
     QPointer self(this);
-    showAiConfirm(this, text, tr("刪除"), kitIcon(KitIcon::close), tr("刪除這份文件？"), [self, doc](bool confirmed) {
+    showAiConfirm(this, text, tr("刪除"), lineIcon(Icon::close), tr("刪除這份文件？"), [self, doc](bool confirmed) {
         if (confirmed && self)
             startDetached(self->runDelete(doc), "knowledge document delete");
     }, true);
@@ -761,7 +761,7 @@ void AiKbTab::loadExample()
     if (exists)
         text += u"\n\n"_s + tr("知識庫裡已經有一份範例，這次會再新增一份。");
     QPointer self(this);
-    showAiConfirm(this, text, tr("載入範例"), kitIcon(KitIcon::info), tr("載入範例知識庫？"), [self](bool confirmed) {
+    showAiConfirm(this, text, tr("載入範例"), lineIcon(Icon::info), tr("載入範例知識庫？"), [self](bool confirmed) {
         if (confirmed && self)
             startDetached(self->runExample(), "sample knowledge base");
     });

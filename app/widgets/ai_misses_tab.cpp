@@ -10,7 +10,7 @@
 #include "widgets/common/callout.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/common/status_pill.h"
@@ -211,7 +211,7 @@ QWidget *resolveContent(const AiMiss &miss)
 } // namespace
 
 ResolveDialog::ResolveDialog(const AiMiss &miss, AiMissesStore *store, QWidget *parent)
-    : AppDialog(tr("填寫答案"), kitIcon(KitIcon::chat), resolveContent(miss), parent), m_miss(miss), m_store(store)
+    : AppDialog(tr("填寫答案"), lineIcon(Icon::chat), resolveContent(miss), parent), m_miss(miss), m_store(store)
 {
     setGroupKey(u"ai"_s);
     setMaxWidth(640);
@@ -295,7 +295,7 @@ AiMissesTab::AiMissesTab(AiMissesStore *store, KbStore *kb, AiHeaderBuilder head
     : QWidget(parent), m_store(store), m_kb(kb), m_onOpenKb(std::move(onOpenKb)),
       m_onOpenTester(std::move(onOpenTester)), m_clock(clock)
 {
-    m_refresh = iconButton(kitIcon(KitIcon::refresh), tr("重新整理"), 20, this);
+    m_refresh = iconButton(lineIcon(Icon::refresh), tr("重新整理"), 20, this);
     m_refresh->setObjectName(u"missesRefresh"_s);
     connect(m_refresh, &QToolButton::clicked, this, [this] {
         if (m_store)
@@ -512,7 +512,7 @@ QWidget *AiMissesTab::listBody()
             });
             options.action = tester;
         }
-        return new EmptyState(kitIcon(KitIcon::checkCircle), texts.emptyTitle, texts.emptyText, options);
+        return new EmptyState(lineIcon(Icon::checkCircle), texts.emptyTitle, texts.emptyText, options);
     }
     auto *box = new QWidget;
     auto *l = new QVBoxLayout(box);
@@ -703,7 +703,7 @@ void AiMissesTab::refresh()
     }
     if (m_wide && list) {
         if (list->isEmpty())
-            m_detailLayout->addWidget(new EmptyState(kitIcon(KitIcon::checkCircle), tr("沒有要處理的問題"),
+            m_detailLayout->addWidget(new EmptyState(lineIcon(Icon::checkCircle), tr("沒有要處理的問題"),
                                                      tr("左側清單是空的。")));
         else if (const auto miss = current())
             m_detailLayout->addWidget(detail(*miss));

@@ -6,7 +6,7 @@
 #include "widgets/ai_stores.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 
 #include <QCoreApplication>
@@ -175,7 +175,7 @@ AppDialog *askModelId(QWidget *context, const QString &initial, std::function<vo
     layout->addWidget(error);
     layout->addWidget(hint);
 
-    auto *dialog = new AppDialog(tr("輸入模型 ID"), kitIcon(KitIcon::settings), body,
+    auto *dialog = new AppDialog(tr("輸入模型 ID"), lineIcon(Icon::settings), body,
                                  context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setGroupKey(u"ai"_s);
@@ -313,7 +313,7 @@ QMenu *aiModelMenu(QWidget *context, const QList<AiModelMenuEntry> &entries, con
             break;
         }
         case Kind::typeId: {
-            QAction *action = menu->addAction(kitIcon(KitIcon::settings), e.name);
+            QAction *action = menu->addAction(lineIcon(Icon::settings), e.name);
             QObject::connect(action, &QAction::triggered, menu, [ctx, current, onPick] {
                 if (!ctx)
                     return;

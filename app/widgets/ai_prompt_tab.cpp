@@ -9,7 +9,7 @@
 #include "widgets/common/app_card.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/meters.h"
 #include "widgets/common/skeleton.h"
@@ -107,7 +107,7 @@ PromptSideHelp::PromptSideHelp(const QString &shopName, std::function<void(const
     auto *tpl = new QWidget;
     auto *tl = new QVBoxLayout(tpl);
     tl->setContentsMargins(0, 0, 0, 0);
-    auto *th = new SectionHeader(tr("建議範本"), kitIcon(KitIcon::sparkle));
+    auto *th = new SectionHeader(tr("建議範本"), lineIcon(Icon::sparkle));
     th->setSubtitle(tr("親切店員・只依知識庫回答"));
     th->setGroupKey(u"ai"_s);
     if (templateInUse)
@@ -136,7 +136,7 @@ PromptSideHelp::PromptSideHelp(const QString &shopName, std::function<void(const
     auto *sl = new QVBoxLayout(snip);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(0);
-    auto *sh = new SectionHeader(tr("常用片段"), kitIcon(KitIcon::add));
+    auto *sh = new SectionHeader(tr("常用片段"), lineIcon(Icon::add));
     sh->setSubtitle(tr("點一下插在游標位置"));
     sh->setGroupKey(u"ai"_s);
     sh->setContentsMargins(16, 12, 16, 8);
@@ -155,7 +155,7 @@ PromptSideHelp::PromptSideHelp(const QString &shopName, std::function<void(const
     auto *gl = new QVBoxLayout(guide);
     gl->setContentsMargins(0, 0, 0, 0);
     gl->setSpacing(6);
-    auto *gh = new SectionHeader(tr("怎麼寫"), kitIcon(KitIcon::info));
+    auto *gh = new SectionHeader(tr("怎麼寫"), lineIcon(Icon::info));
     gh->setGroupKey(u"ai"_s);
     gl->addWidget(gh);
     gl->addWidget(new KitText(kShopToken, textStyle(TextRole::labelLarge).withWeight(600)));
@@ -188,13 +188,13 @@ AiPromptTab::AiPromptTab(AiSettingsStore *store, QString draftKey, AiHeaderBuild
       m_onOpenTester(std::move(onOpenTester)), m_onOpenKb(std::move(onOpenKb))
 {
     // Header actions.
-    m_helpToggle = iconButton(kitIcon(KitIcon::help), tr("說明與片段"), 20, this);
+    m_helpToggle = iconButton(lineIcon(Icon::help), tr("說明與片段"), 20, this);
     m_helpToggle->setCheckable(true);
     connect(m_helpToggle, &QToolButton::clicked, this, [this] {
         m_showHelp = !m_showHelp;
         refresh();
     });
-    m_menuButton = iconButton(kitIcon(KitIcon::menu), tr("更多"), 20, this);
+    m_menuButton = iconButton(lineIcon(Icon::menu), tr("更多"), 20, this);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(m_menuButton);
     menu->addAction(tr("用建議範本取代"), this, &AiPromptTab::insertExample);
@@ -559,7 +559,7 @@ QCoro::Task<void> AiPromptTab::saveText(QString text, QString message)
 void AiPromptTab::discard()
 {
     QPointer self(this);
-    showAiConfirm(this, tr("編輯器會回到上次儲存的內容。"), tr("捨棄"), kitIcon(KitIcon::warning), tr("捨棄未儲存的修改？"),
+    showAiConfirm(this, tr("編輯器會回到上次儲存的內容。"), tr("捨棄"), lineIcon(Icon::warning), tr("捨棄未儲存的修改？"),
                   [self](bool confirmed) {
                       if (!confirmed || !self)
                           return;
@@ -592,7 +592,7 @@ void AiPromptTab::insertExample()
         return;
     }
     showAiConfirm(this, tr("編輯器裡的文字會被範例指令取代（尚未儲存，你可以修改後再按「儲存」）。目前的內容不會保留。"),
-                  tr("取代"), kitIcon(KitIcon::sparkle), tr("用範例取代目前內容？"), [apply](bool confirmed) {
+                  tr("取代"), lineIcon(Icon::sparkle), tr("用範例取代目前內容？"), [apply](bool confirmed) {
                       if (confirmed)
                           apply();
                   });
@@ -608,7 +608,7 @@ void AiPromptTab::restoreDefault()
     const QString text = tr("系統風格指令會改回 App 內建的預設內容並立即儲存")
         + (dirty ? tr("，編輯器中尚未儲存的修改也會一併捨棄") : QString()) + u"。"_s;
     QPointer self(this);
-    showAiConfirm(this, text, tr("還原並儲存"), kitIcon(KitIcon::refresh), tr("還原為預設指令？"), [self](bool confirmed) {
+    showAiConfirm(this, text, tr("還原並儲存"), lineIcon(Icon::refresh), tr("還原為預設指令？"), [self](bool confirmed) {
         if (confirmed && self)
             startDetached(self->saveText(defaultPrompt(), tr("已還原為預設的系統風格指令")), "system prompt restore");
     }, true);

@@ -14,7 +14,7 @@
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/meters.h"
 
@@ -291,7 +291,7 @@ QWidget *AiSettingsForm::buildModelCard()
     v->addWidget(label);
     m_modelField = new QLineEdit(m_draft.model);
     m_modelField->setAccessibleName(tr("模型 ID"));
-    m_modelField->addAction(kitIcon(KitIcon::settings), QLineEdit::LeadingPosition);
+    m_modelField->addAction(lineIcon(Icon::settings), QLineEdit::LeadingPosition);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setFamilies({u"Menlo"_s, mono.family()});
     mono.setPointSizeF(13.5);
@@ -312,10 +312,10 @@ QWidget *AiSettingsForm::buildModelCard()
     v->addWidget(m_modelHint);
     auto *retired = new Callout(tr("這個模型已被 Cloudflare 停用或即將停用，AI 可能無法回覆。建議改用上方的模型。"),
                                 StatusTone::danger);
-    retired->setIcon(kitIcon(KitIcon::warning));
+    retired->setIcon(lineIcon(Icon::warning));
     m_retired = retired;
     v->addWidget(m_retired);
-    return card(tr("AI 模型"), kitIcon(KitIcon::sparkle), body,
+    return card(tr("AI 模型"), lineIcon(Icon::sparkle), body,
                 tr("選擇 AI 供應商與模型：Cloudflare 免費額度，或自備 OpenAI／Gemini 的 API key"));
 }
 
@@ -397,7 +397,7 @@ QWidget *AiSettingsForm::buildLimitCard()
     v->addWidget(m_alertSlider);
     m_alertLine = text(QString(), TextRole::bodySmall, true);
     v->addWidget(m_alertLine);
-    return card(tr("每日額度與告警"), kitIcon(KitIcon::barChart), body, QString(), nullptr);
+    return card(tr("每日額度與告警"), lineIcon(Icon::barChart), body, QString(), nullptr);
 }
 
 QWidget *AiSettingsForm::buildKbCard()
@@ -428,7 +428,7 @@ QWidget *AiSettingsForm::buildKbCard()
     v->addWidget(m_kbStats);
     m_kbExplain = text(QString(), TextRole::bodySmall, true);
     v->addWidget(m_kbExplain);
-    return card(tr("每次回答放入的知識庫"), kitIcon(KitIcon::sparkle), body);
+    return card(tr("每次回答放入的知識庫"), lineIcon(Icon::sparkle), body);
 }
 
 QWidget *AiSettingsForm::buildQuotaCard()
@@ -436,7 +436,7 @@ QWidget *AiSettingsForm::buildQuotaCard()
     auto *body = text(tr("Cloudflare Workers AI 以 Neurons 計算用量：每個帳號每天有 10,000 Neurons 免費額度，台灣時間 08:00 重置。"
                          "回答越長、放入的知識庫越多，每則用掉的 Neurons 越多；用完後 AI 會改傳「無法回答時的訊息」並轉真人客服。"),
                       TextRole::bodySmall, true);
-    return card(tr("關於 Neurons 額度"), kitIcon(KitIcon::info), body);
+    return card(tr("關於 Neurons 額度"), lineIcon(Icon::info), body);
 }
 
 void AiSettingsForm::buildSaveBar(QWidget *overlay)
@@ -847,7 +847,7 @@ void AiSettingsForm::showTestFailed(const AiModelTestResult &result)
     v->addWidget(text(tr("模型：") + AiProvider::displayModel(result.model) + tr("。設定維持原本的「") +
                           AiProvider::displayModel(m_draft.base.model) + tr("」。"),
                       TextRole::bodySmall, true));
-    auto *dialog = new AppDialog(tr("模型無法正常回答，尚未儲存"), kitIcon(KitIcon::error), body, window());
+    auto *dialog = new AppDialog(tr("模型無法正常回答，尚未儲存"), lineIcon(Icon::error), body, window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setGroupKey(u"ai"_s);
     dialog->setDestructive(true);

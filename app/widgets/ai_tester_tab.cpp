@@ -11,7 +11,7 @@
 #include "widgets/common/app_card.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 
 #include <QCoreApplication>
@@ -417,7 +417,7 @@ AiTesterTab::AiTesterTab(WorkerApi *api, AiHeaderBuilder header, std::function<v
     cl->setSpacing(0);
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(16, 12, 16, 12);
-    auto *chip = new IconChip(kitIcon(KitIcon::chat), 36);
+    auto *chip = new IconChip(lineIcon(Icon::chat), 36);
     chip->setGroupKey(u"ai"_s);
     titleRow->addWidget(chip);
     auto *titles = new QVBoxLayout;
@@ -581,7 +581,7 @@ QWidget *AiTesterTab::emptyView()
     col->setMaximumWidth(480);
     auto *l = new QVBoxLayout(col);
     l->setSpacing(10);
-    auto *chip = new IconChip(kitIcon(KitIcon::sparkle), 56);
+    auto *chip = new IconChip(lineIcon(Icon::sparkle), 56);
     chip->setGroupKey(u"ai"_s);
     l->addWidget(chip, 0, Qt::AlignHCenter);
     auto *title = new KitText(tr("試試看顧客會怎麼問"), textStyle(TextRole::titleMedium));
@@ -671,7 +671,7 @@ void AiTesterTab::refreshSide()
         row->setObjectName(u"testerSideSuggestion"_s);
         sl->addWidget(row);
     }
-    auto *card1 = new SectionCard(tr("試試這些問題"), kitIcon(KitIcon::chat), sugg);
+    auto *card1 = new SectionCard(tr("試試這些問題"), lineIcon(Icon::chat), sugg);
     card1->setGroupKey(u"ai"_s);
     m_sideLayout->addWidget(card1);
 
@@ -697,7 +697,7 @@ void AiTesterTab::refreshSide()
     auto *note = muted(tr("用量單位為 Neurons，已計入今日額度。"));
     note->setWordWrap(true);
     grid->addWidget(note, 2, 0, 1, 2);
-    auto *card2 = new SectionCard(tr("本次測試"), kitIcon(KitIcon::barChart), figs);
+    auto *card2 = new SectionCard(tr("本次測試"), lineIcon(Icon::barChart), figs);
     card2->setGroupKey(u"ai"_s);
     m_sideLayout->addWidget(card2);
 
@@ -718,7 +718,7 @@ void AiTesterTab::refreshSide()
         row->addWidget(help, 1);
         ll->addLayout(row);
     }
-    auto *card3 = new SectionCard(tr("回覆來源"), kitIcon(KitIcon::info), legend);
+    auto *card3 = new SectionCard(tr("回覆來源"), lineIcon(Icon::info), legend);
     card3->setGroupKey(u"ai"_s);
     m_sideLayout->addWidget(card3);
     m_sideLayout->addStretch(1);

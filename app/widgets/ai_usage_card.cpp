@@ -8,7 +8,7 @@
 #include "widgets/common/app_card.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 
 #include <QCoreApplication>
@@ -370,12 +370,12 @@ AiUsageCard::AiUsageCard(const AiUsage &usage, int alertPercent, std::function<v
                          const QString &title, qint64 nowSecs, QWidget *parent)
     : QWidget(parent), m_title(title)
 {
-    auto *header = new SectionHeader(title, kitIcon(KitIcon::sparkle));
+    auto *header = new SectionHeader(title, lineIcon(Icon::sparkle));
     header->setGroupKey(u"ai"_s);
     if (refreshing) {
         header->setTrailing(text(tr("更新中…"), TextRole::labelSmall, true));
     } else {
-        QToolButton *refresh = iconButton(kitIcon(KitIcon::refresh), tr("重新整理"));
+        QToolButton *refresh = iconButton(lineIcon(Icon::refresh), tr("重新整理"));
         refresh->setObjectName(u"aiUsageRefresh"_s);
         connect(refresh, &QToolButton::clicked, this, [onRefresh] {
             if (onRefresh)
@@ -419,7 +419,7 @@ AiUsageCard::AiUsageCard(const AiUsage &usage, int alertPercent, std::function<v
 
 AiUsageHistoryCard::AiUsageHistoryCard(const AiUsage &usage, qreal chartHeight, QWidget *parent) : QWidget(parent)
 {
-    auto *header = new SectionHeader(tr("最近 14 天"), kitIcon(KitIcon::barChart));
+    auto *header = new SectionHeader(tr("最近 14 天"), lineIcon(Icon::barChart));
     header->setSubtitle(tr("Neurons／日（UTC 日期）"));
     header->setGroupKey(u"ai"_s);
     const QList<UsageDay> days = usage.filledHistory(QDateTime::currentDateTimeUtc().date());
@@ -472,7 +472,7 @@ QString AiExternalUsageCard::fmtUsd(double value)
 
 AiExternalUsageCard::AiExternalUsageCard(const AiExternalUsage &usage, QWidget *parent) : QWidget(parent)
 {
-    auto *header = new SectionHeader(tr("今日外部模型用量"), kitIcon(KitIcon::cloud));
+    auto *header = new SectionHeader(tr("今日外部模型用量"), lineIcon(Icon::cloud));
     header->setGroupKey(u"ai"_s);
     QString provider;
     if (usage.provider) {

@@ -6,7 +6,7 @@
 #include "widgets/booking_kit.h"
 #include "widgets/booking_views.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
 
@@ -269,7 +269,7 @@ QWidget *searchBody()
     column->setSpacing(12);
     auto *field = new QLineEdit(body);
     field->setClearButtonEnabled(true);
-    field->addAction(kitIcon(KitIcon::search), QLineEdit::LeadingPosition);
+    field->addAction(lineIcon(Icon::search), QLineEdit::LeadingPosition);
     field->setPlaceholderText(tr("例如：") + tr("王小美") + tr("、") + u"0912…"_s);
     field->setAccessibleName(tr("搜尋顧客"));
     column->addWidget(field);
@@ -282,7 +282,7 @@ QWidget *searchBody()
 
 CustomerPickerDialog::CustomerPickerDialog(BookingData *data, QWidget *parent)
     : BookingDialogFrame(tr("選擇顧客"), tr("搜尋姓名、電話、LINE 名稱或備註"), {searchBody()}, {},
-                         520, kitIcon(KitIcon::person), parent),
+                         520, lineIcon(Icon::person), parent),
       m_data(data)
 {
     m_field = findChild<QLineEdit *>();
@@ -517,7 +517,7 @@ void BookingCustomerStep::rebuild()
         row->addWidget(text, 1);
     } else if (!m_chosen) {
         m_pick = outlinedButton(tr("從顧客名冊選擇（選填）"), m_body);
-        m_pick->setIcon(kitIcon(KitIcon::person));
+        m_pick->setIcon(lineIcon(Icon::person));
         m_pick->setEnabled(!m_submitting);
         connect(m_pick, &QPushButton::clicked, this, [this] {
             if (m_onPick)
@@ -537,7 +537,7 @@ void BookingCustomerStep::rebuild()
                 m_onPick();
         });
         actions->addWidget(m_change);
-        QToolButton *clear = iconButton(kitIcon(KitIcon::close), tr("不指定顧客"), 18, trailing);
+        QToolButton *clear = iconButton(lineIcon(Icon::close), tr("不指定顧客"), 18, trailing);
         clear->setEnabled(!m_submitting);
         connect(clear, &QToolButton::clicked, this, [this] {
             if (m_onClear)

@@ -1,12 +1,11 @@
 #include "widgets/booking_dialogs.h"
 
 #include "theme/theme_manager.h"
-#include "widgets/booking_icons.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/danger_button.h"
 #include "widgets/common/flow_layout.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/text_limit.h"
 
@@ -113,7 +112,7 @@ BookingChoiceDialog *confirmBookingAction(QWidget *context, const QString &title
                                           const QString &confirmLabel, bool destructive)
 {
     auto *dialog = new BookingChoiceDialog(
-        title, destructive ? kitIcon(KitIcon::warning) : kitIcon(KitIcon::help), messageText(message, false),
+        title, destructive ? lineIcon(Icon::warning) : lineIcon(Icon::help), messageText(message, false),
         windowOf(context));
     frame(dialog);
     dialog->setDestructive(destructive);
@@ -135,9 +134,9 @@ BookingChoiceDialog *showInUseDialog(QWidget *context, const QString &title, con
     column->addWidget(messageText(message, false));
     auto *tip = new Callout(tr("可以先把它改為「停用」：顧客將無法再預約，既有的預約不受影響；等預約都結束後再刪除。"),
                             StatusTone::info);
-    tip->setIcon(bookingIcon(BookingIcon::lightbulb));
+    tip->setIcon(lineIcon(Icon::lightbulb));
     column->addWidget(tip);
-    auto *dialog = new BookingChoiceDialog(title, bookingIcon(BookingIcon::eventBusy), body, windowOf(context));
+    auto *dialog = new BookingChoiceDialog(title, lineIcon(Icon::eventBusy), body, windowOf(context));
     frame(dialog);
     dialog->setGroupKey(u"bookings"_s);
     QPushButton *dismiss = textButton(tr("知道了"), dialog);
@@ -195,7 +194,7 @@ QWidget *reasonBody(const QString &message, const QStringList &presets, LimitedT
 
 BookingReasonDialog::BookingReasonDialog(const QString &title, const QString &message, const QString &confirmLabel,
                                          const QStringList &presets, QWidget *parent)
-    : AppDialog(title, bookingIcon(BookingIcon::eventBusy),
+    : AppDialog(title, lineIcon(Icon::eventBusy),
                 reasonBody(message, presets, new LimitedTextEdit(TextLimit(kMaxReason))), parent)
 {
     m_field = findChild<LimitedTextEdit *>();

@@ -9,7 +9,7 @@
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/text_limit.h"
 
@@ -242,21 +242,21 @@ QIcon formFieldTypeIcon(FormFieldType type)
 {
     switch (type) {
     case FormFieldType::text:
-        return kitIcon(KitIcon::chat);
+        return lineIcon(Icon::chat);
     case FormFieldType::textarea:
-        return kitIcon(KitIcon::menu);
+        return lineIcon(Icon::menu);
     case FormFieldType::number:
-        return kitIcon(KitIcon::barChart);
+        return lineIcon(Icon::barChart);
     case FormFieldType::select:
-        return kitIcon(KitIcon::checkCircle);
+        return lineIcon(Icon::checkCircle);
     case FormFieldType::multiselect:
-        return kitIcon(KitIcon::check);
+        return lineIcon(Icon::check);
     case FormFieldType::date:
-        return kitIcon(KitIcon::calendar);
+        return lineIcon(Icon::calendar);
     case FormFieldType::email:
         break;
     }
-    return kitIcon(KitIcon::person);
+    return lineIcon(Icon::person);
 }
 
 // ---- Editor -----------------------------------------------------------------------------------
@@ -439,7 +439,7 @@ QWidget *BookingFieldsEditor::dateInput(const BookingFormField &field, Block &bl
     block.date = new KitText(QString(), textStyle(TextRole::bodyMedium));
     block.date->setTextFormat(Qt::PlainText);
     row->addWidget(block.date);
-    block.clear = iconButton(kitIcon(KitIcon::close), tr("清除"), 16, box);
+    block.clear = iconButton(lineIcon(Icon::close), tr("清除"), 16, box);
     row->addWidget(block.clear);
     row->addStretch(1);
     QPushButton *pick = textButton(tr("選擇日期"), box);
@@ -454,7 +454,7 @@ QWidget *BookingFieldsEditor::dateInput(const BookingFormField &field, Block &bl
         auto *calendar = new QCalendarWidget;
         calendar->setDateRange(QDate(1900, 1, 1), QDate(2100, 1, 1));
         calendar->setSelectedDate(start);
-        auto *picker = new AppDialog(heading, kitIcon(KitIcon::calendar), calendar, windowOf(this));
+        auto *picker = new AppDialog(heading, lineIcon(Icon::calendar), calendar, windowOf(this));
         picker->setAttribute(Qt::WA_DeleteOnClose);
         picker->setObjectName(u"bf-date-picker"_s);
         QPushButton *cancel = textButton(tr("取消"), picker);
@@ -569,7 +569,7 @@ QWidget *BookingFieldsEditor::blockOf(const QString &key) const
 
 BookingFieldsDialog::BookingFieldsDialog(BookingData *store, Booking booking, BookingFieldsSaved saved, QWidget *parent)
     : BookingDialogFrame(tr("修改預約資料"), booking.customerName + u"・"_s + booking.serviceName, {dialogBody()}, {}, 560,
-                         kitIcon(KitIcon::menu), parent),
+                         lineIcon(Icon::menu), parent),
       m_store(store), m_booking(std::move(booking)), m_saved(std::move(saved)), m_values(m_booking.fields)
 {
     if (m_store)
@@ -585,7 +585,7 @@ BookingFieldsDialog::BookingFieldsDialog(BookingData *store, Booking booking, Bo
         column->addWidget(m_editor);
     } else {
         column->addWidget(new BookingHint(
-            tr("這項服務沒有設定要詢問的欄位。可到「預約表單欄位」新增欄位，並在服務中選擇要詢問哪些。"), kitIcon(KitIcon::info)));
+            tr("這項服務沒有設定要詢問的欄位。可到「預約表單欄位」新增欄位，並在服務中選擇要詢問哪些。"), lineIcon(Icon::info)));
     }
     column->addSpacing(12);
     m_errorBox = new QWidget;

@@ -1,7 +1,7 @@
 #include "widgets/booking_form_kit.h"
 
 #include "theme/theme_manager.h"
-#include "widgets/booking_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/booking_kit.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/kit_text.h"
@@ -257,11 +257,11 @@ BookingStepperBase::BookingStepperBase(const QString &label, const QString &help
     m_value->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(m_value, 1);
     m_minus = new BookingStepButton(field);
-    m_minus->setIcon(bookingIcon(BookingIcon::minus));
+    m_minus->setIcon(lineIcon(Icon::remove));
     row->addWidget(m_minus);
     row->addWidget(new StepperDivider(field));
     m_plus = new BookingStepButton(field);
-    m_plus->setIcon(bookingIcon(BookingIcon::plus));
+    m_plus->setIcon(lineIcon(Icon::add));
     row->addWidget(m_plus);
     column->addWidget(field);
 

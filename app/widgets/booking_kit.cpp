@@ -4,8 +4,7 @@
 #include "models/booking_models.h"
 #include "theme/resource_palette.h"
 #include "theme/theme_manager.h"
-#include "widgets/booking_icons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -145,13 +144,13 @@ QColor resourceColor(const Resource &resource) { return resourceColor(&resource)
 QIcon resourceTypeIcon(ResourceType type)
 {
     switch (type) {
-    case ResourceType::staff: return bookingIcon(BookingIcon::badge);
-    case ResourceType::room: return bookingIcon(BookingIcon::meetingRoom);
-    case ResourceType::seat: return bookingIcon(BookingIcon::eventSeat);
-    case ResourceType::equipment: return bookingIcon(BookingIcon::handyman);
+    case ResourceType::staff: return lineIcon(Icon::badge);
+    case ResourceType::room: return lineIcon(Icon::meetingRoom);
+    case ResourceType::seat: return lineIcon(Icon::eventSeat);
+    case ResourceType::equipment: return lineIcon(Icon::handyman);
     case ResourceType::other: break;
     }
-    return bookingIcon(BookingIcon::category);
+    return lineIcon(Icon::category);
 }
 
 int bookingGutter(qreal width) { return width < 600 ? 16 : width < 900 ? 24 : 32; }
@@ -169,8 +168,8 @@ void showBookingSnack(QWidget *context, const QString &message, std::optional<To
     ToastHost::Toast toast;
     toast.message = message;
     toast.error = error;
-    toast.icon = error ? ToastHost::Icon{kitIcon(KitIcon::error), s.onErrorContainer}
-                       : ToastHost::Icon{kitIcon(KitIcon::checkCircle), s.inversePrimary};
+    toast.icon = error ? ToastHost::Icon{lineIcon(Icon::error), s.onErrorContainer}
+                       : ToastHost::Icon{lineIcon(Icon::checkCircle), s.inversePrimary};
     toast.showClose = action.has_value();
     toast.durationMs = action ? ToastHost::kUntilDismissed : error ? kErrorSnackMs : kSnackMs;
     toast.action = std::move(action);

@@ -3,7 +3,7 @@
 #include "models/booking_models.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking_views.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 
 #include <QGridLayout>
@@ -33,15 +33,10 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         QToolButton::paintEvent(event);
-        QPainterPath stroke;
-        if (m_left)
-            addIconPolyline(stroke, {{14.5, 6.5}, {9, 12}, {14.5, 17.5}});
-        else
-            addIconPolyline(stroke, {{9.5, 6.5}, {15, 12}, {9.5, 17.5}});
         const ColorScheme &s = currentScheme();
         QPainter p(this);
-        paintIconPaths(p, stroke, QPainterPath(), QRectF(6, 6, 20, 20),
-                       isEnabled() ? s.onSurfaceVariant : withAlpha(s.onSurface, 0.38));
+        paintLineIcon(p, m_left ? Icon::chevronLeft : Icon::chevronRight, QRectF(6, 6, 20, 20),
+                      isEnabled() ? s.onSurfaceVariant : withAlpha(s.onSurface, 0.38));
     }
 
 private:

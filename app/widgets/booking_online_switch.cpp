@@ -4,9 +4,8 @@
 #include "theme/theme_manager.h"
 #include "widgets/booking_data.h"
 #include "widgets/booking_dialogs.h"
-#include "widgets/booking_frame_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/booking_kit.h"
-#include "widgets/common/kit_icons.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -179,7 +178,7 @@ void BookingOnlineSwitch::paintEvent(QPaintEvent *)
     const QColor ink = on ? s.primary : s.onSurfaceVariant;
     qreal x = kPadLeft;
     const QRectF iconRect(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
-    paintIcon(p, bookingFrameIcon(on ? BookingFrameIcon::eventAvailable : BookingFrameIcon::eventOff), iconRect, ink);
+    paintIcon(p, lineIcon(on ? Icon::eventAvailable : Icon::eventOff), iconRect, ink);
     x += kIconSize + kIconGap;
     p.setFont(font());
     p.setPen(ink);

@@ -3,9 +3,8 @@
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking_data.h"
-#include "widgets/booking_frame_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/booking_online_switch.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/kbd_hint.h"
@@ -182,7 +181,7 @@ BookingUnsavedBar::BookingUnsavedBar(const QString &message, const QString &save
     auto *row = new QHBoxLayout(m_panel);
     row->setContentsMargins(16, 8, 8, 8);
     row->setSpacing(0);
-    auto *icon = new KitIconView(bookingFrameIcon(BookingFrameIcon::editNote), 20,
+    auto *icon = new KitIconView(lineIcon(Icon::editNote), 20,
                                  [] { return withAlpha(currentScheme().onInverseSurface, 0.8); }, m_panel);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addSpacing(10);

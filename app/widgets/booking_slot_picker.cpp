@@ -5,14 +5,13 @@
 #include "theme/theme_manager.h"
 #include "widgets/booking_data.h"
 #include "widgets/booking_form_kit.h"
-#include "widgets/booking_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/booking_kit.h"
 #include "widgets/booking_month_grid.h"
 #include "widgets/booking_views.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/resource_avatar.h"
 
@@ -644,7 +643,7 @@ QWidget *BookingSlotPicker::buildBody()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     if (!serviceId()) {
-        column->addWidget(new BookingHint(tr("請先選擇服務項目，再挑選日期與時段。"), kitIcon(KitIcon::info)));
+        column->addWidget(new BookingHint(tr("請先選擇服務項目，再挑選日期與時段。"), lineIcon(Icon::info)));
         return body;
     }
     const Service &service = *m_in.service;
@@ -660,7 +659,7 @@ QWidget *BookingSlotPicker::buildBody()
     }
     const QString hint = blockingHint();
     if (!hint.isEmpty()) {
-        column->addWidget(new BookingHint(hint, kitIcon(KitIcon::info)));
+        column->addWidget(new BookingHint(hint, lineIcon(Icon::info)));
         return body;
     }
     m_builtSideBySide = isSideBySide();
@@ -690,7 +689,7 @@ QWidget *BookingSlotPicker::buildResourceArea()
         const QString text = m_in.allowedResourceIds && ownResources
                                  ? tr("沒有人員可以同時做這些項目，請調整加選項目。")
                                  : tr("這項服務還沒有指定資源，請先到「服務項目」設定。");
-        return new BookingHint(text, kitIcon(KitIcon::warning), u"warn"_s);
+        return new BookingHint(text, lineIcon(Icon::warning), u"warn"_s);
     }
     auto *area = new QWidget;
     auto *column = new QVBoxLayout(area);
@@ -701,7 +700,7 @@ QWidget *BookingSlotPicker::buildResourceArea()
     QList<QWidget *> chips;
     if (!choose) {
         auto *automatic = new ChoiceChip(tr("自動安排"), !m_chosen);
-        automatic->setLeadIcon(kitIcon(KitIcon::refresh));
+        automatic->setLeadIcon(lineIcon(Icon::refresh));
         automatic->setToolTip(tr("由系統安排有空的資源"));
         connect(automatic, &QAbstractButton::clicked, this, [this] { setResource(std::nullopt); });
         chips << automatic;
@@ -776,7 +775,7 @@ QWidget *BookingSlotPicker::buildTimes()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     if (!m_date) {
-        column->addWidget(new BookingHint(tr("請在月曆上選擇日期（有數字的日子可預約）。"), kitIcon(KitIcon::calendar)));
+        column->addWidget(new BookingHint(tr("請在月曆上選擇日期（有數字的日子可預約）。"), lineIcon(Icon::calendar)));
         return area;
     }
     column->addWidget(new KitText(fmtYmdW(*m_date) + tr("・") + fmtRelativeDay(*m_date, m_clock),
@@ -787,7 +786,7 @@ QWidget *BookingSlotPicker::buildTimes()
     }
     if (m_slotsError) {
         auto *callout = new Callout(*m_slotsError, StatusTone::danger);
-        callout->setIcon(kitIcon(KitIcon::error));
+        callout->setIcon(lineIcon(Icon::error));
         QPushButton *retry = textButton(tr("重試"));
         connect(retry, &QPushButton::clicked, this, [this] { startDetached(loadSlots(), "slot picker times"); });
         callout->setTrailing(retry);
@@ -797,7 +796,7 @@ QWidget *BookingSlotPicker::buildTimes()
     if (!m_slots)
         return area;
     if (m_slots->isEmpty()) {
-        column->addWidget(new BookingHint(noSlotsText(m_quantity), bookingIcon(BookingIcon::eventBusy)));
+        column->addWidget(new BookingHint(noSlotsText(m_quantity), lineIcon(Icon::eventBusy)));
         return area;
     }
     if (m_slotsLoading) {
@@ -841,7 +840,7 @@ QWidget *BookingSlotPicker::buildTimes()
     if (slot && !m_chosen && slot->resourceIds.size() > 1) {
         QList<QWidget *> chips;
         auto *automatic = new ChoiceChip(tr("自動"), !m_assigned);
-        automatic->setLeadIcon(kitIcon(KitIcon::refresh));
+        automatic->setLeadIcon(lineIcon(Icon::refresh));
         automatic->setToolTip(tr("由系統安排有空的資源"));
         connect(automatic, &QAbstractButton::clicked, this, [this] { pickAssigned(std::nullopt); });
         chips << automatic;

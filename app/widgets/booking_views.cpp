@@ -3,13 +3,12 @@
 #include "models/booking_models.h"
 #include "theme/booking_tone.h"
 #include "theme/theme_manager.h"
-#include "widgets/booking_icons.h"
 #include "widgets/booking_kit.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/flow_layout.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/skeleton.h"
@@ -194,7 +193,7 @@ BookingErrorView::BookingErrorView(const QString &message, std::function<void()>
     : QWidget(parent)
 {
     QPushButton *retry = outlinedButton(tr("重試"));
-    retry->setIcon(kitIcon(KitIcon::refresh));
+    retry->setIcon(lineIcon(Icon::refresh));
     connect(retry, &QPushButton::clicked, this, [onRetry = std::move(onRetry)] {
         if (onRetry)
             onRetry();
@@ -203,7 +202,7 @@ BookingErrorView::BookingErrorView(const QString &message, std::function<void()>
     options.action = retry;
     options.color = currentScheme().error;
     options.compact = true;
-    centredScroll(this, new EmptyState(bookingIcon(BookingIcon::cloudOff), tr("無法載入資料"), message, options));
+    centredScroll(this, new EmptyState(lineIcon(Icon::cloudOff), tr("無法載入資料"), message, options));
 }
 
 BookingEmptyView::BookingEmptyView(const QIcon &icon, const QString &title, const QString &message, QWidget *action,
@@ -224,7 +223,7 @@ BookingStaleBanner::BookingStaleBanner(const QString &message, std::function<voi
     : QWidget(parent)
 {
     auto *callout = new Callout(tr("無法更新：") + message, StatusTone::danger);
-    callout->setIcon(bookingIcon(BookingIcon::syncProblem));
+    callout->setIcon(lineIcon(Icon::syncProblem));
     QPushButton *retry = textButton(tr("重試"));
     connect(retry, &QPushButton::clicked, this, [onRetry = std::move(onRetry)] {
         if (onRetry)
@@ -245,14 +244,14 @@ BookingHint::BookingHint(const QString &text, const QIcon &icon, const QString &
 BookingInlineError::BookingInlineError(const QString &message, QWidget *parent) : QWidget(parent)
 {
     auto *callout = new Callout(message, StatusTone::danger);
-    callout->setIcon(kitIcon(KitIcon::error));
+    callout->setIcon(lineIcon(Icon::error));
     single(this, callout);
 }
 
 BookingSelectionSummary::BookingSelectionSummary(const QString &text, QWidget *parent) : QWidget(parent)
 {
     auto *callout = new Callout(text, StatusTone::success);
-    callout->setIcon(bookingIcon(BookingIcon::checkCircleFilled));
+    callout->setIcon(lineIcon(Icon::checkCircleFilled));
     single(this, callout);
 }
 
@@ -421,13 +420,13 @@ CustomerConfirmedPill::CustomerConfirmedPill(const std::optional<QDateTime> &con
     setToolTip(plainToolTip(tip));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (compact) {
-        single(this, new KitIconView(bookingIcon(BookingIcon::verified), 16,
+        single(this, new KitIconView(lineIcon(Icon::verified), 16,
                                      [] { return BookingTone::of(u"confirmed"_s).accent; }));
         setAccessibleName(tip);
         return;
     }
     auto *pill = new StatusPill(tr("顧客已確認"), StatusTone::success);
-    pill->setIcon(bookingIcon(BookingIcon::verified));
+    pill->setIcon(lineIcon(Icon::verified));
     pill->setDot(false);
     pill->setTip(tip);
     single(this, pill);

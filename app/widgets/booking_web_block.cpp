@@ -3,7 +3,7 @@
 #include "core/task_util.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking_data.h"
-#include "widgets/booking_frame_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/booking_kit.h"
 #include "widgets/booking_views.h"
 #include "widgets/common/copy_field.h"
@@ -74,7 +74,7 @@ void BookingToggle::paintEvent(QPaintEvent *)
 // ---- BookingWebBlock
 
 BookingWebBlock::BookingWebBlock(BookingData *data, QWidget *parent)
-    : SectionCard(tr("網頁預約"), bookingFrameIcon(BookingFrameIcon::globe), nullptr, QMargins(0, 0, 0, 0), true, parent),
+    : SectionCard(tr("網頁預約"), lineIcon(Icon::globe), nullptr, QMargins(0, 0, 0, 0), true, parent),
       m_data(data)
 {
     setSubtitle(tr("沒有 LINE 的顧客也能用網頁預約；可以放在 Google 商家、IG 個人檔案或官網。"));
@@ -95,7 +95,7 @@ BookingWebBlock::BookingWebBlock(BookingData *data, QWidget *parent)
     column->setSpacing(0);
 
     auto *group = new SettingsGroup(m_form);
-    m_switchRow = new SettingsRow(tr("開放網頁預約"), bookingFrameIcon(BookingFrameIcon::globe));
+    m_switchRow = new SettingsRow(tr("開放網頁預約"), lineIcon(Icon::globe));
     m_switch = new BookingToggle(tr("開放網頁預約"));
     m_switchRow->setTrailing(m_switch);
     group->addChild(m_switchRow);
@@ -127,7 +127,7 @@ BookingWebBlock::BookingWebBlock(BookingData *data, QWidget *parent)
     m_address = new CopyField(QString(), tr("預約網址"), body);
     addressRow->addWidget(m_address, 1);
     m_open = outlinedButton(tr("開啟"), body);
-    m_open->setIcon(bookingFrameIcon(BookingFrameIcon::openInNew));
+    m_open->setIcon(lineIcon(Icon::openInNew));
     addressRow->addWidget(m_open, 0, Qt::AlignVCenter);
     bodyColumn->addLayout(addressRow);
     bodyColumn->addSpacing(6);
@@ -145,7 +145,7 @@ BookingWebBlock::BookingWebBlock(BookingData *data, QWidget *parent)
     m_saveSpinner = new BookingSpinner(16, 2, body);
     actions->addWidget(m_saveSpinner, 0, Qt::AlignVCenter);
     m_save = filledButton(tr("儲存網頁預約"), body);
-    m_save->setIcon(bookingFrameIcon(BookingFrameIcon::save));
+    m_save->setIcon(lineIcon(Icon::save));
     actions->addWidget(m_save);
     bodyColumn->addLayout(actions);
     column->addWidget(body);
@@ -217,7 +217,7 @@ void BookingWebBlock::refresh()
         const QString text = tr("需要先把雲端客服更新到 0.9.0") + tr("（目前 ") + version + tr("），才能開放網頁預約。");
         if (!m_hint || m_hintValue != text) {
             delete m_hint;
-            m_hint = new BookingHint(text, bookingFrameIcon(BookingFrameIcon::systemUpdate), u"warn"_s);
+            m_hint = new BookingHint(text, lineIcon(Icon::systemUpdate), u"warn"_s);
             m_hintValue = text;
             m_stack->widget(0)->layout()->addWidget(m_hint);
         }

@@ -9,17 +9,15 @@
 #include "widgets/common/callout.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icon_chip.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_text.h"
-#include "widgets/common/skeleton.h"
 #include "widgets/common/shell_scope.h"
+#include "widgets/common/skeleton.h"
 #include "widgets/common/status_pill.h"
-#include "widgets/sidebar_icons.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QHBoxLayout>
@@ -64,7 +62,7 @@ QWidget *bulletRow(const QString &text, const QColor &accent, QWidget *parent)
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
     auto *icon = new QLabel(row);
-    icon->setPixmap(kitIcon(KitIcon::checkCircle, accent).pixmap(18, 18));
+    icon->setPixmap(lineIcon(Icon::checkCircle, accent).pixmap(18, 18));
     h->addWidget(icon, 0, Qt::AlignTop);
     auto *label = new KitText(text, textStyle(TextRole::bodyMedium), row);
     label->setWordWrap(true);
@@ -115,6 +113,23 @@ private:
     int m_columns = 0;
 };
 
+// A one-pixel divider in the theme's border colour.
+class KitRule : public QWidget {
+public:
+    explicit KitRule(QWidget *parent) : QWidget(parent)
+    {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), currentTokens().border);
+    }
+};
+
 // "目前  x" → "最新  y": the second chip tinted with the accent.
 class VersionChip : public QWidget {
 public:
@@ -160,8 +175,8 @@ QWidget *versionJump(const QString &current, const QString &latest, const QColor
     h->setSpacing(10);
     h->addWidget(new VersionChip(uiText("目前"), current, std::nullopt, row));
     auto *arrow = new QLabel(row);
-    arrow->setPixmap(kitIcon(KitIcon::chevronRight, currentTokens().textFaint).pixmap(18, 18));
-    h->addWidget(arrow);
+    arrow->setPixmap(lineIcon(Icon::arrowForward, currentTokens().textFaint).pixmap(18, 18));
+    h->addWidget(arrow, 0, Qt::AlignVCenter);
     h->addWidget(new VersionChip(uiText("最新"), latest, accent, row));
     h->addStretch(1);
     return row;
@@ -177,11 +192,14 @@ QWidget *stepTrail(const QStringList &steps, const QColor &accent, QWidget *pare
     for (int i = 0; i < steps.size(); ++i) {
         if (i > 0) {
             auto *chevron = new QLabel(trail);
-            chevron->setPixmap(kitIcon(KitIcon::chevronRight, currentTokens().textFaint).pixmap(16, 16));
-            h->addWidget(chevron);
+            chevron->setPixmap(lineIcon(Icon::chevronRight, currentTokens().textFaint).pixmap(16, 16));
+            h->addWidget(chevron, 0, Qt::AlignVCenter);
         }
-        h->addWidget(new StepDot(i + 1, accent, 22, trail));
-        h->addWidget(new KitText(steps[i], textStyle(TextRole::bodyMedium).withWeight(500), trail));
+        // Number and label share one centre line.
+        h->addWidget(new StepDot(i + 1, accent, 22, trail), 0, Qt::AlignVCenter);
+        auto *label = new KitText(steps[i], textStyle(TextRole::bodyMedium).withWeight(500).withLineHeight(1.2), trail);
+        label->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        h->addWidget(label, 0, Qt::AlignVCenter);
     }
     return trail;
 }
@@ -441,7 +459,7 @@ void CloudGuard::rebuildFrame()
         auto *p = new QVBoxLayout(inner);
         p->setContentsMargins(0, 0, 0, 0);
         p->setSpacing(12);
-        auto *chip = new IconChip(content.systemUpdateIcon ? shellIcon(ShellIcon::systemUpdate) : m_icon, 60, inner);
+        auto *chip = new IconChip(content.systemUpdateIcon ? lineIcon(Icon::systemUpdate) : m_icon, 60, inner);
         chip->setColor(accent);
         p->addWidget(chip, 0, Qt::AlignLeft);
         auto *pill = new StatusPill(content.pill, content.tone.value_or(StatusTone::neutral), inner);
@@ -471,9 +489,9 @@ void CloudGuard::rebuildFrame()
             auto *b = new QVBoxLayout(band);
             b->setContentsMargins(0, 8, 0, 0);
             b->setSpacing(12);
-            auto *rule = new QFrame(band);
-            rule->setFrameShape(QFrame::HLine);
-            rule->setFixedHeight(1);
+            // The divider in the theme's border colour.
+            auto *rule = new KitRule(band);
+            rule->setObjectName(u"guardRule"_s);
             b->addWidget(rule);
             auto *row = new QHBoxLayout;
             row->setSpacing(16);
@@ -483,8 +501,11 @@ void CloudGuard::rebuildFrame()
             if (content.action != GuardAction::none) {
                 QPushButton *button = filledButton(content.actionLabel, band);
                 button->setObjectName(u"guardAction"_s);
-                button->setIcon(content.action == GuardAction::update ? shellIcon(ShellIcon::systemUpdate)
-                                : kitIcon(content.action == GuardAction::setup ? KitIcon::sparkle : KitIcon::refresh));
+                const Icon icon = content.action == GuardAction::update ? Icon::systemUpdate
+                                  : content.action == GuardAction::setup   ? Icon::rocket
+                                                                           : Icon::refresh;
+                // On the filled button the icon takes the button's text colour.
+                button->setIcon(lineIcon(icon, [] { return currentScheme().onPrimary; }));
                 connect(button, &QPushButton::clicked, this, &CloudGuard::triggerAction);
                 row->addWidget(button);
             }
@@ -492,7 +513,7 @@ void CloudGuard::rebuildFrame()
             if (content.callout) {
                 auto *callout = new Callout(*content.callout, StatusTone::neutral, band);
                 callout->setObjectName(u"guardCallout"_s);
-                callout->setIcon(kitIcon(KitIcon::lock));
+                callout->setIcon(lineIcon(Icon::lock));
                 b->addWidget(callout);
             }
             p->addWidget(band);

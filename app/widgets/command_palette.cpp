@@ -1,14 +1,15 @@
 #include "widgets/command_palette.h"
 
+#include "core/ui_text.h"
 #include "theme/fixed_colors.h"
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/count_badge.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/kbd_hint.h"
-#include "widgets/sidebar_icons.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
@@ -25,6 +26,8 @@
 namespace tovalia {
 
 namespace {
+
+constexpr UiText paletteText{"CommandPalette"};
 
 constexpr int kRow = CommandPaletteModel::kRowHeight;
 constexpr int kInset = CommandPaletteModel::kInset;
@@ -168,7 +171,7 @@ void PaletteResults::paintEvent(QPaintEvent *event)
         qreal right = row.right() - 8;
         const QRectF slot(right - 26, row.top(), 26, row.height());
         if (i == selected)
-            shellIcon(ShellIcon::keyboardReturn, scheme.primary).paint(&p, QRectF(slot.center().x() - 9, slot.center().y() - 9, 18, 18).toRect());
+            lineIcon(Icon::keyboardReturn, scheme.primary).paint(&p, QRectF(slot.center().x() - 9, slot.center().y() - 9, 18, 18).toRect());
         right = slot.left() - 6;
         if (item.shortcutLabel) {
             const qreal w = keyCapWidth(*item.shortcutLabel);
@@ -224,7 +227,7 @@ CommandPalette::CommandPalette(CommandPaletteModel model, QWidget *parent)
     auto *sr = new QHBoxLayout(searchRow);
     sr->setContentsMargins(18, 0, 14, 0);
     sr->setSpacing(10);
-    sr->addWidget(new KitIconView(shellIcon(ShellIcon::search), 20, [] { return currentScheme().primary; }, searchRow));
+    sr->addWidget(new KitIconView(lineIcon(Icon::search), 20, [] { return currentScheme().primary; }, searchRow));
     m_search->setFrame(false);
     m_search->setFont(appFont(TextRole::titleMedium));
     m_search->setPlaceholderText(tr("搜尋頁面或動作，例如「營業時間」「知識庫」"));
@@ -254,7 +257,7 @@ CommandPalette::CommandPalette(CommandPaletteModel model, QWidget *parent)
     auto *empty = new QVBoxLayout(m_empty);
     empty->setContentsMargins(24, 24, 24, 24);
     empty->setSpacing(10);
-    auto *emptyIcon = new KitIconView(shellIcon(ShellIcon::searchOff), 36, [] { return currentTokens().textFaint; }, m_empty);
+    auto *emptyIcon = new KitIconView(lineIcon(Icon::searchOff), 36, [] { return currentTokens().textFaint; }, m_empty);
     empty->addStretch(1);
     empty->addWidget(emptyIcon, 0, Qt::AlignHCenter);
     m_emptyText = new KitText(QString(), textStyle(TextRole::bodyMedium), m_empty);
@@ -284,7 +287,12 @@ CommandPalette::CommandPalette(CommandPaletteModel model, QWidget *parent)
 
     m_fade->setDuration(kAnimationMs);
     m_fade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setWindowOpacity(v.toReal()); });
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        const qreal shown = v.toReal();
+        setWindowOpacity(shown);
+        m_scale = kClosedScale + (1.0 - kClosedScale) * shown;
+        placePanel();
+    });
     connect(m_fade, &QVariantAnimation::finished, this, [this] {
         if (m_closing)
             QDialog::done(result());
@@ -327,7 +335,13 @@ void CommandPalette::placePanel()
 {
     const int listHeight = m_model.items().isEmpty() ? kEmptyHeight : m_results->contentHeight();
     const int content = kSearchRowHeight + 1 + listHeight + kFooterHeight;
-    const QRect r = panelRect(size(), content);
+    QRect r = panelRect(size(), content);
+    if (m_scale < 1.0) {
+        // Opening and closing scale the panel about its centre.
+        const QSizeF scaled = QSizeF(r.size()) * m_scale;
+        const QPointF centre = QRectF(r).center();
+        r = QRectF(centre - QPointF(scaled.width() / 2, scaled.height() / 2), scaled).toRect();
+    }
     m_panel->setGeometry(r);
     m_barrier->setGeometry(rect());
     m_barrier->lower();
@@ -475,6 +489,22 @@ CommandPalette *showCommandPalette(QWidget *context, const QList<PaletteAction> 
     auto *palette = new CommandPalette(CommandPaletteModel(view, std::move(go), actions, badges), context);
     palette->open();
     return palette;
+}
+
+QList<PaletteAction> shellPaletteActions(const ShellPaletteCallbacks &cb, AddOaState addState, int workspaceCount)
+{
+    QList<PaletteAction> list;
+    list.append({paletteText("重新整理"), lineIcon(Icon::refresh), cb.reload, {QStringLiteral("refresh"), paletteText("更新資料")}});
+    list.append({paletteText("檢查帳號與新版本"), lineIcon(Icon::systemUpdate), cb.recheck,
+                 {paletteText("版本"), QStringLiteral("update")}});
+    list.append({paletteText("登出"), lineIcon(Icon::logout), cb.logout, {QStringLiteral("logout"), paletteText("切換帳號")}});
+    if (addState == AddOaState::Available)
+        list.append({paletteText("新增 LINE 官方帳號"), lineIcon(Icon::addBusiness), cb.addAccount,
+                     {paletteText("官方帳號"), paletteText("分店"), QStringLiteral("workspace"), paletteText("新增")}});
+    if (workspaceCount >= 2)
+        list.append({paletteText("切換店家"), lineIcon(Icon::swap), cb.switchShop,
+                     {paletteText("店家"), QStringLiteral("workspace"), paletteText("切換")}});
+    return list;
 }
 
 } // namespace tovalia

@@ -3,7 +3,8 @@
 // one (↑/↓ to select, Enter to run, Esc or a click beside the panel to close).
 #pragma once
 
-#include "widgets/command_palette_model.h"
+#include "models/command_palette_model.h"
+#include "models/oa_switcher_model.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -19,6 +20,18 @@ namespace tovalia {
 class KitText;
 class PaletteResults;
 
+// The shell's actions, in their order: reload, re-check the account, sign out; adding an Official
+// Account when offered; switching shop only with two or more workspaces.
+struct ShellPaletteCallbacks {
+    std::function<void()> reload;
+    std::function<void()> recheck;
+    std::function<void()> logout;
+    std::function<void()> addAccount;
+    std::function<void()> switchShop;
+};
+QList<PaletteAction> shellPaletteActions(const ShellPaletteCallbacks &callbacks, AddOaState addState,
+                                         int workspaceCount);
+
 class CommandPalette : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +39,8 @@ public:
     static constexpr int kMaxHeight = 520;
     static constexpr int kEdge = 24;
     static constexpr int kAnimationMs = 160;
+    // The panel's scale when hidden; it fades and grows to 1 on opening, and back on closing.
+    static constexpr qreal kClosedScale = 0.98;
 
     // Keeps the model (the view, actions and badges as they stood when it opened). `parent` is
     // any widget of the window the palette covers.
@@ -50,6 +65,7 @@ public:
     // The fade of opening and closing; closing ends when it finishes.
     QVariantAnimation *fadeAnimation() const { return m_fade; }
     bool isClosing() const { return m_closing; }
+    qreal panelScale() const { return m_scale; }
 
 Q_SIGNALS:
     // The palette has closed, whichever way.
@@ -83,6 +99,7 @@ private:
     QWidget *m_footer;
     QVariantAnimation *m_fade;
     bool m_closing = false;
+    qreal m_scale = 1.0;
 };
 
 // Opens the palette over `context`'s window with the shell's actions, its badge map and the

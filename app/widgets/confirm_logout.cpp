@@ -4,16 +4,17 @@
 #include "core/task_util.h"
 #include "core/ui_text.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/danger_button.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
 
 #include <QCoreApplication>
-#include <QDialog>
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QCoro/QCoroSignal>
+#include <QDialog>
 
 namespace tovalia {
 
@@ -24,33 +25,32 @@ constexpr UiText uiText{"SettingsPage"};
 QCoro::Task<void> confirmLogout(QWidget *context, AuthController *auth)
 {
     QPointer<AuthController> authRef(auth);
-    QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
+    auto *message = new KitText(uiText("登出後這台裝置需要重新登入。"), textStyle(TextRole::bodyMedium).withLineHeight(1.6));
+    message->setWordWrap(true);
+    QPointer<AppDialog> dialog =
+        new AppDialog(uiText("登出這台裝置？"), lineIcon(Icon::logout), message, context ? context->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("confirmLogoutDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(uiText("登出這台裝置？"));
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 24, 24, 20);
-    layout->setSpacing(20);
-    layout->addWidget(new KitText(uiText("登出這台裝置？"), textStyle(TextRole::titleLarge), dialog));
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
+    dialog->setDestructive(true);
+    dialog->setMaxWidth(480);
+    dialog->setScrollable(true);
+    dialog->setShowClose(true);
     QPushButton *cancel = textButton(uiText("取消"), dialog);
-    QPushButton *logout = filledButton(uiText("登出"), dialog);
-    QPalette palette = logout->palette();
-    palette.setColor(QPalette::Button, currentScheme().error);
-    palette.setColor(QPalette::ButtonText, currentScheme().onError);
-    logout->setPalette(palette);
-    row->addWidget(cancel);
-    row->addWidget(logout);
-    layout->addLayout(row);
+    auto *logout = new DangerButton(uiText("登出"), dialog);
+    logout->setObjectName(QStringLiteral("confirmLogoutButton"));
+    logout->setDefault(true);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(logout, &QPushButton::clicked, dialog, [dialog, authRef] {
         dialog->accept();
         if (authRef)
             startDetached(authRef->logout(), "logout");
     });
+    dialog->setActions({cancel, logout});
     dialog->open();
-    // The dialog deletes itself once it has closed, also when its window goes first.
-    co_await qCoro(dialog.data(), &QObject::destroyed);
+    // Every answer, the close button and a click outside end in done(), which tells finished; the
+    // dialog then deletes itself. (Awaiting its destroyed signal never resumed: the awaiter's
+    // guard on the dialog is already clear when that signal comes.)
+    co_await qCoro(dialog.data(), &QDialog::finished);
 }
 
 } // namespace tovalia

@@ -4,10 +4,11 @@
 #include "core/task_util.h"
 #include "theme/app_style.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
-#include "widgets/sidebar_icons.h"
+#include "widgets/common/spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,7 +62,7 @@ public:
 
         field = new QLineEdit(this);
         field->setPlaceholderText(CreateOaDialog::tr("例如：小樹美髮 信義店"));
-        field->addAction(shellIcon(ShellIcon::storefront), QLineEdit::LeadingPosition);
+        field->addAction(lineIcon(Icon::store), QLineEdit::LeadingPosition);
         field->setAccessibleName(CreateOaDialog::tr("店名"));
         label->setBuddy(field);
         column->addWidget(field);
@@ -81,11 +82,11 @@ public:
         column->addLayout(under);
         column->addSpacing(10);
 
-        note(column, ShellIcon::route,
+        note(column, Icon::route,
              CreateOaDialog::tr("建立後會開啟設定精靈：連接 Cloudflare → 部署雲端客服 → 連接這個 LINE 官方帳號。"));
-        note(column, ShellIcon::layers,
+        note(column, Icon::layers,
              CreateOaDialog::tr("每個官方帳號的顧客、預約、知識庫與員工各自獨立，可以從左上角切換。"));
-        note(column, ShellIcon::cloud,
+        note(column, Icon::cloud,
              CreateOaDialog::tr("可以部署到同一個或另一個 Cloudflare 帳號；同一個 Cloudflare 帳號裡的 AI "
                                 "免費額度與每日請求數會共用。"));
         recolor();
@@ -108,12 +109,12 @@ public:
     QLabel *counter;
 
 private:
-    void note(QVBoxLayout *column, ShellIcon icon, const QString &text)
+    void note(QVBoxLayout *column, Icon icon, const QString &text)
     {
         auto *row = new QHBoxLayout;
         row->setContentsMargins(0, 2, 0, 2);
         row->setSpacing(8);
-        auto *iconView = new KitIconView(shellIcon(icon), 16, [] { return currentTokens().textFaint; }, this);
+        auto *iconView = new KitIconView(lineIcon(icon), 16, [] { return currentTokens().textFaint; }, this);
         row->addWidget(iconView, 0, Qt::AlignTop);
         auto *body = new KitText(text, textStyle(TextRole::bodySmall), this);
         body->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
@@ -128,7 +129,7 @@ CreateOaDialog::CreateOaDialog(AuthController *auth, int slot, QWidget *parent)
 }
 
 CreateOaDialog::CreateOaDialog(AuthController *auth, int slot, CreateOaForm *form, QWidget *parent)
-    : AppDialog(tr("新增 LINE 官方帳號"), shellIcon(ShellIcon::addBusiness), form, parent), m_auth(auth), m_form(form),
+    : AppDialog(tr("新增 LINE 官方帳號"), lineIcon(Icon::addBusiness), form, parent), m_auth(auth), m_form(form),
       m_cancel(textButton(tr("取消"))), m_submit(filledButton(tr("建立並開始設定")))
 {
     setSubtitle(tr("第 ") + QString::number(slot) + tr(" 個官方帳號"));
@@ -137,7 +138,7 @@ CreateOaDialog::CreateOaDialog(AuthController *auth, int slot, CreateOaForm *for
     setMaxWidth(480);
     setScrollable(true);
     setShowClose(true);
-    m_submit->setIcon(shellIcon(ShellIcon::arrowForward, [] { return currentScheme().onPrimary; }));
+    m_submit->setIcon(lineIcon(Icon::arrowForward, [] { return currentScheme().onPrimary; }));
     setActions({m_cancel, m_submit});
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -190,12 +191,18 @@ void CreateOaDialog::showError(const QString &text)
 
 void CreateOaDialog::setBusy(bool busy)
 {
+    if (busy == m_busy)
+        return;
     m_busy = busy;
+    // The kit's spinner with 「建立中…」; the button gets its own text and icon back afterwards.
+    if (busy) {
+        setButtonBusy(m_submit, true, {}, true);
+        m_submit->setText(tr("建立中…"));
+    } else {
+        setButtonBusy(m_submit, false);
+    }
     m_form->field->setEnabled(!busy);
     m_cancel->setEnabled(!busy);
-    m_submit->setEnabled(!busy);
-    m_submit->setText(busy ? tr("建立中…") : tr("建立並開始設定"));
-    m_submit->setIcon(shellIcon(busy ? ShellIcon::refresh : ShellIcon::arrowForward, [] { return currentScheme().onPrimary; }));
 }
 
 void CreateOaDialog::submit()

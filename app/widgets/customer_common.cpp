@@ -9,7 +9,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
 
@@ -61,7 +61,7 @@ public:
         label->setMaxLines(1);
         row->addWidget(label);
         if (removable) {
-            remove = iconButton(kitIcon(KitIcon::close), CustomerTagsEditor::tr("移除標籤"), 14, this);
+            remove = iconButton(lineIcon(Icon::close), CustomerTagsEditor::tr("移除標籤"), 14, this);
             row->addWidget(remove);
         }
     }
@@ -111,7 +111,7 @@ AddTagDialog::AddTagDialog(const QStringList &current, const QStringList &known,
 }
 
 AddTagDialog::AddTagDialog(const QStringList &current, const QStringList &known, QWidget *box, QWidget *parent)
-    : AppDialog(tr("新增標籤"), kitIcon(KitIcon::add), box, parent), m_current(current), m_known(known)
+    : AppDialog(tr("新增標籤"), lineIcon(Icon::add), box, parent), m_current(current), m_known(known)
 {
     setGroupKey(u"customers"_s);
     setMaxWidth(480);
@@ -200,7 +200,7 @@ CustomerTagsEditor::CustomerTagsEditor(const QStringList &tags, ChangeFn onChang
     m_flow = new FlowLayout(this, 6, 6);
     m_flow->setContentsMargins(0, 0, 0, 0);
     m_add = outlinedButton(tr("新增標籤"), this);
-    m_add->setIcon(kitIcon(KitIcon::add));
+    m_add->setIcon(lineIcon(Icon::add));
     connect(m_add, &QPushButton::clicked, this, &CustomerTagsEditor::openAddDialog);
     rebuild();
 }
@@ -450,7 +450,7 @@ LineUserIdBox::LineUserIdBox(const QString &userId, std::function<void()> onCopi
     id->setMaxLines(1);
     id->setSelectable(true);
     row->addWidget(id, 1);
-    m_copy = iconButton(kitIcon(KitIcon::copy), tr("複製 LINE userId"), 16, m_box);
+    m_copy = iconButton(lineIcon(Icon::copy), tr("複製 LINE userId"), 16, m_box);
     connect(m_copy, &QToolButton::clicked, this, &LineUserIdBox::copy);
     row->addWidget(m_copy);
     column->addWidget(m_box);

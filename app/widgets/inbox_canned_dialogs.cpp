@@ -6,12 +6,11 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/common/text_limit.h"
 #include "widgets/create_oa_dialog.h"
-#include "widgets/inbox_canned_icons.h"
 #include "widgets/inbox_canned_manager.h"
 #include "widgets/inbox_canned_views.h"
 
@@ -73,7 +72,7 @@ CannedReplyEditor::CannedReplyEditor(CannedRepliesController *controller, std::o
 CannedReplyEditor::CannedReplyEditor(CannedRepliesController *controller, std::optional<CannedReply> reply,
                                      QWidget *body, QWidget *parent)
     : AppDialog(reply ? tr("編輯罐頭回覆") : tr("新增罐頭回覆"),
-                cannedIcon(reply ? CannedIcon::editNote : CannedIcon::addComment), body, parent),
+                lineIcon(reply ? Icon::editNote : Icon::addComment), body, parent),
       m_controller(controller), m_reply(std::move(reply))
 {
     setSubtitle(tr("插入時會自動代入顧客資料"));
@@ -142,7 +141,7 @@ CannedReplyEditor::CannedReplyEditor(CannedRepliesController *controller, std::o
     column->addWidget(m_chips);
 
     m_errorBox = new Callout(QString(), StatusTone::danger, body);
-    m_errorBox->setIcon(kitIcon(KitIcon::error));
+    m_errorBox->setIcon(lineIcon(Icon::error));
     m_errorBox->hide();
     column->addSpacing(4);
     column->addWidget(m_errorBox);
@@ -330,7 +329,7 @@ CannedReplyPicker::CannedReplyPicker(CannedRepliesController *controller, QWidge
 }
 
 CannedReplyPicker::CannedReplyPicker(CannedRepliesController *controller, QWidget *content, QWidget *parent)
-    : AppDialog(tr("插入罐頭回覆"), cannedIcon(CannedIcon::quickReply), content, parent), m_controller(controller)
+    : AppDialog(tr("插入罐頭回覆"), lineIcon(Icon::quickReply), content, parent), m_controller(controller)
 {
     setSubtitle(tr("小技巧：在輸入框打 / 也能叫出"));
     setGroupKey(u"service"_s);
@@ -345,7 +344,7 @@ CannedReplyPicker::CannedReplyPicker(CannedRepliesController *controller, QWidge
     m_search = new QLineEdit(content);
     m_search->setPlaceholderText(tr("搜尋快捷指令、標題或內容（↑↓ 選擇，Enter 插入）"));
     m_search->setAccessibleName(tr("搜尋罐頭回覆"));
-    m_search->addAction(kitIcon(KitIcon::search), QLineEdit::LeadingPosition);
+    m_search->addAction(lineIcon(Icon::search), QLineEdit::LeadingPosition);
     m_search->installEventFilter(this);
     column->addWidget(m_search);
     m_body = new QWidget(content);
@@ -354,7 +353,7 @@ CannedReplyPicker::CannedReplyPicker(CannedRepliesController *controller, QWidge
     column->addWidget(m_body, 1);
 
     m_manage = textButton(tr("管理罐頭回覆"));
-    m_manage->setIcon(cannedIcon(CannedIcon::editNote, [] { return currentScheme().primary; }));
+    m_manage->setIcon(lineIcon(Icon::editNote, [] { return currentScheme().primary; }));
     setActions({m_manage});
     connect(m_manage, &QPushButton::clicked, this, [this] {
         Q_EMIT manageRequested();
@@ -419,16 +418,16 @@ void CannedReplyPicker::rebuild()
         break;
     case State::empty: {
         QPushButton *add = filledButton(tr("新增罐頭回覆"));
-        add->setIcon(kitIcon(KitIcon::add, currentScheme().onPrimary));
+        add->setIcon(lineIcon(Icon::add, currentScheme().onPrimary));
         connect(add, &QPushButton::clicked, this, [this] {
             showCannedReplyEditor(this, m_controller, std::nullopt, this, {});
         });
-        m_stateView = cannedEmpty(cannedIcon(CannedIcon::quickReply), tr("還沒有罐頭回覆"),
+        m_stateView = cannedEmpty(lineIcon(Icon::quickReply), tr("還沒有罐頭回覆"),
                                   tr("把常用的回答（地址、停車、付款方式…）存起來，回覆時一鍵插入。"), add, m_body);
         break;
     }
     case State::noMatch:
-        m_stateView = cannedEmpty(cannedIcon(CannedIcon::searchOff), tr("找不到符合的罐頭回覆"), tr("換個關鍵字試試。"),
+        m_stateView = cannedEmpty(lineIcon(Icon::searchOff), tr("找不到符合的罐頭回覆"), tr("換個關鍵字試試。"),
                                   nullptr, m_body);
         break;
     case State::list: {

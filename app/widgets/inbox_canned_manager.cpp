@@ -10,7 +10,7 @@
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/danger_button.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/page_header.h"
 #include "widgets/common/shell_scope.h"
@@ -20,7 +20,6 @@
 #include "widgets/common/toast_host.h"
 #include "widgets/common/toolbar_search.h"
 #include "widgets/inbox_canned_dialogs.h"
-#include "widgets/inbox_canned_icons.h"
 #include "widgets/inbox_canned_views.h"
 #include "widgets/kbd_hint.h"
 
@@ -177,24 +176,24 @@ CannedRepliesManager::CannedRepliesManager(CannedRepliesController *controller, 
     column->setSpacing(0);
 
     m_header = new PageHeader(tr("罐頭回覆"), this);
-    m_header->setIcon(cannedIcon(CannedIcon::quickReply));
+    m_header->setIcon(lineIcon(Icon::quickReply));
     m_header->setShowShellNav(!asDialog);
     QList<QWidget *> actions;
     if (!asDialog)
         actions += aiEnabledHeaderActions(this);
-    m_refresh = iconButton(kitIcon(KitIcon::refresh), tr("重新整理"), 20);
+    m_refresh = iconButton(lineIcon(Icon::refresh), tr("重新整理"), 20);
     connect(m_refresh, &QToolButton::clicked, this, [this] {
         if (m_controller)
             startDetached(m_controller->load(true), "canned replies");
     });
     actions.append(m_refresh);
     QPushButton *add = filledButton(tr("新增"));
-    add->setIcon(kitIcon(KitIcon::add, currentScheme().onPrimary));
+    add->setIcon(lineIcon(Icon::add, currentScheme().onPrimary));
     connect(add, &QPushButton::clicked, this, [this] { edit(); });
     m_add = add;
     actions.append(add);
     if (asDialog) {
-        m_close = iconButton(kitIcon(KitIcon::close), tr("關閉"), 20);
+        m_close = iconButton(lineIcon(Icon::close), tr("關閉"), 20);
         connect(m_close, &QToolButton::clicked, this, &CannedRepliesManager::closeRequested);
         actions.append(m_close);
     }
@@ -384,15 +383,15 @@ void CannedRepliesManager::rebuildBody()
         break;
     case BodyState::empty: {
         QPushButton *add = filledButton(tr("新增罐頭回覆"));
-        add->setIcon(kitIcon(KitIcon::add, currentScheme().onPrimary));
+        add->setIcon(lineIcon(Icon::add, currentScheme().onPrimary));
         connect(add, &QPushButton::clicked, this, [this] { edit(); });
-        m_cardsState = new AppCard(cannedEmpty(cannedIcon(CannedIcon::quickReply), tr("還沒有罐頭回覆"),
+        m_cardsState = new AppCard(cannedEmpty(lineIcon(Icon::quickReply), tr("還沒有罐頭回覆"),
                                                tr("把營業時間、停車、付款方式等常見回答存起來，回覆時一鍵插入。"), add));
         break;
     }
     case BodyState::noMatch:
         m_cardsState = new AppCard(
-            cannedEmpty(cannedIcon(CannedIcon::searchOff), tr("找不到符合的罐頭回覆"), tr("換個關鍵字或分類試試。")));
+            cannedEmpty(lineIcon(Icon::searchOff), tr("找不到符合的罐頭回覆"), tr("換個關鍵字或分類試試。")));
         break;
     case BodyState::cards:
         break;
@@ -436,8 +435,8 @@ QWidget *CannedRepliesManager::buildCard(const CannedReply &reply)
     auto *title = new KitText(reply.title, textStyle(TextRole::titleSmall), inner);
     title->setMaxLines(1);
     top->addWidget(title, 1);
-    QToolButton *editButton = iconButton(cannedIcon(CannedIcon::pencil), tr("編輯"), 18, inner);
-    QToolButton *deleteButton = iconButton(cannedIcon(CannedIcon::trash), tr("刪除"), 18, inner);
+    QToolButton *editButton = iconButton(lineIcon(Icon::pencil), tr("編輯"), 18, inner);
+    QToolButton *deleteButton = iconButton(lineIcon(Icon::trash), tr("刪除"), 18, inner);
     top->addWidget(editButton);
     top->addWidget(deleteButton);
     col->addLayout(top);
@@ -499,7 +498,7 @@ QWidget *CannedRepliesManager::buildGuide()
         vars->addLayout(row);
     }
     col->addLayout(vars);
-    auto *card = new SectionCard(tr("怎麼用"), cannedIcon(CannedIcon::lightBulb), content);
+    auto *card = new SectionCard(tr("怎麼用"), lineIcon(Icon::lightbulb), content);
     card->setGroupKey(u"service"_s);
     return card;
 }
@@ -517,7 +516,7 @@ void CannedRepliesManager::edit(std::optional<CannedReply> reply)
 void CannedRepliesManager::confirmDelete(const CannedReply &reply)
 {
     auto *text = new KitText(tr("確定要刪除「") + reply.title + tr("」嗎？刪除後無法復原。"), textStyle(TextRole::bodyMedium));
-    auto *dialog = new AppDialog(tr("刪除罐頭回覆？"), cannedIcon(CannedIcon::trash), text, window());
+    auto *dialog = new AppDialog(tr("刪除罐頭回覆？"), lineIcon(Icon::trash), text, window());
     dialog->setSubtitle(reply.title);
     dialog->setDestructive(true);
     dialog->setMaxWidth(480);

@@ -4,9 +4,8 @@
 #include "widgets/common/empty_state.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
-#include "widgets/inbox_canned_icons.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -117,12 +116,12 @@ QWidget *cannedEmpty(const QIcon &icon, const QString &title, const QString &tex
 QWidget *cannedErrorBox(const QString &message, std::function<void()> onRetry, QWidget *parent)
 {
     QPushButton *retry = filledButton(trv("重試"));
-    retry->setIcon(kitIcon(KitIcon::refresh, currentScheme().onPrimary));
+    retry->setIcon(lineIcon(Icon::refresh, currentScheme().onPrimary));
     EmptyState::Options o;
     o.action = retry;
     o.color = currentScheme().error;
     o.compact = true;
-    auto *state = new EmptyState(cannedIcon(CannedIcon::searchOff), trv("無法載入罐頭回覆"), message, o, parent);
+    auto *state = new EmptyState(lineIcon(Icon::searchOff), trv("無法載入罐頭回覆"), message, o, parent);
     QObject::connect(retry, &QPushButton::clicked, state, [onRetry = std::move(onRetry)] {
         if (onRetry)
             onRetry();

@@ -2,11 +2,10 @@
 
 #include "theme/theme_manager.h"
 #include "widgets/common/callout.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/create_oa_dialog.h"
-#include "widgets/inbox_icons.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -86,7 +85,7 @@ CloseConversationDialog::CloseConversationDialog(bool manual, const QString &nam
 }
 
 CloseConversationDialog::CloseConversationDialog(bool manual, const QString &name, QWidget *body, QWidget *parent)
-    : AppDialog(trd("結案"), inboxIcon(InboxIcon::taskDone), body, parent), m_manual(manual)
+    : AppDialog(trd("結案"), lineIcon(Icon::taskDone), body, parent), m_manual(manual)
 {
     setSubtitle(name);
     setGroupKey(QStringLiteral("service"));
@@ -156,7 +155,7 @@ CloseConversationDialog::CloseConversationDialog(bool manual, const QString &nam
     m_cancel = textButton(tr("取消"), this);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_submit = filledButton(tr("結案"), this);
-    m_submit->setIcon(inboxIcon(InboxIcon::taskDone, currentScheme().onPrimary));
+    m_submit->setIcon(lineIcon(Icon::taskDone, currentScheme().onPrimary));
     connect(m_submit, &QPushButton::clicked, this, &CloseConversationDialog::submit);
     setActions({m_cancel, m_submit});
 
@@ -177,11 +176,11 @@ void CloseConversationDialog::updateNotice()
     if (aiResumes()) {
         m_noticeText = tr("結案後顧客再傳訊息會由 AI 接手回覆。");
         m_notice->setTone(StatusTone::info);
-        m_notice->setIcon(kitIcon(KitIcon::sparkle, toneSolid(StatusTone::info)));
+        m_notice->setIcon(lineIcon(Icon::sparkle, toneSolid(StatusTone::info)));
     } else {
         m_noticeText = tr("仍維持人工模式：顧客再傳訊息時 AI 不會回覆，需要你處理。");
         m_notice->setTone(StatusTone::warning);
-        m_notice->setIcon(inboxIcon(InboxIcon::hand, toneSolid(StatusTone::warning)));
+        m_notice->setIcon(lineIcon(Icon::hand, toneSolid(StatusTone::warning)));
     }
     m_notice->setMessage(m_noticeText);
 }

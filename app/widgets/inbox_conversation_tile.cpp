@@ -7,7 +7,7 @@
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/count_badge.h"
 #include "widgets/common/empty_state.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/inbox_reply_window.h"
 
@@ -389,7 +389,7 @@ NoSelection::NoSelection(QWidget *parent) : QWidget(parent)
     auto *col = new QVBoxLayout(this);
     col->addStretch(1);
     col->addWidget(new EmptyState(
-        kitIcon(KitIcon::chat), QCoreApplication::translate("ConversationTile", "選擇一則對話"),
+        lineIcon(Icon::chat), QCoreApplication::translate("ConversationTile", "選擇一則對話"),
         QCoreApplication::translate("ConversationTile",
                                     "從左側列表選擇顧客，就能查看對話紀錄並回覆。\n⌘F 搜尋、⌥↑／⌥↓ 切換對話。"),
         this));

@@ -11,13 +11,12 @@
 #include "models/nav_models.h"
 #include "theme/app_theme.h"
 #include "theme/theme_manager.h"
-#include "widgets/booking_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/common/status_pill.h"
@@ -178,7 +177,7 @@ protected:
             return;
         }
         const QColor color = theme.tokens.success;
-        paintIcon(p, kitIcon(KitIcon::check), QRectF(0, 2, 14, 14), color);
+        paintIcon(p, lineIcon(Icon::check), QRectF(0, 2, 14, 14), color);
         p.setPen(color);
         p.setFont(appFont(TextRole::labelSmall));
         p.drawText(QRectF(18, 0, width() - 18, height()), Qt::AlignVCenter | Qt::AlignLeft,
@@ -541,11 +540,11 @@ void InboxCustomerPanel::buildView()
     headerRow->setContentsMargins(16, 8, 8, 8);
     auto *title = new KitText(tr("顧客資料"), textStyle(TextRole::titleSmall), header);
     headerRow->addWidget(title, 1);
-    m_refresh = iconButton(kitIcon(KitIcon::refresh), tr("重新整理顧客資料"), 20, header);
+    m_refresh = iconButton(lineIcon(Icon::refresh), tr("重新整理顧客資料"), 20, header);
     connect(m_refresh, &QToolButton::clicked, this, &InboxCustomerPanel::refresh);
     headerRow->addWidget(m_refresh);
     if (m_actions.onClose) {
-        m_close = iconButton(kitIcon(KitIcon::close), tr("關閉（Esc）"), 20, header);
+        m_close = iconButton(lineIcon(Icon::close), tr("關閉（Esc）"), 20, header);
         connect(m_close, &QToolButton::clicked, this, [this] {
             if (m_actions.onClose)
                 m_actions.onClose();
@@ -584,7 +583,7 @@ void InboxCustomerPanel::buildView()
     m_identityCard = new AppCard(nullptr, QMargins(14, 14, 14, 14), m_sourceBox);
     cards->addWidget(m_identityCard);
 
-    m_contactCard = new PanelCard(kitIcon(KitIcon::person), tr("聯絡與備註"), m_sourceBox);
+    m_contactCard = new PanelCard(lineIcon(Icon::person), tr("聯絡與備註"), m_sourceBox);
     m_contactMark = new SaveMark(m_contactCard);
     m_contactCard->setTrailing(m_contactMark);
     m_phone = new QLineEdit(m_contactCard);
@@ -598,7 +597,7 @@ void InboxCustomerPanel::buildView()
         font.setFamilies({u"Menlo"_s, u"DejaVu Sans Mono"_s, u"monospace"_s});
         m_phone->setFont(font);
     }
-    m_phone->addAction(kitIcon(KitIcon::chat), QLineEdit::LeadingPosition);
+    m_phone->addAction(lineIcon(Icon::chat), QLineEdit::LeadingPosition);
     connect(m_phone, &QLineEdit::textEdited, this, &InboxCustomerPanel::filterPhone);
     connect(m_phone, &QLineEdit::returnPressed, this, [this] { m_phone->clearFocus(); });
     m_phone->installEventFilter(this);
@@ -613,17 +612,17 @@ void InboxCustomerPanel::buildView()
     m_contactCard->content->addWidget(mutedLine(tr("離開欄位自動儲存"), m_contactCard));
     cards->addWidget(m_contactCard);
 
-    m_tagsCard = new PanelCard(bookingIcon(BookingIcon::category), tr("標籤"), m_sourceBox);
+    m_tagsCard = new PanelCard(lineIcon(Icon::category), tr("標籤"), m_sourceBox);
     m_tagsMark = new SaveMark(m_tagsCard);
     m_tagsCard->setTrailing(m_tagsMark);
     m_tags = new CustomerTagsEditor({}, [this](const QStringList &tags) { setTags(tags); }, false, m_tagsCard);
     m_tagsCard->content->addWidget(m_tags);
     cards->addWidget(m_tagsCard);
 
-    m_bookingsCard = new PanelCard(kitIcon(KitIcon::calendar), tr("預約"), m_sourceBox);
+    m_bookingsCard = new PanelCard(lineIcon(Icon::calendar), tr("預約"), m_sourceBox);
     cards->addWidget(m_bookingsCard);
 
-    m_lineCard = new PanelCard(bookingIcon(BookingIcon::badge), tr("LINE userId"), m_sourceBox);
+    m_lineCard = new PanelCard(lineIcon(Icon::badge), tr("LINE userId"), m_sourceBox);
     cards->addWidget(m_lineCard);
 
     m_column->addWidget(m_sourceBox);
@@ -645,7 +644,7 @@ void InboxCustomerPanel::rebuild()
         }
         m_errorText = *m_inputs.detailError;
         m_retry = filledButton(tr("重試"));
-        m_retry->setIcon(kitIcon(KitIcon::refresh, Qt::white));
+        m_retry->setIcon(lineIcon(Icon::refresh, Qt::white));
         connect(m_retry, &QPushButton::clicked, this, [this] {
             QPointer self(this);
             auto run = [self, refreshDetail = m_actions.onRefreshDetail]() -> QCoro::Task<void> {
@@ -661,7 +660,7 @@ void InboxCustomerPanel::rebuild()
         EmptyState::Options options;
         options.action = m_retry;
         options.compact = true;
-        m_errorState = new EmptyState(kitIcon(KitIcon::person), tr("無法載入顧客資料"), m_errorText, options);
+        m_errorState = new EmptyState(lineIcon(Icon::person), tr("無法載入顧客資料"), m_errorText, options);
         m_column->insertWidget(1, m_errorState);
     }
     if (m_errorState)
@@ -774,10 +773,10 @@ void InboxCustomerPanel::rebuildIdentity()
     else
         addPill(tr("已封鎖／非好友"), StatusTone::danger, {}, {});
     if (m_inputs.staffMemberId)
-        addPill(tr("員工"), StatusTone::brand, bookingIcon(BookingIcon::badge),
+        addPill(tr("員工"), StatusTone::brand, lineIcon(Icon::badge),
                 tr("在員工名單中：不會被當成一般顧客群發"));
     if (customer && customer->blocked)
-        addPill(tr("顧客已封鎖"), StatusTone::danger, kitIcon(KitIcon::person),
+        addPill(tr("顧客已封鎖"), StatusTone::danger, lineIcon(Icon::person),
                 tr("在顧客名冊中被封鎖：LINE 預約需要人工確認，也不會收到群發"));
     column->addWidget(pillsBox);
 
@@ -790,7 +789,7 @@ void InboxCustomerPanel::rebuildIdentity()
         footer->setSpacing(6);
         if (customerLink) {
             m_openCustomer = textButton(tr("查看顧客資料"), body);
-            m_openCustomer->setIcon(kitIcon(KitIcon::chevronRight));
+            m_openCustomer->setIcon(lineIcon(Icon::chevronRight));
             m_openCustomer->setLayoutDirection(Qt::RightToLeft);
             connect(m_openCustomer, &QPushButton::clicked, this, &InboxCustomerPanel::openCustomer);
             footer->addWidget(m_openCustomer, 1);
@@ -823,7 +822,7 @@ void InboxCustomerPanel::rebuildIdentity()
             break;
         }
         if (m_staffButton) {
-            m_staffButton->setIcon(bookingIcon(BookingIcon::badge));
+            m_staffButton->setIcon(lineIcon(Icon::badge));
             footer->addWidget(m_staffButton, customerLink ? 0 : 1);
         }
         column->addLayout(footer);

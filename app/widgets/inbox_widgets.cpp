@@ -2,7 +2,7 @@
 
 #include "models/booking_models.h"
 #include "theme/theme_manager.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -98,7 +98,7 @@ void placeActions(const MessageBubble::Options &o, QRectF row, MessageBubble::La
     }
 }
 
-void paintTextButton(QPainter &p, const QRectF &r, const QString &label, std::optional<KitIcon> icon,
+void paintTextButton(QPainter &p, const QRectF &r, const QString &label, std::optional<Icon> icon,
                      const QColor &color)
 {
     if (r.isEmpty())
@@ -107,7 +107,7 @@ void paintTextButton(QPainter &p, const QRectF &r, const QString &label, std::op
     p.setPen(color);
     QRectF inner = r.adjusted(10, 0, -10, 0);
     if (icon) {
-        paintIcon(p, kitIcon(*icon), QRectF(inner.left(), r.center().y() - 8, 16, 16), color);
+        paintIcon(p, lineIcon(*icon), QRectF(inner.left(), r.center().y() - 8, 16, 16), color);
         inner.setLeft(inner.left() + 16);
     }
     p.drawText(inner, Qt::AlignCenter, label);
@@ -179,27 +179,27 @@ BubbleForm bubbleForm(const Message &m)
     return BubbleForm::bubble;
 }
 
-InboxIcon typeIcon(const QString &t)
+Icon typeIcon(const QString &t)
 {
     if (t == QLatin1String("image"))
-        return InboxIcon::image;
+        return Icon::image;
     if (t == QLatin1String("video"))
-        return InboxIcon::videoCamera;
+        return Icon::videoCamera;
     if (t == QLatin1String("audio"))
-        return InboxIcon::microphone;
+        return Icon::microphone;
     if (t == QLatin1String("file"))
-        return InboxIcon::paperClip;
+        return Icon::paperClip;
     if (t == QLatin1String("location"))
-        return InboxIcon::placePin;
+        return Icon::placePin;
     if (t == QLatin1String("sticker"))
-        return InboxIcon::smile;
-    return InboxIcon::speechBubble;
+        return Icon::smile;
+    return Icon::speechBubble;
 }
 
 BubbleBody bubbleBody(const Message &m)
 {
     if (m.deleted)
-        return {BubbleBody::Kind::deleted, tr("顧客已收回訊息"), InboxIcon::undo};
+        return {BubbleBody::Kind::deleted, tr("顧客已收回訊息"), Icon::undo};
     static const QRegularExpression oneToken(QRegularExpression::anchoredPattern(QStringLiteral("\\[[^\\]]*\\]")));
     if (!m.isText() && (m.text.isEmpty() || oneToken.match(m.text).hasMatch())) {
         QString text;
@@ -215,9 +215,9 @@ BubbleBody bubbleBody(const Message &m)
 DeliveryTag DeliveryTag::of(const QString &delivery)
 {
     if (delivery == QLatin1String("reply"))
-        return {tr("免費回覆"), tr("以 Reply API 傳送：免費，不計入每月訊息額度"), InboxIcon::bolt, StatusTone::success};
+        return {tr("免費回覆"), tr("以 Reply API 傳送：免費，不計入每月訊息額度"), Icon::bolt, StatusTone::success};
     if (delivery == QLatin1String("push"))
-        return {QStringLiteral("Push"), tr("以 Push API 傳送：計入每月訊息額度"), InboxIcon::outbox, StatusTone::neutral};
+        return {QStringLiteral("Push"), tr("以 Push API 傳送：計入每月訊息額度"), Icon::outbox, StatusTone::neutral};
     return {};
 }
 
@@ -250,10 +250,10 @@ SenderHeader senderHeader(const Message &m)
     if (m.sender == QLatin1String("ai"))
         return {true, tr("AI 回覆"), QStringLiteral("ai"), std::nullopt};
     if (m.sender == QLatin1String("auto"))
-        return {true, tr("自動回覆"), QStringLiteral("ai"), InboxIcon::bolt};
+        return {true, tr("自動回覆"), QStringLiteral("ai"), Icon::bolt};
     if (m.sender == QLatin1String("broadcast"))
-        return {true, tr("群發"), QStringLiteral("customers"), InboxIcon::megaphone};
-    return {false, m.senderLabel(), {}, InboxIcon::agent};
+        return {true, tr("群發"), QStringLiteral("customers"), Icon::megaphone};
+    return {false, m.senderLabel(), {}, Icon::agent};
 }
 
 QString failedText(const Message &m) { return m.error.isEmpty() ? tr("訊息沒有送達顧客") : m.error; }
@@ -451,16 +451,16 @@ void MessageBubble::paintBubble(QPainter &p, const Layout &l, const AppTheme &th
             p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
             const QRectF icon(pill.left() + 8, pill.center().y() - 6, 12, 12);
             if (h.icon)
-                paintInboxIcon(p, *h.icon, icon, tint.solid);
+                paintLineIcon(p, *h.icon, icon, tint.solid);
             else
-                paintIcon(p, kitIcon(KitIcon::sparkle), icon, tint.solid);
+                paintIcon(p, lineIcon(Icon::sparkle), icon, tint.solid);
             p.setFont(f);
             p.setPen(tint.solid);
             p.drawText(QRectF(icon.right() + 4, pill.top(), w - 32, pill.height()), Qt::AlignVCenter, h.label);
         } else {
             const qreal textW = std::min<qreal>(240, textWidth(f, h.label));
             const QRectF text(l.header.right() - textW, l.header.top(), textW, l.header.height() - 4);
-            paintInboxIcon(p, InboxIcon::agent, QRectF(text.left() - 16, text.center().y() - 6.5, 13, 13), muted);
+            paintLineIcon(p, Icon::agent, QRectF(text.left() - 16, text.center().y() - 6.5, 13, 13), muted);
             p.setFont(f);
             p.setPen(muted);
             p.drawText(text, Qt::AlignVCenter | Qt::AlignRight,
@@ -514,7 +514,7 @@ void MessageBubble::paintBubble(QPainter &p, const Layout &l, const AppTheme &th
         p.save();
         p.setOpacity(p.opacity() * kReducedOpacity);
         const QRectF inner = b.adjusted(kPadH, kPadV, -kPadH, -kPadV);
-        paintInboxIcon(p, *body.icon, QRectF(inner.left(), inner.center().y() - kBodyIcon / 2, kBodyIcon, kBodyIcon),
+        paintLineIcon(p, *body.icon, QRectF(inner.left(), inner.center().y() - kBodyIcon / 2, kBodyIcon, kBodyIcon),
                        colors.text);
         p.setFont(placeholderFont(body));
         p.setPen(colors.text);
@@ -534,16 +534,16 @@ void MessageBubble::paintBubble(QPainter &p, const Layout &l, const AppTheme &th
     if (status.kind != BubbleStatus::Kind::none) {
         QColor c = muted;
         QFont f = sf;
-        std::optional<InboxIcon> icon;
-        std::optional<KitIcon> kit;
+        std::optional<Icon> icon;
+        std::optional<Icon> kit;
         switch (status.kind) {
         case BubbleStatus::Kind::sending:
-            kit = KitIcon::refresh;
+            kit = Icon::refresh;
             break;
         case BubbleStatus::Kind::failed:
             c = theme.scheme.error;
             f = boldSmallFont();
-            kit = KitIcon::error;
+            kit = Icon::error;
             break;
         case BubbleStatus::Kind::unconfirmed:
             c = theme.tokens.warning;
@@ -562,9 +562,9 @@ void MessageBubble::paintBubble(QPainter &p, const Layout &l, const AppTheme &th
         const qreal x0 = out ? l.status.right() - total : l.status.left();
         const QRectF iconRect(x0, y + (lineH - 11) / 2, 11, 11);
         if (icon)
-            paintInboxIcon(p, *icon, iconRect, c);
+            paintLineIcon(p, *icon, iconRect, c);
         else if (kit)
-            paintIcon(p, kitIcon(*kit), iconRect, c);
+            paintIcon(p, lineIcon(*kit), iconRect, c);
         p.setFont(f);
         p.setPen(c);
         p.drawText(QRectF(x0 + total - tw, y, tw + 1, lineH), Qt::AlignVCenter | Qt::AlignLeft, status.text);
@@ -596,7 +596,7 @@ void MessageBubble::paintBubble(QPainter &p, const Layout &l, const AppTheme &th
 void MessageBubble::paintActions(QPainter &p, const Layout &l, const AppTheme &theme) const
 {
     paintTextButton(p, l.discard, tr("移除"), std::nullopt, theme.scheme.primary);
-    paintTextButton(p, l.retry, tr("重試"), KitIcon::refresh, theme.scheme.primary);
+    paintTextButton(p, l.retry, tr("重試"), Icon::refresh, theme.scheme.primary);
 }
 
 void MessageBubble::paintNote(QPainter &p, const Layout &l, const AppTheme &theme) const
@@ -612,7 +612,7 @@ void MessageBubble::paintNote(QPainter &p, const Layout &l, const AppTheme &them
     const QRectF header(l.bubble.left() + kNotePad, l.bubble.top() + kNotePad, l.bubble.width() - 2 * kNotePad,
                         kNoteHeaderHeight);
     const QColor fg = note.onPrimaryContainer;
-    paintIcon(p, kitIcon(KitIcon::lock), QRectF(header.left(), header.center().y() - 7, 14, 14), note.primary);
+    paintIcon(p, lineIcon(Icon::lock), QRectF(header.left(), header.center().y() - 7, 14, 14), note.primary);
     QFont bold = appFont(TextRole::labelMedium);
     bold.setWeight(QFont::Bold);
     const QString title = tr("內部備註");
@@ -671,7 +671,7 @@ void MessageBubble::paintSystem(QPainter &p, const Layout &l, const AppTheme &th
     const QString text = QFontMetricsF(f).elidedText(m.text, Qt::ElideRight, maxText);
     const qreal total = 18 + textWidth(f, text) + timeW;
     qreal x = l.bubble.center().x() - total / 2;
-    paintIcon(p, kitIcon(KitIcon::info), QRectF(x, l.bubble.center().y() - 7, 14, 14), muted);
+    paintIcon(p, lineIcon(Icon::info), QRectF(x, l.bubble.center().y() - 7, 14, 14), muted);
     x += 18;
     p.setFont(f);
     p.setPen(muted);

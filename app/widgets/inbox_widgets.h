@@ -7,7 +7,7 @@
 #include "models/inbox_models.h"
 #include "theme/app_theme.h"
 #include "theme/status_tone.h"
-#include "widgets/inbox_icons.h"
+#include "widgets/common/icons.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -55,17 +55,17 @@ struct BubbleBody {
     enum class Kind { text, placeholder, deleted };
     Kind kind = Kind::text;
     QString text;
-    std::optional<InboxIcon> icon; // the type's icon of a placeholder, the undo icon of a deleted one
+    std::optional<Icon> icon; // the type's icon of a placeholder, the undo icon of a deleted one
 };
 BubbleBody bubbleBody(const Message &m);
 // The picture of a LINE message type.
-InboxIcon typeIcon(const QString &msgType);
+Icon typeIcon(const QString &msgType);
 
 // How a reply reached LINE: "免費回覆" for "reply", "Push" for "push", nothing otherwise.
 struct DeliveryTag {
     QString text;
     QString tooltip;
-    InboxIcon icon = InboxIcon::bolt;
+    Icon icon = Icon::bolt;
     StatusTone tone = StatusTone::neutral; // success for a free reply, neutral (muted) for Push
     bool shown() const { return !text.isEmpty(); }
     static DeliveryTag of(const QString &delivery);
@@ -86,7 +86,7 @@ struct SenderHeader {
     bool pill = false;
     QString label;
     QString groupKey; // the pill's tint: "ai" or "customers"
-    std::optional<InboxIcon> icon; // none for the AI star, which is the kit's sparkle
+    std::optional<Icon> icon; // none for the AI star, which is the kit's sparkle
 };
 SenderHeader senderHeader(const Message &m);
 

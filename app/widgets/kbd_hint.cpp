@@ -18,22 +18,6 @@ QFont capFont()
 }
 } // namespace
 
-bool usesMacKeyCaps()
-{
-#ifdef Q_OS_MACOS
-    return true;
-#else
-    return false;
-#endif
-}
-
-QString shortcutModifierKey(bool mac) { return mac ? QStringLiteral("⌘") : QStringLiteral("Ctrl"); }
-
-QString shortcutComboText(const QString &key, bool mac)
-{
-    return mac ? QStringLiteral("⌘") + key : QStringLiteral("Ctrl+") + key;
-}
-
 KbdHint::KbdHint(const QStringList &keys, bool onDark, QWidget *parent) : QWidget(parent), m_keys(keys), m_onDark(onDark)
 {
     setFont(capFont());

@@ -2,19 +2,14 @@
 // command key ⌘ on macOS and Ctrl elsewhere; the shortcuts themselves bind both.
 #pragma once
 
+#include "models/key_caps.h"
+
 #include <QStringList>
 #include <QWidget>
 
 class QPainter;
 
 namespace tovalia {
-
-// Whether key caps show the macOS symbols (⌘) on this platform.
-bool usesMacKeyCaps();
-// The command key's cap: "⌘" on macOS, "Ctrl" elsewhere.
-QString shortcutModifierKey(bool mac = usesMacKeyCaps());
-// A shortcut as one text: "⌘K" on macOS, "Ctrl+K" elsewhere.
-QString shortcutComboText(const QString &key, bool mac = usesMacKeyCaps());
 
 // One key cap as the hints draw it (for rows that paint their own caps).
 qreal keyCapWidth(const QString &key);

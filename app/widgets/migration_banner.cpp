@@ -1,7 +1,7 @@
 #include "widgets/migration_banner.h"
 
 #include "core/workspace_controller.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/shell_banner.h"
 
 #include <QVBoxLayout>
@@ -13,7 +13,7 @@ MigrationResumeBanner::MigrationResumeBanner(WorkspaceController *ws, const QStr
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_banner = new ShellBanner(kitIcon(KitIcon::cloud), tr("雲端客服搬移到其他 Cloudflare 帳號尚未完成。"),
+    m_banner = new ShellBanner(lineIcon(Icon::cloud), tr("雲端客服搬移到其他 Cloudflare 帳號尚未完成。"),
                                [](const AppTheme &t) { return t.tokens.warning; }, nullptr, this);
     layout->addWidget(m_banner);
 }

@@ -2,8 +2,8 @@
 
 #include "core/ui_text.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/icons.h"
 #include "widgets/oa_badge.h"
-#include "widgets/sidebar_icons.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -200,12 +200,12 @@ void OaMenuRow::paintEvent(QPaintEvent *)
         if (!m_entry.enabled)
             color = withAlpha(scheme.onSurface, 0.38);
         const QRectF iconBox(kPadH, (r.height() - kIcon) / 2, kIcon, kIcon);
-        const QIcon icon = m_entry.kind == OaMenuEntry::Kind::Add ? shellIcon(ShellIcon::addBusiness, color)
+        const QIcon icon = m_entry.kind == OaMenuEntry::Kind::Add ? lineIcon(Icon::addBusiness, color)
                                                                   : m_entry.icon;
         if (m_entry.kind == OaMenuEntry::Kind::Add || !m_entry.danger)
             icon.paint(&p, iconBox.toRect());
         else
-            shellIcon(ShellIcon::logout, color).paint(&p, iconBox.toRect());
+            lineIcon(Icon::logout, color).paint(&p, iconBox.toRect());
         QFont f = appFont(textStyle(TextRole::bodyMedium).withWeight(m_entry.kind == OaMenuEntry::Kind::Add ? 600 : 400));
         p.setFont(f);
         p.setPen(color);
@@ -217,11 +217,11 @@ void OaMenuRow::paintEvent(QPaintEvent *)
     case OaMenuEntry::Kind::Workspace: {
         const QColor iconColor = m_entry.current ? scheme.primary : tokens.textFaint;
         const QRectF iconBox(kPadH, (r.height() - kIcon) / 2, kIcon, kIcon);
-        shellIcon(m_entry.owned ? ShellIcon::storefront : ShellIcon::group, iconColor).paint(&p, iconBox.toRect());
+        lineIcon(m_entry.owned ? Icon::store : Icon::people, iconColor).paint(&p, iconBox.toRect());
         qreal right = r.width() - kPadH - kCheckSlot;
         if (m_entry.current) {
             const QRectF check(right + (kCheckSlot - 20) / 2.0, (r.height() - 20) / 2, 20, 20);
-            shellIcon(ShellIcon::check, scheme.primary).paint(&p, check.toRect());
+            lineIcon(Icon::check, scheme.primary).paint(&p, check.toRect());
         }
         if (m_badge)
             right = m_badge->x() - 4;

@@ -6,13 +6,13 @@
 #include "core/workspace_controller.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/create_oa_dialog.h"
-#include "widgets/sidebar_icons.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -45,7 +45,7 @@ protected:
             p.setFont(appFont(TextStyle{15, 700, 0, 1.0}));
             p.drawText(rect(), Qt::AlignCenter, QString::number(*m_slot));
         } else {
-            shellIcon(ShellIcon::storefront, tint.solid).paint(&p, QRect(7, 7, 20, 20));
+            lineIcon(Icon::store, tint.solid).paint(&p, QRect(7, 7, 20, 20));
         }
     }
 
@@ -125,10 +125,10 @@ QString oaSwitchModeHelp(OaSwitchMode mode, int workspaceCount)
 
 OaAccountsBlock::OaAccountsBlock(AuthController *auth, WorkspaceController *workspace, QWidget *parent)
     : SettingsBlock(tr("LINE 官方帳號"), new QWidget, true, parent), m_auth(auth), m_workspace(workspace),
-      m_rowsBox(new QWidget), m_rowsLayout(new QVBoxLayout(m_rowsBox)), m_add(outlinedButton(tr("新增 LINE 官方帳號")))
+      m_rowsBox(new QWidget), m_rowsLayout(new QVBoxLayout(m_rowsBox)), m_add(tonalButton(tr("新增 LINE 官方帳號")))
 {
     setSubtitle(tr("每個 LINE 官方帳號是一套獨立的雲端客服，顧客、預約、知識庫與員工各自分開。"));
-    setAside(new AsideTip(shellIcon(ShellIcon::info),
+    setAside(new AsideTip(lineIcon(Icon::info),
                           tr("部署在同一個 Cloudflare 帳號的官方帳號，會共用 AI 免費額度與每日請求數。")));
 
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -138,7 +138,7 @@ OaAccountsBlock::OaAccountsBlock(AuthController *auth, WorkspaceController *work
     cardColumn->setContentsMargins(0, 0, 0, 0);
     cardColumn->setSpacing(0);
     cardColumn->addWidget(m_rowsBox);
-    m_add->setIcon(shellIcon(ShellIcon::add, [] { return currentScheme().primary; }));
+    m_add->setIcon(lineIcon(Icon::add, [] { return currentScheme().onSecondaryContainer; }));
     cardColumn->addWidget(new CardFooter(QString(), {m_add}));
     auto *card = new AppCard(cardBody, QMargins(0, 0, 0, 0));
     auto *holder = child();
@@ -234,7 +234,7 @@ void OaAccountsBlock::refresh()
         rh->addStretch(1);
         if (r.current) {
             auto *pill = new StatusPill(tr("目前"), StatusTone::brand, right);
-            pill->setIcon(shellIcon(ShellIcon::check));
+            pill->setIcon(lineIcon(Icon::check));
             pill->setDot(false);
             rh->addWidget(pill);
         } else {
@@ -312,8 +312,8 @@ void OaModeSegment::paintEvent(QPaintEvent *)
 OaSwitchModeBlock::OaSwitchModeBlock(int workspaceCount, bool first, UiPrefs *prefs, QWidget *parent)
     : SettingsBlock(tr("官方帳號切換方式"), new QWidget, first, parent),
       m_prefs(prefs ? prefs : &UiPrefs::instance()), m_count(workspaceCount),
-      m_dropdown(new OaModeSegment(shellIcon(ShellIcon::unfold), tr("下拉選單"))),
-      m_tabs(new OaModeSegment(shellIcon(ShellIcon::tab), tr("分頁"))),
+      m_dropdown(new OaModeSegment(lineIcon(Icon::unfold), tr("下拉選單"))),
+      m_tabs(new OaModeSegment(lineIcon(Icon::tab), tr("分頁"))),
       m_help(new KitText(QString(), textStyle(TextRole::bodySmall)))
 {
     setSubtitle(tr("有多個 LINE 官方帳號時，用左上角的下拉選單或主畫面上方的分頁切換。這個設定只存在這台電腦。"));

@@ -6,11 +6,11 @@
 #include "core/workspace_controller.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/contact_avatar.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_pressable.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/oa_tabs.h"
-#include "widgets/sidebar_icons.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -93,7 +93,7 @@ protected:
             p.fillRect(rect(), theme.hoverColor());
         const qreal cy = height() / 2.0;
         if (m_row.current) {
-            shellIcon(ShellIcon::check, theme.scheme.primary).paint(&p, QRectF(width() - 16 - 22, cy - 11, 22, 22).toRect());
+            lineIcon(Icon::check, theme.scheme.primary).paint(&p, QRectF(width() - 16 - 22, cy - 11, 22, 22).toRect());
         } else if (const QString text = mobileShopBadgeText(m_row); !text.isEmpty()) {
             const QFont f = appFont(TextStyle{12, 700, 0, 1.0});
             const qreal w = std::max<qreal>(20, std::ceil(QFontMetricsF(f).horizontalAdvance(text) + 12));

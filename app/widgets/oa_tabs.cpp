@@ -6,11 +6,11 @@
 #include "models/oa_switcher_model.h"
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/oa_badge.h"
-#include "widgets/sidebar_icons.h"
 #include "widgets/sidebar_tooltip.h"
 
 #include <QCoreApplication>
@@ -251,7 +251,7 @@ void OaAddTab::paintEvent(QPaintEvent *event)
     OaTabShell::paintEvent(event);
     QPainter p(this);
     const QRectF icon(10, (kAreaHeight - 20) / 2.0, 20, 20);
-    shellIcon(ShellIcon::add, currentScheme().primary).paint(&p, icon.toRect());
+    lineIcon(Icon::add, currentScheme().primary).paint(&p, icon.toRect());
 }
 
 // ---- OaTabsBar ----
@@ -280,8 +280,8 @@ OaTabsBar::OaTabsBar(const QList<OaTabEntry> &entries, AddOaState addState, QNet
     m_scroll->installEventFilter(this);
 
     auto faint = [] { return currentTokens().textFaint; };
-    m_left = iconButton(shellIcon(ShellIcon::chevronLeft, faint), tr("向左捲動"), 20, this);
-    m_right = iconButton(shellIcon(ShellIcon::chevronRight, faint), tr("向右捲動"), 20, this);
+    m_left = iconButton(lineIcon(Icon::chevronLeft, faint), tr("向左捲動"), 20, this);
+    m_right = iconButton(lineIcon(Icon::chevronRight, faint), tr("向右捲動"), 20, this);
     for (QToolButton *b : {m_left, m_right}) {
         b->setFixedSize(32, 32);
         b->hide();

@@ -1,7 +1,7 @@
 #include "widgets/shell_banner.h"
 
 #include "theme/theme_manager.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 
 #include <QHBoxLayout>

@@ -1,14 +1,11 @@
 #include "widgets/shell_fallback_subnav.h"
 
 #include "theme/theme_manager.h"
-#include "widgets/common/count_badge.h"
-#include "widgets/common/kit_buttons.h"
 #include "widgets/common/shell_scope.h"
+#include "widgets/common/sub_nav.h"
 #include "widgets/shell_header_host.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tovalia {
@@ -18,11 +15,12 @@ ShellFallbackSubNav::ShellFallbackSubNav(ShellScope *scope, ShellHeaderCounter *
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 16, 32, 13); // the bottom border takes one more pixel
-    m_row = new QWidget(this);
-    m_rowLayout = new QHBoxLayout(m_row);
-    m_rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowLayout->setSpacing(4);
-    layout->addWidget(m_row);
+    m_subNav = new SubNav({}, {}, false, this);
+    layout->addWidget(m_subNav);
+    connect(m_subNav, &SubNav::selected, this, [this](const QString &id) {
+        if (m_scope)
+            m_scope->go(id);
+    });
     if (scope)
         connect(scope, &ShellScope::changed, this, &ShellFallbackSubNav::refresh);
     if (host)
@@ -30,7 +28,14 @@ ShellFallbackSubNav::ShellFallbackSubNav(ShellScope *scope, ShellHeaderCounter *
     refresh();
 }
 
-QStringList ShellFallbackSubNav::shownIds() const { return isHidden() ? QStringList() : m_ids; }
+QStringList ShellFallbackSubNav::shownIds() const
+{
+    QStringList ids;
+    if (!isHidden())
+        for (const SubNavItem &item : m_subNav->items())
+            ids << item.id;
+    return ids;
+}
 
 void ShellFallbackSubNav::refresh()
 {
@@ -40,39 +45,9 @@ void ShellFallbackSubNav::refresh()
         hide();
         return;
     }
-    // Rebuild the pills only when the items, badges or the current entry changed.
-    QString key = m_scope->currentEntryId();
-    for (const SubNavItem &item : m_scope->items())
-        key += u'\x1f' + item.id + u'\x1e' + item.label + u'\x1e' + QString::number(item.badge);
-    if (key != m_builtKey) {
-        m_builtKey = key;
-        // Later: the click that led here may still be running in one of these pills.
-        while (QLayoutItem *old = m_rowLayout->takeAt(0)) {
-            if (QWidget *w = old->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete old;
-        }
-        m_ids.clear();
-        for (const SubNavItem &item : m_scope->items()) {
-            const bool selected = item.id == m_scope->currentEntryId();
-            QPushButton *pill = selected ? outlinedButton(item.label, m_row) : textButton(item.label, m_row);
-            pill->setCheckable(true);
-            pill->setChecked(selected);
-            pill->setAccessibleName(item.badge > 0 ? item.label + u'，' + QString::number(item.badge) : item.label);
-            const QString id = item.id;
-            connect(pill, &QPushButton::clicked, this, [this, id] {
-                if (m_scope)
-                    m_scope->go(id);
-            });
-            m_rowLayout->addWidget(pill);
-            if (item.badge > 0)
-                m_rowLayout->addWidget(new CountBadge(item.badge, m_row));
-            m_ids << id;
-        }
-        m_rowLayout->addStretch(1);
-    }
+    // The row rebuilds its pills only when the items or their badges changed.
+    m_subNav->setItems(m_scope->items());
+    m_subNav->setCurrentId(m_scope->currentEntryId());
     show();
 }
 

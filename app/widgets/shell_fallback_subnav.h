@@ -5,12 +5,11 @@
 #include <QPointer>
 #include <QWidget>
 
-class QHBoxLayout;
-
 namespace tovalia {
 
 class ShellHeaderCounter;
 class ShellScope;
+class SubNav;
 
 class ShellFallbackSubNav : public QWidget {
     Q_OBJECT
@@ -25,6 +24,7 @@ public:
 
     // The ids of the items shown now (empty when hidden).
     QStringList shownIds() const;
+    SubNav *subNav() const { return m_subNav; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -35,10 +35,7 @@ private:
 
     QPointer<ShellScope> m_scope;
     QPointer<ShellHeaderCounter> m_host;
-    QWidget *m_row;
-    QHBoxLayout *m_rowLayout;
-    QStringList m_ids;
-    QString m_builtKey;
+    SubNav *m_subNav;
 };
 
 } // namespace tovalia

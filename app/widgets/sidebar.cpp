@@ -1,8 +1,8 @@
 #include "widgets/sidebar.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/sidebar_icons.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -37,9 +37,9 @@ void populateAccountMenu(QMenu *menu, const AccountMenuActions &menuActions)
         populateOaSwitcherMenu(menu, menuActions.switcher, menuActions.selectWorkspace, {});
         addShellMenuDivider(menu, 9);
     }
-    addShellMenuAction(menu, shellIcon(ShellIcon::person), AppSidebar::tr("我的帳號"), menuActions.openAccountPage);
-    addShellMenuAction(menu, shellIcon(ShellIcon::refresh), AppSidebar::tr("重新檢查帳號"), menuActions.recheck);
-    addShellMenuAction(menu, shellIcon(ShellIcon::logout), AppSidebar::tr("登出"), menuActions.logout, true);
+    addShellMenuAction(menu, lineIcon(Icon::person), AppSidebar::tr("我的帳號"), menuActions.openAccountPage);
+    addShellMenuAction(menu, lineIcon(Icon::refresh), AppSidebar::tr("重新檢查帳號"), menuActions.recheck);
+    addShellMenuAction(menu, lineIcon(Icon::logout), AppSidebar::tr("登出"), menuActions.logout, true);
 }
 
 AppSidebar::AppSidebar(QWidget *parent)
@@ -69,7 +69,7 @@ AppSidebar::AppSidebar(QWidget *parent)
     m_rowsBox->setAutoFillBackground(false);
     m_contentLayout->addWidget(m_scroll, 1);
 
-    m_expand = iconButton(shellIcon(ShellIcon::doubleChevronRight, [] { return currentTokens().sidebarText; }), tr("展開側欄"), 20,
+    m_expand = iconButton(lineIcon(Icon::doubleChevronRight, [] { return currentTokens().sidebarText; }), tr("展開側欄"), 20,
                           m_content);
     m_expand->setFixedSize(40, 36);
     m_contentLayout->addWidget(m_expand, 0, Qt::AlignHCenter);

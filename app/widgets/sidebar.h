@@ -13,7 +13,7 @@
 
 #include "models/nav_models.h"
 #include "widgets/oa_switcher.h"
-#include "widgets/sidebar_model.h"
+#include "models/sidebar_model.h"
 #include "widgets/sidebar_parts.h"
 
 #include <QHash>

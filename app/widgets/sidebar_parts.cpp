@@ -4,18 +4,19 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/brand_mark.h"
 #include "widgets/common/count_badge.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/kbd_hint.h"
 #include "widgets/oa_badge.h"
 #include "widgets/oa_switcher.h"
-#include "widgets/sidebar_icons.h"
 #include "widgets/sidebar_tooltip.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLinearGradient>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,7 +59,7 @@ QMenu *toggleSidebarMenu(QWidget *owner, QPointer<QMenu> &slot, int minWidth, co
 class SidebarIconView : public QWidget {
 public:
     using ColorFn = std::function<QColor(const AppTokens &)>;
-    SidebarIconView(ShellIcon icon, int size, ColorFn color, QWidget *parent)
+    SidebarIconView(Icon icon, int size, ColorFn color, QWidget *parent)
         : QWidget(parent), m_icon(icon), m_color(std::move(color))
     {
         setFixedSize(size, size);
@@ -75,19 +76,19 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        shellIcon(m_icon, m_color(currentTokens())).paint(&p, rect());
+        lineIcon(m_icon, m_color(currentTokens())).paint(&p, rect());
     }
 
 private:
-    ShellIcon m_icon;
+    Icon m_icon;
     ColorFn m_color;
 };
 
 QColor accentFocus(const AppTokens &t) { return withAlpha(t.sidebarAccent, 0.6); }
 
-QToolButton *darkIconButton(ShellIcon icon, const QString &label, QWidget *parent)
+QToolButton *darkIconButton(Icon icon, const QString &label, QWidget *parent)
 {
-    QToolButton *b = iconButton(shellIcon(icon, [] { return currentTokens().sidebarText; }), label, 20, parent);
+    QToolButton *b = iconButton(lineIcon(icon, [] { return currentTokens().sidebarText; }), label, 20, parent);
     b->setFixedSize(32, 32);
     return b;
 }
@@ -101,7 +102,7 @@ SidebarBrandActivator::SidebarBrandActivator(QWidget *parent)
       m_badge(new OaBadge(0, 0, true, this)), m_textBox(new QWidget(this)),
       m_first(new KitText(QString(), textStyle(TextRole::titleSmall).withWeight(600), m_textBox)),
       m_second(new KitText(QString(), textStyle(TextRole::bodySmall), m_textBox)),
-      m_chevrons(new SidebarIconView(ShellIcon::unfold, 18, [](const AppTokens &t) { return t.sidebarTextFaint; }, this)),
+      m_chevrons(new SidebarIconView(Icon::unfold, 18, [](const AppTokens &t) { return t.sidebarTextFaint; }, this)),
       m_tip(new DelayedToolTip(this, DelayedToolTip::kUsualWaitMs, DelayedToolTip::Placement::RightOf))
 {
     setClickable(true);
@@ -201,7 +202,7 @@ void SidebarBrandActivator::paintEvent(QPaintEvent *)
 
 SidebarBrand::SidebarBrand(QWidget *parent)
     : QWidget(parent), m_activator(new SidebarBrandActivator(this)),
-      m_collapse(darkIconButton(ShellIcon::doubleChevronLeft, tr("收合側欄"), this)), m_row(new QHBoxLayout(this))
+      m_collapse(darkIconButton(Icon::doubleChevronLeft, tr("收合側欄"), this)), m_row(new QHBoxLayout(this))
 {
     setFixedHeight(kHeight);
     m_row->setContentsMargins(10, 6, 6, 6);
@@ -308,7 +309,7 @@ void SidebarDarkButton::paintEvent(QPaintEvent *)
 
 SidebarQuickJump::SidebarQuickJump(QWidget *parent)
     : QWidget(parent), m_button(new SidebarDarkButton(true, this)),
-      m_icon(new SidebarIconView(ShellIcon::search, 18, [](const AppTokens &t) { return t.sidebarTextFaint; }, m_button)),
+      m_icon(new SidebarIconView(Icon::search, 18, [](const AppTokens &t) { return t.sidebarTextFaint; }, m_button)),
       m_label(new KitText(tr("快速前往"), textStyle(TextRole::bodyMedium), m_button)),
       m_hint(new KbdHint({shortcutModifierKey(), QStringLiteral("K")}, true, m_button)),
       m_tip(new DelayedToolTip(m_button, DelayedToolTip::kUsualWaitMs, DelayedToolTip::Placement::RightOf))
@@ -501,7 +502,9 @@ SidebarAccountBlock::SidebarAccountBlock(QWidget *parent)
     : QWidget(parent), m_tip(new DelayedToolTip(this, kExpandedTooltipWaitMs, DelayedToolTip::Placement::Usual))
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // A button for the keyboard and for screen readers: Tab reaches it, Enter or Space opens the menu.
+    setFocusPolicy(Qt::StrongFocus);
+    setKitAccessible(this, QAccessible::Button, QString());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
     setAttribute(Qt::WA_Hover);
@@ -543,6 +546,7 @@ bool SidebarAccountBlock::menuOpen() const { return m_menu && m_menu->isVisible(
 
 void SidebarAccountBlock::toggleMenu()
 {
+    Q_EMIT clicked();
     QMenu *menu = toggleSidebarMenu(this, m_menu, 240, m_builder);
     if (!menu)
         return;
@@ -560,6 +564,32 @@ void SidebarAccountBlock::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     m_hovered = false;
+    update();
+}
+
+void SidebarAccountBlock::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        toggleMenu();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void SidebarAccountBlock::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void SidebarAccountBlock::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
     update();
 }
 
@@ -584,6 +614,11 @@ void SidebarAccountBlock::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         p.setBrush(t.sidebarHover);
         p.drawRoundedRect(inner, 10, 10);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(t.focusRing, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(inner.adjusted(1, 1, -1, -1), 9, 9);
     }
     const qreal cy = inner.center().y();
     const qreal ax = m_collapsed ? (width() - kAvatar) / 2.0 : inner.left() + 8;
@@ -624,7 +659,7 @@ void SidebarAccountBlock::paintEvent(QPaintEvent *)
     p.setPen(t.sidebarTextFaint);
     p.drawText(QRectF(left, top + nm.height() + 1, w, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                sm.elidedText(accountSecondLine(m_account), Qt::ElideRight, w));
-    shellIcon(ShellIcon::unfold, t.sidebarTextFaint).paint(&p, QRectF(inner.right() - 8 - 18, cy - 9, 18, 18).toRect());
+    lineIcon(Icon::unfold, t.sidebarTextFaint).paint(&p, QRectF(inner.right() - 8 - 18, cy - 9, 18, 18).toRect());
 }
 
 } // namespace tovalia

@@ -5,7 +5,7 @@
 
 #include "models/nav_models.h"
 #include "widgets/common/kit_pressable.h"
-#include "widgets/sidebar_model.h"
+#include "models/sidebar_model.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -196,6 +196,8 @@ public:
 
     // Opens the account menu, or closes it when open.
     void toggleMenu();
+    // What a screen reader's press does: the same as a click.
+    Q_INVOKABLE void activate() { toggleMenu(); }
     bool menuOpen() const;
     QMenu *menu() const { return m_menu; }
     DelayedToolTip *toolTip() const { return m_tip; }
@@ -206,11 +208,18 @@ public:
 
     QSize sizeHint() const override;
 
+Q_SIGNALS:
+    // Told on every click, key press or screen reader press that opens or closes the menu.
+    void clicked();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     SidebarAccount m_account;

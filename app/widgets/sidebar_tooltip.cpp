@@ -1,7 +1,7 @@
 #include "widgets/sidebar_tooltip.h"
 
 #include "widgets/common/kit_buttons.h"
-#include "widgets/sidebar_model.h"
+#include "models/sidebar_model.h"
 
 #include <QApplication>
 #include <QEvent>

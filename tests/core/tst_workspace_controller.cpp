@@ -140,6 +140,7 @@ private Q_SLOTS:
         QCOMPARE(load.queryValue("workspace_id"), QStringLiteral("ws-1"));
         const RecordedRequest status = cloud->requestsFor("GET /v1/status").last();
         QCOMPARE(status.header("Authorization"), "Bearer " + ws->cachedToken()->toUtf8());
+        QCOMPARE(status.header("Accept"), QByteArray("application/json"));
     }
 
     void loadFailures()
@@ -375,14 +376,14 @@ private Q_SLOTS:
                                           << "服務設定有誤";
         QTest::newRow("200 not ok") << 200 << QByteArray(R"({"ok":false})") << "HTTP 200";
         QTest::newRow("201 ok") << 201 << QByteArray(R"({"ok":true})") << "HTTP 201";
-        QTest::newRow("404 html") << 404 << QByteArray("<html></html>") << "雲端客服回應格式錯誤（404）";
+        QTest::newRow("404 html") << 404 << QByteArray("<html></html>") << "無法連線到雲端客服：雲端客服回應格式錯誤（404）";
         QTest::newRow("502 html") << 502 << QByteArray("<html></html>")
                                   << "無法連線到雲端客服：雲端客服暫時無法使用（502）";
         QTest::newRow("bad record") << 200 << QByteArray(R"({"ok":true,"version":3})")
                                     << "無法連線到雲端客服：伺服器回應的資料格式不正確（version）";
         QTest::newRow("deep nesting") << 200
                                       << QByteArray(R"({"ok":true,"x":)") + QByteArray(8000, '[') + QByteArray(8000, ']') + R"(,"y":1})"
-                                      << "雲端客服回應格式錯誤（200）";
+                                      << "無法連線到雲端客服：雲端客服回應格式錯誤（200）";
         QTest::newRow("40 MiB") << 200 << QByteArray(R"({"ok":true,"pad":")") + QByteArray(40 << 20, 'x') + "\"}"
                                 << "無法連線到雲端客服：伺服器回應過大";
     }

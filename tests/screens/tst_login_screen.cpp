@@ -4,13 +4,16 @@
 #include "screens/login_screen.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
+#include "widgets/common/toast_host.h"
 #include "widgets/common/url_opening.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace tovalia;
@@ -137,8 +140,14 @@ private Q_SLOTS:
         addAccount(false);
         startAuth();
         auto screen = makeScreen();
-        submit(*screen, "shop@example.com", "wrong");
+        screen->emailField()->setText(QStringLiteral("shop@example.com"));
+        screen->passwordField()->setFocus();
+        QTest::keyClicks(screen->passwordField(), "wrong");
+        QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+        QVERIFY(screen->isBusy());
+        QVERIFY(screen->focusWidget() != screen->forgotPasswordButton());
         QTRY_VERIFY(!screen->isBusy());
+        QCOMPARE(screen->focusWidget(), screen->passwordField());
         QCOMPARE(screen->passwordFormError(), std::optional<QString>("帳號或密碼錯誤"));
         QCOMPARE(screen->emailField()->text(), QStringLiteral("shop@example.com"));
         QCOMPARE(screen->passwordField()->text(), QStringLiteral("wrong"));
@@ -189,6 +198,18 @@ private Q_SLOTS:
         QCOMPARE(toggle->toolTip(), QStringLiteral("隱藏密碼"));
         toggle->trigger();
         QCOMPARE(password->echoMode(), QLineEdit::Password);
+        // The toggle is reachable with Tab, named for screen readers, and Space works it.
+        QToolButton *toggleButton = nullptr;
+        for (QToolButton *b : password->findChildren<QToolButton *>())
+            if (b->defaultAction() == toggle)
+                toggleButton = b;
+        QVERIFY(toggleButton);
+        QVERIFY(toggleButton->focusPolicy() & Qt::TabFocus);
+        QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(toggleButton);
+        QVERIFY(a11y);
+        QCOMPARE(a11y->text(QAccessible::Name), QStringLiteral("顯示密碼"));
+        QTest::keyClick(toggleButton, Qt::Key_Space);
+        QCOMPARE(password->echoMode(), QLineEdit::Normal);
         QCOMPARE(password->accessibleName(), QStringLiteral("密碼"));
         QCOMPARE(screen->emailField()->accessibleName(), QStringLiteral("電子郵件"));
     }
@@ -221,6 +242,21 @@ private Q_SLOTS:
             QCOMPARE(brand->parentWidget()->width(), loginBrandPanelWidth(size.width()));
             QCOMPARE(brand->height(), size.height() - 32);
         }
+    }
+
+    // A toast raised from the form stands over the form's area, not across the brand panel.
+    void toastsStayBesideTheBrandPanel()
+    {
+        startAuth();
+        auto screen = makeScreen({1280, 820});
+        QVERIFY(screen->showsBrandPanel());
+        ToastHost *host = ToastHost::of(screen->emailField());
+        QVERIFY(host && host->parentWidget() != screen->window());
+        host->showToast(QStringLiteral("無法開啟瀏覽器"));
+        QCoreApplication::processEvents();
+        const QRect area(host->parentWidget()->mapTo(screen.get(), QPoint(0, 0)), host->parentWidget()->size());
+        QVERIFY(area.left() > 0);
+        QVERIFY(area.contains(QRect(host->mapTo(screen.get(), QPoint(0, 0)), host->size())));
     }
 
     void layoutRules()

@@ -16,6 +16,8 @@
 #include "theme/formatters.h"
 #include "widgets/cloud_guard.h"
 #include "widgets/common/count_badge.h"
+#include "widgets/common/kit_text.h"
+#include "widgets/common/sub_nav.h"
 #include "widgets/migration_banner.h"
 #include "widgets/shell_banner.h"
 #include "widgets/shell_fade.h"
@@ -27,6 +29,8 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -141,6 +145,15 @@ private Q_SLOTS:
         QVERIFY(sidebar->isVisibleTo(view));
         QVERIFY(!sidebar->inputs().collapsed);
         QVERIFY(!sidebar->inputs().canToggle);
+        // The drawer holds the focus while open; Esc closes it and the focus goes back.
+        QWidget *inDrawer = view->window()->focusWidget();
+        QVERIFY(inDrawer && inDrawer != view->window() && inDrawer->isVisible());
+        QVERIFY(!view->scope() || !inDrawer->isAncestorOf(view->pageView()));
+        QTest::keyClick(inDrawer, Qt::Key_Escape);
+        QVERIFY(!view->drawerOpen());
+        QWidget *back = view->window()->focusWidget();
+        QVERIFY(back && !sidebar->isAncestorOf(back) && back->isVisible());
+        view->openDrawer();
         // Choosing a group in the drawer closes it first.
         sidebar->rowFor(QStringLiteral("bookings"))->activate();
         QVERIFY(!view->drawerOpen());
@@ -263,6 +276,44 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         host.publish();
         QCOMPARE(host.published(), 2); // nothing after dispose, not even what was scheduled
+    }
+
+    void fallbackSubNavShowsWholeLabelsAndScrolls_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1000") << 1000;
+        QTest::newRow("800") << 800;
+        QTest::newRow("480") << 480;
+    }
+    void fallbackSubNavShowsWholeLabelsAndScrolls()
+    {
+        QFETCH(int, width);
+        signIn({workspace("w1", "owner")});
+        auto home = shell(width);
+        InnerShellView *view = home->innerView();
+        view->state()->go(QStringLiteral("bookings.calendar"));
+        ShellFallbackSubNav *fallback = view->fallbackSubNav();
+        QTRY_VERIFY(fallback->isVisible() && fallback->shownIds().size() >= 2);
+        QCoreApplication::processEvents();
+        const QList<SubNavPill *> pills = fallback->subNav()->pills();
+        QCOMPARE(pills.size(), fallback->shownIds().size());
+        const auto clipped = [&pills]() -> QString {
+            for (SubNavPill *pill : pills) {
+                auto *label = pill->findChild<KitText *>();
+                if (!label || label->width() < label->sizeHint().width())
+                    return label ? label->text() : QStringLiteral("?");
+            }
+            return {};
+        };
+        QTRY_COMPARE(clipped(), QString());
+        auto *scroll = fallback->subNav()->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QScrollBar *bar = scroll->horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        QWidget *last = pills.last();
+        const int right = last->mapTo(scroll->viewport(), QPoint(last->width(), 0)).x();
+        QVERIFY(right <= scroll->viewport()->width());
+        QVERIFY(last->mapTo(scroll->viewport(), QPoint(0, 0)).x() >= 0);
     }
 
     void fallbackSubNavFollowsTheGroupAndTheHeaders()

@@ -13,9 +13,13 @@
 #include "test_util.h"
 #include "theme/theme_manager.h"
 #include "widgets/command_palette.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/confirm_logout.h"
+#include "widgets/create_oa_dialog.h"
 #include "widgets/sidebar.h"
 #include "workspace_json.h"
 
+#include <QLineEdit>
 #include <QtTest>
 #include <functional>
 
@@ -188,6 +192,57 @@ private Q_SLOTS:
             QTRY_VERIFY(palette->isVisible());
             save(palette, u"command-palette"_s, dark);
             palette->reject();
+        });
+    }
+
+    // The cloud guard's setup panel: a workspace whose service is not deployed yet.
+    void guardPanel()
+    {
+        render([&](bool dark) {
+            const Json draft{{"id", "w1"}, {"shop_name", "小巷咖啡"}, {"role", "owner"}};
+            rememberSignIn(shopOwner(u"王小明"_s, {draft}), u"w1"_s);
+            startAuthController();
+            QCOMPARE(auth->phase(), AuthPhase::Ready);
+            auto home = shell({1280, 820});
+            InnerShellView *view = home->innerView();
+            QVERIFY(view);
+            QTRY_VERIFY(view->state()->ws()->loaded());
+            view->state()->go(u"staff.list"_s);
+            QTRY_VERIFY(home->findChild<QWidget *>(u"guardPanel"_s));
+            save(home.get(), u"guard-setup"_s, dark);
+        });
+    }
+
+    void signOutConfirmation()
+    {
+        render([&](bool dark) {
+            signIn(1);
+            auto home = shell({1280, 820});
+            settle(home.get());
+            QCoro::Task<void> asked = confirmLogout(home.get(), auth.get());
+            auto *dialog = home->findChild<AppDialog *>(u"confirmLogoutDialog"_s);
+            QVERIFY(dialog);
+            QTRY_VERIFY(dialog->isVisible());
+            save(dialog, u"sign-out-confirm"_s, dark);
+            dialog->reject();
+        });
+    }
+
+    void createDialogBusy()
+    {
+        render([&](bool dark) {
+            signIn(1);
+            server->script(u"workspace_create"_s, FakeReply::hang());
+            auto home = shell({1280, 820});
+            settle(home.get());
+            auto *dialog = new CreateOaDialog(auth.get(), 2, home.get());
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
+            QTRY_VERIFY(dialog->isVisible());
+            dialog->nameField()->setText(u"小巷咖啡 二店"_s);
+            dialog->submit();
+            QVERIFY(dialog->isBusy());
+            save(dialog, u"create-dialog-busy"_s, dark);
         });
     }
 

@@ -2,15 +2,16 @@
 #include "core/platform_services.h"
 #include "screens/blocked_screen.h"
 #include "screens/centered_panel.h"
-#include "screens/signin_kit.h"
 #include "screens/splash_screen.h"
 #include "screens/workspace_picker_screen.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "recording_url_opener.h"
+#include "widgets/common/spinner.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/common/url_opening.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -295,14 +296,18 @@ private Q_SLOTS:
         QVERIFY(opener.opened.isEmpty());
 
         const int before = server->count("me");
-        screen.recheckButton()->click();
+        screen.recheckButton()->setFocus();
+        QTest::keyClick(screen.recheckButton(), Qt::Key_Space);
         QVERIFY(auth->checking());
         QVERIFY(!screen.recheckButton()->isEnabled());
         QVERIFY(isButtonBusy(screen.recheckButton()));
+        // While it runs no other control holds the focus: a stray Space signs nobody out.
+        QVERIFY(screen.focusWidget() != screen.logoutButton());
         screen.recheckButton()->click();
         QTRY_VERIFY(!auth->checking());
         QCOMPARE(server->count("me"), before + 1);
         QVERIFY(screen.recheckButton()->isEnabled());
+        QCOMPARE(screen.focusWidget(), screen.recheckButton());
         QCOMPARE(screen.recheckButton()->text(), QStringLiteral("重新檢查"));
 
         // The server lowers its minimum: the next check leaves the update-required phase.

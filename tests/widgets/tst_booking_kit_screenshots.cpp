@@ -1,17 +1,16 @@
 // Renders every view of the booking kit in the light and the dark theme to PNG files under the
 // build tree ("screenshots/booking_kit" beside this test) for review by eye, and checks that each
 // picture shows something.
-#include "screenshot_check.h"
 #include "models/booking_models.h"
+#include "screenshot_check.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking_dialog_frame.h"
 #include "widgets/booking_dialogs.h"
 #include "widgets/booking_form_kit.h"
-#include "widgets/booking_icons.h"
 #include "widgets/booking_kit.h"
 #include "widgets/booking_views.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/resource_avatar.h"
 
@@ -93,21 +92,21 @@ const std::map<QString, Shot> &gallery()
         {u"empty_view"_s,
          {[] {
              return (new Stage(460, 360))
-                 ->add(new BookingEmptyView(kitIcon(KitIcon::calendar), u"今天沒有預約"_s, u"選擇其他日期看看。"_s,
+                 ->add(new BookingEmptyView(lineIcon(Icon::calendar), u"今天沒有預約"_s, u"選擇其他日期看看。"_s,
                                             filledButton(u"新增預約"_s), outlinedButton(u"重新整理"_s)),
                        1);
          }}},
         {u"v9_upgrade"_s,
          {[] {
              return (new Stage(460, 360))
-                 ->add(new BookingV9UpgradeView(QString(), u"候補"_s, kitIcon(KitIcon::people)), 1);
+                 ->add(new BookingV9UpgradeView(QString(), u"候補"_s, lineIcon(Icon::people)), 1);
          }}},
         {u"callouts"_s,
          {[] {
              auto *s = new Stage(480);
              s->add(new BookingStaleBanner(u"連線逾時"_s, [] {}));
-             s->add(new BookingHint(u"這個服務需要指定服務人員。"_s, kitIcon(KitIcon::info)));
-             s->add(new BookingHint(u"今天已經額滿。"_s, kitIcon(KitIcon::warning), u"warn"_s));
+             s->add(new BookingHint(u"這個服務需要指定服務人員。"_s, lineIcon(Icon::info)));
+             s->add(new BookingHint(u"今天已經額滿。"_s, lineIcon(Icon::warning), u"warn"_s));
              s->add(new BookingInlineError(u"這個時段剛剛被訂走了，請改選其他時段。"_s));
              s->add(new BookingSelectionSummary(u"3/9（日） 09:00–10:30 · 小美"_s));
              return s;
@@ -210,7 +209,7 @@ const std::map<QString, Shot> &gallery()
                   auto *frame = new BookingDialogFrame(u"新增預約"_s, u"剪髮 · 60 分鐘"_s,
                                                        {body, new BookingSelectionSummary(u"3/9（日） 09:00–10:00"_s)},
                                                        {textButton(u"取消"_s), filledButton(u"建立預約"_s)}, 560,
-                                                       kitIcon(KitIcon::calendar), w);
+                                                       lineIcon(Icon::calendar), w);
                   frame->setAttribute(Qt::WA_DeleteOnClose);
                   frame->setBusy(true);
                   frame->open();

@@ -2,13 +2,15 @@
 #include "core/workspace_controller.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
+#include "theme/theme_manager.h"
 #include "widgets/cloud_guard.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/shell_scope.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/common/status_pill.h"
 
+#include <QLayout>
 #include <QPushButton>
 #include <QtTest>
 
@@ -132,7 +134,7 @@ private Q_SLOTS:
     {
         member(QStringLiteral("manager"), record("deployed", "0.9.0", "0.9.0"));
         auto *page = new QWidget;
-        CloudGuard guard(ws.get(), kitIcon(KitIcon::calendar), QStringLiteral("預約"), {}, page);
+        CloudGuard guard(ws.get(), lineIcon(Icon::calendar), QStringLiteral("預約"), {}, page);
         QCOMPARE(guard.view(), GuardView::loading);
         QCOMPARE(textOf(guard, "guardTitle"), QStringLiteral("預約"));
         QVERIFY(!part<KitText>(guard, "guardSubtitle"));
@@ -202,7 +204,7 @@ private Q_SLOTS:
 
         member(role, record(status, worker, "0.9.0"));
         await(ws->load());
-        CloudGuard guard(ws.get(), kitIcon(KitIcon::calendar), QStringLiteral("預約"), bullets, new QWidget);
+        CloudGuard guard(ws.get(), lineIcon(Icon::calendar), QStringLiteral("預約"), bullets, new QWidget);
         QCOMPARE(textOf(guard, "guardSubtitle"), subtitle);
         QCOMPARE(part<StatusPill>(guard, "guardPill")->label(), pill);
         QCOMPARE(textOf(guard, "guardHeading"), heading);
@@ -213,13 +215,32 @@ private Q_SLOTS:
         QCOMPARE(bool(part<QWidget>(guard, "guardFooter")), footer);
         QCOMPARE(bool(part<QWidget>(guard, "guardCallout")), callout);
         QCOMPARE(guard.findChildren<StepDot *>().size(), steps);
+        if (footer) {
+            // The divider paints the theme's border colour, not a frame's black line.
+            QWidget *rule = part<QWidget>(guard, "guardRule");
+            QVERIFY(rule);
+            rule->resize(40, 1);
+            QCOMPARE(rule->grab().toImage().pixelColor(20, 0).rgb(), currentTokens().border.rgb());
+        }
+        if (steps > 0) {
+            // Each number sits on its label's centre line.
+            guard.resize(1100, 900);
+            guard.show();
+            QCoreApplication::processEvents();
+            QWidget *trail = part<QWidget>(guard, "stepTrail");
+            for (StepDot *dot : guard.findChildren<StepDot *>()) {
+                const int index = trail->layout()->indexOf(dot);
+                QWidget *label = trail->layout()->itemAt(index + 1)->widget();
+                QVERIFY(qAbs(dot->geometry().center().y() - label->geometry().center().y()) <= 1);
+            }
+        }
     }
 
     void buttonsOpenTheWizard()
     {
         member(QStringLiteral("owner"), record("deployed", "0.8.5", "0.9.0"));
         await(ws->load());
-        CloudGuard guard(ws.get(), kitIcon(KitIcon::calendar), QStringLiteral("預約"), {}, new QWidget);
+        CloudGuard guard(ws.get(), lineIcon(Icon::calendar), QStringLiteral("預約"), {}, new QWidget);
         QCOMPARE(guard.view(), GuardView::ownerUpdate);
         part<QPushButton>(guard, "guardAction")->click();
         QCOMPARE(wizards, (QList<std::pair<bool, QString>>{{true, "示範店"}}));
@@ -235,7 +256,7 @@ private Q_SLOTS:
         member(QStringLiteral("owner"), record("draft"));
         server->script(QStringLiteral("workspace"), FakeReply::ok());
         await(ws->load());
-        CloudGuard guard(ws.get(), kitIcon(KitIcon::calendar), QStringLiteral("預約"), {}, new QWidget);
+        CloudGuard guard(ws.get(), lineIcon(Icon::calendar), QStringLiteral("預約"), {}, new QWidget);
         QCOMPARE(guard.view(), GuardView::ownerSetup);
         auto *button = part<QPushButton>(guard, "guardAction");
         QCOMPARE(button->text(), QStringLiteral("開始設定"));
@@ -250,7 +271,7 @@ private Q_SLOTS:
         server->script(QStringLiteral("workspace"), FakeReply::raw("upstream down", 503));
         await(ws->load());
         auto *page = new QWidget;
-        CloudGuard guard(ws.get(), kitIcon(KitIcon::calendar), QStringLiteral("預約"), {}, page);
+        CloudGuard guard(ws.get(), lineIcon(Icon::calendar), QStringLiteral("預約"), {}, page);
         QCOMPARE(guard.view(), GuardView::loadFailed);
         QCOMPARE(textOf(guard, "guardText"), *ws->error());
         QVERIFY(!part<QWidget>(guard, "stepTrail")); // no invitation to deploy
@@ -271,7 +292,7 @@ private Q_SLOTS:
         ShellScope scope;
         scope.setItems({{"bookings.calendar", "預約日曆", 0, {}}, {"bookings.hours", "營業時間與店休", 0, {}}});
         scope.setCurrentEntryId(QStringLiteral("bookings.hours"));
-        auto *guard = new CloudGuard(ws.get(), kitIcon(KitIcon::calendar), QStringLiteral("預約"), {}, new QWidget);
+        auto *guard = new CloudGuard(ws.get(), lineIcon(Icon::calendar), QStringLiteral("預約"), {}, new QWidget);
         QCOMPARE(guard->headerTitle(), QStringLiteral("預約")); // outside the shell
         scope.install(&area);
         guard->setParent(&area);

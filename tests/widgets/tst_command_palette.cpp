@@ -1,5 +1,5 @@
 #include "widgets/command_palette.h"
-#include "widgets/command_palette_model.h"
+#include "models/command_palette_model.h"
 #include "widgets/kbd_hint.h"
 
 #include <QLineEdit>
@@ -232,6 +232,33 @@ private Q_SLOTS:
         QTest::keyClick(palette->searchField(), Qt::Key_Escape);
         QVERIFY(palette->isClosing());
         QCOMPARE(ran, 0);
+    }
+
+    // Opening and closing fade the palette and scale its panel between 0.98 and 1 over 160 ms.
+    void paletteFadesAndScales()
+    {
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<CommandPalette> palette =
+            showCommandPalette(&window, actions(1), {}, NavView::forRole(u"owner"_s), [](const QString &) {});
+        QVariantAnimation *fade = palette->fadeAnimation();
+        QCOMPARE(fade->duration(), 160);
+        QTRY_COMPARE(fade->state(), QAbstractAnimation::Running);
+        fade->setCurrentTime(0);
+        QCOMPARE(palette->panelScale(), 0.98);
+        fade->setCurrentTime(fade->duration());
+        QCOMPARE(palette->panelScale(), 1.0);
+        const QRect full = palette->panel()->geometry();
+        palette->reject();
+        fade->setCurrentTime(fade->duration() / 2);
+        const qreal half = palette->panelScale();
+        QVERIFY(half > 0.98 && half < 1.0);
+        QVERIFY(palette->panel()->width() < full.width());
+        QVERIFY((palette->panel()->geometry().center() - full.center()).manhattanLength() <= 2);
+        fade->setCurrentTime(fade->duration());
+        QTRY_VERIFY(!palette);
     }
 
     void keyCaps()

@@ -147,13 +147,13 @@ private Q_SLOTS:
 
     void typeIcons()
     {
-        QCOMPARE(typeIcon("image"), InboxIcon::image);
-        QCOMPARE(typeIcon("video"), InboxIcon::videoCamera);
-        QCOMPARE(typeIcon("audio"), InboxIcon::microphone);
-        QCOMPARE(typeIcon("file"), InboxIcon::paperClip);
-        QCOMPARE(typeIcon("location"), InboxIcon::placePin);
-        QCOMPARE(typeIcon("sticker"), InboxIcon::smile);
-        QCOMPARE(typeIcon("flex"), InboxIcon::speechBubble);
+        QCOMPARE(typeIcon("image"), Icon::image);
+        QCOMPARE(typeIcon("video"), Icon::videoCamera);
+        QCOMPARE(typeIcon("audio"), Icon::microphone);
+        QCOMPARE(typeIcon("file"), Icon::paperClip);
+        QCOMPARE(typeIcon("location"), Icon::placePin);
+        QCOMPARE(typeIcon("sticker"), Icon::smile);
+        QCOMPARE(typeIcon("flex"), Icon::speechBubble);
     }
 
     void statusColumn_data()

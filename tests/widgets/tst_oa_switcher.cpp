@@ -3,6 +3,7 @@
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/spinner.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/settings_block.h"
 #include "widgets/create_oa_dialog.h"
@@ -260,6 +261,7 @@ private Q_SLOTS:
         QVERIFY(dialog->isBusy());
         QVERIFY(!dialog->submitButton()->isEnabled() && !dialog->cancelButton()->isEnabled());
         QCOMPARE(dialog->submitButton()->text(), u"建立中…"_s);
+        QVERIFY(isButtonBusy(dialog->submitButton())); // the kit's spinner
         QTRY_COMPARE(created.size(), 1);
         QCOMPARE(server->count(u"workspace_create"_s), 1);
         QCOMPARE(server->requestsFor(u"workspace_create"_s).first().json->value("shop_name", ""), "小樹美髮 信義店");
@@ -281,6 +283,8 @@ private Q_SLOTS:
         QCOMPARE(dialog.errorLabel()->text(), u"建立失敗，請稍後再試"_s);
         QCOMPARE(dialog.nameField()->text(), u"二號店"_s);
         QVERIFY(dialog.nameField()->isEnabled() && dialog.submitButton()->isEnabled());
+        QCOMPARE(dialog.submitButton()->text(), u"建立並開始設定"_s);
+        QVERIFY(!isButtonBusy(dialog.submitButton()));
         QTest::keyClick(dialog.nameField(), Qt::Key_A);
         QVERIFY(dialog.errorText().isEmpty());
 

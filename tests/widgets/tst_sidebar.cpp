@@ -3,7 +3,7 @@
 #include "widgets/kbd_hint.h"
 #include "widgets/oa_badge.h"
 #include "widgets/sidebar.h"
-#include "widgets/sidebar_model.h"
+#include "models/sidebar_model.h"
 #include "widgets/sidebar_tooltip.h"
 
 #include <QHBoxLayout>
@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <QWidgetAction>
+#include <QAccessible>
 #include <QtTest>
 
 using namespace tovalia;
@@ -372,6 +373,29 @@ private Q_SLOTS:
         QTest::mouseMove(menu, r.center());
         QTest::mouseClick(menu, Qt::LeftButton, {}, r.center());
         QCOMPARE(adds, 1);
+    }
+
+    // The account block is a button for the keyboard and screen readers.
+    void accountBlockByKeyboard()
+    {
+        QWidget window;
+        auto *sidebar = new AppSidebar(&window);
+        sidebar->setInputs(inputs());
+        sidebar->setAccountMenuBuilder([](QMenu *menu) { menu->addAction(u"登出"_s); });
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SidebarAccountBlock *block = sidebar->accountBlock();
+        SidebarAccount account;
+        account.name = u"王小明"_s;
+        block->setAccount(account);
+        QVERIFY(block->focusPolicy() & Qt::TabFocus);
+        QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(block);
+        QVERIFY(a11y);
+        QCOMPARE(a11y->role(), QAccessible::Button);
+        QVERIFY(!a11y->text(QAccessible::Name).isEmpty());
+        QTest::keyClick(block, Qt::Key_Space);
+        QTRY_VERIFY(block->menuOpen());
     }
 
     void accountMenu()

@@ -4,8 +4,8 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icon_chip.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_text.h"
 
 #include <QGuiApplication>
@@ -116,7 +116,7 @@ AppDialog::AppDialog(const QString &title, const QIcon &icon, QWidget *content, 
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
-    auto *close = iconButton(kitIcon(KitIcon::close), tr("關閉"), 20, m_header);
+    auto *close = iconButton(lineIcon(Icon::close), tr("關閉"), 20, m_header);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     close->hide();
     m_close = close;

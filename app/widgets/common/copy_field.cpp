@@ -1,8 +1,8 @@
 #include "widgets/common/copy_field.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/toast_host.h"
 
@@ -25,7 +25,7 @@ CopyField::CopyField(const QString &value, const QString &label, QWidget *parent
     m_text->setWordWrap(false);
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
-    m_button = iconButton(kitIcon(KitIcon::copy), tr("複製") + label, 18, this);
+    m_button = iconButton(lineIcon(Icon::copy), tr("複製") + label, 18, this);
     m_button->setFixedSize(36, 36);
     connect(m_button, &QToolButton::clicked, this, &CopyField::copy);
     row->addWidget(m_button, 0, Qt::AlignVCenter);

@@ -5,7 +5,7 @@
 #include "widgets/common/app_card.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icon_chip.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 
@@ -102,7 +102,7 @@ void EmptyState::build(const QIcon &icon, const QString &title, const QString &m
             auto *row = new QHBoxLayout(line);
             row->setContentsMargins(0, 6, 0, 6);
             row->setSpacing(12);
-            auto *check = new KitIconView(kitIcon(KitIcon::checkCircle), 18,
+            auto *check = new KitIconView(lineIcon(Icon::checkCircle), 18,
                                           [this, key, color] { return kitGroupTint(this, color, key).solid; }, line);
             auto *checkBox = new QVBoxLayout;
             checkBox->setContentsMargins(0, 2, 0, 0);
@@ -155,7 +155,7 @@ void EmptyState::build(const QIcon &icon, const QString &title, const QString &m
 }
 
 ForbiddenState::ForbiddenState(const QString &message, QWidget *parent)
-    : EmptyState(kitIcon(KitIcon::lock), tr("你的帳號沒有這個權限"), message,
+    : EmptyState(lineIcon(Icon::lock), tr("你的帳號沒有這個權限"), message,
                  Options{{}, nullptr, nullptr, QStringLiteral("settings"), std::nullopt, false}, parent)
 {
 }

@@ -1,7 +1,7 @@
 #include "widgets/common/icon_chip.h"
 
 #include "theme/theme_manager.h"
-#include "widgets/common/kit_icons.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/shell_scope.h"
 
 #include <QLinearGradient>

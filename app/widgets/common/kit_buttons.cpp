@@ -20,6 +20,8 @@ QPushButton *make(const QString &text, const char *kind, QWidget *parent)
 
 QPushButton *filledButton(const QString &text, QWidget *parent) { return make(text, "filled", parent); }
 
+QPushButton *tonalButton(const QString &text, QWidget *parent) { return make(text, "tonal", parent); }
+
 QPushButton *outlinedButton(const QString &text, QWidget *parent) { return make(text, "outlined", parent); }
 
 QPushButton *textButton(const QString &text, QWidget *parent) { return make(text, "text", parent); }

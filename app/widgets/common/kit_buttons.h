@@ -1,5 +1,6 @@
-// The console's buttons: filled (primary), outlined and text buttons, and compact icon buttons,
-// all drawn by the global style from the theme.
+// The console's buttons: filled (primary), tonal, outlined and text buttons, and compact icon
+// buttons, all drawn by the global style from the theme. The filled button in the error colour is
+// DangerButton.
 #pragma once
 
 #include <QIcon>
@@ -12,6 +13,8 @@ class QWidget;
 namespace tovalia {
 
 QPushButton *filledButton(const QString &text, QWidget *parent = nullptr);
+// Filled in the secondary container colour: a quieter call to action than the filled kind.
+QPushButton *tonalButton(const QString &text, QWidget *parent = nullptr);
 QPushButton *outlinedButton(const QString &text, QWidget *parent = nullptr);
 QPushButton *textButton(const QString &text, QWidget *parent = nullptr);
 // An icon button whose tooltip and accessible name are `label`.

@@ -1,8 +1,8 @@
 #include "widgets/common/kit_rows.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_text.h"
 
 #include <QEvent>
@@ -117,7 +117,7 @@ bool InlineHelp::event(QEvent *event)
 void InlineHelp::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    paintIcon(p, kitIcon(KitIcon::help), QRectF(0, 0, m_size, m_size), currentTokens().textFaint);
+    paintIcon(p, lineIcon(Icon::help), QRectF(0, 0, m_size, m_size), currentTokens().textFaint);
 }
 
 SettingsRow::SettingsRow(const QString &title, const QIcon &icon, QWidget *parent) : QWidget(parent)

@@ -1,7 +1,7 @@
 #include "widgets/common/mobile_blocks.h"
 
-#include "widgets/common/mobile_icons.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
@@ -150,7 +150,7 @@ MobileDesktopIcon::MobileDesktopIcon(int size, QWidget *parent) : QWidget(parent
 void MobileDesktopIcon::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    paintMobileIcon(p, MobileIcon::desktop, QRectF(rect()), muted(currentTheme()));
+    paintLineIcon(p, Icon::desktop, QRectF(rect()), muted(currentTheme()));
 }
 
 MobileDesktopNote::MobileDesktopNote(const QString &text, QWidget *parent) : QWidget(parent)

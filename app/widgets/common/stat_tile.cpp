@@ -2,8 +2,8 @@
 
 #include "theme/theme_manager.h"
 #include "widgets/common/icon_chip.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_text.h"
 
 #include <QFontMetricsF>
@@ -70,7 +70,7 @@ protected:
             p.setBrush(m_tile->solidColor());
             p.drawEllipse(QRectF(4, 4, 8, 8));
         } else if (m_tile->isClickable()) {
-            paintIcon(p, kitIcon(KitIcon::arrowOutward), QRectF(0, 0, 16, 16),
+            paintIcon(p, lineIcon(Icon::arrowOutward), QRectF(0, 0, 16, 16),
                       withAlphaFactor(currentTokens().textFaint, 0.7));
         }
     }

@@ -1,9 +1,9 @@
 #include "widgets/common/status_pill.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>

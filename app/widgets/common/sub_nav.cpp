@@ -56,6 +56,8 @@ SubNavPill::SubNavPill(const SubNavItem &item, bool selected, bool compact, QWid
 {
     setClickable(true);
     setFixedHeight(compact ? 32 : 36);
+    // A pill never shrinks below its label: the row scrolls instead of clipping.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     const int side = compact ? 12 : 14;
     row->setContentsMargins(side, 0, side, 0);
@@ -75,7 +77,7 @@ SubNavPill::SubNavPill(const SubNavItem &item, bool selected, bool compact, QWid
         m_badge = new CountBadge(item.badge, this);
         row->addWidget(m_badge, 0, Qt::AlignVCenter);
     }
-    setKitAccessible(this, QAccessible::Button, accessibleLabel(item));
+    setKitAccessible(this, QAccessible::PageTab, accessibleLabel(item));
     restyle();
 }
 
@@ -130,7 +132,7 @@ SubNav::SubNav(const QList<SubNavItem> &items, const QString &currentId, bool co
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidgetResizable(false); // fitRow sizes the row: the scroll area would squeeze it
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     m_row = new PillRow(&m_pills);
@@ -139,6 +141,7 @@ SubNav::SubNav(const QList<SubNavItem> &items, const QString &currentId, bool co
     m_rowLayout->setContentsMargins(0, 0, 0, kShadowRoom);
     m_rowLayout->setSpacing(4);
     m_scroll->setWidget(m_row);
+    m_row->installEventFilter(this);
     outer->addWidget(m_scroll);
     setFixedHeight((compact ? 32 : 36) + kShadowRoom);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -158,6 +161,15 @@ void SubNav::setCurrentId(const QString &id)
     m_currentId = id;
     for (SubNavPill *pill : m_pills)
         pill->setSelected(pill->item().id == id);
+    fitRow();
+}
+
+void SubNav::fitRow()
+{
+    const QSize view = m_scroll->viewport()->size();
+    const QSize wanted(std::max(view.width(), m_rowLayout->sizeHint().width()), view.height());
+    if (m_row->size() != wanted)
+        m_row->resize(wanted);
 }
 
 void SubNav::rebuild()
@@ -178,10 +190,15 @@ void SubNav::rebuild()
         m_pills.append(pill);
     }
     m_rowLayout->addStretch(1);
+    fitRow();
 }
 
 bool SubNav::eventFilter(QObject *watched, QEvent *event)
 {
+    // A pill's width changed (its label's weight follows the selection), or the view's width.
+    if ((watched == m_row && event->type() == QEvent::LayoutRequest)
+        || (watched == m_scroll->viewport() && event->type() == QEvent::Resize))
+        fitRow();
     // A vertical wheel scrolls the row sideways.
     if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);

@@ -61,6 +61,8 @@ protected:
 
 private:
     void rebuild();
+    // The row is as wide as its pills need (never squeezed: it scrolls), at least the view's width.
+    void fitRow();
 
     QList<SubNavItem> m_items;
     QString m_currentId;

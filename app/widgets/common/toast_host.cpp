@@ -3,8 +3,8 @@
 #include "theme/fixed_colors.h"
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_pressable.h"
 #include "widgets/common/kit_text.h"
 
@@ -71,8 +71,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        paintIcon(p, kitIcon(KitIcon::close), QRectF(7, 7, 18, 18),
-                  withAlpha(m_error ? errorForeground() : QColor(Qt::white), 0.7));
+        paintIcon(p, lineIcon(Icon::close), QRectF(7, 7, 18, 18),
+                  m_error ? withAlpha(errorForeground(), 0.7) : QColor::fromRgba(fixed::kToastCloseOnInk));
     }
 
 private:

@@ -1,7 +1,8 @@
 #include "widgets/common/toolbar_search.h"
 
 #include "theme/app_theme.h"
-#include "widgets/common/kit_icons.h"
+#include "theme/theme_manager.h"
+#include "widgets/common/icons.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -21,8 +22,8 @@ ToolbarSearch::ToolbarSearch(const QString &hint, int width, QWidget *parent) : 
     m_edit->setFont(appFont(TextRole::bodyMedium));
     m_edit->setTextMargins(2, 0, 2, 0);
     m_edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_edit->addAction(kitIconFaint(KitIcon::search), QLineEdit::LeadingPosition);
-    m_clear = m_edit->addAction(kitIconFaint(KitIcon::close), QLineEdit::TrailingPosition);
+    m_edit->addAction(lineIcon(Icon::search, [] { return currentTokens().textFaint; }), QLineEdit::LeadingPosition);
+    m_clear = m_edit->addAction(lineIcon(Icon::close, [] { return currentTokens().textFaint; }), QLineEdit::TrailingPosition);
     m_clear->setToolTip(tr("清除"));
     m_clear->setText(tr("清除"));
     m_clear->setVisible(false);

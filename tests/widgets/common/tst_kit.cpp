@@ -8,10 +8,11 @@
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/copy_field.h"
 #include "widgets/common/count_badge.h"
+#include "widgets/common/danger_button.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/icon_chip.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/list_row.h"
@@ -40,6 +41,7 @@
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QAccessible>
 #include <QtTest>
 
 using namespace tovalia;
@@ -89,7 +91,7 @@ public:
         for (int i = 0; i < itemCount; ++i)
             items.append({u"bookings.e%1"_s.arg(i), u"項目 %1"_s.arg(i), 0, QIcon()});
         scope.setCurrentEntryId(u"bookings.e0"_s);
-        scope.setGroupIcon(kitIcon(KitIcon::calendar));
+        scope.setGroupIcon(lineIcon(Icon::calendar));
         scope.setItems(items);
         scope.setHeaderHost(&host);
         scope.install(area);
@@ -212,7 +214,7 @@ private Q_SLOTS:
         StatusPill pill(u"運作中"_s, StatusTone::success);
         pill.setDot(true);
         QVERIFY(pill.showsDot());
-        pill.setIcon(kitIcon(KitIcon::check));
+        pill.setIcon(lineIcon(Icon::check));
         QVERIFY(pill.showsIcon());
         QVERIFY(!pill.showsDot());
     }
@@ -412,10 +414,10 @@ private Q_SLOTS:
     void settingsGroupLines()
     {
         SettingsGroup group;
-        group.addChild(new SettingsRow(u"店名"_s, kitIcon(KitIcon::store)));
-        group.addChild(new SettingsRow(u"通知"_s, kitIcon(KitIcon::bell)));
+        group.addChild(new SettingsRow(u"店名"_s, lineIcon(Icon::store)));
+        group.addChild(new SettingsRow(u"通知"_s, lineIcon(Icon::bell)));
         group.addChild(new KitText(u"其他"_s));
-        group.addChild(new SettingsRow(u"雲端"_s, kitIcon(KitIcon::cloud)));
+        group.addChild(new SettingsRow(u"雲端"_s, lineIcon(Icon::cloud)));
         QCOMPARE(group.lineInsetBefore(0), -1);
         QCOMPARE(group.lineInsetBefore(1), 54);
         QCOMPARE(group.lineInsetBefore(2), 20);
@@ -494,7 +496,7 @@ private Q_SLOTS:
     {
         QFETCH(int, maxWidth);
         QFETCH(int, lowest);
-        AppDialog dialog(u"標題"_s, kitIcon(KitIcon::add), new KitText(u"內容"_s));
+        AppDialog dialog(u"標題"_s, lineIcon(Icon::add), new KitText(u"內容"_s));
         dialog.setMaxWidth(maxWidth);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -505,20 +507,20 @@ private Q_SLOTS:
 
     void dialogFooterAndChip()
     {
-        AppDialog plain(u"新增"_s, kitIcon(KitIcon::add), new KitText(u"內容"_s));
+        AppDialog plain(u"新增"_s, lineIcon(Icon::add), new KitText(u"內容"_s));
         QVERIFY(!plain.hasFooter());
         // Dialogs lie outside the shell: without a key the chip takes the overview colour.
         QCOMPARE(plain.chip()->tint().solid, currentTokens().groupColor(u"overview"_s).solid);
         plain.setActions({outlinedButton(u"取消"_s)});
         QVERIFY(plain.hasFooter());
 
-        AppDialog destructive(u"刪除"_s, kitIcon(KitIcon::person), new KitText(u"內容"_s));
+        AppDialog destructive(u"刪除"_s, lineIcon(Icon::person), new KitText(u"內容"_s));
         destructive.setGroupKey(u"customers"_s);
         QCOMPARE(destructive.chip()->tint().solid, currentTokens().groupColor(u"customers"_s).solid);
         destructive.setDestructive(true);
         QCOMPARE(destructive.chip()->tint().solid, currentScheme().error);
 
-        AppDialog closable(u"設定"_s, kitIcon(KitIcon::settings), new KitText(u"內容"_s));
+        AppDialog closable(u"設定"_s, lineIcon(Icon::settings), new KitText(u"內容"_s));
         closable.setShowClose(true);
         closable.show();
         QSignalSpy finished(&closable, &QDialog::finished);
@@ -534,9 +536,9 @@ private Q_SLOTS:
     {
         ShellWindow shell;
         shell.scope.setCurrentEntryId(u"inbox.all"_s);
-        auto *inside = new IconChip(kitIcon(KitIcon::chat), 32);
+        auto *inside = new IconChip(lineIcon(Icon::chat), 32);
         shell.areaLayout->addWidget(inside);
-        IconChip outside(kitIcon(KitIcon::chat), 32);
+        IconChip outside(lineIcon(Icon::chat), 32);
         QCOMPARE(inside->tint().solid, currentTokens().groupColor(u"service"_s).solid);
         QCOMPARE(outside.tint().solid, currentTokens().groupColor(u"overview"_s).solid);
         inside->setGroupKey(u"ai"_s);
@@ -552,7 +554,7 @@ private Q_SLOTS:
         options.action = filledButton(u"新增"_s);
         options.secondaryAction = outlinedButton(u"略過"_s);
         options.compact = true;
-        EmptyState state(kitIcon(KitIcon::inbox), u"沒有資料"_s, u"說明"_s, options);
+        EmptyState state(lineIcon(Icon::inbox), u"沒有資料"_s, u"說明"_s, options);
         state.resize(420, 400);
         state.show();
         QVERIFY(QTest::qWaitForWindowExposed(&state));
@@ -638,7 +640,7 @@ private Q_SLOTS:
         QVERIFY(!header->subNav());
         QVERIFY(!header->chip()->isVisibleTo(header));
         QCOMPARE(header->outerPadding().top(), 28);
-        header->setIcon(kitIcon(KitIcon::settings));
+        header->setIcon(lineIcon(Icon::settings));
         QVERIFY(header->chip()->isVisibleTo(header));
         QCOMPARE(header->chip()->tint().solid, currentTokens().groupColor(u"overview"_s).solid);
     }
@@ -691,6 +693,30 @@ private Q_SLOTS:
         QVERIFY(!body.isRefreshing());
     }
 
+    // Each filled kind paints its ground from the theme, in both themes.
+    void buttonGrounds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("filled") << "filled";
+        QTest::newRow("tonal") << "tonal";
+        QTest::newRow("danger") << "danger";
+    }
+    void buttonGrounds()
+    {
+        QFETCH(QString, kind);
+        for (const bool dark : {false, true}) {
+            theme->setDark(dark, false);
+            const ColorScheme &s = currentScheme();
+            std::unique_ptr<QPushButton> button(kind == u"filled"_s  ? filledButton(u"確定"_s)
+                                                : kind == u"tonal"_s ? tonalButton(u"確定"_s)
+                                                                     : new DangerButton(u"確定"_s));
+            const QColor expected = kind == u"filled"_s ? s.primary : kind == u"tonal"_s ? s.secondaryContainer : s.error;
+            button->resize(120, 40);
+            const QImage image = button->grab().toImage();
+            QCOMPARE(image.pixelColor(6, 20).rgb(), expected.rgb());
+        }
+    }
+
     void subNavPill_data()
     {
         QTest::addColumn<int>("badge");
@@ -714,6 +740,13 @@ private Q_SLOTS:
         QVERIFY(nav.pills().at(0)->isSelected());
         nav.setCurrentId(u"mine"_s);
         QVERIFY(nav.pills().at(1)->isSelected());
+        // Announced as page tabs with their selected state.
+        for (SubNavPill *p : nav.pills()) {
+            QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(p);
+            QVERIFY(a11y);
+            QCOMPARE(a11y->role(), QAccessible::PageTab);
+            QCOMPARE(bool(a11y->state().selected), p->isSelected());
+        }
     }
 
     void listRowFill()

@@ -13,8 +13,8 @@
 #include "widgets/common/count_badge.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/icon_chip.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kit_icons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/list_row.h"
@@ -106,8 +106,8 @@ public:
         area->layout()->setContentsMargins(0, 0, 0, 0);
         v->addWidget(area);
         scope.setCurrentEntryId(u"bookings.calendar"_s);
-        scope.setGroupIcon(kitIcon(KitIcon::calendar));
-        scope.setItems({{u"bookings.calendar"_s, u"行事曆"_s, 0, kitIcon(KitIcon::calendar)},
+        scope.setGroupIcon(lineIcon(Icon::calendar));
+        scope.setItems({{u"bookings.calendar"_s, u"行事曆"_s, 0, lineIcon(Icon::calendar)},
                         {u"bookings.list"_s, u"預約列表"_s, 3, QIcon()},
                         {u"bookings.services"_s, u"服務項目"_s, 0, QIcon()}});
         scope.setHeaderHost(&host);
@@ -145,7 +145,7 @@ const std::map<QString, Factory> &gallery()
              auto *disabled = filledButton(u"停用"_s);
              disabled->setEnabled(false);
              s->row({filledButton(u"儲存"_s), outlinedButton(u"取消"_s), textButton(u"了解更多"_s), disabled,
-                     iconButton(kitIcon(KitIcon::refresh), u"重新整理"_s)});
+                     iconButton(lineIcon(Icon::refresh), u"重新整理"_s)});
              return s;
          }},
         {u"standard_controls"_s,
@@ -184,13 +184,13 @@ const std::map<QString, Factory> &gallery()
         {u"section_card"_s,
          [] {
              auto *s = new Stage(480);
-             auto *card = new SectionCard(u"店家資訊"_s, kitIcon(KitIcon::store),
+             auto *card = new SectionCard(u"店家資訊"_s, lineIcon(Icon::store),
                                           new KitText(u"營業時間、地址與聯絡方式。"_s));
              card->setSubtitle(u"顧客在預約頁看到的資料"_s);
              card->setGroupKey(u"settings"_s);
              card->setTrailing(textButton(u"編輯"_s));
              s->add(card);
-             auto *plain = new SectionCard(u"今日概況"_s, kitIcon(KitIcon::barChart),
+             auto *plain = new SectionCard(u"今日概況"_s, lineIcon(Icon::barChart),
                                            new KitText(u"沒有分隔線的區塊"_s), QMargins(20, 12, 20, 20), false);
              s->add(plain);
              return s;
@@ -225,7 +225,7 @@ const std::map<QString, Factory> &gallery()
              }
              s->row(tones);
              auto *withIcon = new StatusPill(u"已允許"_s, StatusTone::success);
-             withIcon->setIcon(kitIcon(KitIcon::check));
+             withIcon->setIcon(lineIcon(Icon::check));
              withIcon->setDot(true);
              s->row({withIcon, new StatusPill(u"人工確認"_s, StatusTone::warning), new RolePill(u"owner"_s),
                      new RolePill(u"manager"_s), new RolePill(u"frontdesk"_s), new RolePill(u"staff"_s),
@@ -237,11 +237,11 @@ const std::map<QString, Factory> &gallery()
              auto *s = new Stage(520);
              auto *a = new Callout(u"雲端服務需要更新到最新版本，才能使用這項功能。"_s, StatusTone::warning);
              a->setTitle(u"需要更新"_s);
-             a->setIcon(kitIcon(KitIcon::warning));
+             a->setIcon(lineIcon(Icon::warning));
              a->setTrailing(filledButton(u"更新"_s));
              s->add(a);
              auto *b = new Callout(u"無法連線到雲端服務。"_s, StatusTone::danger);
-             b->setIcon(kitIcon(KitIcon::error));
+             b->setIcon(lineIcon(Icon::error));
              s->add(b);
              s->add(new Callout(u"部署進行中，請稍候。"_s, StatusTone::info));
              return s;
@@ -252,15 +252,15 @@ const std::map<QString, Factory> &gallery()
              QList<QWidget *> chips;
              for (const QString &key : {u"overview"_s, u"service"_s, u"customers"_s, u"bookings"_s, u"staff"_s,
                                         u"ai"_s, u"line"_s, u"settings"_s, u"reports"_s}) {
-                 auto *chip = new IconChip(kitIcon(KitIcon::sparkle), 38);
+                 auto *chip = new IconChip(lineIcon(Icon::sparkle), 38);
                  chip->setGroupKey(key);
                  chips << chip;
              }
              s->row(chips);
-             auto *filled = new IconChip(kitIcon(KitIcon::chat), 48);
+             auto *filled = new IconChip(lineIcon(Icon::chat), 48);
              filled->setGroupKey(u"service"_s);
              filled->setFilled(true);
-             auto *explicitColour = new IconChip(kitIcon(KitIcon::bell), 32);
+             auto *explicitColour = new IconChip(lineIcon(Icon::bell), 32);
              explicitColour->setColor(QColor::fromRgba(0xFFDB2777));
              s->row({filled, explicitColour});
              return s;
@@ -286,15 +286,15 @@ const std::map<QString, Factory> &gallery()
         {u"stat_tiles"_s,
          [] {
              auto *s = new Stage(600);
-             auto *a = new StatTile(u"今日預約"_s, u"12"_s, kitIcon(KitIcon::calendar));
+             auto *a = new StatTile(u"今日預約"_s, u"12"_s, lineIcon(Icon::calendar));
              a->setGroupKey(u"bookings"_s);
              a->setUnit(u"筆"_s);
              a->setCaption(u"比昨天多 3 筆"_s);
              a->setTappable(true);
-             auto *b = new StatTile(u"待回覆"_s, u"5"_s, kitIcon(KitIcon::chat));
+             auto *b = new StatTile(u"待回覆"_s, u"5"_s, lineIcon(Icon::chat));
              b->setGroupKey(u"service"_s);
              b->setHighlight(true);
-             auto *c = new StatTile(u"顧客"_s, u"1,234"_s, kitIcon(KitIcon::people));
+             auto *c = new StatTile(u"顧客"_s, u"1,234"_s, lineIcon(Icon::people));
              for (StatTile *t : {a, b, c})
                  t->setMinimumWidth(170);
              s->row({a, b, c});
@@ -309,9 +309,9 @@ const std::map<QString, Factory> &gallery()
              v->setSpacing(0);
              v->addWidget(new KeyValueRow(u"店名"_s, u"晨光咖啡"_s));
              auto *phone = new KeyValueRow(u"電話"_s, u"02-2345-6789"_s);
-             phone->setIcon(kitIcon(KitIcon::person));
+             phone->setIcon(lineIcon(Icon::person));
              v->addWidget(phone);
-             v->addWidget(new AsideTip(kitIcon(KitIcon::info), u"電話會顯示在預約確認訊息中。"_s));
+             v->addWidget(new AsideTip(lineIcon(Icon::info), u"電話會顯示在預約確認訊息中。"_s));
              auto *helpRow = new QWidget;
              auto *h = new QHBoxLayout(helpRow);
              h->setContentsMargins(0, 6, 0, 0);
@@ -326,12 +326,12 @@ const std::map<QString, Factory> &gallery()
          [] {
              auto *s = new Stage(520);
              auto *group = new SettingsGroup;
-             auto *a = new SettingsRow(u"店家名稱"_s, kitIcon(KitIcon::store));
+             auto *a = new SettingsRow(u"店家名稱"_s, lineIcon(Icon::store));
              a->setValue(u"晨光咖啡"_s);
-             auto *b = new SettingsRow(u"通知"_s, kitIcon(KitIcon::bell));
+             auto *b = new SettingsRow(u"通知"_s, lineIcon(Icon::bell));
              b->setSubtitle(u"有新對話時通知店員"_s);
              b->setTrailing(outlinedButton(u"設定"_s));
-             auto *c = new SettingsRow(u"雲端服務"_s, kitIcon(KitIcon::cloud));
+             auto *c = new SettingsRow(u"雲端服務"_s, lineIcon(Icon::cloud));
              auto *other = new KitText(u"其他內容"_s);
              other->setContentsMargins(20, 12, 20, 12);
              group->addChild(a);
@@ -368,7 +368,7 @@ const std::map<QString, Factory> &gallery()
              o.action = filledButton(u"連接 LINE"_s);
              o.secondaryAction = outlinedButton(u"稍後再說"_s);
              o.groupKey = u"service"_s;
-             auto *e = new EmptyState(kitIcon(KitIcon::inbox), u"還沒有對話"_s,
+             auto *e = new EmptyState(lineIcon(Icon::inbox), u"還沒有對話"_s,
                                       u"顧客傳訊息給官方帳號後，對話會出現在這裡。"_s, o);
              e->setMinimumHeight(520);
              s->add(e);
@@ -381,7 +381,7 @@ const std::map<QString, Factory> &gallery()
              o.compact = true;
              o.color = QColor::fromRgba(0xFFE8890C);
              o.action = textButton(u"重新載入"_s);
-             s->add(new EmptyState(kitIcon(KitIcon::calendar), u"今天沒有預約"_s, u"選擇其他日期看看。"_s, o));
+             s->add(new EmptyState(lineIcon(Icon::calendar), u"今天沒有預約"_s, u"選擇其他日期看看。"_s, o));
              return s;
          }},
         {u"forbidden_state"_s,
@@ -417,7 +417,7 @@ const std::map<QString, Factory> &gallery()
                                    new CountBadge(2));
              b->setTappable(true);
              auto *c = new ListRow(u"只有標題的一列，標題很長很長很長很長很長很長很長很長很長很長"_s,
-                                   new IconChip(kitIcon(KitIcon::person), 32));
+                                   new IconChip(lineIcon(Icon::person), 32));
              v->addWidget(a);
              v->addWidget(b);
              v->addWidget(c);
@@ -427,7 +427,7 @@ const std::map<QString, Factory> &gallery()
         {u"sub_nav"_s,
          [] {
              auto *s = new Stage(520);
-             const QList<SubNavItem> items = {{u"all"_s, u"全部"_s, 0, kitIcon(KitIcon::inbox)},
+             const QList<SubNavItem> items = {{u"all"_s, u"全部"_s, 0, lineIcon(Icon::inbox)},
                                               {u"mine"_s, u"我的"_s, 3, QIcon()},
                                               {u"closed"_s, u"已結束"_s, 120, QIcon()}};
              s->add(new SubNav(items, u"all"_s));
@@ -449,7 +449,7 @@ const std::map<QString, Factory> &gallery()
              s->column->setContentsMargins(0, 0, 0, 0);
              auto *h = new PageHeader(u"設定"_s);
              h->setSubtitle(u"店家資訊、回覆規則與通知"_s);
-             h->setIcon(kitIcon(KitIcon::settings));
+             h->setIcon(lineIcon(Icon::settings));
              QList<QWidget *> actions;
              pageActions(&actions);
              h->setActions(actions);
@@ -487,7 +487,7 @@ const std::map<QString, Factory> &gallery()
              auto *h = new PageHeader(u"工作台"_s);
              h->setSubtitle(u"今天的概況"_s);
              h->setActions({filledButton(u"新增預約"_s)});
-             auto *tile = new StatTile(u"今日預約"_s, u"12"_s, kitIcon(KitIcon::calendar));
+             auto *tile = new StatTile(u"今日預約"_s, u"12"_s, lineIcon(Icon::calendar));
              auto *callout = new Callout(u"有 2 則對話等待真人回覆。"_s, StatusTone::warning);
              w->place(new PageBody(h, {callout, tile}, 900));
              return w;
@@ -506,7 +506,7 @@ const std::map<QString, Factory> &gallery()
              auto *v = new QVBoxLayout(content);
              v->setContentsMargins(0, 0, 0, 0);
              v->addWidget(new KitText(u"刪除後無法復原。這位顧客的預約紀錄會保留。"_s));
-             auto *d = new AppDialog(u"刪除顧客"_s, kitIcon(KitIcon::person), content);
+             auto *d = new AppDialog(u"刪除顧客"_s, lineIcon(Icon::person), content);
              d->setSubtitle(u"王小美"_s);
              d->setDestructive(true);
              d->setShowClose(true);
@@ -515,7 +515,7 @@ const std::map<QString, Factory> &gallery()
          }},
         {u"app_dialog_plain"_s,
          [] {
-             auto *d = new AppDialog(u"新增服務"_s, kitIcon(KitIcon::add), new KitText(u"沒有動作列的對話框"_s));
+             auto *d = new AppDialog(u"新增服務"_s, lineIcon(Icon::add), new KitText(u"沒有動作列的對話框"_s));
              d->setMaxWidth(360);
              return d;
          }},

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "models/nav_models.h"
-#include "theme/status_tone.h"
+#include "models/status_tone.h"
 
 #include <QHash>
 #include <QPoint>

@@ -1,9 +1,9 @@
-#include "widgets/sidebar_model.h"
+#include "models/sidebar_model.h"
 
 #include "core/auth_controller.h"
 #include "core/ui_text.h"
 #include "core/workspace_controller.h"
-#include "widgets/kbd_hint.h"
+#include "models/key_caps.h"
 #include "models/oa_switcher_model.h"
 
 #include <QCoreApplication>

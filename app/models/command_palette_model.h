@@ -4,10 +4,9 @@
 // No window needed.
 #pragma once
 
+#include "models/key_caps.h"
 #include "models/nav_models.h"
-#include "widgets/kbd_hint.h"
-#include "models/oa_switcher_model.h"
-#include "widgets/sidebar_model.h"
+#include "models/sidebar_model.h"
 
 #include <QIcon>
 #include <QList>
@@ -44,18 +43,6 @@ struct PaletteItem {
 QList<PaletteItem> paletteItems(const NavView &view, const std::function<void(const QString &)> &go,
                                 const QList<PaletteAction> &actions, const BadgeMap &badges, const QString &query,
                                 bool macKeyCaps);
-
-// The shell's actions, in their order: reload, re-check the account, sign out; adding an Official
-// Account when offered; switching shop only with two or more workspaces.
-struct ShellPaletteCallbacks {
-    std::function<void()> reload;
-    std::function<void()> recheck;
-    std::function<void()> logout;
-    std::function<void()> addAccount;
-    std::function<void()> switchShop;
-};
-QList<PaletteAction> shellPaletteActions(const ShellPaletteCallbacks &callbacks, AddOaState addState,
-                                         int workspaceCount);
 
 class CommandPaletteModel {
 public:

@@ -1,8 +1,7 @@
-#include "widgets/command_palette_model.h"
+#include "models/command_palette_model.h"
 
 #include "core/ui_text.h"
-#include "widgets/kbd_hint.h"
-#include "widgets/sidebar_icons.h"
+#include "models/key_caps.h"
 
 #include <QCoreApplication>
 
@@ -65,22 +64,6 @@ QList<PaletteItem> paletteItems(const NavView &view, const std::function<void(co
         out.append(std::move(item));
     }
     return out;
-}
-
-QList<PaletteAction> shellPaletteActions(const ShellPaletteCallbacks &cb, AddOaState addState, int workspaceCount)
-{
-    QList<PaletteAction> list;
-    list.append({uiText("重新整理"), shellIcon(ShellIcon::refresh), cb.reload, {QStringLiteral("refresh"), uiText("更新資料")}});
-    list.append({uiText("檢查帳號與新版本"), shellIcon(ShellIcon::systemUpdate), cb.recheck,
-                 {uiText("版本"), QStringLiteral("update")}});
-    list.append({uiText("登出"), shellIcon(ShellIcon::logout), cb.logout, {QStringLiteral("logout"), uiText("切換帳號")}});
-    if (addState == AddOaState::Available)
-        list.append({uiText("新增 LINE 官方帳號"), shellIcon(ShellIcon::addBusiness), cb.addAccount,
-                     {uiText("官方帳號"), uiText("分店"), QStringLiteral("workspace"), uiText("新增")}});
-    if (workspaceCount >= 2)
-        list.append({uiText("切換店家"), shellIcon(ShellIcon::swap), cb.switchShop,
-                     {uiText("店家"), QStringLiteral("workspace"), uiText("切換")}});
-    return list;
 }
 
 CommandPaletteModel::CommandPaletteModel(NavView view, std::function<void(const QString &)> go,
