@@ -121,7 +121,7 @@ QWidget *cannedErrorBox(const QString &message, std::function<void()> onRetry, Q
     o.action = retry;
     o.color = currentScheme().error;
     o.compact = true;
-    auto *state = new EmptyState(lineIcon(Icon::searchOff), trv("無法載入罐頭回覆"), message, o, parent);
+    auto *state = new EmptyState(lineIcon(Icon::cloudOff), trv("無法載入罐頭回覆"), message, o, parent);
     QObject::connect(retry, &QPushButton::clicked, state, [onRetry = std::move(onRetry)] {
         if (onRetry)
             onRetry();
