@@ -10,6 +10,7 @@
 #include "widgets/ai_stores.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/pill_switch.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -29,21 +30,6 @@ namespace {
 QString tr(const char *text) { return QCoreApplication::translate("AiEnabledSwitch", text); }
 
 constexpr char kScopeProperty[] = "tovaliaAiEnabledScope";
-
-// The pill's measures.
-constexpr int kHeight = 40;
-constexpr int kPadLeft = 12;
-constexpr int kPadRight = 4;
-constexpr int kIconSize = 18;
-constexpr int kIconGap = 6;
-constexpr int kTextGap = 2;
-constexpr int kRingSize = 16;
-constexpr int kRingSpace = 14;
-constexpr qreal kSwitchScale = 0.8;
-constexpr int kTrackWidth = 52;
-constexpr int kTrackHeight = 32;
-
-QFont labelFont() { return appFont(textStyle(TextRole::labelLarge).withWeight(600)); }
 
 // The answer of one confirmation, given once: by the dialog's buttons, or false when the dialog
 // goes without one (its window closed first).
@@ -314,7 +300,7 @@ AiEnabledSwitch::AiEnabledSwitch(AiEnabledController *controller, QWidget *paren
     setCheckable(true);
     setAccessibleName(tr("AI 客服"));
     setText(tr("AI 客服"));
-    setFont(labelFont());
+    setFont(pillSwitchFont());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -381,61 +367,17 @@ QCoro::Task<void> AiEnabledSwitch::runToggle(bool value)
 
 QSize AiEnabledSwitch::sizeHint() const
 {
-    const int label = QFontMetrics(labelFont()).horizontalAdvance(text());
-    const int tail = m_busy ? kRingSpace * 2 + kRingSize : qRound(kTrackWidth * kSwitchScale);
-    return {kPadLeft + kIconSize + kIconGap + label + kTextGap + tail + kPadRight, kHeight};
+    return pillSwitchSizeHint(text(), m_busy);
 }
 
 void AiEnabledSwitch::paintEvent(QPaintEvent *)
 {
-    const ColorScheme &s = currentScheme();
-    const bool on = isChecked();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = pill.height() / 2;
-    p.setPen(QPen(on ? withAlpha(s.primary, 0.35) : s.outlineVariant, 1));
-    p.setBrush(on ? withAlpha(s.primaryContainer, 0.55) : s.surfaceContainerHighest);
-    p.drawRoundedRect(pill, radius, radius);
-
-    const QColor ink = on ? s.primary : s.onSurfaceVariant;
-    qreal x = kPadLeft;
-    const QRectF iconRect(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
-    if (on)
-        paintIcon(p, navIcon(NavIcon::Stars), iconRect, ink);
-    else
-        paintLineIcon(p, Icon::pauseCircle, iconRect, ink);
-    x += kIconSize + kIconGap;
-    p.setFont(font());
-    p.setPen(ink);
-    const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
-    p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    x += textWidth + kTextGap;
-
-    if (m_busy) {
-        const QRectF ring(x + kRingSpace, (height() - kRingSize) / 2.0, kRingSize, kRingSize);
-        p.setPen(QPen(s.primary, 2, Qt::SolidLine, Qt::RoundCap));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(ring.adjusted(1, 1, -1, -1), -m_spinAngle * 16, 270 * 16);
-    } else {
-        const qreal w = kTrackWidth * kSwitchScale;
-        const qreal h = kTrackHeight * kSwitchScale;
-        const QRectF track(x, (height() - h) / 2.0, w, h);
-        const qreal alpha = isEnabled() ? 1.0 : 0.38;
-        p.setPen(on ? Qt::NoPen : QPen(withAlphaFactor(s.outline, alpha), 2));
-        p.setBrush(on ? withAlphaFactor(s.primary, alpha) : withAlphaFactor(s.surfaceContainerHighest, alpha));
-        p.drawRoundedRect(track.adjusted(1, 1, -1, -1), h / 2 - 1, h / 2 - 1);
-        const qreal knob = on ? h - 8 : h - 14;
-        const qreal cx = on ? track.right() - h / 2 : track.left() + h / 2;
-        p.setPen(Qt::NoPen);
-        p.setBrush(on ? withAlphaFactor(s.onPrimary, alpha) : withAlphaFactor(s.outline, alpha));
-        p.drawEllipse(QPointF(cx, track.center().y()), knob / 2, knob / 2);
-        if (hasFocus()) {
-            p.setPen(QPen(currentTokens().focusRing, 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), h / 2 + 1, h / 2 + 1);
-        }
-    }
+    paintPillSwitch(*this, m_busy, m_spinAngle, [this](QPainter &p, const QRectF &rect, const QColor &ink) {
+        if (isChecked())
+            paintIcon(p, navIcon(NavIcon::Stars), rect, ink);
+        else
+            paintLineIcon(p, Icon::pauseCircle, rect, ink);
+    });
 }
 
 } // namespace tovalia

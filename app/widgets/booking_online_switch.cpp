@@ -5,6 +5,7 @@
 #include "widgets/booking_data.h"
 #include "widgets/booking_dialogs.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/pill_switch.h"
 #include "widgets/booking_kit.h"
 
 #include <QCoreApplication>
@@ -20,20 +21,6 @@ namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("BookingOnlineSwitch", text); }
 
-// The pill's measures.
-constexpr int kHeight = 40;
-constexpr int kPadLeft = 12;
-constexpr int kPadRight = 4;
-constexpr int kIconSize = 18;
-constexpr int kIconGap = 6;
-constexpr int kTextGap = 2;
-constexpr int kRingSize = 16;
-constexpr int kRingSpace = 14;
-constexpr qreal kSwitchScale = 0.8;
-constexpr int kTrackWidth = 52;
-constexpr int kTrackHeight = 32;
-
-QFont labelFont() { return appFont(textStyle(TextRole::labelLarge).withWeight(600)); }
 
 } // namespace
 
@@ -88,7 +75,7 @@ BookingOnlineSwitch::BookingOnlineSwitch(BookingData *data, QWidget *parent)
     setCheckable(true);
     setText(tr("開放線上預約"));
     setAccessibleName(text());
-    setFont(labelFont());
+    setFont(pillSwitchFont());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -158,58 +145,14 @@ QCoro::Task<void> BookingOnlineSwitch::runToggle(bool value)
 
 QSize BookingOnlineSwitch::sizeHint() const
 {
-    const int label = QFontMetrics(labelFont()).horizontalAdvance(text());
-    const int tail = m_busy ? kRingSpace * 2 + kRingSize : qRound(kTrackWidth * kSwitchScale);
-    return {kPadLeft + kIconSize + kIconGap + label + kTextGap + tail + kPadRight, kHeight};
+    return pillSwitchSizeHint(text(), m_busy);
 }
 
 void BookingOnlineSwitch::paintEvent(QPaintEvent *)
 {
-    const ColorScheme &s = currentScheme();
-    const bool on = isChecked();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = pill.height() / 2;
-    p.setPen(QPen(on ? withAlpha(s.primary, 0.35) : s.outlineVariant, 1));
-    p.setBrush(on ? withAlpha(s.primaryContainer, 0.55) : s.surfaceContainerHighest);
-    p.drawRoundedRect(pill, radius, radius);
-
-    const QColor ink = on ? s.primary : s.onSurfaceVariant;
-    qreal x = kPadLeft;
-    const QRectF iconRect(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
-    paintIcon(p, lineIcon(on ? Icon::eventAvailable : Icon::eventOff), iconRect, ink);
-    x += kIconSize + kIconGap;
-    p.setFont(font());
-    p.setPen(ink);
-    const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
-    p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    x += textWidth + kTextGap;
-
-    if (m_busy) {
-        const QRectF ring(x + kRingSpace, (height() - kRingSize) / 2.0, kRingSize, kRingSize);
-        p.setPen(QPen(s.primary, 2, Qt::SolidLine, Qt::RoundCap));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(ring.adjusted(1, 1, -1, -1), -m_spinAngle * 16, 270 * 16);
-        return;
-    }
-    const qreal w = kTrackWidth * kSwitchScale;
-    const qreal h = kTrackHeight * kSwitchScale;
-    const QRectF track(x, (height() - h) / 2.0, w, h);
-    const qreal alpha = isEnabled() ? 1.0 : 0.38;
-    p.setPen(on ? Qt::NoPen : QPen(withAlphaFactor(s.outline, alpha), 2));
-    p.setBrush(on ? withAlphaFactor(s.primary, alpha) : withAlphaFactor(s.surfaceContainerHighest, alpha));
-    p.drawRoundedRect(track.adjusted(1, 1, -1, -1), h / 2 - 1, h / 2 - 1);
-    const qreal knob = on ? h - 8 : h - 14;
-    const qreal cx = on ? track.right() - h / 2 : track.left() + h / 2;
-    p.setPen(Qt::NoPen);
-    p.setBrush(on ? withAlphaFactor(s.onPrimary, alpha) : withAlphaFactor(s.outline, alpha));
-    p.drawEllipse(QPointF(cx, track.center().y()), knob / 2, knob / 2);
-    if (hasFocus()) {
-        p.setPen(QPen(currentTokens().focusRing, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), h / 2 + 1, h / 2 + 1);
-    }
+    paintPillSwitch(*this, m_busy, m_spinAngle, [this](QPainter &p, const QRectF &rect, const QColor &ink) {
+        paintIcon(p, lineIcon(isChecked() ? Icon::eventAvailable : Icon::eventOff), rect, ink);
+    });
 }
 
 } // namespace tovalia
