@@ -10,6 +10,9 @@ constexpr qint64 kIntLimit = qint64(1) << 53;
 // The range of dates the console accepts: 100,000,000 days either side of the epoch.
 constexpr qint64 kMaxEpochSecs = 8'640'000'000'000;
 
+
+} // namespace
+
 std::optional<qint64> parseWholeNumber(const QString &raw)
 {
     const QString text = raw.trimmed();
@@ -32,8 +35,6 @@ std::optional<qint64> parseWholeNumber(const QString &raw)
     }
     return negative ? -n : n;
 }
-
-} // namespace
 
 RecordFormatError::RecordFormatError(const QString &memberName)
     : std::runtime_error(QCoreApplication::translate("Records", "伺服器回應的資料格式不正確（%1）")

@@ -18,6 +18,10 @@ public:
     explicit RecordFormatError(const QString &member);
 };
 
+// A text holding a whole number: an optional sign and decimal digits, blanks around ignored; none
+// for anything else or beyond ±2^53.
+std::optional<qint64> parseWholeNumber(const QString &raw);
+
 // A JSON number's integer part (toward zero), or a text holding a whole decimal number (optional
 // sign, surrounding blanks ignored); none for anything else and for numbers beyond ±2^53.
 std::optional<qint64> readInt(const Json &value);

@@ -1,5 +1,6 @@
 #include "models/ai_models.h"
 
+#include "core/record_readers.h"
 #include "core/workspace_models.h"
 
 #include <QCoreApplication>
@@ -16,30 +17,6 @@ namespace {
 constexpr qint64 kIntLimit = qint64(1) << 53;
 
 QString tr(const char *text) { return QCoreApplication::translate("AiModels", text); }
-
-// A text holding an integer literal: an optional sign and decimal digits, blanks around ignored.
-std::optional<qint64> parseIntLiteral(const QString &raw)
-{
-    const QString text = raw.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i >= text.size())
-        return std::nullopt;
-    qint64 n = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        n = n * 10 + (c.unicode() - u'0');
-        if (n > kIntLimit)
-            return std::nullopt;
-    }
-    return negative ? -n : n;
-}
 
 std::optional<qint64> roundedNumber(const Json &v)
 {
@@ -94,7 +71,7 @@ qint64 aiInt(const Json &v, qint64 d)
     if (v.is_number())
         return roundedNumber(v).value_or(d);
     if (v.is_string())
-        return parseIntLiteral(jsonString(v)).value_or(d);
+        return parseWholeNumber(jsonString(v)).value_or(d);
     return d;
 }
 
@@ -103,7 +80,7 @@ std::optional<qint64> aiOptInt(const Json &v)
     if (v.is_number())
         return jsonIntegerPart(v, -kIntLimit, kIntLimit);
     if (v.is_string())
-        return parseIntLiteral(jsonString(v));
+        return parseWholeNumber(jsonString(v));
     return std::nullopt;
 }
 
@@ -168,7 +145,7 @@ KbDoc KbDoc::fromJson(const Json &obj)
     if (chars.is_number())
         counted = aiInt(chars);
     else if (chars.is_string())
-        counted = parseIntLiteral(jsonString(chars));
+        counted = parseWholeNumber(jsonString(chars));
     d.chars = counted ? *counted : d.content ? d.content->size() : 0;
     d.status = aiText(member(obj, "status"), u"active"_s) == "disabled"_L1 ? u"disabled"_s : u"active"_s;
     d.excerpt = aiText(member(obj, "excerpt"));

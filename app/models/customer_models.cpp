@@ -29,8 +29,6 @@ Json jsonish(const Json &v)
     return parsed ? *parsed : v;
 }
 
-QString readText(const Json &v) { return lenientText(v); }
-
 // A finite decimal truncated toward zero, none beyond ±2^53.
 std::optional<qint64> truncated(double d)
 {
@@ -72,8 +70,6 @@ std::optional<qint64> customerOptInt(const Json &v)
     return customerInt(v);
 }
 
-bool readBool(const Json &v) { return lenientBool(v, false); }
-
 std::optional<QDateTime> readTime(const Json &v)
 {
     std::optional<qint64> secs;
@@ -94,20 +90,6 @@ Json readMap(const Json &v)
     return j.is_object() ? j : Json::object();
 }
 
-QStringList readTextList(const Json &v)
-{
-    const Json j = jsonish(v);
-    QStringList out;
-    if (!j.is_array())
-        return out;
-    for (const Json &e : j) {
-        const QString s = readText(e);
-        if (!s.isEmpty())
-            out.append(s);
-    }
-    return out;
-}
-
 bool isLive(const QString &status)
 {
     return status == u"held"_s || status == u"pending"_s || status == u"confirmed"_s || status == u"checked_in"_s;
@@ -119,21 +101,21 @@ Customer Customer::fromJson(const Json &obj)
 {
     Customer c;
     c.id = customerInt(member(obj, "id"));
-    c.lineUserId = readText(member(obj, "line_user_id"));
-    c.name = readText(member(obj, "name"));
-    c.displayName = readText(member(obj, "display_name"));
-    c.pictureUrl = readText(member(obj, "picture_url"));
-    c.phone = readText(member(obj, "phone"));
-    c.note = readText(member(obj, "note"));
-    c.tags = readTextList(member(obj, "tags"));
-    c.blocked = readBool(member(obj, "blocked"));
+    c.lineUserId = lenientText(member(obj, "line_user_id"));
+    c.name = lenientText(member(obj, "name"));
+    c.displayName = lenientText(member(obj, "display_name"));
+    c.pictureUrl = lenientText(member(obj, "picture_url"));
+    c.phone = lenientText(member(obj, "phone"));
+    c.note = lenientText(member(obj, "note"));
+    c.tags = lenientTextList(member(obj, "tags"));
+    c.blocked = lenientBool(member(obj, "blocked"));
     c.visitCount = customerInt(member(obj, "visit_count"));
     c.noShowCount = customerInt(member(obj, "no_show_count"));
     c.cancelCount = customerInt(member(obj, "cancel_count"));
     c.totalSpent = customerInt(member(obj, "total_spent"));
     c.firstVisitAt = readTime(member(obj, "first_visit_at"));
     c.lastVisitAt = readTime(member(obj, "last_visit_at"));
-    c.followed = readBool(member(obj, "followed"));
+    c.followed = lenientBool(member(obj, "followed"));
     return c;
 }
 
@@ -230,7 +212,7 @@ QString fmtShortDate(const std::optional<QDateTime> &at)
 
 CustomerTag CustomerTag::fromJson(const Json &obj)
 {
-    return {readText(member(obj, "tag")), customerInt(member(obj, "count"))};
+    return {lenientText(member(obj, "tag")), customerInt(member(obj, "count"))};
 }
 
 } // namespace tovalia

@@ -127,6 +127,20 @@ void rearBubble(QPainterPath &s, qreal top, qreal radius)
 }
 
 // Strokes and fills of an icon on the 24-unit grid.
+// A speech bubble with its tail at the bottom left, the frame of the reply icons.
+void tailedBubble(QPainterPath &s)
+{
+    s.moveTo(7, 19);
+    s.lineTo(4, 21);
+    s.lineTo(4, 7);
+    s.arcTo(QRectF(4, 4, 5, 5), 180, -90);
+    s.lineTo(17.5, 4);
+    s.arcTo(QRectF(15, 4, 5, 5), 90, -90);
+    s.lineTo(20, 16.5);
+    s.arcTo(QRectF(15, 14, 5, 5), 0, -90);
+    s.lineTo(7, 19);
+}
+
 void shapes(Icon icon, QPainterPath &s, QPainterPath &f)
 {
     switch (icon) {
@@ -166,27 +180,11 @@ void shapes(Icon icon, QPainterPath &s, QPainterPath &f)
         circle(f, 12, 14.6, 0.9);
         break;
     case Icon::quickReply:
-        s.moveTo(7, 19);
-        s.lineTo(4, 21);
-        s.lineTo(4, 7);
-        s.arcTo(QRectF(4, 4, 5, 5), 180, -90);
-        s.lineTo(17.5, 4);
-        s.arcTo(QRectF(15, 4, 5, 5), 90, -90);
-        s.lineTo(20, 16.5);
-        s.arcTo(QRectF(15, 14, 5, 5), 0, -90);
-        s.lineTo(7, 19);
+        tailedBubble(s);
         polyline(s, {{13, 7.5}, {10, 12}, {14, 12}, {11, 15.5}});
         break;
     case Icon::addComment:
-        s.moveTo(7, 19);
-        s.lineTo(4, 21);
-        s.lineTo(4, 7);
-        s.arcTo(QRectF(4, 4, 5, 5), 180, -90);
-        s.lineTo(17.5, 4);
-        s.arcTo(QRectF(15, 4, 5, 5), 90, -90);
-        s.lineTo(20, 16.5);
-        s.arcTo(QRectF(15, 14, 5, 5), 0, -90);
-        s.lineTo(7, 19);
+        tailedBubble(s);
         line(s, 12, 8, 12, 15);
         line(s, 8.5, 11.5, 15.5, 11.5);
         break;
