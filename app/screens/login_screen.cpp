@@ -12,6 +12,7 @@
 #include "widgets/common/brand_mark.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
@@ -715,6 +716,7 @@ QWidget *LoginScreen::buildPasswordForm()
     m_email->setPlaceholderText(QStringLiteral("you@example.com"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     m_email->addAction(lineIcon(Icon::mail), QLineEdit::LeadingPosition);
+    nameFieldIcons(m_email, tr("電子郵件"));
     m_email->setMinimumHeight(44);
     col->addWidget(fieldLabel(tr("電子郵件"), m_email, form));
     col->addSpacing(8);
@@ -738,6 +740,7 @@ QWidget *LoginScreen::buildPasswordForm()
     for (QToolButton *button : m_password->findChildren<QToolButton *>())
         if (button->defaultAction() == m_toggleObscure)
             button->setFocusPolicy(Qt::TabFocus);
+    nameFieldIcons(m_password, tr("密碼"));
     m_password->setMinimumHeight(44);
 
     auto *labelRow = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include "widgets/booking_data.h"
 #include "widgets/booking_kit.h"
 #include "widgets/booking_views.h"
+#include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
@@ -272,6 +273,7 @@ QWidget *searchBody()
     field->addAction(lineIcon(Icon::search), QLineEdit::LeadingPosition);
     field->setPlaceholderText(tr("例如：") + tr("王小美") + tr("、") + u"0912…"_s);
     field->setAccessibleName(tr("搜尋顧客"));
+    nameFieldIcons(field, field->accessibleName());
     column->addWidget(field);
     auto *states = new QStackedWidget(body);
     column->addWidget(states, 1);

@@ -12,6 +12,8 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/page_body.h"
+#include "widgets/common/page_header.h"
 #include "widgets/common/shell_scope.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/common/status_pill.h"
@@ -19,11 +21,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
-#include <QLabel>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -204,6 +207,44 @@ QWidget *stepTrail(const QStringList &steps, const QColor &accent, QWidget *pare
     return trail;
 }
 
+// The footer's row: the step trail at the start and the action at the end; when both do not fit
+// side by side, the action wraps under the trail.
+class FooterRow : public QWidget {
+public:
+    FooterRow(QWidget *trail, QWidget *action, QWidget *parent) : QWidget(parent), m_trail(trail), m_action(action)
+    {
+        m_box = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_box->setContentsMargins(0, 0, 0, 0);
+        m_box->setSpacing(16);
+        if (m_trail)
+            m_box->addWidget(m_trail, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        m_box->addStretch(1);
+        if (m_action)
+            m_box->addWidget(m_action, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    bool wrapped() const { return m_box->direction() == QBoxLayout::TopToBottom; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int need = (m_trail ? m_trail->sizeHint().width() : 0) + (m_action ? m_action->sizeHint().width() : 0)
+                         + (m_trail && m_action ? m_box->spacing() : 0);
+        const auto direction = need > event->size().width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (direction != m_box->direction()) {
+            m_box->setDirection(direction);
+            m_box->setSpacing(direction == QBoxLayout::TopToBottom ? 12 : 16);
+            updateGeometry();
+        }
+    }
+
+private:
+    QWidget *m_trail;
+    QWidget *m_action;
+    QBoxLayout *m_box;
+};
+
 } // namespace
 
 // ---- decision ----
@@ -377,8 +418,8 @@ void CloudGuard::followScope()
 
 void CloudGuard::updateHeaderTitle()
 {
-    if (m_heading)
-        m_heading->setText(headerTitle());
+    if (m_header)
+        m_header->setTitle(headerTitle());
 }
 
 void CloudGuard::decide()
@@ -390,6 +431,15 @@ void CloudGuard::decide()
         m_view = view;
         if (m_child)
             m_stack->setCurrentWidget(m_child);
+        // The frame's header leaves the shell's header host to the page's own.
+        if (m_frame) {
+            m_stack->removeWidget(m_frame);
+            m_frame->deleteLater();
+            m_frame = nullptr;
+            m_panel = nullptr;
+            m_header = nullptr;
+            m_builtKey.clear();
+        }
         return;
     }
     const GuardPanelContent content = guardPanelFor(view, m_title, m_bullets, *m_ws);
@@ -411,36 +461,30 @@ void CloudGuard::rebuildFrame()
         m_frame->deleteLater();
         m_frame = nullptr;
         m_panel = nullptr;
-        m_heading = nullptr;
+        m_header = nullptr;
     }
     const bool loading = m_view == GuardView::loading;
     const GuardPanelContent content = guardPanelFor(m_view, m_title, m_bullets, *m_ws);
 
-    m_frame = new QWidget(this);
-    auto *outer = new QVBoxLayout(m_frame);
-    outer->setContentsMargins(32, 28, 32, 48);
-    outer->setSpacing(0);
-    auto *column = new QWidget(m_frame);
-    column->setMaximumWidth(kBodyMaxWidth);
+    // The page frame: the page's header (with the shell's sub-navigation) over a body of at most
+    // 1,180 px, as on every page.
+    auto *header = new PageHeader(headerTitle());
+    header->setObjectName(u"guardHeader"_s);
+    if (!loading && content.subtitle)
+        header->setSubtitle(*content.subtitle);
+    m_header = header;
+    auto *column = new QWidget;
+    column->setObjectName(u"guardBody"_s);
     auto *col = new QVBoxLayout(column);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(6);
-    // Header: the title and, unless loading, the subtitle.
-    m_heading = new KitText(headerTitle(), textStyle(TextRole::headlineSmall).withSize(28), column);
-    m_heading->setObjectName(u"guardTitle"_s);
-    m_heading->setMaxLines(1);
-    col->addWidget(m_heading);
-    if (!loading && content.subtitle) {
-        auto *sub = new KitText(*content.subtitle, textStyle(TextRole::bodyMedium), column);
-        sub->setObjectName(u"guardSubtitle"_s);
-        sub->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
-        col->addWidget(sub);
-    }
-    col->addSpacing(24);
+    col->setSpacing(0);
+    auto *body = new PageBody(header, {column}, kBodyMaxWidth, this);
+    m_frame = body;
     if (loading) {
         col->addWidget(new SkeletonCard(3, 180, column));
         col->addSpacing(16);
         col->addWidget(new SkeletonCard(2, std::nullopt, column));
+        col->addStretch(1);
     } else {
         auto *center = new QHBoxLayout;
         center->addStretch(1);
@@ -451,7 +495,6 @@ void CloudGuard::rebuildFrame()
         m_panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         center->addWidget(m_panel, 100);
         center->addStretch(1);
-        col->addSpacing(16);
         col->addLayout(center);
 
         const QColor accent = accentFor(this, content.tone);
@@ -493,13 +536,10 @@ void CloudGuard::rebuildFrame()
             auto *rule = new KitRule(band);
             rule->setObjectName(u"guardRule"_s);
             b->addWidget(rule);
-            auto *row = new QHBoxLayout;
-            row->setSpacing(16);
-            if (!content.steps.isEmpty())
-                row->addWidget(stepTrail(content.steps, accent, band));
-            row->addStretch(1);
+            QWidget *trail = content.steps.isEmpty() ? nullptr : stepTrail(content.steps, accent, band);
+            QPushButton *button = nullptr;
             if (content.action != GuardAction::none) {
-                QPushButton *button = filledButton(content.actionLabel, band);
+                button = filledButton(content.actionLabel, band);
                 button->setObjectName(u"guardAction"_s);
                 const Icon icon = content.action == GuardAction::update ? Icon::systemUpdate
                                   : content.action == GuardAction::setup   ? Icon::rocket
@@ -507,9 +547,12 @@ void CloudGuard::rebuildFrame()
                 // On the filled button the icon takes the button's text colour.
                 button->setIcon(lineIcon(icon, [] { return currentScheme().onPrimary; }));
                 connect(button, &QPushButton::clicked, this, &CloudGuard::triggerAction);
-                row->addWidget(button);
             }
-            b->addLayout(row);
+            if (trail || button) {
+                auto *row = new FooterRow(trail, button, band);
+                row->setObjectName(u"guardFooterRow"_s);
+                b->addWidget(row);
+            }
             if (content.callout) {
                 auto *callout = new Callout(*content.callout, StatusTone::neutral, band);
                 callout->setObjectName(u"guardCallout"_s);
@@ -520,8 +563,6 @@ void CloudGuard::rebuildFrame()
         }
         card->setChild(inner);
     }
-    col->addStretch(1);
-    outer->addWidget(column, 1, Qt::AlignTop | Qt::AlignLeft);
     m_stack->addWidget(m_frame);
     m_stack->setCurrentWidget(m_frame);
 }

@@ -20,6 +20,7 @@ namespace tovalia {
 
 class AuthController;
 class KitText;
+class PageHeader;
 class ShellScope;
 class WorkspaceController;
 struct Workspace;
@@ -132,7 +133,7 @@ private:
     QStackedLayout *m_stack;
     QWidget *m_frame = nullptr;
     QWidget *m_panel = nullptr;
-    KitText *m_heading = nullptr;
+    QPointer<PageHeader> m_header;
     QPointer<ShellScope> m_scope;
     GuardView m_view = GuardView::loading;
     bool m_built = false;

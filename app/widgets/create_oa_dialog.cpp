@@ -5,6 +5,7 @@
 #include "theme/app_style.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
@@ -64,6 +65,7 @@ public:
         field->setPlaceholderText(CreateOaDialog::tr("例如：小樹美髮 信義店"));
         field->addAction(lineIcon(Icon::store), QLineEdit::LeadingPosition);
         field->setAccessibleName(CreateOaDialog::tr("店名"));
+        nameFieldIcons(field, field->accessibleName());
         label->setBuddy(field);
         column->addWidget(field);
 

@@ -5,6 +5,7 @@
 #include "theme/app_style.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/callout.h"
+#include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
@@ -345,6 +346,7 @@ CannedReplyPicker::CannedReplyPicker(CannedRepliesController *controller, QWidge
     m_search->setPlaceholderText(tr("搜尋快捷指令、標題或內容（↑↓ 選擇，Enter 插入）"));
     m_search->setAccessibleName(tr("搜尋罐頭回覆"));
     m_search->addAction(lineIcon(Icon::search), QLineEdit::LeadingPosition);
+    nameFieldIcons(m_search, m_search->accessibleName());
     m_search->installEventFilter(this);
     column->addWidget(m_search);
     m_body = new QWidget(content);

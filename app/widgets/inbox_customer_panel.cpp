@@ -16,6 +16,7 @@
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/flow_layout.h"
+#include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/skeleton.h"
@@ -598,6 +599,7 @@ void InboxCustomerPanel::buildView()
         m_phone->setFont(font);
     }
     m_phone->addAction(lineIcon(Icon::chat), QLineEdit::LeadingPosition);
+    nameFieldIcons(m_phone, m_phone->accessibleName());
     connect(m_phone, &QLineEdit::textEdited, this, &InboxCustomerPanel::filterPhone);
     connect(m_phone, &QLineEdit::returnPressed, this, [this] { m_phone->clearFocus(); });
     m_phone->installEventFilter(this);

@@ -6,6 +6,7 @@
 #include "widgets/cloud_guard.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/page_header.h"
 #include "widgets/common/shell_scope.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/common/status_pill.h"
@@ -60,6 +61,18 @@ class TestCloudGuard : public QObject, SignedInFixture {
     {
         auto *t = part<KitText>(guard, name);
         return t ? t->text() : QString();
+    }
+
+    // The frame's header: its title and subtitle.
+    static QString headerTitleOf(CloudGuard &guard)
+    {
+        auto *header = part<PageHeader>(guard, "guardHeader");
+        return header ? header->title() : QString();
+    }
+    static QString headerSubtitleOf(CloudGuard &guard)
+    {
+        auto *header = part<PageHeader>(guard, "guardHeader");
+        return header ? header->subtitle() : QString();
     }
 
 private Q_SLOTS:
@@ -136,8 +149,8 @@ private Q_SLOTS:
         auto *page = new QWidget;
         CloudGuard guard(ws.get(), lineIcon(Icon::calendar), QStringLiteral("預約"), {}, page);
         QCOMPARE(guard.view(), GuardView::loading);
-        QCOMPARE(textOf(guard, "guardTitle"), QStringLiteral("預約"));
-        QVERIFY(!part<KitText>(guard, "guardSubtitle"));
+        QCOMPARE(headerTitleOf(guard), QStringLiteral("預約"));
+        QVERIFY(headerSubtitleOf(guard).isEmpty());
         QCOMPARE(guard.findChildren<SkeletonCard *>().size(), 2);
         QVERIFY(!page->isVisibleTo(&guard));
 
@@ -205,7 +218,7 @@ private Q_SLOTS:
         member(role, record(status, worker, "0.9.0"));
         await(ws->load());
         CloudGuard guard(ws.get(), lineIcon(Icon::calendar), QStringLiteral("預約"), bullets, new QWidget);
-        QCOMPARE(textOf(guard, "guardSubtitle"), subtitle);
+        QCOMPARE(headerSubtitleOf(guard), subtitle);
         QCOMPARE(part<StatusPill>(guard, "guardPill")->label(), pill);
         QCOMPARE(textOf(guard, "guardHeading"), heading);
         QCOMPARE(textOf(guard, "guardText"), text);
@@ -233,6 +246,12 @@ private Q_SLOTS:
                 QWidget *label = trail->layout()->itemAt(index + 1)->widget();
                 QVERIFY(qAbs(dot->geometry().center().y() - label->geometry().center().y()) <= 1);
             }
+            // The footer row keeps the action at the end of the steps' line while both fit, and
+            // wraps it under them when they do not.
+            auto *action = part<QPushButton>(guard, "guardAction");
+            QVERIFY(action->geometry().left() > trail->geometry().right());
+            guard.resize(420, 900);
+            QTRY_VERIFY(action->geometry().top() >= trail->geometry().bottom());
         }
     }
 
@@ -298,9 +317,9 @@ private Q_SLOTS:
         guard->setParent(&area);
         area.show();
         QCOMPARE(guard->headerTitle(), QStringLiteral("營業時間與店休"));
-        QCOMPARE(textOf(*guard, "guardTitle"), QStringLiteral("營業時間與店休"));
+        QCOMPARE(headerTitleOf(*guard), QStringLiteral("營業時間與店休"));
         scope.setCurrentEntryId(QStringLiteral("settings.shop")); // not among the items
-        QCOMPARE(textOf(*guard, "guardTitle"), QStringLiteral("預約"));
+        QCOMPARE(headerTitleOf(*guard), QStringLiteral("預約"));
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -195,6 +196,18 @@ void AppDialog::setActions(const QList<QWidget *> &actions)
     for (QWidget *a : actions)
         m_actions->addWidget(a);
     m_footer->setVisible(!actions.isEmpty());
+    // Enter in the dialog presses its default button: the one the caller chose, else the last
+    // push button of the footer, which is the dialog's main action.
+    QPushButton *last = nullptr;
+    bool chosen = false;
+    for (QWidget *a : actions) {
+        if (auto *button = qobject_cast<QPushButton *>(a)) {
+            chosen = chosen || button->isDefault();
+            last = button;
+        }
+    }
+    if (!chosen && last)
+        last->setDefault(true);
 }
 
 void AppDialog::setMaxWidth(int maxWidth)
@@ -246,7 +259,11 @@ void AppDialog::fit()
     else if (QScreen *screen = QGuiApplication::primaryScreen())
         windowHeight = screen->availableGeometry().height();
     const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w) : layout()->sizeHint().height();
-    setFixedHeight(std::max(120, std::min(wanted, maxHeightFor(windowHeight))));
+    const int tallest = maxHeightFor(windowHeight);
+    // Content that fits whole shows no scroll bar (it was measured beside one, so it fits without).
+    if (m_scroll)
+        m_scroll->setVerticalScrollBarPolicy(wanted <= tallest ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setFixedHeight(std::max(120, std::min(wanted, tallest)));
     if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr) {
         const QRect g = owner->geometry();
         move(g.center() - QPoint(width() / 2, height() / 2));

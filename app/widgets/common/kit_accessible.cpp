@@ -1,6 +1,9 @@
 #include "widgets/common/kit_accessible.h"
 
 #include <QAccessibleWidget>
+#include <QAction>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QVariant>
 #include <QWidget>
@@ -89,6 +92,20 @@ void setKitAccessibleSelected(QWidget *widget, bool selected)
         changed.checked = true;
         QAccessibleStateChangeEvent event(widget, changed);
         QAccessible::updateAccessibility(&event);
+    }
+}
+
+void nameFieldIcons(QLineEdit *field, const QString &name)
+{
+    // The clear button's action is the one Qt adds under this object name.
+    const QString clearName = QCoreApplication::translate("KitAccessible", "清除");
+    for (QAction *action : field->findChildren<QAction *>()) {
+        if (!action->text().isEmpty())
+            continue;
+        const bool clear = action->objectName() == QLatin1String("_q_qlineeditclearaction");
+        action->setText(clear ? clearName : name);
+        if (clear)
+            action->setToolTip(clearName);
     }
 }
 

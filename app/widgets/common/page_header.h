@@ -25,7 +25,9 @@ public:
     ~PageHeader() override;
 
     void setTitle(const QString &title);
+    QString title() const { return m_title; }
     void setSubtitle(const QString &subtitle);
+    QString subtitle() const { return m_subtitle; }
     // The page's buttons; the header owns them.
     void setActions(const QList<QWidget *> &actions);
     // A view under the header (for example filter chips); the header owns it.

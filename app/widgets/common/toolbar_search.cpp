@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/kit_accessible.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -27,6 +28,7 @@ ToolbarSearch::ToolbarSearch(const QString &hint, int width, QWidget *parent) : 
     m_clear->setToolTip(tr("清除"));
     m_clear->setText(tr("清除"));
     m_clear->setVisible(false);
+    nameFieldIcons(m_edit, hint);
     layout->addWidget(m_edit);
     connect(m_clear, &QAction::triggered, this, &ToolbarSearch::clear);
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &t) { m_clear->setVisible(!t.isEmpty()); });

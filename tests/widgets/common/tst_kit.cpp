@@ -12,6 +12,7 @@
 #include "widgets/common/empty_state.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
@@ -37,6 +38,8 @@
 #include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QToolButton>
@@ -530,6 +533,81 @@ private Q_SLOTS:
         close->click();
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+    }
+
+    void scrollBarOnlyWhenTheContentDoesNotFit()
+    {
+        QWidget window;
+        window.resize(800, 500);
+        window.show();
+        auto *small = new KitText(u"內容"_s);
+        AppDialog fits(u"新增"_s, lineIcon(Icon::add), small, &window);
+        fits.setScrollable(true);
+        fits.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fits));
+        auto *scroll = fits.findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+
+        auto *tall = new QWidget;
+        tall->setMinimumHeight(2000);
+        AppDialog overflows(u"新增"_s, lineIcon(Icon::add), tall, &window);
+        overflows.setScrollable(true);
+        overflows.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overflows));
+        QVERIFY(overflows.height() < 500);
+        QTRY_VERIFY(overflows.findChild<QScrollArea *>()->verticalScrollBar()->isVisible());
+    }
+
+    void enterPressesTheMainAction()
+    {
+        auto *field = new QLineEdit;
+        AppDialog dialog(u"新增"_s, lineIcon(Icon::add), field);
+        auto *cancel = outlinedButton(u"取消"_s);
+        auto *save = filledButton(u"儲存"_s);
+        QSignalSpy cancelled(cancel, &QPushButton::clicked);
+        QSignalSpy saved(save, &QPushButton::clicked);
+        dialog.setActions({cancel, save});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(cancelled.size(), 0);
+        // A disabled main action is not pressed by Enter, and nothing else is in its place.
+        save->setEnabled(false);
+        QTest::keyClick(field, Qt::Key_Enter);
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(cancelled.size(), 0);
+        // A default the caller chose stays the default.
+        auto *keep = outlinedButton(u"保留"_s);
+        keep->setDefault(true);
+        auto *drop = filledButton(u"刪除"_s);
+        dialog.setActions({keep, drop});
+        QVERIFY(keep->isDefault());
+        QVERIFY(!drop->isDefault());
+        dialog.close();
+    }
+
+    void iconsInsideFieldsHaveNames()
+    {
+        QLineEdit field;
+        field.addAction(lineIcon(Icon::search), QLineEdit::LeadingPosition);
+        field.setClearButtonEnabled(true);
+        nameFieldIcons(&field, u"搜尋顧客"_s);
+        ToolbarSearch search(u"搜尋預約"_s);
+        QStringList names;
+        for (QWidget *owner : {static_cast<QWidget *>(&field), static_cast<QWidget *>(&search)}) {
+            for (QToolButton *button : owner->findChildren<QToolButton *>()) {
+                QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+                QVERIFY(iface);
+                names << iface->text(QAccessible::Name);
+            }
+        }
+        QCOMPARE(names.size(), 4);
+        QVERIFY(!names.contains(QString()));
+        QVERIFY(names.contains(u"搜尋顧客"_s));
+        QVERIFY(names.contains(u"清除"_s));
     }
 
     void groupColourFollowsTheShell()
