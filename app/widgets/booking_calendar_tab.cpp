@@ -6,6 +6,7 @@
 #include "widgets/booking_create_dialog.h"
 #include "widgets/booking_data.h"
 #include "widgets/booking_detail_panel.h"
+#include "widgets/booking_dialogs.h"
 #include "widgets/booking_kit.h"
 #include "widgets/booking_settings_frame.h"
 #include "widgets/booking_views.h"
@@ -315,6 +316,55 @@ QCoro::Task<void> BookingCalendarTab::load(bool silent)
         m_todayBookings = todays;
         m_error.reset();
     }
+    rebuild();
+}
+
+QString BookingCalendarTab::rejectMessage(const Booking &booking)
+{
+    const QDateTime start = booking.start();
+    QString message = booking.customerName + tr("・") + fmtMdW(start) + u' ' + fmtHm(start) + u'\n'
+        + tr("拒絕後時段會釋出");
+    if (booking.fromLine())
+        message += tr("，並以 LINE 通知顧客");
+    return message + tr("。");
+}
+
+QCoro::Task<void> BookingCalendarTab::quick(Booking booking, bool confirm)
+{
+    QPointer self(this);
+    QPointer<BookingData> data = m_data;
+    if (!data || m_busyIds.contains(booking.id))
+        co_return;
+    std::optional<QString> reason;
+    if (!confirm) {
+        BookingReasonDialog *dialog =
+            askBookingReason(this, tr("拒絕這筆預約？"), rejectMessage(booking), tr("拒絕預約"),
+                             {tr("該時段已客滿"), tr("人員或場地臨時無法服務"), tr("店家臨時休息")});
+        auto asked = answerOf(dialog);
+        reason = co_await asked;
+        if (!self || !reason || !data)
+            co_return;
+    }
+    m_busyIds.insert(booking.id);
+    rebuild();
+    const QString name = booking.customerName;
+    std::optional<QString> failure;
+    try {
+        auto task = data->setStatus(booking, confirm ? u"confirmed"_s : u"rejected"_s, reason);
+        co_await task;
+    } catch (const std::exception &e) {
+        failure = bookingErrorText(e);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        showBookingSnack(this, *failure, std::nullopt, true);
+        if (data)
+            data->markChanged();
+    } else {
+        showBookingSnack(this, (confirm ? tr("已確認 ") : tr("已拒絕 ")) + name + tr(" 的預約"));
+    }
+    m_busyIds.remove(booking.id);
     rebuild();
 }
 

@@ -62,6 +62,12 @@ public:
     void refresh();
 
     QCoro::Task<void> load(bool silent = false);
+    // Confirms a waiting booking, or rejects it after asking for a reason; one action per
+    // booking at a time (its id is in busyIds meanwhile).
+    QCoro::Task<void> quick(Booking booking, bool confirm);
+    const QSet<qint64> &busyIds() const { return m_busyIds; }
+    // The reject dialog's message: name, day and time, and what rejecting does.
+    static QString rejectMessage(const Booking &booking);
     QCoro::Task<void> ensureSchedules(bool force = false);
 
     // What the grid is given now; none before the first successful load.

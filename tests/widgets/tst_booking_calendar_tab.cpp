@@ -7,6 +7,7 @@
 #include "test_util.h"
 #include "widgets/booking_calendar_tab.h"
 #include "widgets/booking_data.h"
+#include "widgets/booking_dialogs.h"
 #include "workspace_json.h"
 
 #include <QPushButton>
@@ -25,6 +26,18 @@ const QDateTime kNow(QDate(2025, 3, 14), QTime(2, 0), Qt::UTC);
 qint64 taipeiSecs(const QDate &day, int hour, int minute)
 {
     return QDateTime(day, QTime(hour, minute), Qt::UTC).toSecsSinceEpoch() - 8 * 3600;
+}
+
+// The reason dialog that is open now, if any.
+BookingReasonDialog *openReasonDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<BookingReasonDialog *>(w); d && !d->isAnswered())
+            return d;
+        if (auto *d = w->findChild<BookingReasonDialog *>(); d && !d->isAnswered())
+            return d;
+    }
+    return nullptr;
 }
 
 QString query(const RecordedRequest &r)
@@ -155,6 +168,44 @@ private Q_SLOTS:
         QCOMPARE(tab->mode(), CalendarMode::day);
         QCOMPARE(tab->bookings()->size(), 1);
         QCOMPARE(tab->pending().size(), 1);
+    }
+
+    void quickActions()
+    {
+        auto tab = makeTab();
+        tab->show();
+        QTRY_VERIFY(tab->bookings().has_value());
+        const Booking waiting = tab->pending().first();
+        QCOMPARE(BookingCalendarTab::rejectMessage(waiting), u"陳大文・3/20（四） 14:00\n拒絕後時段會釋出。"_s);
+        Booking fromLine = waiting;
+        fromLine.lineUserId = u"U123"_s;
+        QVERIFY(BookingCalendarTab::rejectMessage(fromLine).endsWith(u"拒絕後時段會釋出，並以 LINE 通知顧客。"_s));
+        const QString patch = u"PATCH /v1/bookings/"_s + QString::number(waiting.id);
+
+        // A dismissed dialog sends nothing.
+        auto dismissed = tab->quick(waiting, false);
+        QTRY_VERIFY(openReasonDialog());
+        openReasonDialog()->reject();
+        await(std::move(dismissed));
+        QCOMPARE(cloud->count(patch), 0);
+
+        // An empty reason sends the status alone.
+        auto rejected = tab->quick(waiting, false);
+        QTRY_VERIFY(openReasonDialog());
+        openReasonDialog()->confirm();
+        await(std::move(rejected));
+        QCOMPARE(cloud->count(patch), 1);
+        QCOMPARE(QString::fromUtf8(dumpJson(*cloud->requestsFor(patch).first().json)), u"{\"status\":\"rejected\"}"_s);
+        QVERIFY(tab->busyIds().isEmpty());
+
+        // A failing confirm bumps the pulse; the busy mark is there while it runs and goes after.
+        cloud->script(patch, FakeReply::error(500, u"boom"_s));
+        const int pulse = data->pulse()->value();
+        auto failing = tab->quick(waiting, true);
+        QVERIFY(tab->busyIds().contains(waiting.id));
+        await(std::move(failing));
+        QVERIFY(data->pulse()->value() > pulse);
+        QVERIFY(tab->busyIds().isEmpty());
     }
 
     void filtersOnlyRebuild()
