@@ -321,6 +321,30 @@ QList<CalendarColumn> dayColumns(const CalendarSource &source, const QDateTime &
     return out;
 }
 
+QString CalendarTodayCounts::summary() const
+{
+    const QString gap = u"  ·  "_s;
+    return tr("今日 ") + QString::number(today) + tr(" 筆") + gap + tr("待服務 ") + QString::number(left) + gap
+        + tr("待確認 ") + QString::number(waiting);
+}
+
+CalendarTodayCounts calendarTodayCounts(const QList<Booking> &todayBookings, const QList<Booking> &pending,
+                                        const QDateTime &taipeiNow)
+{
+    CalendarTodayCounts c;
+    for (const Booking &b : todayBookings) {
+        if (b.isInactive())
+            continue;
+        ++c.today;
+        if (b.status == u"confirmed"_s && b.end() > taipeiNow)
+            ++c.left;
+        if (b.status == u"checked_in"_s)
+            ++c.checkedIn;
+    }
+    c.waiting = int(pending.size());
+    return c;
+}
+
 std::pair<QDateTime, QDateTime> calendarRange(CalendarMode mode, const QDateTime &anchor)
 {
     if (mode == CalendarMode::day)

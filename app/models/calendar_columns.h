@@ -72,6 +72,19 @@ QList<CalendarColumn> dayColumns(const CalendarSource &source, const QDateTime &
                                  std::optional<ResourceType> typeFilter,
                                  const std::function<QColor(const Resource &)> &colorOf);
 
+// Today's figures of the agenda and the to-do bar.
+struct CalendarTodayCounts {
+    int today = 0;     // today's bookings that are not inactive
+    int left = 0;      // of those, confirmed and not yet ended
+    int checkedIn = 0; // of those, checked in
+    int waiting = 0;   // waiting for confirmation, today and later
+
+    // "今日 3 筆  ·  待服務 1  ·  待確認 2"
+    QString summary() const;
+};
+CalendarTodayCounts calendarTodayCounts(const QList<Booking> &todayBookings, const QList<Booking> &pending,
+                                        const QDateTime &taipeiNow);
+
 // The shown range: Monday to Sunday of the anchor's week, or the anchor's day (first, last).
 std::pair<QDateTime, QDateTime> calendarRange(CalendarMode mode, const QDateTime &anchor);
 // "2025年3月12日 週三"; weeks "2025年3月3日 – 9日", "2025年4月28日 – 5月4日", "2025/12/29 – 2026/1/4".

@@ -84,6 +84,7 @@ BookingCalendarTab::BookingCalendarTab(BookingData *data, QWidget *parent, const
     column->addWidget(m_header);
 
     auto *content = new QWidget(this);
+    m_content = content;
     auto *body = new QVBoxLayout(content);
     body->setContentsMargins(32, 0, 32, 24);
     body->setSpacing(0);
@@ -143,6 +144,23 @@ BookingCalendarTab::BookingCalendarTab(BookingData *data, QWidget *parent, const
     body->addWidget(toolbar);
     body->addSpacing(12);
 
+    // The to-do bar: today's figures in one line.
+    auto *todoBox = new QWidget(content);
+    auto *todoLayout = new QVBoxLayout(todoBox);
+    todoLayout->setContentsMargins(0, 0, 0, 0);
+    auto *todoHead = new QLabel(tr("今日待辦"), todoBox);
+    QFont headFont = todoHead->font();
+    headFont.setBold(true);
+    todoHead->setFont(headFont);
+    m_todoLine = new QLabel(todoBox);
+    m_todoNote = new QLabel(tr("沒有需要確認的預約，一切就緒。"), todoBox);
+    todoLayout->addWidget(todoHead);
+    todoLayout->addWidget(m_todoLine);
+    todoLayout->addWidget(m_todoNote);
+    m_todo = new AppCard(todoBox, QMargins(16, 12, 16, 12), content);
+    body->addWidget(m_todo);
+    body->addSpacing(12);
+
     m_staleHost = new QWidget(content);
     auto *staleLayout = new QVBoxLayout(m_staleHost);
     staleLayout->setContentsMargins(0, 0, 0, 8);
@@ -168,7 +186,35 @@ BookingCalendarTab::BookingCalendarTab(BookingData *data, QWidget *parent, const
     m_card->addWidget(m_placeholder);
     m_card->addWidget(m_errorHost);
     m_card->addWidget(m_gridPage);
-    body->addWidget(new AppCard(m_card, QMargins(0, 0, 0, 0), content), 1);
+    // The card, and beside it from 1,060 px of content the agenda panel.
+    auto *row = new QHBoxLayout;
+    row->setSpacing(16);
+    row->addWidget(new AppCard(m_card, QMargins(0, 0, 0, 0), content), 1);
+    auto *agendaBox = new QWidget(content);
+    auto *agendaLayout = new QVBoxLayout(agendaBox);
+    agendaLayout->setContentsMargins(0, 0, 0, 0);
+    m_agendaHead = new QLabel(agendaBox);
+    m_agendaHead->setFont(headFont);
+    agendaLayout->addWidget(m_agendaHead);
+    auto *figures = new QHBoxLayout;
+    for (const QString &label : {tr("今日預約"), tr("待服務"), tr("已報到")}) {
+        auto *cell = new QVBoxLayout;
+        auto *number = new QLabel(agendaBox);
+        QFont big = number->font();
+        big.setPixelSize(22);
+        big.setBold(true);
+        number->setFont(big);
+        cell->addWidget(number);
+        cell->addWidget(new QLabel(label, agendaBox));
+        figures->addLayout(cell);
+        m_figures.append(number);
+    }
+    agendaLayout->addLayout(figures);
+    agendaLayout->addStretch(1);
+    m_agenda = new AppCard(agendaBox, QMargins(16, 16, 16, 16), content);
+    m_agenda->setFixedWidth(288);
+    row->addWidget(m_agenda);
+    body->addLayout(row, 1);
 
     // The empty card over the grid.
     m_empty = new QWidget(m_gridPage);
@@ -199,6 +245,7 @@ BookingCalendarTab::BookingCalendarTab(BookingData *data, QWidget *parent, const
         connect(data->scheduleRevision(), &IntNotifier::valueChanged, this, &BookingCalendarTab::onData);
     }
     rebuild();
+    layoutByWidth();
     startDetached(load(), "calendar load");
     startDetached(ensureSchedules(), "calendar schedules");
 }
@@ -444,6 +491,32 @@ void BookingCalendarTab::rebuild()
 {
     rebuildToolbar();
     rebuildCard();
+    rebuildToday();
+}
+
+QString BookingCalendarTab::todoLine() const
+{
+    return calendarTodayCounts(m_todayBookings, m_pending, taipeiNow(*m_clock)).summary();
+}
+
+void BookingCalendarTab::rebuildToday()
+{
+    const CalendarTodayCounts counts = calendarTodayCounts(m_todayBookings, m_pending, taipeiNow(*m_clock));
+    m_todoLine->setText(counts.summary());
+    m_todoNote->setVisible(m_bookings && counts.waiting == 0);
+    m_agendaHead->setText(tr("今天 ") + fmtYmdW(taipeiToday(*m_clock)));
+    m_figures[0]->setText(QString::number(counts.today));
+    m_figures[1]->setText(QString::number(counts.left));
+    m_figures[2]->setText(QString::number(counts.checkedIn));
+}
+
+void BookingCalendarTab::layoutByWidth()
+{
+    const int gutter = width() < 900 ? 24 : 32;
+    m_content->layout()->setContentsMargins(gutter, 0, gutter, 24);
+    const bool agenda = width() - 2 * gutter >= kAgendaFrom;
+    m_agenda->setVisible(agenda);
+    m_todo->setVisible(!agenda);
 }
 
 void BookingCalendarTab::rebuildToolbar()
@@ -574,6 +647,7 @@ void BookingCalendarTab::placeEmptyCard()
 void BookingCalendarTab::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    layoutByWidth();
     placeEmptyCard();
 }
 

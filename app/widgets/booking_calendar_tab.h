@@ -81,6 +81,11 @@ public:
     QToolButton *todayButton() const { return m_today; }
     QWidget *emptyCard() const { return m_empty; }
     QMenu *optionsMenu() const { return m_optionsMenu; }
+    // The wide layout's agenda panel shows from 1,060 px of content; the to-do bar below that.
+    static constexpr int kAgendaFrom = 1060;
+    QWidget *agendaPanel() const { return m_agenda; }
+    QWidget *todoBar() const { return m_todo; }
+    QString todoLine() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -93,6 +98,8 @@ private:
     void rebuildMenu();
     void rebuildCard();
     void placeEmptyCard();
+    void layoutByWidth();
+    void rebuildToday();
     void openBooking(const Booking &booking);
     void create();
     void pushOpenSlots();
@@ -140,6 +147,13 @@ private:
     QWidget *m_empty = nullptr;
     QLabel *m_emptyTitle = nullptr;
     QWidget *m_legendHost = nullptr;
+    QWidget *m_content = nullptr;
+    QWidget *m_todo = nullptr;
+    QLabel *m_todoLine = nullptr;
+    QLabel *m_todoNote = nullptr;
+    QWidget *m_agenda = nullptr;
+    QLabel *m_agendaHead = nullptr;
+    QList<QLabel *> m_figures;
 };
 
 } // namespace tovalia

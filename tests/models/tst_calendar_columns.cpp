@@ -260,6 +260,23 @@ private Q_SLOTS:
         QCOMPARE(wireText(CalendarMode::day), u"day"_s);
     }
 
+    void todayCounts()
+    {
+        // Wednesday 15:00 Taipei.
+        const QDateTime now = kWednesday.addSecs(15 * 3600);
+        const QList<Booking> today{booking(1, 2, u"10:00"_s, u"14:00"_s, 7),
+                                   booking(2, 2, u"16:00"_s, u"17:00"_s, 7),
+                                   booking(3, 2, u"11:00"_s, u"12:00"_s, 7, 1, u"checked_in"_s),
+                                   booking(4, 2, u"18:00"_s, u"19:00"_s, 7, 1, u"cancelled"_s)};
+        const QList<Booking> pending{booking(5, 9, u"10:00"_s, u"11:00"_s, 7, 1, u"pending"_s)};
+        const CalendarTodayCounts c = calendarTodayCounts(today, pending, now);
+        QCOMPARE(c.today, 3);
+        QCOMPARE(c.left, 1); // the one that ended an hour ago does not count
+        QCOMPARE(c.checkedIn, 1);
+        QCOMPARE(c.waiting, 1);
+        QCOMPARE(c.summary(), u"今日 3 筆  ·  待服務 1  ·  待確認 1"_s);
+    }
+
     void calendarTitles_data()
     {
         QTest::addColumn<int>("mode");

@@ -208,6 +208,20 @@ private Q_SLOTS:
         QVERIFY(tab->busyIds().isEmpty());
     }
 
+    void agendaOrTodo()
+    {
+        auto tab = makeTab();
+        tab->show();
+        QTRY_VERIFY(tab->bookings().has_value());
+        tab->resize(1100, 800); // content 1,036 px between 32 px gutters
+        QVERIFY(tab->todoBar()->isVisible());
+        QVERIFY(!tab->agendaPanel()->isVisible());
+        tab->resize(1124, 800); // content 1,060 px
+        QVERIFY(!tab->todoBar()->isVisible());
+        QVERIFY(tab->agendaPanel()->isVisible());
+        QCOMPARE(tab->todoLine(), u"今日 0 筆  ·  待服務 0  ·  待確認 1"_s);
+    }
+
     void filtersOnlyRebuild()
     {
         auto tab = makeTab();
