@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -58,6 +59,20 @@ QToolButton *navButton(const QIcon &icon, const QString &tip, QWidget *parent)
     b->setAutoRaise(true);
     return b;
 }
+
+// The legend's sample of the closed and off hours: the grid's hatch, closer together.
+class HatchSwatch final : public QWidget {
+public:
+    explicit HatchSwatch(QWidget *parent) : QWidget(parent) { setFixedSize(16, 12); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const AppTokens &t = currentTokens();
+        BookingHatchPainter{t.borderStrong, withAlphaFactor(t.borderStrong, 0.12), 4}.paint(p, QRectF(rect()));
+    }
+};
 
 } // namespace
 
@@ -627,8 +642,8 @@ void BookingCalendarTab::rebuildCard()
     auto *legendRow = static_cast<QHBoxLayout *>(m_legendHost->layout());
     legendRow->addWidget(new BookingLegend(statuses, m_legendHost), 1);
     if (cardWidth() >= 760) {
-        auto *closed = new QLabel(tr("不開放／店休"), m_legendHost);
-        legendRow->addWidget(closed);
+        legendRow->addWidget(new HatchSwatch(m_legendHost));
+        legendRow->addWidget(new QLabel(tr("不開放／店休"), m_legendHost));
         legendRow->addSpacing(12);
         legendRow->addWidget(new QLabel(tr("台北時間"), m_legendHost));
     }

@@ -3,6 +3,7 @@
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "fake_booking_service.h"
+#include "screenshot_check.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/booking_calendar_tab.h"
@@ -220,6 +221,11 @@ private Q_SLOTS:
         QVERIFY(!tab->todoBar()->isVisible());
         QVERIFY(tab->agendaPanel()->isVisible());
         QCOMPARE(tab->todoLine(), u"今日 0 筆  ·  待服務 0  ·  待確認 1"_s);
+        QCoreApplication::processEvents();
+        const QImage shot = tab->grab().toImage();
+        if (const QString dir = screenshotDir(u"screenshots/booking_calendar_tab"_s); !dir.isEmpty())
+            shot.save(dir + u"/week-wide.png"_s);
+        QVERIFY(!looksBlank(shot));
     }
 
     void filtersOnlyRebuild()
