@@ -270,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(snackOf(tab.get()), "OpenAI API key 已驗證並儲存");
         QVERIFY(panel->statusText().startsWith("已設定 •••• 9xQz"));
         QVERIFY(!panel->inputShown());
-        QVERIFY(panel->replaceButton()->isVisible());
+        QVERIFY(!panel->replaceButton()->isHidden());
         QCOMPARE(tab->form()->extModelList()->title(), "OpenAI 模型（8）"); // the reply carried the list
     }
 
@@ -285,7 +285,7 @@ private Q_SLOTS:
         AiKeyPanel *panel = form->keyPanel();
         QVERIFY(!panel->inputShown());
         panel->replaceButton()->click();
-        QVERIFY(panel->inputShown() && panel->cancelButton()->isVisible());
+        QVERIFY(panel->inputShown() && !panel->cancelButton()->isHidden());
         panel->keyInput()->setText("sk-half-typed");
         panel->cancelButton()->click();
         QVERIFY(!panel->inputShown());
@@ -333,9 +333,9 @@ private Q_SLOTS:
         AiKeyPanel *panel = tab->form()->keyPanel();
         QCOMPARE(panel->statusText(), status);
         QVERIFY(!panel->inputShown());
-        QCOMPARE(panel->lockPill()->isVisible(), configured);
-        QVERIFY(!panel->replaceButton()->isVisible());
-        QVERIFY(!panel->removeButton()->isVisible());
+        QCOMPARE(!panel->lockPill()->isHidden(), configured);
+        QVERIFY(panel->replaceButton()->isHidden());
+        QVERIFY(panel->removeButton()->isHidden());
         QCOMPARE(panel->linkAddress(), QString("https://platform.openai.com/api-keys"));
     }
 
@@ -347,7 +347,7 @@ private Q_SLOTS:
         auto tab = openForm();
         AiSettingsForm *form = tab->form();
         AiExternalLimitsCard *card = form->extLimitsCard();
-        QVERIFY(card->isVisible());
+        QVERIFY(!card->isHidden());
         QCOMPARE(card->title(), "外部模型的備援與上限");
         QVERIFY(card->fallbackShown());
         QCOMPARE(card->priceInField()->text(), "2.5");
@@ -383,7 +383,7 @@ private Q_SLOTS:
         QCOMPARE(sent["ext_daily_token_limit"], 0);
         QCOMPARE(sent["ext_price_in"], 0.0);
         QVERIFY(!sent.contains("chain") && !sent.contains("provider_models"));
-        QVERIFY(!form->chainCard()->isVisible());
+        QVERIFY(form->chainCard()->isHidden());
     }
 
     void limitsCardFollowsTheOrder()
@@ -394,13 +394,13 @@ private Q_SLOTS:
         auto tab = openForm();
         AiSettingsForm *form = tab->form();
         AiExternalLimitsCard *card = form->extLimitsCard();
-        QVERIFY(card->isVisible());
+        QVERIFY(!card->isHidden());
         QCOMPARE(card->title(), "外部模型的上限與費用");
         QVERIFY(!card->fallbackShown());
         QVERIFY(card->priceNote().startsWith("填入 Gemini 公布的模型單價"));
 
         form->chainCard()->edit({AiChainEdit::Kind::replace, 0, "@cf/meta/llama-3.3-70b-instruct-fp8-fast"});
-        QVERIFY(!card->isVisible());
+        QVERIFY(card->isHidden());
         card->priceOutField()->setText("1.2.3");
         Q_EMIT card->priceOutField()->textEdited("1.2.3");
         QVERIFY(form->isValid()); // a hidden card blocks nothing
@@ -413,7 +413,7 @@ private Q_SLOTS:
         signIn("0.11.2");
         auto tab = openForm();
         AiSettingsForm *form = tab->form();
-        QVERIFY(!form->chainCard()->isVisible());
+        QVERIFY(form->chainCard()->isHidden());
         form->setLimitText("12000");
         await(form->save());
         const Json sent = savedAi();
@@ -438,7 +438,7 @@ private Q_SLOTS:
 
         chain->rowButton(1, "往上移")->click();
         QVERIFY(!chain->showsDefault());
-        QVERIFY(chain->restoreButton()->isVisible());
+        QVERIFY(!chain->restoreButton()->isHidden());
         QCOMPARE(chain->rowTitles(), (QStringList{"Gemini gemini-2.5-flash", "Cloudflare Llama 3.1 8B"}));
         chain->edit({AiChainEdit::Kind::add, 0, "openai:gpt-4.1-mini"});
         QCOMPARE(chain->addButton()->text(), "已達 4 個順位");
