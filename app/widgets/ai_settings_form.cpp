@@ -7,8 +7,14 @@
 #include "theme/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/ai_common.h"
+#include "core/clock.h"
+#include "models/ai_chain_rules.h"
+#include "models/ai_provider_rules.h"
 #include "widgets/ai_enabled_switch.h"
+#include "widgets/ai_external_limits.h"
+#include "widgets/ai_model_chain.h"
 #include "widgets/ai_model_choice.h"
+#include "widgets/ai_provider_picker.h"
 #include "widgets/ai_stores.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/app_dialog.h"
@@ -26,8 +32,14 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
+#include <QEasingCurve>
+#include <QLabel>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
@@ -195,6 +207,15 @@ void AiSettingsForm::build()
     layout->addWidget(buildEnabledCard());
     layout->addWidget(buildGroupCard());
     layout->addWidget(buildModelCard());
+    m_chainCard = new AiModelChainCard(
+        &m_draft, [this] { refresh(); },
+        [this](QWidget *context, const QString &current, std::function<void(const QString &)> onPick) {
+            return modelMenu(context, current, std::move(onPick));
+        },
+        [this] { scrollToModel(); });
+    layout->addWidget(m_chainCard);
+    m_extCard = new AiExternalLimitsCard(&m_draft, [this] { refresh(); });
+    layout->addWidget(m_extCard);
     auto *pair = new QWidget;
     m_pair = new QBoxLayout(QBoxLayout::TopToBottom, pair);
     m_pair->setContentsMargins(0, 0, 0, 0);
@@ -280,8 +301,28 @@ QWidget *AiSettingsForm::buildModelCard()
 {
     auto *body = new QWidget;
     auto *v = column(body, 8);
+    m_picker = new AiProviderPicker([this](const QString &provider) { selectProvider(provider); });
+    v->addWidget(m_picker);
     m_extNotice = new Callout(QString(), StatusTone::warning);
     v->addWidget(m_extNotice);
+    auto *divider = new QWidget;
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette pal = divider->palette();
+    pal.setColor(QPalette::Window, currentTokens().border);
+    divider->setPalette(pal);
+    v->addSpacing(4);
+    v->addWidget(divider);
+    v->addSpacing(4);
+    WorkspaceController *ws = m_store && m_store->api() ? m_store->api()->workspaceController() : nullptr;
+    const Clock *clock = ws && ws->clock() ? ws->clock() : SystemClock::instance();
+    m_keyPanel = new AiKeyPanel(m_providers, clock);
+    v->addWidget(m_keyPanel);
+    m_privacy = new Callout(QString(), StatusTone::info);
+    m_privacy->setIcon(lineIcon(Icon::lock));
+    v->addWidget(m_privacy);
+    m_extList = new AiExtModelList(m_providers, [this](const QString &id) { pickModel(id); });
+    v->addWidget(m_extList);
     m_cfOverline = text(tr("Cloudflare 模型・速度、準確度與每日可回覆則數（以每日免費 10,000 Neurons 估算）"),
                         TextRole::labelSmall, true, 600);
     v->addWidget(m_cfOverline);
@@ -303,7 +344,15 @@ QWidget *AiSettingsForm::buildModelCard()
         m_draft.model = t;
         refresh();
     });
-    v->addWidget(m_modelField);
+    auto *fieldRow = new QHBoxLayout;
+    fieldRow->setSpacing(0);
+    m_modelPrefix = new QLabel;
+    m_modelPrefix->setObjectName(u"aiModelPrefix"_s);
+    m_modelPrefix->setTextFormat(Qt::PlainText);
+    m_modelPrefix->setFont(mono);
+    fieldRow->addWidget(m_modelPrefix);
+    fieldRow->addWidget(m_modelField, 1);
+    v->addLayout(fieldRow);
     m_modelError = text(QString(), TextRole::bodySmall);
     m_modelError->setColorFn([](const AppTheme &t) { return t.scheme.error; });
     v->addWidget(m_modelError);
@@ -315,8 +364,9 @@ QWidget *AiSettingsForm::buildModelCard()
     retired->setIcon(lineIcon(Icon::warning));
     m_retired = retired;
     v->addWidget(m_retired);
-    return card(tr("AI 模型"), lineIcon(Icon::sparkle), body,
-                tr("選擇 AI 供應商與模型：Cloudflare 免費額度，或自備 OpenAI／Gemini 的 API key"));
+    m_modelCard = card(tr("AI 模型"), lineIcon(Icon::sparkle), body,
+                       tr("選擇 AI 供應商與模型：Cloudflare 免費額度，或自備 OpenAI／Gemini 的 API key"));
+    return m_modelCard;
 }
 
 QList<AiModelMenuEntry> AiSettingsForm::modelMenuEntries(const QString &current) const
@@ -397,7 +447,7 @@ QWidget *AiSettingsForm::buildLimitCard()
     v->addWidget(m_alertSlider);
     m_alertLine = text(QString(), TextRole::bodySmall, true);
     v->addWidget(m_alertLine);
-    return card(tr("每日額度與告警"), lineIcon(Icon::barChart), body, QString(), nullptr);
+    return card(tr("每日額度與告警"), lineIcon(Icon::barChart), body, QString(), &m_limitHeader);
 }
 
 QWidget *AiSettingsForm::buildKbCard()
@@ -513,7 +563,28 @@ void AiSettingsForm::refresh()
     m_groupInfo->setMessage(groupInfoText());
 
     const bool cloudflare = m_draft.provider == AiProvider::workersAi;
-    m_extNotice->setVisible(!m_draft.extSupported(ctx));
+    const bool extOk = m_draft.extSupported(ctx);
+    const bool chainOk = m_draft.chainSupported(ctx);
+    AiProviderCardInputs cardInputs;
+    cardInputs.formProvider = m_draft.provider;
+    cardInputs.savedModel = m_draft.base.model;
+    cardInputs.extSupported = extOk;
+    cardInputs.saving = m_saving;
+    m_picker->setInputs(cardInputs, ctx.keyConfigured);
+    m_keyPanel->setVisible(!cloudflare);
+    m_privacy->setVisible(!cloudflare);
+    m_extList->setVisible(!cloudflare);
+    if (!cloudflare) {
+        m_keyPanel->setInputs({m_draft.provider, isOwner(), extOk, m_saving, m_draft.base.model, chainOk});
+        m_privacy->setMessage(aiPrivacyNote(m_draft.provider));
+        m_extList->setInputs({m_draft.provider, aiSelectedExtId(m_draft, m_draft.provider), m_draft.base.model, extOk,
+                              m_saving});
+    }
+    const QString typed = m_draft.model.trimmed();
+    const bool prefixed = !cloudflare && AiProvider::of(typed) == AiProvider::workersAi;
+    m_modelPrefix->setVisible(prefixed);
+    m_modelPrefix->setText(prefixed ? m_draft.provider + u':' : QString());
+    m_extNotice->setVisible(!extOk);
     m_extNotice->setMessage(extNoticeText());
     m_cfOverline->setVisible(cloudflare);
     m_modelGrid->setVisible(cloudflare);
@@ -522,10 +593,27 @@ void AiSettingsForm::refresh()
     if (m_modelField->text() != m_draft.model)
         m_modelField->setText(m_draft.model);
     m_modelField->setEnabled(!m_saving);
-    m_modelError->setText(modelErrorText());
-    m_modelError->setVisible(!modelErrorText().isEmpty());
+    const QString modelError = cloudflare || !typed.isEmpty() ? modelErrorText() : QString();
+    m_modelError->setText(modelError);
+    m_modelError->setVisible(!modelError.isEmpty());
     m_modelHint->setText(modelHint());
     m_retired->setVisible(retiredCalloutShown());
+
+    m_chainCard->setVisible(chainOk);
+    if (chainOk) {
+        AiChainHintInputs hints;
+        hints.draftLimit = m_draft.limitValue();
+        hints.usage = m_usage ? &*m_usage : nullptr;
+        hints.keyConfigured = ctx.keyConfigured;
+        hints.neurons = [](double v) { return fmtNeurons(v); };
+        m_chainCard->refresh(ctx, m_saving, hints);
+    }
+    m_extCard->setVisible(m_draft.extInUse(ctx));
+    m_extCard->refresh(ctx, m_saving);
+    m_limitHeader->setTitle(cloudflare ? tr("每日額度與告警") : tr("Cloudflare 額度與告警"));
+    m_limitHeader->setSubtitle(cloudflare ? QString()
+                               : chainOk  ? tr("「AI 使用順序」中的 Cloudflare 模型使用這個額度")
+                                          : tr("外部模型失敗、改用 Cloudflare 模型回覆時使用"));
 
     if (m_limitField->text() != m_draft.limit)
         m_limitField->setText(m_draft.limit);
@@ -578,6 +666,8 @@ void AiSettingsForm::refresh()
     if (dirty)
         placeSaveBar();
     m_refreshing = false;
+    ensureModels();
+    ensureChainModels();
 }
 
 QString AiSettingsForm::limitHelp() const
@@ -642,6 +732,8 @@ bool AiSettingsForm::saveBarShown() const { return m_saveBar && !m_saveBar->isHi
 
 QString AiSettingsForm::modelHint() const
 {
+    if (AiProvider::isExternal(m_draft.provider))
+        return aiExtModelHint(m_draft, m_providers ? m_providers->models(m_draft.provider) : std::nullopt);
     if (const auto option = AiModelOption::byId(m_draft.model.trimmed()))
         return tr("已選擇「") + option->displayName() + tr("」：") + option->note;
     return tr("可從上方選擇，或直接輸入 Workers AI 模型名稱（@cf/…）");
@@ -732,7 +824,7 @@ void AiSettingsForm::moveKbSlider(int value)
 
 void AiSettingsForm::reset(const AiSettings &record)
 {
-    m_draft.apply(record);
+    applyRecord(record);
     refresh();
 }
 
@@ -741,7 +833,7 @@ void AiSettingsForm::updateSettings(const AiSettings &settings)
     if (settings.enabled != m_draft.base.enabled)
         m_draft.base = m_draft.base.copyWith({.enabled = settings.enabled});
     if (!settings.sameSettings(m_draft.base) && !isDirty())
-        m_draft.apply(settings);
+        applyRecord(settings);
     refresh();
 }
 
@@ -820,7 +912,7 @@ QCoro::Task<void> AiSettingsForm::save()
     m_saving = false;
     m_testingBeforeSave = false;
     if (saved) {
-        m_draft.apply(*saved);
+        applyRecord(*saved);
         refresh();
         if (m_onSaved)
             m_onSaved(*saved);
@@ -836,6 +928,96 @@ QCoro::Task<void> AiSettingsForm::save()
         refresh();
         showAiSnack(this, tr("儲存失敗：") + failure.value_or(QString()), std::nullopt, true);
     }
+}
+
+// ---- Providers, the backup order and the outside limits
+
+void AiSettingsForm::setUsage(const std::optional<AiUsage> &usage)
+{
+    m_usage = usage;
+    refresh();
+}
+
+void AiSettingsForm::applyRecord(const AiSettings &record)
+{
+    const QString before = m_draft.provider;
+    m_draft.apply(record);
+    if (m_draft.provider != before)
+        resetKeyInput();
+}
+
+void AiSettingsForm::resetKeyInput()
+{
+    m_keyPanel->reset();
+    m_extList->clearSearch();
+}
+
+void AiSettingsForm::selectProvider(const QString &provider)
+{
+    if (!aiSelectProvider(m_draft, context(), provider, m_saving))
+        return;
+    resetKeyInput();
+    refresh();
+}
+
+QString AiSettingsForm::modelPrefix() const { return m_modelPrefix->isHidden() ? QString() : m_modelPrefix->text(); }
+
+QString AiSettingsForm::privacyNote() const { return m_privacy->isHidden() ? QString() : aiPrivacyNote(m_draft.provider); }
+
+void AiSettingsForm::scrollToModel()
+{
+    QScrollArea *scroll = nullptr;
+    for (QWidget *w = parentWidget(); w && !scroll; w = w->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(w);
+    if (!scroll || !scroll->widget() || !m_modelCard)
+        return;
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const int top = m_modelCard->mapTo(scroll->widget(), QPoint(0, 0)).y();
+    const int target = std::clamp(top - int(std::lround(scroll->viewport()->height() * 0.02)), bar->minimum(), bar->maximum());
+    auto *animation = new QPropertyAnimation(bar, "value", bar);
+    animation->setDuration(320);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool AiSettingsForm::modelsWanted(const QString &provider) const
+{
+    return m_providers && m_providers->loaded() && m_providers->keyOf(provider).configured &&
+           !m_providers->models(provider) && !m_providers->loadingModels().contains(provider) &&
+           !m_providers->modelError(provider);
+}
+
+void AiSettingsForm::queueModelLoad(const QString &provider, bool onlyForCurrentProvider)
+{
+    if (m_queuedLoads.contains(provider))
+        return;
+    m_queuedLoads.insert(provider);
+    QTimer::singleShot(0, this, [this, provider, onlyForCurrentProvider] {
+        m_queuedLoads.remove(provider);
+        if ((onlyForCurrentProvider && m_draft.provider != provider) || !m_providers)
+            return;
+        if (m_providers->models(provider) || m_providers->loadingModels().contains(provider))
+            return;
+        startDetached(m_providers->loadModels(provider), "AI model list");
+    });
+}
+
+void AiSettingsForm::ensureModels()
+{
+    if (AiProvider::isExternal(m_draft.provider) && m_draft.extSupported(context()) && modelsWanted(m_draft.provider))
+        queueModelLoad(m_draft.provider, true);
+}
+
+void AiSettingsForm::ensureChainModels()
+{
+    const AiSettingsDraft::Context ctx = context();
+    if (!m_draft.chainSupported(ctx) || !m_draft.extSupported(ctx))
+        return;
+    for (const QString &provider : {AiProvider::openai, AiProvider::gemini})
+        if (modelsWanted(provider))
+            queueModelLoad(provider, false);
 }
 
 void AiSettingsForm::showTestFailed(const AiModelTestResult &result)

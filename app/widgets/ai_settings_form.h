@@ -7,6 +7,7 @@
 #include "widgets/ai_model_choice.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <QCoro/QCoroTask>
 #include <functional>
@@ -22,13 +23,19 @@ class QMenu;
 
 namespace tovalia {
 
+class AiExtModelList;
+class AiExternalLimitsCard;
+class AiKeyPanel;
+class AiModelChainCard;
 class AiModelGrid;
+class AiProviderPicker;
 class AiProvidersStore;
 class AiSettingsStore;
 class Callout;
 class KbStore;
 class KitText;
 class MeterBar;
+class SectionHeader;
 
 class AiSettingsForm : public QWidget {
     Q_OBJECT
@@ -48,6 +55,8 @@ public:
     // The store's newest record: the base follows its on/off value; a clean form shows it all.
     void updateSettings(const AiSettings &settings);
     void setWide(bool wide);
+    // The last usage reply (the backup rows' hints read it).
+    void setUsage(const std::optional<AiUsage> &usage);
 
     const AiSettingsDraft &draft() const { return m_draft; }
     AiSettingsDraft::Context context() const;
@@ -97,6 +106,19 @@ public:
     QMenu *modelMenu(QWidget *context, const QString &current, std::function<void(const QString &id)> onPick);
     // A recommended model's card chosen: the model text becomes its id (not while saving).
     void pickModel(const QString &id);
+    // Switches the draft to another provider (not while saving, nor to a blocked one).
+    void selectProvider(const QString &provider);
+    // Brings the "AI 模型" card into view.
+    void scrollToModel();
+    AiProviderPicker *providerPicker() const { return m_picker; }
+    AiKeyPanel *keyPanel() const { return m_keyPanel; }
+    AiExtModelList *extModelList() const { return m_extList; }
+    AiModelChainCard *chainCard() const { return m_chainCard; }
+    AiExternalLimitsCard *extLimitsCard() const { return m_extCard; }
+    QLineEdit *modelField() const { return m_modelField; }
+    // The fixed prefix before the model field ("" when none is shown).
+    QString modelPrefix() const;
+    QString privacyNote() const;
     bool retiredCalloutShown() const;
     // The group card: the switch, the update callout and the AI-off callout.
     QCheckBox *groupSwitch() const { return m_groupSwitch; }
@@ -122,6 +144,12 @@ private:
     void toggleEnabled(bool value);
     QCoro::Task<void> runToggle(bool value);
     void showTestFailed(const AiModelTestResult &result);
+    void applyRecord(const AiSettings &record);
+    void resetKeyInput();
+    void ensureModels();
+    void ensureChainModels();
+    void queueModelLoad(const QString &provider, bool onlyForCurrentProvider);
+    bool modelsWanted(const QString &provider) const;
 
     QPointer<AiSettingsStore> m_store;
     QPointer<KbStore> m_kb;
@@ -133,6 +161,8 @@ private:
     bool m_testingBeforeSave = false;
     bool m_testUnsupported = false;
     std::optional<AiModelTestResult> m_lastTest;
+    std::optional<AiUsage> m_usage;
+    QSet<QString> m_queuedLoads;
     bool m_wide = false;
     bool m_refreshing = false;
 
@@ -150,6 +180,14 @@ private:
     Callout *m_groupInfo = nullptr;
     KitText *m_groupPill = nullptr;
     // Model card.
+    QWidget *m_modelCard = nullptr;
+    AiProviderPicker *m_picker = nullptr;
+    AiKeyPanel *m_keyPanel = nullptr;
+    Callout *m_privacy = nullptr;
+    AiExtModelList *m_extList = nullptr;
+    QLabel *m_modelPrefix = nullptr;
+    AiModelChainCard *m_chainCard = nullptr;
+    AiExternalLimitsCard *m_extCard = nullptr;
     Callout *m_extNotice = nullptr;
     KitText *m_cfOverline = nullptr;
     AiModelGrid *m_modelGrid = nullptr;
@@ -159,6 +197,7 @@ private:
     QWidget *m_retired = nullptr;
     // Limit card.
     KitText *m_limitTitle = nullptr;
+    SectionHeader *m_limitHeader = nullptr;
     QLineEdit *m_limitField = nullptr;
     KitText *m_limitHelp = nullptr;
     KitText *m_limitError = nullptr;

@@ -109,6 +109,8 @@ QCoro::Task<void> AiSettingsTab::loadUsage()
         m_usageError = failure;
     m_usageLoading = false;
     rebuildUsageRow();
+    if (m_form)
+        m_form->setUsage(m_usage);
 }
 
 bool AiSettingsTab::wide() const { return m_scroll->viewport()->width() >= kWideFrom || width() >= kWideFrom; }
@@ -233,6 +235,7 @@ void AiSettingsTab::rebuildSettingsPart()
                     self->startUsageLoad();
             }, this);
             m_form->setObjectName(u"aiSettingsForm"_s);
+            m_form->setUsage(m_usage);
             if (m_settingsPart) {
                 m_columnLayout->replaceWidget(m_settingsPart, m_form);
                 m_settingsPart->deleteLater();

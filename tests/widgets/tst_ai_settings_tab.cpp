@@ -405,7 +405,7 @@ private Q_SLOTS:
         signIn();
         auto tab = openForm();
         QTRY_VERIFY(tab->providers()->loaded());
-        await(tab->providers()->loadModels("openai"));
+        QTRY_VERIFY(tab->providers()->models("openai").has_value()); // the menus' lists load by themselves
         const auto entries = tab->form()->modelMenuEntries("openai:gpt-4.1-mini");
         const auto find = [&entries](const QString &id) {
             for (const AiModelMenuEntry &e : entries)
