@@ -52,7 +52,7 @@ class TestBookingCreateDialog : public QObject, SignedInFixture {
     std::unique_ptr<BookingData> data;
     std::unique_ptr<QWidget> window;
     QString freeDay;
-    int answered = 0;
+    QHash<QString, int> answersByPath; // replies delivered, by path
 
     int requests(const QString &route) const { return cloud->count(route); }
     QList<RecordedRequest> quotes() const { return cloud->requestsFor(u"GET /v1/bookings/quote"_s); }
@@ -92,11 +92,14 @@ class TestBookingCreateDialog : public QObject, SignedInFixture {
 private Q_SLOTS:
     void initTestCase()
     {
-        connect(&nam, &QNetworkAccessManager::finished, this, [this] { ++answered; });
+        connect(&nam, &QNetworkAccessManager::finished, this, [this](QNetworkReply *reply) {
+            ++answersByPath[reply->url().path()];
+        });
     }
 
     void init()
     {
+        answersByPath.clear();
         QVERIFY(startAccountServer());
         cloud = std::make_unique<FakeCloudService>();
         QVERIFY(cloud->start());
@@ -182,8 +185,18 @@ private Q_SLOTS:
         QCOMPARE(form->variantId(), std::optional<qint64>(32));
         QVERIFY(form->quoteTimer()->isActive());
         QVERIFY(dialog->picker()->blockingHint() != u"請先選擇方案，再挑選日期與時段。"_s);
+
+        // A reply for a combination that no longer stands is dropped.
+        cloud->script(u"GET /v1/bookings/quote"_s, FakeReply::ok({{"duration_min", 60}, {"amount", 900}}).after(100));
+        form->fireQuote();
+        form->chooseService(id);
+        QVERIFY(form->needsVariant());
+        QVERIFY(!form->isQuoting());
+        const int before = answersByPath.value(u"/v1/bookings/quote"_s);
+        QTRY_COMPARE(answersByPath.value(u"/v1/bookings/quote"_s), before + 1);
         QCoreApplication::processEvents();
-        QCOMPARE(quotes().size(), 0);
+        QVERIFY(!form->quote());
+        QCOMPARE(dialog->estimateText(), u"選擇方案後顯示時長與金額"_s);
         dialog->reject();
     }
 
@@ -495,10 +508,9 @@ private Q_SLOTS:
         dialog->reject();
         QVERIFY(!await(std::move(answer)));
         QTRY_VERIFY(!dialog);
-        QCOMPARE(quotes().size(), 1);
-        QCOMPARE(requests(u"GET /v1/customers/%1"_s.arg(customer)), 1);
-        const int before = answered;
-        QTRY_COMPARE(answered, before + 2); // both replies arrive after the dialog is gone
+        // Both replies arrive after the dialog is gone.
+        QTRY_COMPARE(answersByPath.value(u"/v1/bookings/quote"_s), 1);
+        QTRY_COMPARE(answersByPath.value(u"/v1/customers/%1"_s.arg(customer)), 1);
         QCoreApplication::processEvents();
     }
 
