@@ -2,6 +2,7 @@
 
 #include "demo_ai.h"
 #include "demo_bookings.h"
+#include "demo_booking_create.h"
 #include "demo_ai_settings.h"
 #include "demo_customers.h"
 #include "demo_canned.h"
@@ -244,6 +245,7 @@ DemoService::DemoService()
     serveOffline(m_offline);
     DemoInbox::serve(m_main->cloud);
     serveDemoBookings(m_main->cloud, now);
+    serveDemoBookingCreate(m_main->cloud);
     serveDemoCustomers(m_main->cloud);
     serveDemoCanned(m_main->cloud);
     serveLegacyBookingShop(m_legacy->cloud);
