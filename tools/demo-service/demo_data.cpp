@@ -3,6 +3,7 @@
 #include "demo_ai.h"
 #include "demo_bookings.h"
 #include "demo_ai_settings.h"
+#include "demo_broadcasts.h"
 #include "demo_customers.h"
 #include "demo_canned.h"
 #include "demo_booking_settings.h"
@@ -245,6 +246,7 @@ DemoService::DemoService()
     DemoInbox::serve(m_main->cloud);
     serveDemoBookings(m_main->cloud, now);
     serveDemoCustomers(m_main->cloud);
+    serveDemoBroadcasts(m_main->cloud);
     serveDemoCanned(m_main->cloud);
     serveLegacyBookingShop(m_legacy->cloud);
     seedDemoBookingSettings(m_main->cloud);
