@@ -155,8 +155,7 @@ QString BroadcastLinePreview::fill(const QString &text, const QString &sampleNam
 void BroadcastLinePreview::rebuild()
 {
     while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
+        delete item->widget(); // nothing inside a bubble is interactive
         delete item;
     }
     qDeleteAll(m_bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));

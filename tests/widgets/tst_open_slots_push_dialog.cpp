@@ -8,7 +8,9 @@
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/booking_data.h"
+#include "theme/theme_manager.h"
 #include "widgets/booking_dialogs.h"
+#include "widgets/booking_views.h"
 #include "widgets/broadcast_line_preview.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/text_limit.h"
@@ -347,7 +349,8 @@ private Q_SLOTS:
         QLineEdit *title = dialog->titleField();
         QVERIFY(!dialog->defaultTitleButton()->isVisibleTo(dialog));
         title->selectAll();
-        QTest::keyClicks(title, QString(u"字"_s).repeated(45));
+        for (int i = 0; i < 45; ++i)
+            QTest::sendKeyEvent(QTest::Click, title, Qt::Key_unknown, u"字"_s, Qt::NoModifier);
         QCOMPARE(title->text().toUcs4().size(), 40);
         QVERIFY(dialog->titleEdited());
         QVERIFY(dialog->defaultTitleButton()->isVisibleTo(dialog));
