@@ -4,6 +4,7 @@
 #include "demo_bookings.h"
 #include "demo_booking_create.h"
 #include "demo_ai_settings.h"
+#include "demo_broadcasts.h"
 #include "demo_customers.h"
 #include "demo_canned.h"
 #include "demo_booking_settings.h"
@@ -247,6 +248,7 @@ DemoService::DemoService()
     serveDemoBookings(m_main->cloud, now);
     serveDemoBookingCreate(m_main->cloud);
     serveDemoCustomers(m_main->cloud);
+    serveDemoBroadcasts(m_main->cloud);
     serveDemoCanned(m_main->cloud);
     serveLegacyBookingShop(m_legacy->cloud);
     seedDemoBookingSettings(m_main->cloud);

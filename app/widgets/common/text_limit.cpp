@@ -36,6 +36,8 @@ int TextLimit::count(const QString &text) const
 {
     if (m_unit == Unit::utf16)
         return int(text.size());
+    if (m_unit == Unit::codePoints)
+        return int(text.toUcs4().size());
     return int(graphemeEnds(text).size());
 }
 
@@ -44,7 +46,7 @@ QString TextLimit::fit(const QString &before, const QString &insert, const QStri
     if (count(before + insert + after) <= allowed)
         return insert;
     QList<qsizetype> cuts;
-    if (m_unit == Unit::utf16) {
+    if (m_unit == Unit::utf16 || m_unit == Unit::codePoints) {
         for (qsizetype i = 1; i <= insert.size(); ++i)
             if (i == insert.size() || !insert.at(i).isLowSurrogate())
                 cuts.append(i);

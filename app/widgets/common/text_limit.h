@@ -12,7 +12,7 @@ namespace tovalia {
 
 class TextLimit {
 public:
-    enum class Unit { graphemes, utf16 };
+    enum class Unit { graphemes, utf16, codePoints };
 
     explicit TextLimit(int max = 0, Unit unit = Unit::graphemes) : m_max(max), m_unit(unit) {}
 
