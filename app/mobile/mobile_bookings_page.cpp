@@ -208,7 +208,7 @@ void MobileBookingCardDelegate::paint(QPainter *painter, const QStyleOptionViewI
     BookingStatusChip *chip = chipFor(status);
     const QSize chipSize = chip->size();
     const QPointF chipAt(inner.right() - chipSize.width(), inner.center().y() - chipSize.height() / 2.0);
-    chip->render(&p, chipAt.toPoint(), QRegion(), QWidget::DrawChildren);
+    p.drawPixmap(chipAt, chip->grab());
 
     // The customer and the service.
     const qreal textLeft = times.right() + 12;
