@@ -40,6 +40,14 @@ OpenRequest &OpenRequests::booking()
 
 void OpenRequests::openBooking(qint64 bookingId) { booking().request(bookingId); }
 
+OpenRequest &OpenRequests::bookingCreate()
+{
+    static OpenRequest *request = new OpenRequest;
+    return *request;
+}
+
+void OpenRequests::createBookingFor(qint64 customerId) { bookingCreate().request(customerId); }
+
 OpenRequest &OpenRequests::customer()
 {
     static OpenRequest *request = new OpenRequest;

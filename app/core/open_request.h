@@ -56,6 +56,9 @@ public:
     // Opening a booking.
     static OpenRequest &booking();
     static void openBooking(qint64 bookingId);
+    // Creating a booking for a customer (the id of the customer).
+    static OpenRequest &bookingCreate();
+    static void createBookingFor(qint64 customerId);
     // Opening a customer.
     static OpenRequest &customer();
     static void openCustomer(qint64 customerId);

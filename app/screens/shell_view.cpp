@@ -8,6 +8,7 @@
 #include "core/ui_prefs.h"
 #include "core/ui_text.h"
 #include "core/workspace_controller.h"
+#include "mobile/mobile_bookings_page.h"
 #include "mobile/mobile_more_page.h"
 #include "mobile/mobile_shell.h"
 #include "pages/inbox_page.h"
@@ -532,9 +533,10 @@ QWidget *InnerShellView::buildPhonePage(MobileTab tab, QWidget *parent)
         page->setHooks(hooks);
         return page;
     }
-    case MobileTab::Today:
     case MobileTab::Bookings:
-        // The phone today and bookings pages come with their features.
+        return new MobileBookingsPage(ws, parent);
+    case MobileTab::Today:
+        // The phone today page comes with its features.
         return new PlaceholderPage(mobileTabInfo(tab).label, parent);
     }
     return nullptr;
