@@ -5,6 +5,7 @@
 #include "core/task_util.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
+#include "widgets/booking_calendar_tab.h"
 #include "widgets/booking_create_dialog.h"
 #include "widgets/booking_data.h"
 #include "widgets/booking_detail_panel.h"
@@ -68,7 +69,7 @@ QWidget *makeSection(BookingSection section, BookingData *data)
     const QString title = navTitleFor(NavPage::Bookings, bookingSectionName(section));
     switch (section) {
     case BookingSection::calendar:
-        return new BookingSectionPlaceholder(title, data, new BookingCalendarPlaceholder);
+        return new BookingCalendarTab(data);
     case BookingSection::list:
         return new BookingSectionPlaceholder(title, data, emptyCard());
     case BookingSection::rules: {

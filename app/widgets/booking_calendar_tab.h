@@ -34,8 +34,11 @@ public:
     explicit BookingCalendarTab(BookingData *data, QWidget *parent = nullptr, const Clock *clock = nullptr);
     ~BookingCalendarTab() override;
 
+public Q_SLOTS:
     // A hidden section reloads once when shown again after the store changed meanwhile.
     void setShown(bool shown);
+
+public:
 
     CalendarMode mode() const { return m_mode; }
     QDateTime anchor() const { return m_anchor; }

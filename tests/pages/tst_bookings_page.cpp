@@ -6,6 +6,7 @@
 #include "pages/bookings_page.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
+#include "widgets/booking_calendar_tab.h"
 #include "widgets/booking_data.h"
 #include "widgets/booking_dialogs.h"
 #include "widgets/booking_online_switch.h"
@@ -157,16 +158,15 @@ private Q_SLOTS:
         page->setSection(BookingSection::calendar);
         QCOMPARE(body->activeSection(), BookingSection::calendar);
         QCOMPARE(body->builtSections(), (QSet<BookingSection>{BookingSection::list, BookingSection::calendar}));
-        BookingSectionPlaceholder *calendar = placeholderOf(body, BookingSection::calendar);
-        QVERIFY(calendar && calendar->isShown() && calendar->isVisible());
-        QVERIFY(qobject_cast<BookingCalendarPlaceholder *>(calendar->content()));
+        auto *calendar = qobject_cast<BookingCalendarTab *>(body->sectionView(BookingSection::calendar));
+        QVERIFY(calendar && calendar->isVisible());
         QVERIFY(!list->isShown());
         QVERIFY(!list->isVisible()); // no focus reaches a section that is not shown
 
         page->setSection(BookingSection::list);
         QCOMPARE(placeholderOf(body, BookingSection::list), list.data()); // kept, not built again
-        QCOMPARE(placeholderOf(body, BookingSection::calendar), calendar);
-        QVERIFY(list->isShown() && !calendar->isShown());
+        QCOMPARE(body->sectionView(BookingSection::calendar), calendar);
+        QVERIFY(list->isShown() && !calendar->isVisible());
         QCOMPARE(page->body(), body);
 
         page->setSection(BookingSection::rules);
