@@ -247,12 +247,7 @@ ReplyBubble::ReplyBubble(const AiTestResult &r, std::function<void()> onSource, 
     look.border = [] { return currentTokens().border; };
     look.radius[0] = 6;
     look.shadow = true;
-    auto *answer = new AiBubbleBox(m_reply, look, QMargins(14, 10, 14, 10));
-    auto *answerRow = new QHBoxLayout;
-    answerRow->setContentsMargins(0, 0, 0, 0);
-    answerRow->addWidget(answer, 0);
-    answerRow->addStretch(1);
-    cl->addLayout(answerRow);
+    cl->addWidget(new AiBubbleBox(m_reply, look, QMargins(14, 10, 14, 10)));
 
     // The tags.
     auto *tags = new QWidget;
@@ -321,7 +316,7 @@ ReplyBubble::ReplyBubble(const AiTestResult &r, std::function<void()> onSource, 
     // The booking request.
     if (r.bookingIntent && r.bookingIntent->hasDetails()) {
         m_intent = new IntentCard(*r.bookingIntent);
-        cl->addWidget(m_intent, 0, Qt::AlignLeft);
+        cl->addWidget(m_intent);
     }
 
     auto *row = new QHBoxLayout(this);

@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -752,7 +753,8 @@ AiExternalUsageCard::AiExternalUsageCard(const AiExternalUsage &usage, QWidget *
 void AiExternalUsageCard::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    placeTiles(m_tileArea->width());
+    // The tile area takes its width from the card's layout, which settles after this event.
+    QTimer::singleShot(0, this, [this] { placeTiles(m_tileArea->width()); });
 }
 
 void AiExternalUsageCard::placeTiles(int width)
