@@ -156,6 +156,9 @@ struct AiProvider {
     static QString chainLabel(const QString &modelId);
     // Models of the cheap and quick kind.
     static bool isLight(const QString &model);
+    // A reply's error as one sentence ("" for none or ""); the short form inside an attempt list.
+    static QString errorLabel(const std::optional<QString> &code);
+    static QString attemptErrorLabel(const QString &code);
 };
 
 // One day of the usage history (a UTC day).

@@ -223,23 +223,25 @@ void AiHoverRow::paintEvent(QPaintEvent *)
 
 // ---- AiErrorView
 
-AiErrorView::AiErrorView(const QString &title, const QString &message, std::function<void()> onRetry, bool padded,
+AiErrorView::AiErrorView(const QString &title, const QString &message, std::function<void()> onRetry, bool compact,
                          QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), m_compact(compact)
 {
     auto *layout = new QVBoxLayout(this);
-    const int margin = padded ? 16 : 0;
+    const int margin = compact ? 16 : 0;
     layout->setContentsMargins(margin, margin, margin, margin);
-    QPushButton *retry = outlinedButton(tr("重試"));
-    connect(retry, &QPushButton::clicked, this, [onRetry = std::move(onRetry)] {
+    m_retry = outlinedButton(tr("重試"));
+    m_retry->setObjectName(QStringLiteral("aiErrorRetry"));
+    m_retry->setIcon(lineIcon(Icon::refresh, [] { return currentScheme().primary; }));
+    connect(m_retry, &QPushButton::clicked, this, [onRetry = std::move(onRetry)] {
         if (onRetry)
             onRetry();
     });
     EmptyState::Options options;
-    options.action = retry;
+    options.action = m_retry;
     options.color = currentScheme().error;
-    options.compact = true;
-    layout->addWidget(new EmptyState(lineIcon(Icon::cloud), title, message, options, this));
+    options.compact = compact;
+    layout->addWidget(new EmptyState(lineIcon(Icon::cloudOff), title, message, options, this));
 }
 
 // ---- AiPill
@@ -248,8 +250,9 @@ AiPill::AiPill(const QString &label, const QColor &background, const QColor &for
                const QString &tooltip, QWidget *parent)
     : QWidget(parent), m_label(label), m_background(background), m_foreground(foreground), m_icon(icon)
 {
-    setFont(appFont(TextRole::labelMedium));
-    setToolTip(plainToolTip(tooltip));
+    setFont(appFont(textStyle(TextRole::labelMedium).withWeight(600)));
+    if (!tooltip.isEmpty())
+        setToolTip(plainToolTip(tooltip));
     setAccessibleName(label);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -257,7 +260,7 @@ AiPill::AiPill(const QString &label, const QColor &background, const QColor &for
 QSize AiPill::sizeHint() const
 {
     const QFontMetrics fm(font());
-    const int iconWidth = m_icon.isNull() ? 0 : 14 + 4;
+    const int iconWidth = m_icon.isNull() ? 0 : 13 + 4;
     return {10 + iconWidth + fm.horizontalAdvance(m_label) + 10, std::max(22, fm.height() + 6)};
 }
 
@@ -271,8 +274,8 @@ void AiPill::paintEvent(QPaintEvent *)
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     qreal x = 10;
     if (!m_icon.isNull()) {
-        paintIcon(p, m_icon, QRectF(x, (r.height() - 14) / 2, 14, 14), m_foreground);
-        x += 18;
+        paintIcon(p, m_icon, QRectF(x, (r.height() - 13) / 2, 13, 13), m_foreground);
+        x += 17;
     }
     p.setPen(m_foreground);
     p.setFont(font());

@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+class QPushButton;
+
 namespace tovalia {
 
 class AppDialog;
@@ -71,12 +73,19 @@ private:
     bool m_divider;
 };
 
-// A failed load: the message in the error colour with a "重試" button.
+// A failed load: the kit's notice block in the error colour with a cloud-off icon, the title, the
+// message and an outlined "重試" button. Compact: the block's compact form with 16 px around it.
 class AiErrorView : public QWidget {
     Q_OBJECT
 public:
-    AiErrorView(const QString &title, const QString &message, std::function<void()> onRetry, bool padded = false,
+    AiErrorView(const QString &title, const QString &message, std::function<void()> onRetry, bool compact = false,
                 QWidget *parent = nullptr);
+    QPushButton *retryButton() const { return m_retry; }
+    bool isCompact() const { return m_compact; }
+
+private:
+    QPushButton *m_retry = nullptr;
+    bool m_compact = false;
 };
 
 // A fully rounded one-line pill.
@@ -87,6 +96,9 @@ public:
            const QString &tooltip = {}, QWidget *parent = nullptr);
 
     QString label() const { return m_label; }
+    QColor background() const { return m_background; }
+    QColor foreground() const { return m_foreground; }
+    bool hasIcon() const { return !m_icon.isNull(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

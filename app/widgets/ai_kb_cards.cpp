@@ -263,7 +263,8 @@ ContextMeter::ContextMeter(qint64 activeChars, std::optional<qint64> limit, int 
 
 QString AiQuotaCard::caption(double percent)
 {
-    const QString pct = QString::number(percent, 'f', percent < 10 ? 1 : 0);
+    const double p = std::isfinite(percent) ? percent : 0;
+    const QString pct = p < 10 ? QString::number(std::round(p * 10) / 10, 'f', 1) : QString::number(std::round(p), 'f', 0);
     return tr("已用 ") + pct + tr("%・每天台灣時間 08:00 重置");
 }
 
@@ -281,6 +282,7 @@ AiQuotaCard::AiQuotaCard(const AiQuota &quota, std::function<void()> onTap, QWid
     col->setSpacing(8);
     auto *head = new QHBoxLayout;
     head->addWidget(mutedText(tr("今日 AI 額度"), TextRole::bodyMedium));
+    m_state = quota.degraded ? State::paused : quota.enabled ? State::open : State::off;
     head->addStretch(1);
     if (quota.degraded) {
         auto *pill = new StatusPill(tr("已暫停"), StatusTone::danger);
@@ -336,6 +338,7 @@ UploadCard::UploadCard(std::function<void()> onUpload, QWidget *parent)
     text->setWordWrap(true);
     col->addWidget(text);
     m_button = outlinedButton(tr("選擇檔案…"));
+    m_button->setIcon(lineIcon(Icon::documentFile));
     m_button->setObjectName(QStringLiteral("uploadCardButton"));
     m_button->setEnabled(enabled);
     connect(m_button, &QPushButton::clicked, this, run);
@@ -352,7 +355,7 @@ TipsCard::TipsCard(std::function<void()> onSample, std::function<void()> onTeste
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
-    auto *header = new SectionHeader(tr("怎麼寫比較好"), lineIcon(Icon::sparkle));
+    auto *header = new SectionHeader(tr("怎麼寫比較好"), lineIcon(Icon::lightbulb));
     header->setGroupKey(QStringLiteral("ai"));
     col->addWidget(header);
     col->addWidget(tipLine(tr("一個主題一段，用【小標題】分段")));
@@ -360,6 +363,7 @@ TipsCard::TipsCard(std::function<void()> onSample, std::function<void()> onTeste
     col->addWidget(tipLine(tr("把顧客常問的問題直接寫成問答")));
     auto *buttons = new QHBoxLayout;
     m_sample = textButton(tr("載入範例"));
+    m_sample->setIcon(lineIcon(Icon::menuBook));
     m_sample->setObjectName(QStringLiteral("tipsSampleButton"));
     m_sample->setEnabled(bool(onSample));
     connect(m_sample, &QPushButton::clicked, this, [onSample] {
@@ -367,6 +371,7 @@ TipsCard::TipsCard(std::function<void()> onSample, std::function<void()> onTeste
             onSample();
     });
     m_tester = textButton(tr("試問 AI"));
+    m_tester->setIcon(lineIcon(Icon::chat));
     m_tester->setObjectName(QStringLiteral("tipsTesterButton"));
     connect(m_tester, &QPushButton::clicked, this, [onTester] {
         if (onTester)

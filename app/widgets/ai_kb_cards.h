@@ -79,6 +79,12 @@ public:
     AiQuotaCard(const AiQuota &quota, std::function<void()> onTap, QWidget *parent = nullptr);
     // "已用 9.5%・每天台灣時間 08:00 重置".
     static QString caption(double percent);
+    // What the header's end shows: "已暫停", the chevron, or "AI 已關閉".
+    enum class State { paused, open, off };
+    State state() const { return m_state; }
+
+private:
+    State m_state = State::open;
 };
 
 // The dashed drop zone with "選擇檔案…"; without an action everything is disabled.

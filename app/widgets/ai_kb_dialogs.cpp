@@ -690,7 +690,7 @@ QList<KbDoc> KbUploadDialog::result() const
 int KbUploadDialog::pendingCount() const
 {
     return int(std::count_if(m_items.begin(), m_items.end(), [](const Item &i) {
-        return i.state == KbUpState::ready || i.state == KbUpState::failed;
+        return i.state == UpState::ready || i.state == UpState::failed;
     }));
 }
 
@@ -699,9 +699,9 @@ QString KbUploadDialog::progressText() const
     int finished = 0;
     int counted = 0;
     for (const Item &item : m_items) {
-        if (item.state != KbUpState::invalid)
+        if (item.state != UpState::invalid)
             ++counted;
-        if (item.state == KbUpState::done || item.state == KbUpState::failed)
+        if (item.state == UpState::done || item.state == UpState::failed)
             ++finished;
     }
     if (!m_started || counted == 0)
@@ -722,15 +722,15 @@ QString KbUploadDialog::pillTextOf(int index) const
 {
     const Item &item = m_items.at(index);
     switch (item.state) {
-    case KbUpState::ready:
+    case UpState::ready:
         return tr("等待上傳");
-    case KbUpState::invalid:
+    case UpState::invalid:
         return tr("無法上傳");
-    case KbUpState::uploading:
+    case UpState::uploading:
         return tr("上傳並轉換中…");
-    case KbUpState::done:
+    case UpState::done:
         return tr("已加入・") + fmtInt(double(item.doc ? item.doc->chars : 0)) + tr(" 字");
-    case KbUpState::failed:
+    case UpState::failed:
         return tr("失敗");
     }
     return {};
@@ -764,7 +764,7 @@ void KbUploadDialog::addFiles(const QStringList &paths)
         const QFileInfo info(item.path);
         item.size = info.isFile() ? info.size() : 0;
         if (auto reason = kbLocalRefusal(item.name, item.size)) {
-            item.state = KbUpState::invalid;
+            item.state = UpState::invalid;
             item.error = reason;
         }
     }
@@ -811,7 +811,7 @@ QCoro::Task<void> KbUploadDialog::run()
     QPointer self(this);
     QList<int> taken;
     for (int i = 0; i < m_items.size(); ++i)
-        if (m_items[i].state == KbUpState::ready || m_items[i].state == KbUpState::failed)
+        if (m_items[i].state == UpState::ready || m_items[i].state == UpState::failed)
             taken << i;
     m_uploading = true;
     m_started = true;
@@ -819,7 +819,7 @@ QCoro::Task<void> KbUploadDialog::run()
     for (int index : taken) {
         if (!self || !isVisible() || !m_kb)
             break;
-        m_items[index].state = KbUpState::uploading;
+        m_items[index].state = UpState::uploading;
         m_items[index].error.reset();
         rebuildRows();
         const QString path = m_items[index].path;
@@ -843,10 +843,10 @@ QCoro::Task<void> KbUploadDialog::run()
             co_return;
         Item &item = m_items[index];
         if (failure) {
-            item.state = KbUpState::failed;
+            item.state = UpState::failed;
             item.error = kbUploadErrText(failure);
         } else {
-            item.state = KbUpState::done;
+            item.state = UpState::done;
             item.doc = doc;
         }
         rebuildRows();
@@ -883,11 +883,11 @@ QWidget *KbUploadDialog::row(int index)
     const Item &item = m_items.at(index);
     const ColorScheme &s = currentScheme();
     auto *box = new AppCard(nullptr, QMargins(12, 10, 12, 10));
-    const bool bad = item.state == KbUpState::invalid || item.state == KbUpState::failed;
+    const bool bad = item.state == UpState::invalid || item.state == UpState::failed;
     if (bad) {
         box->setColor(withAlpha(s.error, 0.06));
         box->setBorderColor(withAlpha(s.error, 0.4));
-    } else if (item.state == KbUpState::uploading) {
+    } else if (item.state == UpState::uploading) {
         box->setBorderColor(s.primary);
     }
     auto *content = new QWidget;
@@ -896,7 +896,7 @@ QWidget *KbUploadDialog::row(int index)
     col->setSpacing(6);
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    top->addWidget(new KbDocIcon(true, KbFileType::extOf(item.name), 36, item.state == KbUpState::invalid));
+    top->addWidget(new KbDocIcon(true, KbFileType::extOf(item.name), 36, item.state == UpState::invalid));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *name = new KitText(item.name, textStyle(TextRole::bodyMedium).withWeight(600));
@@ -909,23 +909,23 @@ QWidget *KbUploadDialog::row(int index)
     const QString pill = pillTextOf(index);
     QWidget *marker = nullptr;
     switch (item.state) {
-    case KbUpState::ready:
+    case UpState::ready:
         marker = mutedLine(pill);
         break;
-    case KbUpState::invalid:
-    case KbUpState::failed: {
+    case UpState::invalid:
+    case UpState::failed: {
         const QColor bg = s.errorContainer.isValid() ? s.errorContainer : s.error;
         const QColor fg = s.errorContainer.isValid() ? s.onErrorContainer : s.onError;
         marker = new AiPill(pill, bg, fg, lineIcon(Icon::error));
         break;
     }
-    case KbUpState::uploading: {
+    case UpState::uploading: {
         auto *t = new KitText(pill, textStyle(TextRole::bodySmall));
         t->setColorFn([](const AppTheme &th) { return th.scheme.primary; });
         marker = t;
         break;
     }
-    case KbUpState::done: {
+    case UpState::done: {
         auto *p = new StatusPill(pill, StatusTone::success);
         p->setIcon(lineIcon(Icon::check));
         marker = p;
@@ -938,15 +938,15 @@ QWidget *KbUploadDialog::row(int index)
     texts->addLayout(meta);
     top->addLayout(texts, 1);
     const QString preview = previewOf(index);
-    if (item.state == KbUpState::done && !preview.isEmpty()) {
+    if (item.state == UpState::done && !preview.isEmpty()) {
         QPushButton *toggle = textButton(item.expanded ? tr("收合預覽") : tr("預覽"));
         toggle->setObjectName(u"uploadPreviewToggle"_s);
         connect(toggle, &QPushButton::clicked, this, [this, index] { toggleExpanded(index); });
         top->addWidget(toggle);
     }
-    const bool removable = item.state == KbUpState::ready || item.state == KbUpState::failed
-        || item.state == KbUpState::invalid;
-    if (removable && (!m_uploading || item.state == KbUpState::invalid)) {
+    const bool removable = item.state == UpState::ready || item.state == UpState::failed
+        || item.state == UpState::invalid;
+    if (removable && (!m_uploading || item.state == UpState::invalid)) {
         QToolButton *remove = iconButton(lineIcon(Icon::close), tr("移除"), 18);
         remove->setObjectName(u"uploadRemove"_s);
         remove->setEnabled(!m_uploading);
@@ -961,7 +961,7 @@ QWidget *KbUploadDialog::row(int index)
         error->setColorFn([](const AppTheme &th) { return th.scheme.error; });
         col->addWidget(error);
     }
-    if ((item.state == KbUpState::ready || item.state == KbUpState::failed) && !m_uploading) {
+    if ((item.state == UpState::ready || item.state == UpState::failed) && !m_uploading) {
         auto *label = new KitText(tr("標題（選填）"), textStyle(TextRole::labelMedium));
         label->setBuddy(item.title);
         col->addWidget(label);
@@ -969,7 +969,7 @@ QWidget *KbUploadDialog::row(int index)
         item.title->show();
         col->addWidget(item.title);
     }
-    if (item.state == KbUpState::done && item.expanded && !preview.isEmpty()) {
+    if (item.state == UpState::done && item.expanded && !preview.isEmpty()) {
         auto *box2 = new QPlainTextEdit;
         box2->setObjectName(u"uploadPreview"_s);
         box2->setReadOnly(true);
@@ -1019,8 +1019,8 @@ void KbUploadDialog::refresh()
         int finished = 0;
         int counted = 0;
         for (const Item &item : m_items) {
-            counted += item.state != KbUpState::invalid;
-            finished += item.state == KbUpState::done || item.state == KbUpState::failed;
+            counted += item.state != UpState::invalid;
+            finished += item.state == UpState::done || item.state == UpState::failed;
         }
         m_bar->setRange(0, counted);
         m_bar->setValue(finished);
@@ -1029,12 +1029,12 @@ void KbUploadDialog::refresh()
     m_close->setEnabled(!m_uploading);
     m_more->setEnabled(!m_uploading);
     const int done = int(std::count_if(m_items.begin(), m_items.end(),
-                                       [](const Item &i) { return i.state == KbUpState::done; }));
+                                       [](const Item &i) { return i.state == UpState::done; }));
     m_doneText->setVisible(done > 0 && !m_uploading);
     m_doneText->setText(tr("已加入 ") + QString::number(done) + tr(" 份"));
     const int pending = pendingCount();
     const bool anyFailed = std::any_of(m_items.begin(), m_items.end(),
-                                       [](const Item &i) { return i.state == KbUpState::failed; });
+                                       [](const Item &i) { return i.state == UpState::failed; });
     if (m_uploading)
         m_main->setText(tr("上傳中…"));
     else if (pending > 0)

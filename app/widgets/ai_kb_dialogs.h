@@ -166,7 +166,7 @@ KbDocEditorDialog *showKbDocEditor(QWidget *context, KbStore *kb, std::optional<
 
 // ---- Upload dialog
 
-enum class KbUpState { ready, invalid, uploading, done, failed };
+enum class UpState { ready, invalid, uploading, done, failed };
 
 class KbUploadDialog : public QDialog {
     Q_OBJECT
@@ -176,7 +176,7 @@ public:
         QString name;
         QLineEdit *title = nullptr; // owned by the dialog
         qint64 size = 0;
-        KbUpState state = KbUpState::ready;
+        UpState state = UpState::ready;
         std::optional<QString> error;
         std::optional<KbDoc> doc;
         bool expanded = false;

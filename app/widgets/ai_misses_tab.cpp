@@ -1,5 +1,7 @@
 #include "widgets/ai_misses_tab.h"
 
+#include "widgets/booking_views.h"
+
 #include "core/clock.h"
 #include "core/task_util.h"
 #include "theme/app_style.h"
@@ -17,6 +19,7 @@
 #include "widgets/common/sub_nav.h"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -143,30 +146,100 @@ private:
 
 // ---- MissRow
 
+namespace {
+
+// The ask count: a 38 px square, warm when the question keeps coming back.
+class MissCountBadge : public QWidget {
+public:
+    MissCountBadge(qint64 count, bool hot) : m_text(u"×"_s + QString::number(count)), m_hot(hot)
+    {
+        setFixedSize(38, 38);
+        QFont f = appFont(textStyle(TextRole::labelLarge).withWeight(700));
+        setFont(f);
+        setToolTip(plainToolTip(MissRow::tr("同一個問題被問了 ") + QString::number(count) + MissRow::tr(" 次")));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppTheme &th = currentTheme();
+        const GroupTint ai = th.tokens.groupColor(u"ai"_s);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_hot ? th.tokens.warningContainer : ai.tint);
+        p.drawRoundedRect(QRectF(rect()), 11, 11);
+        p.setPen(m_hot ? th.tokens.onWarningContainer : ai.solid);
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    bool m_hot;
+};
+
+// The 6 px dot that leads the status line.
+class ReasonDot : public QWidget {
+public:
+    explicit ReasonDot(bool failure) : m_failure(failure) { setFixedSize(6, 6); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_failure ? currentScheme().error : currentTokens().info);
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    bool m_failure;
+};
+
+} // namespace
+
+bool MissRow::isHot(const AiMiss &miss) { return miss.count >= 3 && miss.status == QLatin1String("open"); }
+
 MissRow::MissRow(const AiMiss &miss, bool selected, bool busy, bool last, std::function<void()> onTap,
                  QWidget *trailing, const Clock &clock, QWidget *parent)
-    : AiHoverRow(nullptr, std::move(onTap), selected, !last, QMargins(16, 12, 12, 12), 0, parent), m_id(miss.id)
+    : AiHoverRow(nullptr, std::move(onTap), selected, !last, QMargins(16, 12, 12, 12), 0, parent), m_id(miss.id),
+      m_hot(isHot(miss))
 {
     setObjectName(u"missRow-%1"_s.arg(miss.id));
     auto *content = new QWidget;
     auto *l = new QHBoxLayout(content);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(12);
-    const bool hot = miss.count >= 3 && miss.status == QLatin1String("open");
-    auto *badge = new StatusPill(u"×"_s + QString::number(miss.count), hot ? StatusTone::warning : StatusTone::brand);
-    badge->setTip(tr("同一個問題被問了 ") + QString::number(miss.count) + tr(" 次"));
-    l->addWidget(badge, 0, Qt::AlignTop);
+    l->addWidget(new MissCountBadge(miss.count, m_hot), 0, Qt::AlignTop);
     auto *col = new QVBoxLayout;
-    col->setSpacing(2);
+    col->setSpacing(4);
     auto *q = new KitText(miss.question, textStyle(TextRole::bodyMedium).withWeight(selected ? 600 : 500));
+    q->setTextFormat(Qt::PlainText);
+    q->setObjectName(u"missQuestion"_s);
     q->setMaxLines(2);
     q->setWordWrap(true);
     col->addWidget(q);
     auto *status = new QHBoxLayout;
-    status->addWidget(muted(AiMiss::reasonLabel(miss.reason) + u"・"_s + fmtAgo(miss.lastAt, clock)));
-    if (busy)
-        status->addWidget(smallSpinner());
-    status->addStretch(1);
+    status->setSpacing(6);
+    status->addWidget(new ReasonDot(miss.reason == QLatin1String("error") || miss.reason == QLatin1String("timeout")),
+                      0, Qt::AlignVCenter);
+    auto *line = new KitText(QString(), textStyle(TextRole::bodySmall));
+    line->setTextFormat(Qt::RichText);
+    const AppTheme &th = currentTheme();
+    line->setText(u"<span style='color:%1'>"_s.arg(th.scheme.onSurfaceVariant.name()) +
+                  AiMiss::reasonLabel(miss.reason).toHtmlEscaped() + u"</span><span style='color:%1'>・"_s.arg(
+                      th.tokens.textFaint.name()) +
+                  fmtAgo(miss.lastAt, clock).toHtmlEscaped() + u"</span>"_s);
+    line->setMaxLines(1);
+    line->setObjectName(u"missStatus"_s);
+    status->addWidget(line, 1);
+    if (busy) {
+        auto *spinner = new BookingSpinner(12, 1.6);
+        spinner->setObjectName(u"missBusy"_s);
+        status->addWidget(spinner, 0, Qt::AlignVCenter);
+    }
     col->addLayout(status);
     l->addLayout(col, 1);
     if (trailing)

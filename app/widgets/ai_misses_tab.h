@@ -38,9 +38,13 @@ public:
     MissRow(const AiMiss &miss, bool selected, bool busy, bool last, std::function<void()> onTap, QWidget *trailing,
             const Clock &clock, QWidget *parent = nullptr);
     qint64 missId() const { return m_id; }
+    bool hot() const { return m_hot; }
+    // Asked 3 times or more and still open.
+    static bool isHot(const AiMiss &miss);
 
 private:
     qint64 m_id;
+    bool m_hot;
 };
 
 // "填寫答案": answers one question through the store; `answered` gets the trimmed answer.

@@ -1,5 +1,7 @@
 #include "widgets/ai_prompt_tab.h"
 
+#include "widgets/ai_settings_cards.h"
+
 #include "core/task_util.h"
 #include "models/ai_models.h"
 #include "theme/app_style.h"
@@ -39,13 +41,6 @@ namespace {
 const QString kShopToken = u"{店名}"_s;
 const QString kHandoffToken = u"[[HANDOFF]]"_s;
 
-KitText *muted(const QString &text, TextRole role = TextRole::bodySmall)
-{
-    auto *t = new KitText(text, textStyle(role));
-    t->setColorFn([](const AppTheme &th) { return th.scheme.onSurfaceVariant; });
-    t->setWordWrap(true);
-    return t;
-}
 
 const QString &defaultPrompt() { return AiSettings::builtInPrompt(); }
 
@@ -55,129 +50,6 @@ QHash<QString, QString> &aiPromptDrafts()
 {
     static QHash<QString, QString> drafts;
     return drafts;
-}
-
-// ---- token button and help column
-
-TokenButton::TokenButton(const QString &token, std::function<void()> onTap, QWidget *parent)
-    : QPushButton(u"+ "_s + token, parent)
-{
-    setToolTip(plainToolTip(tr("在游標處插入 ") + token));
-    setAccessibleName(tr("在游標處插入 ") + token);
-    setEnabled(bool(onTap));
-    QFont f(u"Menlo"_s);
-    f.setFamilies({u"Menlo"_s, u"monospace"_s});
-    f.setPixelSize(12);
-    setFont(f);
-    connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] {
-        if (onTap)
-            onTap();
-    });
-}
-
-const QList<PromptSideHelp::Snippet> &PromptSideHelp::snippets()
-{
-    static const QList<Snippet> list{
-        {QCoreApplication::translate("PromptSideHelp", "語氣：親切活潑"),
-         QCoreApplication::translate("PromptSideHelp", "- 語氣輕鬆活潑、像朋友聊天，可以適度使用表情符號。\n")},
-        {QCoreApplication::translate("PromptSideHelp", "語氣：專業簡潔"),
-         QCoreApplication::translate("PromptSideHelp", "- 語氣專業、簡潔有禮，不使用表情符號。\n")},
-        {QCoreApplication::translate("PromptSideHelp", "回覆長度"),
-         QCoreApplication::translate("PromptSideHelp", "- 每次回覆以 1～3 句為主，必要時用條列。\n")},
-        {QCoreApplication::translate("PromptSideHelp", "轉真人規則"),
-         QCoreApplication::translate("PromptSideHelp",
-                                     "- 遇到抱怨、退款、客訴或你不確定的問題，請只輸出 [[HANDOFF]]。\n")},
-        {QCoreApplication::translate("PromptSideHelp", "預約引導"),
-         QCoreApplication::translate("PromptSideHelp",
-                                     "- 顧客想預約、改期或取消時，引導顧客點選單的「立即預約」，不要自己承諾時段。\n")},
-    };
-    return list;
-}
-
-PromptSideHelp::PromptSideHelp(const QString &shopName, std::function<void(const QString &)> onInsert,
-                               std::function<void()> onTemplate, bool templateInUse, std::function<void()> onOpenKb,
-                               QWidget *parent)
-    : QWidget(parent)
-{
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(16);
-
-    // Template.
-    auto *tpl = new QWidget;
-    auto *tl = new QVBoxLayout(tpl);
-    tl->setContentsMargins(0, 0, 0, 0);
-    auto *th = new SectionHeader(tr("建議範本"), lineIcon(Icon::sparkle));
-    th->setSubtitle(tr("親切店員・只依知識庫回答"));
-    th->setGroupKey(u"ai"_s);
-    if (templateInUse)
-        th->setTrailing(new StatusPill(tr("使用中"), StatusTone::success));
-    tl->addWidget(th);
-    QStringList lines;
-    for (const QString &line : defaultPrompt().split(QLatin1Char('\n')))
-        if (!line.trimmed().isEmpty() && lines.size() < 4)
-            lines << line;
-    lines << u"…"_s;
-    auto *preview = muted(lines.join(QLatin1Char('\n')));
-    preview->setMaxLines(5);
-    tl->addWidget(preview);
-    QPushButton *apply = outlinedButton(tr("套用範本"));
-    apply->setObjectName(u"promptApplyTemplate"_s);
-    apply->setEnabled(!templateInUse && bool(onTemplate));
-    connect(apply, &QPushButton::clicked, this, [onTemplate] {
-        if (onTemplate)
-            onTemplate();
-    });
-    tl->addWidget(apply, 0, Qt::AlignLeft);
-    col->addWidget(new AppCard(tpl));
-
-    // Snippets.
-    auto *snip = new QWidget;
-    auto *sl = new QVBoxLayout(snip);
-    sl->setContentsMargins(0, 0, 0, 0);
-    sl->setSpacing(0);
-    auto *sh = new SectionHeader(tr("常用片段"), lineIcon(Icon::add));
-    sh->setSubtitle(tr("點一下插在游標位置"));
-    sh->setGroupKey(u"ai"_s);
-    sh->setContentsMargins(16, 12, 16, 8);
-    sl->addWidget(sh);
-    for (const Snippet &s : snippets()) {
-        auto *row = new AiHoverRow(new KitText(s.title, textStyle(TextRole::bodySmall)), [onInsert, text = s.text] {
-            if (onInsert)
-                onInsert(text);
-        }, false, false, QMargins(16, 8, 16, 8), 0);
-        sl->addWidget(row);
-    }
-    col->addWidget(new AppCard(snip, QMargins(0, 0, 0, 8)));
-
-    // Guide.
-    auto *guide = new QWidget;
-    auto *gl = new QVBoxLayout(guide);
-    gl->setContentsMargins(0, 0, 0, 0);
-    gl->setSpacing(6);
-    auto *gh = new SectionHeader(tr("怎麼寫"), lineIcon(Icon::info));
-    gh->setGroupKey(u"ai"_s);
-    gl->addWidget(gh);
-    gl->addWidget(new KitText(kShopToken, textStyle(TextRole::labelLarge).withWeight(600)));
-    gl->addWidget(muted(shopName.isEmpty()
-                            ? tr("回覆時換成店家名稱。目前尚未填寫店名，會換成「本店」——請到「設定 › 店家資料」填寫。")
-                            : tr("回覆時換成店家名稱，目前是「") + shopName + tr("」。")));
-    gl->addWidget(new KitText(kHandoffToken, textStyle(TextRole::labelLarge).withWeight(600)));
-    gl->addWidget(muted(tr("AI 只回這個標記時，顧客不會看到；系統改傳「無法回答時的訊息」並把對話轉為待人工。適合不確定、客訴、退款。")));
-    gl->addWidget(new KitText(tr("店家資料寫在知識庫"), textStyle(TextRole::titleSmall)));
-    gl->addWidget(muted(tr("營業時間、價格、地址、預約規定請放在知識庫；這裡只寫角色、語氣與規則。")));
-    QPushButton *kb = textButton(tr("前往知識庫"));
-    connect(kb, &QPushButton::clicked, this, [onOpenKb] {
-        if (onOpenKb)
-            onOpenKb();
-    });
-    gl->addWidget(kb, 0, Qt::AlignLeft);
-    gl->addWidget(new KitText(tr("系統會自動補上"), textStyle(TextRole::titleSmall)));
-    gl->addWidget(muted(tr("每次回覆會在你的指令後加上店家資訊、知識庫內容與固定的安全規則，即使這裡沒寫也會生效。")));
-    gl->addWidget(new KitText(tr("小技巧"), textStyle(TextRole::titleSmall)));
-    gl->addWidget(muted(tr("條列短句比長段落有效；寫清楚「要做什麼」與「不要做什麼」。修改後到「測試 AI」問幾個問題確認效果。")));
-    col->addWidget(new AppCard(guide));
-    col->addStretch(1);
 }
 
 // ---- the tab

@@ -33,28 +33,6 @@ class StatusPill;
 // Never written to disk, secure storage or logs.
 QHash<QString, QString> &aiPromptDrafts();
 
-// A chip that inserts `token` at the editor's caret; disabled without an action.
-class TokenButton : public QPushButton {
-    Q_OBJECT
-public:
-    TokenButton(const QString &token, std::function<void()> onTap, QWidget *parent = nullptr);
-};
-
-// The prompt's help column: the template, snippets to insert and what the tokens mean.
-class PromptSideHelp : public QWidget {
-    Q_OBJECT
-public:
-    struct Snippet {
-        QString title;
-        QString text;
-    };
-    static const QList<Snippet> &snippets();
-
-    PromptSideHelp(const QString &shopName, std::function<void(const QString &)> onInsert,
-                   std::function<void()> onTemplate, bool templateInUse, std::function<void()> onOpenKb,
-                   QWidget *parent = nullptr);
-};
-
 class AiPromptTab : public QWidget {
     Q_OBJECT
 public:

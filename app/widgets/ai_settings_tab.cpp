@@ -8,11 +8,13 @@
 #include "widgets/ai_settings_form.h"
 #include "widgets/ai_stores.h"
 #include "widgets/ai_usage_card.h"
+#include "widgets/common/shared_quota.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/skeleton.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -169,7 +171,8 @@ void AiSettingsTab::rebuildUsageRow()
                                                      [self = QPointer(this)] {
                                                          if (self)
                                                              self->startUsageLoad();
-                                                     }),
+                                                     },
+                                                     true),
                                      QMargins());
             layout->addWidget(named(card, u"aiUsageError"_s));
         }
@@ -183,9 +186,11 @@ void AiSettingsTab::rebuildUsageRow()
                 if (self)
                     self->startUsageLoad();
             },
-            m_usageLoading, outsideNow ? tr("Cloudflare 免費額度（今日）") : tr("今日 AI 用量"), nowSecs());
+            m_usageLoading, outsideNow ? tr("Cloudflare 免費額度（今日）") : tr("今日 AI 用量"), nowSecs(),
+            SharedQuotaScope::of(this));
         main->setObjectName(u"aiUsageCard"_s);
-        auto *history = new AiUsageHistoryCard(u, kChartHeight);
+        auto *history =
+            new AiUsageHistoryCard(u, kChartHeight, QDateTime::fromSecsSinceEpoch(nowSecs(), Qt::UTC).date());
         history->setObjectName(u"aiUsageHistoryCard"_s);
         auto *pair = new QWidget;
         QBoxLayout *box = isWide ? static_cast<QBoxLayout *>(new QHBoxLayout(pair)) : new QVBoxLayout(pair);
@@ -264,7 +269,8 @@ void AiSettingsTab::rebuildSettingsPart()
                                            [store] {
                                                if (store)
                                                    startDetached(store->load(), "AI settings");
-                                           }),
+                                           },
+                                           true),
                            QMargins());
     } else {
         part = new SkeletonCard(3, 320);

@@ -5,7 +5,9 @@
 #include "core/task_util.h"
 #include "core/worker_api.h"
 #include "models/ai_models.h"
+#include "widgets/ai_display_widgets.h"
 #include "widgets/ai_stores.h"
+#include "widgets/ai_tester_bubbles.h"
 #include "theme/app_style.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
@@ -37,21 +39,6 @@ namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("AiTesterTab", text); }
 
-// "name", else "title", of an object, as text.
-QString nameOf(const Json &v)
-{
-    if (!v.is_object())
-        return aiText(v);
-    const Json &name = member(v, "name");
-    return aiText(name.is_null() ? member(v, "title") : name);
-}
-
-const Json &firstOf(const Json &obj, const char *a, const char *b)
-{
-    const Json &first = member(obj, a);
-    return first.is_null() ? member(obj, b) : first;
-}
-
 KitText *muted(const QString &text, TextRole role = TextRole::bodySmall)
 {
     auto *t = new KitText(text, textStyle(role));
@@ -78,179 +65,7 @@ protected:
     }
 };
 
-QWidget *bubble(QWidget *content, bool user)
-{
-    auto *card = new AppCard(content, QMargins(14, 10, 14, 10));
-    if (user)
-        card->setColor(currentTokens().groupColor(u"ai"_s).tint);
-    auto *row = new QWidget;
-    auto *l = new QHBoxLayout(row);
-    l->setContentsMargins(0, 0, 0, 0);
-    if (user)
-        l->addStretch(1);
-    l->addWidget(card, 0);
-    if (!user)
-        l->addStretch(1);
-    return row;
-}
-
-QWidget *userBubble(const QString &text)
-{
-    auto *t = new KitText(text, textStyle(TextRole::bodyMedium));
-    t->setWordWrap(true);
-    t->setMaximumWidth(600);
-    return bubble(t, true);
-}
-
-QWidget *typingBubble()
-{
-    auto *t = muted(tr("AI 回覆中…"));
-    t->setObjectName(u"testerTyping"_s);
-    return bubble(t, false);
-}
-
-QWidget *errorBubble(const QString &error, std::function<void()> onRetry)
-{
-    auto *box = new QWidget;
-    auto *l = new QVBoxLayout(box);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto *t = new KitText(error, textStyle(TextRole::bodyMedium));
-    t->setObjectName(u"testerError"_s);
-    t->setWordWrap(true);
-    t->setColorFn([](const AppTheme &th) { return th.scheme.error; });
-    l->addWidget(t);
-    if (onRetry) {
-        QPushButton *retry = textButton(tr("重試"));
-        retry->setObjectName(u"testerRetry"_s);
-        QObject::connect(retry, &QPushButton::clicked, box, std::move(onRetry));
-        l->addWidget(retry, 0, Qt::AlignLeft);
-    }
-    return bubble(box, false);
-}
-
-QString intentText(const BookingIntent &b)
-{
-    QStringList parts;
-    for (const QString &p : {b.action, b.service, b.date, b.time, b.period, b.resource})
-        if (!p.isEmpty())
-            parts << p;
-    if (b.quantity)
-        parts << QString::number(*b.quantity) + tr(" 位");
-    return tr("預約意圖：") + parts.join(u"・"_s);
-}
-
-QWidget *replyBubble(const AiTestResult &r, std::function<void()> onOpenKb)
-{
-    auto *box = new QWidget;
-    auto *l = new QVBoxLayout(box);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(6);
-    auto *top = new QHBoxLayout;
-    top->addWidget(new AiSourceBadge(r.source));
-    top->addStretch(1);
-    l->addLayout(top);
-    auto *text = new KitText(r.reply.isEmpty() ? tr("（沒有回覆內容）") : r.reply, textStyle(TextRole::bodyMedium));
-    text->setObjectName(u"testerReply"_s);
-    text->setWordWrap(true);
-    text->setSelectable(true);
-    l->addWidget(text);
-    if (!r.sources.isEmpty()) {
-        auto *chips = new QHBoxLayout;
-        chips->addWidget(muted(tr("參考：")));
-        for (const AiSourceRef &s : r.sources) {
-            QPushButton *chip = textButton(s.title);
-            QObject::connect(chip, &QPushButton::clicked, box, [onOpenKb] {
-                if (onOpenKb)
-                    onOpenKb();
-            });
-            chips->addWidget(chip);
-        }
-        chips->addStretch(1);
-        l->addLayout(chips);
-    }
-    if (r.bookingIntent)
-        l->addWidget(muted(intentText(*r.bookingIntent)));
-    QStringList meta;
-    if (!r.model.isEmpty())
-        meta << AiProvider::displayModel(r.model);
-    meta << QString::number(double(r.ms) / 1000.0, 'f', 1) + tr(" 秒");
-    if (r.neuronsEst > 0)
-        meta << fmtNeurons(r.neuronsEst) + u" Neurons"_s;
-    if (r.fallbackUsed)
-        meta << tr("已改用備援模型");
-    if (r.error)
-        meta << tr("錯誤：") + *r.error;
-    l->addWidget(muted(meta.join(u"・"_s)));
-    for (const AiAttempt &a : r.attempts) {
-        QString line = (a.ok ? u"✓ "_s : u"✗ "_s) + AiProvider::label(a.provider) + u" "_s
-            + AiProvider::displayModel(a.model) + u"・"_s + QString::number(double(a.ms) / 1000.0, 'f', 1) + tr(" 秒");
-        if (!a.ok && !a.error.isEmpty())
-            line += u"・"_s + a.error;
-        l->addWidget(muted(line, TextRole::labelSmall));
-    }
-    return bubble(box, false);
-}
-
 } // namespace
-
-// ---- records
-
-AiSourceRef AiSourceRef::fromJson(const Json &obj)
-{
-    return {readInt(member(obj, "doc_id")), aiText(member(obj, "title"))};
-}
-
-AiAttempt AiAttempt::fromJson(const Json &obj)
-{
-    AiAttempt a;
-    a.model = aiText(member(obj, "model"));
-    a.provider = aiText(member(obj, "provider"));
-    if (a.provider != AiProvider::workersAi && a.provider != AiProvider::openai && a.provider != AiProvider::gemini)
-        a.provider = AiProvider::of(a.model);
-    a.ok = aiFlag(member(obj, "ok"));
-    a.error = aiText(member(obj, "error"));
-    a.ms = aiInt(member(obj, "ms"));
-    return a;
-}
-
-QList<AiAttempt> AiAttempt::listFromJson(const Json &value)
-{
-    QList<AiAttempt> out;
-    if (!value.is_array())
-        return out;
-    for (const Json &item : value) {
-        if (!item.is_object())
-            continue;
-        AiAttempt a = fromJson(item);
-        if (!a.model.isEmpty())
-            out << a;
-    }
-    return out;
-}
-
-Json AiAttempt::toJson() const
-{
-    Json j = Json::object();
-    j["model"] = model.toStdString();
-    j["provider"] = provider.toStdString();
-    j["ok"] = ok;
-    j["error"] = error.toStdString();
-    j["ms"] = ms;
-    return j;
-}
-
-BookingIntent BookingIntent::fromJson(const Json &obj)
-{
-    BookingIntent b;
-    b.service = nameOf(firstOf(obj, "service_name", "service"));
-    b.date = aiText(member(obj, "date"));
-    b.time = aiText(member(obj, "time"));
-    b.period = aiText(member(obj, "period"));
-    b.quantity = readInt(member(obj, "quantity"));
-    b.resource = nameOf(firstOf(obj, "resource_name", "resource"));
-    b.action = aiText(firstOf(obj, "action", "intent"));
-    return b;
-}
 
 Json ChatTurn::toJson() const
 {
@@ -258,66 +73,6 @@ Json ChatTurn::toJson() const
     j["role"] = role.toStdString();
     j["text"] = text.toStdString();
     return j;
-}
-
-AiTestResult AiTestResult::fromJson(const Json &reply)
-{
-    AiTestResult r;
-    r.reply = aiText(member(reply, "reply"));
-    r.source = aiText(member(reply, "source"), u"ai"_s);
-    const Json &sources = member(reply, "sources");
-    if (!sources.is_null() && !sources.is_array())
-        throw RecordFormatError(u"sources"_s);
-    if (sources.is_array()) {
-        for (const Json &item : sources) {
-            const AiSourceRef ref = item.is_object() ? AiSourceRef::fromJson(item) : AiSourceRef{std::nullopt, aiText(item)};
-            if (ref.title.isEmpty() || r.sources.contains(ref))
-                continue;
-            r.sources << ref;
-        }
-    }
-    r.model = aiText(member(reply, "model"));
-    r.ms = aiInt(member(reply, "ms"));
-    r.neuronsEst = aiReal(member(reply, "neurons_est"));
-    if (const Json &b = member(reply, "booking_intent"); b.is_object())
-        r.bookingIntent = BookingIntent::fromJson(b);
-    r.fallbackUsed = aiFlag(member(reply, "fallback_used"));
-    if (const Json &e = member(reply, "error"); e.is_string() && !jsonString(e).isEmpty())
-        r.error = jsonString(e);
-    r.attempts = AiAttempt::listFromJson(member(reply, "attempts"));
-    return r;
-}
-
-QString AiTestResult::sourceLabel(const QString &source)
-{
-    if (source == QLatin1String("ai"))
-        return u"AI"_s;
-    if (source == QLatin1String("booking"))
-        return tr("預約流程");
-    if (source == QLatin1String("fallback") || source == QLatin1String("handoff"))
-        return tr("轉人工");
-    if (source == QLatin1String("disabled"))
-        return tr("已關閉");
-    if (source == QLatin1String("skip_keyword"))
-        return tr("不回覆");
-    return source;
-}
-
-QString AiTestResult::sourceHelp(const QString &source)
-{
-    if (source == QLatin1String("ai"))
-        return tr("由 AI 模型依系統風格指令與知識庫產生回覆");
-    if (source == QLatin1String("fallback"))
-        return tr("AI 不知道答案、逾時或額度用盡，改用「無法回答時的訊息」並轉真人客服");
-    if (source == QLatin1String("handoff"))
-        return tr("顧客要求真人客服，已轉接");
-    if (source == QLatin1String("booking"))
-        return tr("偵測到預約意圖，交給預約流程（LINE 上會送出預約卡片）");
-    if (source == QLatin1String("disabled"))
-        return tr("自動回覆或 AI 已關閉");
-    if (source == QLatin1String("skip_keyword"))
-        return tr("訊息完全符合「回覆規則」的不回覆關鍵字，AI 不會回覆");
-    return {};
 }
 
 QList<ChatTurn> testerHistory(const QList<ChatEntry> &entries)
@@ -353,39 +108,6 @@ TesterFigures TesterFigures::of(const QList<ChatEntry> &entries)
     f.averageTime = f.replies ? QString::number(double(totalMs) / f.replies / 1000.0, 'f', 1) + tr(" 秒") : u"—"_s;
     f.usage = anyEstimate ? fmtNeurons(neurons) : u"—"_s;
     return f;
-}
-
-// ---- source badge
-
-namespace {
-struct BadgeLook {
-    QColor background;
-    QColor foreground;
-};
-BadgeLook badgeLook(const QString &source)
-{
-    const AppTheme &th = currentTheme();
-    if (source == QLatin1String("ai")) {
-        const GroupTint g = th.tokens.groupColor(u"ai"_s);
-        return {g.tint, g.solid};
-    }
-    if (source == QLatin1String("booking")) {
-        const GroupTint g = th.tokens.groupColor(u"bookings"_s);
-        return {g.tint, g.solid};
-    }
-    if (source == QLatin1String("fallback") || source == QLatin1String("handoff")) {
-        const bool container = th.scheme.errorContainer.isValid();
-        return {container ? th.scheme.errorContainer : th.scheme.error,
-                container ? th.scheme.onErrorContainer : th.scheme.onError};
-    }
-    return {th.tokens.subtleFill, th.scheme.onSurfaceVariant};
-}
-} // namespace
-
-AiSourceBadge::AiSourceBadge(const QString &source, QWidget *parent)
-    : AiPill(AiTestResult::sourceLabel(source), badgeLook(source).background, badgeLook(source).foreground,
-             QIcon(), AiTestResult::sourceHelp(source), parent)
-{
 }
 
 // ---- the tab
@@ -617,9 +339,9 @@ void AiTesterTab::refreshConversation()
             const ChatEntry &e = m_entries[i];
             QWidget *w = nullptr;
             if (e.isUser) {
-                w = userBubble(e.text);
+                w = new UserBubble(e.text);
             } else if (e.result) {
-                w = replyBubble(*e.result, m_onOpenKb);
+                w = new ReplyBubble(*e.result, m_onOpenKb);
             } else {
                 std::function<void()> retry;
                 if (i == m_entries.size() - 1 && !m_sending)
@@ -630,14 +352,18 @@ void AiTesterTab::refreshConversation()
                                     self->send(text, true);
                             }, Qt::QueuedConnection);
                     };
-                w = errorBubble(e.error.value_or(QString()), retry);
+                w = new ErrorBubble(e.error.value_or(QString()), retry);
             }
             w->setMaximumWidth(820);
             l->addWidget(w, 0, Qt::AlignHCenter);
             w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         }
-        if (m_sending)
-            l->addWidget(typingBubble());
+        if (m_sending) {
+            auto *typing = new TypingBubble;
+            typing->setMaximumWidth(820);
+            typing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            l->addWidget(typing, 0, Qt::AlignHCenter);
+        }
         l->addStretch(1);
     }
     delete m_conversation->takeWidget();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "models/ai_test_result.h"
 #include "widgets/ai_common.h"
 
 #include <QList>
@@ -24,42 +25,6 @@ namespace tovalia {
 class KitText;
 class WorkerApi;
 
-// A knowledge document a reply drew on.
-struct AiSourceRef {
-    std::optional<qint64> docId;
-    QString title;
-
-    static AiSourceRef fromJson(const Json &obj);
-    bool operator==(const AiSourceRef &) const = default;
-};
-
-// One try of one model of the chain.
-struct AiAttempt {
-    QString model;
-    QString provider;
-    bool ok = false;
-    QString error;
-    qint64 ms = 0;
-
-    static AiAttempt fromJson(const Json &obj);
-    // The object items of a list, those without a model dropped; anything else gives none.
-    static QList<AiAttempt> listFromJson(const Json &value);
-    Json toJson() const;
-};
-
-// The booking request the service found in a message.
-struct BookingIntent {
-    QString service;
-    QString date;
-    QString time;
-    QString period;
-    std::optional<qint64> quantity;
-    QString resource;
-    QString action;
-
-    static BookingIntent fromJson(const Json &obj);
-};
-
 // One turn of the history sent with a message.
 struct ChatTurn {
     QString role; // "user" or "assistant"
@@ -67,27 +32,6 @@ struct ChatTurn {
 
     Json toJson() const;
     bool operator==(const ChatTurn &) const = default;
-};
-
-// The reply of the test endpoint.
-struct AiTestResult {
-    QString reply;
-    QString source = QStringLiteral("ai");
-    QList<AiSourceRef> sources;
-    QString model;
-    qint64 ms = 0;
-    double neuronsEst = 0;
-    std::optional<BookingIntent> bookingIntent;
-    bool fallbackUsed = false;
-    std::optional<QString> error;
-    QList<AiAttempt> attempts;
-
-    // Throws RecordFormatError when "sources" is neither a list nor null.
-    static AiTestResult fromJson(const Json &reply);
-    // The badge text of a source ("AI", "預約流程", "轉人工", …; the key itself when unknown).
-    static QString sourceLabel(const QString &source);
-    // What a source means; empty for an unknown one.
-    static QString sourceHelp(const QString &source);
 };
 
 // One entry of the conversation: a customer message, a reply, or a failure (the message that
@@ -112,13 +56,6 @@ struct TesterFigures {
     QString usage;       // fmtNeurons of the sum, "—" when no reply has an estimate
 
     static TesterFigures of(const QList<ChatEntry> &entries);
-};
-
-// The pill of a reply's source.
-class AiSourceBadge : public AiPill {
-    Q_OBJECT
-public:
-    explicit AiSourceBadge(const QString &source, QWidget *parent = nullptr);
 };
 
 class AiTesterTab : public QWidget {

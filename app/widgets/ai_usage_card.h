@@ -4,8 +4,11 @@
 #pragma once
 
 #include "models/ai_models.h"
+#include "widgets/common/shared_quota.h"
 
 #include <QColor>
+#include <QDate>
+#include <QPointer>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -91,14 +94,56 @@ private:
     AiDashedLine *m_limitLine;
 };
 
-// Today's Neurons against the daily limit, the alert threshold, the remainder and the reset.
+// The DashedLine of the chart's limit.
+using DashedLine = AiDashedLine;
+
+// A meter bar of the percentage with the alert threshold marked on it, 16 px high.
+class ThresholdBar : public QWidget {
+    Q_OBJECT
+public:
+    ThresholdBar(double percent, int threshold, const QColor &color, QWidget *parent = nullptr);
+    // Where the marker's 16 px box starts on a bar `width` wide.
+    static qreal markerLeft(int threshold, qreal width);
+    QRectF markerRect() const;
+    QSize sizeHint() const override { return {200, 16}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    double m_percent;
+    int m_threshold;
+    QColor m_color;
+};
+
+// What the Neurons card shows, from the record, the alert threshold and the shared quota.
+struct AiUsageFigures {
+    enum class State { normal, warning, exhausted };
+    double percent = 0; // not clamped
+    State state = State::normal;
+    double used = 0;
+    double remaining = 0;
+    bool shared = false;
+
+    static AiUsageFigures of(const AiUsage &usage, int alertPercent, const std::optional<SharedQuota> &shared);
+    // One decimal below 10, none from 10 on, then "%".
+    static QString percentText(double percent);
+};
+
+// Today's Neurons against the daily limit, the alert threshold, the remainder and the reset;
+// with a shared-quota controller, the figures of every workspace on the Cloudflare account.
 class AiUsageCard : public QWidget {
     Q_OBJECT
 public:
     // `nowSecs` is the current time (epoch seconds) the reset texts count from.
     AiUsageCard(const AiUsage &usage, int alertPercent, std::function<void()> onRefresh, bool refreshing,
-                const QString &title, qint64 nowSecs, QWidget *parent = nullptr);
+                const QString &title, qint64 nowSecs, SharedQuotaController *shared = nullptr,
+                QWidget *parent = nullptr);
     QString title() const { return m_title; }
+    const AiUsageFigures &figures() const { return m_figures; }
+    // The colour of the card's state: error, warning or the AI colour.
+    QColor stateColor() const;
 
     // The next reset in Taipei time, "M/d HH:mm" with the time left ("（約 2 小時 5 分後）").
     static QString resetText(std::optional<qint64> resetAt, qint64 nowSecs);
@@ -106,27 +151,60 @@ public:
     static QString resetShort(std::optional<qint64> resetAt, qint64 nowSecs);
 
 private:
+    void rebuild();
+
+    AiUsage m_usage;
+    int m_alert;
+    std::function<void()> m_onRefresh;
+    bool m_refreshing;
     QString m_title;
+    qint64 m_now;
+    QPointer<SharedQuotaController> m_shared;
+    AiUsageFigures m_figures;
+    QWidget *m_body = nullptr;
 };
 
-// The fourteen days' figures and chart.
+// The fourteen days' figures and chart, up to the record's date (else `todayUtc`).
 class AiUsageHistoryCard : public QWidget {
     Q_OBJECT
 public:
-    AiUsageHistoryCard(const AiUsage &usage, qreal chartHeight, QWidget *parent = nullptr);
+    AiUsageHistoryCard(const AiUsage &usage, qreal chartHeight, const QDate &todayUtc, QWidget *parent = nullptr);
     AiUsageBarChart *chart() const { return m_chart; }
+    // The sum, the average over the days with use, and the calls.
+    struct Figures {
+        double sum = 0;
+        double average = 0;
+        qint64 calls = 0;
+        static Figures of(const QList<UsageDay> &days);
+    };
 
 private:
     AiUsageBarChart *m_chart;
 };
 
-// Today's use of an outside provider.
+// Today's use of an outside provider: tokens, the daily limit, the cost and the replies.
 class AiExternalUsageCard : public QWidget {
     Q_OBJECT
 public:
     explicit AiExternalUsageCard(const AiExternalUsage &usage, QWidget *parent = nullptr);
     // "US$ 0", 4 decimals under 0.01, 3 under 1, else "#,##0.00".
     static QString fmtUsd(double value);
+    // The provider as the header's subtitle names it.
+    static QString providerLabel(const AiExternalUsage &usage);
+    static bool isOver(const AiExternalUsage &usage);
+    int tileColumns() const { return m_columns; }
+    // Four tiles a row from 720 px of width, else two.
+    static int columnsFor(int width) { return width >= 720 ? 4 : 2; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeTiles(int width);
+
+    QWidget *m_tileArea = nullptr;
+    QList<QWidget *> m_tiles;
+    int m_columns = 0;
 };
 
 } // namespace tovalia

@@ -1,16 +1,20 @@
 #include "core/workspace_controller.h"
 #include "fake_ai_service.h"
+#include "fake_ai_tester.h"
 #include "fake_cloud_service.h"
 #include "fake_settings_service.h"
 #include "pages/knowledge_page.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
+#include "widgets/ai_prompt_tab.h"
 #include "widgets/ai_stores.h"
+#include "widgets/ai_tester_tab.h"
 #include "widgets/cloud_guard.h"
 #include "widgets/common/page_header.h"
 #include "workspace_json.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -60,6 +64,7 @@ private Q_SLOTS:
         QVERIFY(cloud->start());
         ai = new FakeAiService(*cloud);
         new FakeSettingsService(*cloud);
+        serveAiTest(*cloud, ai);
         for (int i = 0; i < 4; ++i)
             ai->addMiss({{"question", "可以帶狗狗嗎？"}});
         ai->addMiss({{"question", "週一有開嗎？"}, {"status", "resolved"}});
@@ -155,6 +160,46 @@ private Q_SLOTS:
         QVERIFY(page->missesStore()->loadingStatuses().isEmpty());
         QVERIFY(!page->missesStore()->openCount()->value());
         QCOMPARE(cloud->count("GET /v1/ai/misses"), 0);
+    }
+
+    void testerConversationOutlivesVisits()
+    {
+        signIn(true);
+        auto page = openPage(AiSection::kb);
+        page->setSection(AiSection::tester);
+        auto *tester = qobject_cast<AiTesterTab *>(page->sectionView(AiSection::tester));
+        QVERIFY(tester);
+        tester->send(QStringLiteral("你們幾點開門？"));
+        QTRY_VERIFY(!tester->isSending());
+        QCOMPARE(tester->entries().size(), 2);
+        page->setSection(AiSection::kb);
+        page->setSection(AiSection::tester);
+        QCOMPARE(page->sectionView(AiSection::tester), tester);
+        QCOMPARE(tester->entries().size(), 2);
+        QCOMPARE(tester->entries().first().text, "你們幾點開門？");
+    }
+
+    void promptDraftOutlivesThePage()
+    {
+        signIn(true);
+        QString key;
+        {
+            auto page = openPage(AiSection::prompt);
+            key = page->draftKey();
+            QVERIFY(!key.isEmpty());
+            auto *tab = qobject_cast<AiPromptTab *>(page->sectionView(AiSection::prompt));
+            QTRY_VERIFY(tab->isLoaded());
+            tab->editor()->setPlainText("還沒存的指令");
+        }
+        QCOMPARE(aiPromptDrafts().value(key), "還沒存的指令");
+        {
+            auto page = openPage(AiSection::prompt);
+            auto *tab = qobject_cast<AiPromptTab *>(page->sectionView(AiSection::prompt));
+            QTRY_VERIFY(tab->isLoaded());
+            QCOMPARE(tab->editor()->toPlainText(), "還沒存的指令");
+            tab->useSaved(); // back to the saved text: leaving keeps nothing
+        }
+        QVERIFY(!aiPromptDrafts().contains(key));
     }
 
     void lateRepliesReachNoView()

@@ -75,8 +75,17 @@ private Q_SLOTS:
 
         const AiUsage usage = AiUsage::fromJson(await(api->get("/v1/usage")));
         QVERIFY(usage.usedNeurons > 0);
-        QCOMPARE(usage.history.size(), 14);
+        // Today close to the alert threshold, a fortnight with quiet days, an outside provider's cost.
+        QVERIFY(usage.percent >= 75 && usage.percent < 80);
+        QVERIFY(usage.history.size() < 14);
         QCOMPARE(usage.filledHistory(QDate()).last().neurons, usage.usedNeurons);
+        QVERIFY(usage.external && usage.external->costUsd);
+        QVERIFY(kb.totalChars() > 6000); // above what one answer takes
+        QSet<qint64> asked;
+        for (const AiMiss &m : *misses.list("open"))
+            asked.insert(m.count);
+        for (qint64 n : {1, 3, 5})
+            QVERIFY(asked.contains(n));
     }
 };
 

@@ -219,7 +219,7 @@ private Q_SLOTS:
         KbUploadDialog dialog(kb.get(), picked, window.get());
         QCOMPARE(dialog.items().size(), 5);
         QCOMPARE(dialog.items()[0].title->text(), "菜單 2024");
-        QCOMPARE(dialog.items()[0].state, KbUpState::ready);
+        QCOMPARE(dialog.items()[0].state, UpState::ready);
         QCOMPARE(errorsOf(dialog), (QStringList{QString(),
                                                 "舊版 Word（.doc）無法轉換，請在 Word 另存為 .docx 或 PDF 後再上傳",
                                                 "檔案是空的",
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QCOMPARE(r.header("X-File-Name"), "%E8%8F%9C%E5%96%AE%202024.pdf");
         QVERIFY(!r.hasHeader("X-Title"));
         QCOMPARE(r.body, bytes);
-        QCOMPARE(dialog.items()[0].state, KbUpState::done);
+        QCOMPARE(dialog.items()[0].state, UpState::done);
         QCOMPARE(kb->docs().size(), 1); // the store shows it at once
         QCOMPARE(kb->docs()[0].title, "菜單 2024");
     }
@@ -274,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(results.isEmpty());
         QTRY_VERIFY(!dialog.isUploading());
         QCOMPARE(cloud->count(kUpload), 3);
-        QCOMPARE(dialog.items()[1].state, KbUpState::failed);
+        QCOMPARE(dialog.items()[1].state, UpState::failed);
         QCOMPARE(dialog.items()[1].error.value_or(QString()), "無法轉換這個檔案：PDF 已加密");
         QCOMPARE(dialog.progressText(), "3 / 3");
         QCOMPARE(dialog.mainButton()->text(), "重試 1 個");
@@ -321,7 +321,7 @@ private Q_SLOTS:
         dialog.start();
         QTRY_VERIFY(!dialog.isUploading());
         QCOMPARE(cloud->count(kUpload), 0);
-        QCOMPARE(dialog.items()[0].state, KbUpState::failed);
+        QCOMPARE(dialog.items()[0].state, UpState::failed);
         QCOMPARE(dialog.items()[0].error.value_or(QString()), "檔案太大（10.0 MB），上限 10 MB；可以拆成幾個檔案再上傳");
     }
 

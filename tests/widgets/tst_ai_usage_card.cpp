@@ -1,8 +1,15 @@
 #include "widgets/ai_usage_card.h"
 
+#include "manual_clock.h"
+#include "theme/theme_manager.h"
+#include "widgets/common/kit_text.h"
+#include "widgets/common/meters.h"
+#include "widgets/common/shared_quota.h"
+
 #include <QtTest>
 
 using namespace tovalia;
+using namespace tovalia::test;
 
 namespace {
 
@@ -21,6 +28,35 @@ QList<int> labelled(const AiUsageChartLayout &l)
         if (!l.columns[i].label.isEmpty())
             at << i;
     return at;
+}
+
+// A shell's controller whose sibling figures are already in.
+class FakeSharedQuota : public SharedQuotaController {
+public:
+    FakeSharedQuota() : SharedQuotaController(nullptr, {}, nullptr) {}
+    QList<SharedQuotaPart> parts;
+    std::optional<SharedQuota> combine(double ownUsed, double limit) override
+    {
+        if (parts.isEmpty())
+            return std::nullopt;
+        return SharedQuota(ownUsed, limit, parts);
+    }
+};
+
+AiUsage usageOf(double used, double limit, double percent, bool degraded = false)
+{
+    AiUsage u;
+    u.usedNeurons = used;
+    u.limit = limit;
+    u.percent = percent;
+    u.degraded = degraded;
+    return u;
+}
+
+QString textOf(QWidget *root, const char *name)
+{
+    auto *t = root->findChild<KitText *>(name);
+    return t ? t->text() : QStringLiteral("<none>");
 }
 
 } // namespace
@@ -169,6 +205,129 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(AiExternalUsageCard::fmtUsd(value), text);
+    }
+
+    void cardFigures_data()
+    {
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<bool>("degraded");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("state");
+        QTest::newRow("7.5") << 7.5 << false << "7.5%" << int(AiUsageFigures::State::normal);
+        QTest::newRow("57") << 57.0 << false << "57%" << int(AiUsageFigures::State::normal);
+        QTest::newRow("120") << 120.0 << false << "120%" << int(AiUsageFigures::State::exhausted);
+        QTest::newRow("at the alert") << 80.0 << false << "80%" << int(AiUsageFigures::State::warning);
+        QTest::newRow("just under it") << 79.9 << false << "80%" << int(AiUsageFigures::State::normal);
+        QTest::newRow("degraded below 100") << 42.0 << true << "42%" << int(AiUsageFigures::State::exhausted);
+    }
+
+    void cardFigures()
+    {
+        QFETCH(double, percent);
+        QFETCH(bool, degraded);
+        QFETCH(QString, text);
+        QFETCH(int, state);
+        AiUsageCard card(usageOf(percent * 100, 10000, percent, degraded), 80, {}, false, "今日 AI 用量", 0);
+        QCOMPARE(textOf(&card, "aiUsagePercent"), text);
+        QCOMPARE(int(card.figures().state), state);
+        const QColor expected = state == int(AiUsageFigures::State::exhausted) ? currentScheme().error
+                                : state == int(AiUsageFigures::State::warning) ? currentTokens().warning
+                                                                              : currentTokens().groupColor("ai").solid;
+        QCOMPARE(card.stateColor(), expected);
+        QCOMPARE(card.findChild<KitText *>("aiUsagePercent")->currentColor(), expected);
+        QCOMPARE(card.findChild<RingMeter *>()->fraction(), std::min(percent, 100.0) / 100);
+        QCOMPARE(card.findChild<QWidget *>("aiUsageDegraded") != nullptr, degraded);
+        QCOMPARE(textOf(&card, "aiUsageLabel"), "今日估算已用");
+    }
+
+    void sharedQuota()
+    {
+        FakeSharedQuota shared;
+        const AiUsage own = usageOf(3000, 10000, 30);
+        AiUsageCard card(own, 80, {}, false, "今日 AI 用量", 0, &shared);
+        QCOMPARE(textOf(&card, "aiUsageLabel"), "今日估算已用"); // no sibling figures yet
+        QVERIFY(!card.findChild<SharedQuotaNote *>());
+
+        shared.parts = {SharedQuotaPart("ws-2", "二店", 4500.0), SharedQuotaPart("ws-3", "", std::nullopt)};
+        Q_EMIT shared.changed();
+        QCOMPARE(textOf(&card, "aiUsageLabel"), "此 Cloudflare 帳號今天共用");
+        QCOMPARE(textOf(&card, "aiUsageUsed"), "7,500");
+        QCOMPARE(textOf(&card, "aiUsagePercent"), "75%");
+        QCOMPARE(textOf(&card, "aiUsageRemainingValue"), "2,500 Neurons");
+        QCOMPARE(textOf(&card, "aiUsageAlertValue"), "80%（8,000）"); // the record's own limit
+        auto *note = card.findChild<SharedQuotaNote *>();
+        QVERIFY(note);
+        QVERIFY(note->partialView());
+        QVERIFY(note->summaryView()->toolTip().contains("二店 4,500、（未命名店家）（無法取得）"));
+
+        shared.dispose(); // a disposed controller is not asked again
+    }
+
+    void resetRow()
+    {
+        ManualClock clock(QDateTime(QDate(2025, 3, 14), QTime(23, 1), Qt::UTC));
+        AiUsage u = usageOf(10, 10000, 0.1);
+        u.resetAt = QDateTime(QDate(2025, 3, 15), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        AiUsageCard card(u, 80, {}, true, "今日 AI 用量", clock.now().toSecsSinceEpoch());
+        QCOMPARE(textOf(&card, "aiUsageResetValue"), "約 59 分後（08:00）");
+        QVERIFY(card.findChild<QWidget *>("aiUsageReset")->toolTip().contains("3/15 08:00（約 59 分後）・每天台灣時間 08:00 重置"));
+        QVERIFY(card.findChild<QWidget *>("aiUsageRefreshing"));
+        QVERIFY(!card.findChild<QWidget *>("aiUsageRefresh"));
+    }
+
+    void thresholdMarker()
+    {
+        QCOMPARE(ThresholdBar::markerLeft(0, 300), 0.0);
+        QCOMPARE(ThresholdBar::markerLeft(100, 300), 284.0);
+        QCOMPARE(ThresholdBar::markerLeft(150, 300), 284.0);
+        QCOMPARE(ThresholdBar::markerLeft(80, 300), 232.0);
+        QCOMPARE(ThresholdBar::markerLeft(50, 10), 0.0);
+    }
+
+    void historyFigures()
+    {
+        AiUsage u;
+        u.dateUtc = "2025-03-14";
+        u.history = {{"2025-03-14", 300, 4}, {"2025-03-10", 100.5, 2}, {"2025-02-01", 9999, 9}};
+        const auto f = AiUsageHistoryCard::Figures::of(u.filledHistory(QDate()));
+        QCOMPARE(f.sum, 400.5);
+        QCOMPARE(f.average, 200.25);
+        QCOMPARE(f.calls, qint64(6));
+        AiUsageHistoryCard card(u, 186, QDate(2030, 1, 1));
+        QCOMPARE(card.chart()->days().size(), 14);
+        QCOMPARE(card.chart()->days().last().date, "2025-03-14");
+        QCOMPARE(card.chart()->height(), 186);
+        QCOMPARE(textOf(&card, "aiHistoryAverage"), "200"); // from 100 on, no decimal
+    }
+
+    void externalCard()
+    {
+        AiExternalUsage unlimited;
+        unlimited.provider = "openai";
+        unlimited.model = "gpt-4o-mini";
+        unlimited.inTokens = 1200;
+        unlimited.outTokens = 300;
+        unlimited.errors = 1;
+        AiExternalUsageCard open(unlimited);
+        QCOMPARE(AiExternalUsageCard::providerLabel(unlimited), "OpenAI · gpt-4o-mini");
+        QVERIFY(!AiExternalUsageCard::isOver(unlimited));
+        auto *limitTile = open.findChild<QWidget *>("aiExternalLimit");
+        QCOMPARE(textOf(limitTile, "figure"), "不限制");
+        QVERIFY(!limitTile->findChild<MeterBar *>());
+        QCOMPARE(textOf(open.findChild<QWidget *>("aiExternalTokens"), "figure"), "1,500");
+        QVERIFY(!open.findChild<QWidget *>("aiExternalOver"));
+
+        AiExternalUsage over = unlimited;
+        over.limitTokens = 1000;
+        over.percent = 150;
+        over.costUsd = 0.004;
+        AiExternalUsageCard full(over);
+        QVERIFY(AiExternalUsageCard::isOver(over));
+        QVERIFY(full.findChild<QWidget *>("aiExternalOver"));
+        QCOMPARE(textOf(full.findChild<QWidget *>("aiExternalLimit"), "figure"), "100%");
+        QCOMPARE(textOf(full.findChild<QWidget *>("aiExternalCost"), "figure"), "US$ 0.0040");
+        QCOMPARE(AiExternalUsageCard::columnsFor(719), 2);
+        QCOMPARE(AiExternalUsageCard::columnsFor(720), 4);
     }
 };
 

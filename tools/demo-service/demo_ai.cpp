@@ -1,5 +1,7 @@
 #include "demo_ai.h"
 
+#include "demo_ai_display.h"
+
 #include "fake_ai_tester.h"
 #include "fake_kb_upload.h"
 
@@ -22,7 +24,7 @@ struct Miss {
 };
 
 const Miss kMisses[] = {
-    {"可以帶狗狗進店裡嗎？", "", "fallback", "open", 6, 9 * kDay, 2 * kHour, ""},
+    {"可以帶狗狗進店裡嗎？", "", "fallback", "open", 5, 9 * kDay, 2 * kHour, ""},
     {"請問有素食或純素的甜點嗎？", "", "fallback", "open", 4, 6 * kDay, 5 * kHour, ""},
     {"我要找真人客服，訂單有問題", "已為您轉接真人客服，請稍候。", "handoff", "open", 3, 3 * kDay, 40 * 60, ""},
     {"包場最少要幾個人？可以自己帶蛋糕嗎？", "", "timeout", "open", 2, 2 * kDay, 26 * kHour, ""},
@@ -122,6 +124,7 @@ test::FakeAiService *serveDemoAi(test::FakeCloudService &cloud)
     ai->callsToday = 48;
     for (const auto &day : kPastDays)
         ai->pastDays.append(day);
+    serveDemoAiDisplay(cloud, *ai);
     return ai;
 }
 
