@@ -23,6 +23,7 @@
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/shell_scope.h"
+#include "widgets/common/status_pill.h"
 #include "widgets/common/toast_host.h"
 #include "widgets/resource_avatar.h"
 #include "widgets/shell_page_stack.h"
@@ -502,8 +503,8 @@ QWidget *BookingDetailSheet::timeCard()
     duration->setObjectName(u"duration-line"_s);
     column->addWidget(duration);
     row->addLayout(column, 1);
-    KitText *relative = text(fmtRelativeDay(m_booking.start(), clock()), textStyle(TextRole::labelMedium));
-    relative->setContentsMargins(10, 4, 10, 4);
+    auto *relative = new StatusPill(fmtRelativeDay(m_booking.start(), clock()));
+    relative->setObjectName(u"relative-day"_s);
     row->addWidget(relative, 0, Qt::AlignTop);
     return card;
 }

@@ -468,7 +468,7 @@ void seedBookings(FakeBookingService &b, const QDate &today, qint64 nowSecs)
     // A booking of a service the shop has since deleted: it keeps its own name and can still be
     // worked and rescheduled.
     DemoBooking orphan;
-    orphan.id = kAnnouncedEarlier + 1;
+    orphan.id = kServiceGoneBooking;
     orphan.customer = 5;
     orphan.day = today.addDays(today.dayOfWeek() == 6 ? 2 : 1);
     orphan.hour = 16;
@@ -476,6 +476,8 @@ void seedBookings(FakeBookingService &b, const QDate &today, qint64 nowSecs)
     Json gone = bookingJson(orphan);
     gone["service_id"] = 99;
     gone["service_name"] = "冷萃咖啡品飲（已下架）";
+    gone["resource_id"] = Json();
+    gone["resource_name"] = "";
     gone["items"] = Json::array();
     gone["duration_min"] = 45;
     gone["end_at"] = gone["start_at"].get<qint64>() + 45 * 60;
