@@ -107,7 +107,10 @@ private Q_SLOTS:
             withExtras = withExtras || b.hasExtras();
             withAnswers = withAnswers || !b.answers(data->fields()).isEmpty();
             const auto service = data->serviceById(b.serviceId);
-            QVERIFY2(service && service->name == b.serviceName, qPrintable(b.serviceName));
+            if (b.id == kServiceGoneBooking)
+                QVERIFY(!service && !b.serviceName.isEmpty());
+            else
+                QVERIFY2(service && service->name == b.serviceName, qPrintable(b.serviceName));
             QVERIFY(b.endAt > b.startAt);
             const QDateTime start = b.start();
             QVERIFY(start.date() >= today.addDays(-7).date() && start.date() <= today.addDays(7).date());

@@ -465,6 +465,24 @@ void seedBookings(FakeBookingService &b, const QDate &today, qint64 nowSecs)
     earlier.fields = {{"birthday", "1985-03-02"}, {"allergy", "不加糖"}, {"referral", "朋友介紹"}};
     b.addBooking(bookingJson(earlier));
 
+    // A booking of a service the shop has since deleted: it keeps its own name and can still be
+    // worked and rescheduled.
+    DemoBooking orphan;
+    orphan.id = kServiceGoneBooking;
+    orphan.customer = 5;
+    orphan.day = today.addDays(today.dayOfWeek() == 6 ? 2 : 1);
+    orphan.hour = 16;
+    orphan.createdAt = nowSecs - 86400;
+    Json gone = bookingJson(orphan);
+    gone["service_id"] = 99;
+    gone["service_name"] = "冷萃咖啡品飲（已下架）";
+    gone["resource_id"] = Json();
+    gone["resource_name"] = "";
+    gone["items"] = Json::array();
+    gone["duration_min"] = 45;
+    gone["end_at"] = gone["start_at"].get<qint64>() + 45 * 60;
+    b.addBooking(gone);
+
     const auto day = [&today](int n) { return text(today.addDays(n).toString(Qt::ISODate)); };
     b.addWaitlist({{"id", 501}, {"service_id", kPrivateRoom}, {"service_name", "包場聚會"}, {"resource_name", "二樓包廂"},
                    {"date", day(3)}, {"status", "waiting"}, {"customer_id", kFirstCustomer + 6},

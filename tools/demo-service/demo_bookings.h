@@ -20,6 +20,7 @@ inline constexpr qint64 kStaffB = 12;       // with a schedule of her own
 inline constexpr qint64 kRoom = 13;
 inline constexpr qint64 kFirstCustomer = 101;
 inline constexpr qint64 kAnnouncedEarlier = 1101; // announced before the console first looks
+inline constexpr qint64 kServiceGoneBooking = 1102; // its service has since been deleted
 inline constexpr qint64 kFirstAnnounced = 1201;   // the bookings the notification script announces
 } // namespace demo_ids
 
