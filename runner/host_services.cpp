@@ -12,8 +12,9 @@ namespace tovalia {
 
 bool DesktopUrlOpener::open(const QUrl &url)
 {
+    // Web addresses, and the local files the library hands over after writing them itself.
     const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && !url.isLocalFile())
         return false;
     return QDesktopServices::openUrl(url);
 }

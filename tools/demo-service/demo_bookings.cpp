@@ -512,12 +512,16 @@ void seedSlots(FakeBookingService &b)
                     {"times", {"15:00"}}}};
 }
 
-QByteArray csvOf(const Json &bookings)
+// The export of the bookings whose Taipei date lies in from … to ("YYYY-MM-DD"; an empty bound is open).
+QByteArray csvOf(const Json &bookings, const QString &from = {}, const QString &to = {})
 {
     QByteArray csv = "id,date,time,service,customer,phone,status\n";
     for (const Json &b : bookings) {
         const QDateTime start =
             QDateTime::fromSecsSinceEpoch(jsonIntegerPart(member(b, "start_at")).value_or(0) + kTaipeiOffset, Qt::UTC);
+        const QString day = start.toString(u"yyyy-MM-dd");
+        if ((!from.isEmpty() && day < from) || (!to.isEmpty() && day > to))
+            continue;
         csv += QStringLiteral("%1,%2,%3,%4,%5,%6,%7\n")
                    .arg(jsonIntegerPart(member(b, "id")).value_or(0))
                    .arg(start.toString(u"yyyy-MM-dd"), start.toString(u"HH:mm"), jsonString(member(b, "service_name")),
@@ -541,6 +545,10 @@ FakeBookingService *serveDemoBookings(test::FakeCloudService &cloud, qint64 nowS
     seedBookings(*b, today, nowSecs);
     seedSlots(*b);
     b->csv = csvOf(b->bookings());
+    cloud.on(QStringLiteral("GET /v1/bookings/export.csv"), [b](const test::RecordedRequest &r) {
+        return test::FakeReply::raw(csvOf(b->bookings(), r.queryValue(QStringLiteral("from")), r.queryValue(QStringLiteral("to"))),
+                                    200, "text/csv; charset=utf-8");
+    });
     return b;
 }
 

@@ -4,6 +4,8 @@
 #include "widgets/common/toast_host.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -35,6 +37,14 @@ bool openUrl(QWidget *context, const QString &address)
     if (!opened && view && view->isVisible())
         ToastHost::of(view)->showToast(QCoreApplication::translate("tovalia::openUrl", "無法開啟瀏覽器：") + address);
     return opened;
+}
+
+bool openWrittenFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!g_opener || path.isEmpty() || !QDir::isAbsolutePath(path) || !info.isFile())
+        return false;
+    return g_opener->open(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
 } // namespace tovalia

@@ -23,4 +23,9 @@ bool isWebAddress(const QUrl &url);
 // "無法開啟瀏覽器：" followed by the address. Returns whether the address was opened.
 bool openUrl(QWidget *context, const QString &address);
 
+// Opens a file that the console itself has just written (an export, a backup) with the system's
+// default application, as its local file URL. Only an absolute path of an existing regular file is
+// opened; never an address from outside data. Returns whether the file was opened.
+bool openWrittenFile(const QString &path);
+
 } // namespace tovalia

@@ -1,0 +1,64 @@
+// Choosing a span of calendar days: a month calendar on which the first tap picks the first day
+// and the next the last (in either order), a line with the span chosen, and the confirm button.
+// Today is marked. Dismissing it in any other way chooses nothing.
+#pragma once
+
+#include "widgets/common/app_dialog.h"
+
+#include <QDate>
+
+class QCalendarWidget;
+class QPushButton;
+
+namespace tovalia {
+
+class KitText;
+
+class DateRangeDialog : public AppDialog {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 480;
+    static constexpr int kMaxHeight = 640;
+
+    // The days that can be chosen: 2020-01-01 … 2100-01-01.
+    static QDate firstSelectable() { return {2020, 1, 1}; }
+    static QDate lastSelectable() { return {2100, 1, 1}; }
+
+    DateRangeDialog(const QString &title, const QString &confirmLabel, QDate start, QDate end, QDate today,
+                    QWidget *parent = nullptr);
+
+    QDate start() const { return m_start; }
+    QDate end() const { return m_end; }
+    // Waiting for the second tap of a new span.
+    bool awaitingEnd() const { return m_awaitingEnd; }
+    QCalendarWidget *calendar() const { return m_calendar; }
+    QPushButton *confirmButton() const { return m_confirm; }
+
+    // What a tap on `day` does: the first tap starts a new one-day span, the second ends it.
+    void pick(QDate day);
+    // Closes the dialog with the span (what the confirm button does).
+    void confirm();
+
+Q_SIGNALS:
+    void chosen(QDate start, QDate end);
+
+protected:
+    int maxHeightFor(int windowHeight) const override;
+
+private:
+    void markDays();
+
+    QDate m_start;
+    QDate m_end;
+    QDate m_today;
+    bool m_awaitingEnd = false;
+    QCalendarWidget *m_calendar = nullptr;
+    KitText *m_summary = nullptr;
+    QPushButton *m_confirm = nullptr;
+};
+
+// Opens the dialog over `context`'s window, starting on start … end; it deletes itself on closing.
+DateRangeDialog *openDateRangeDialog(QWidget *context, const QString &title, const QString &confirmLabel,
+                                     QDate start, QDate end, QDate today);
+
+} // namespace tovalia
