@@ -10,11 +10,11 @@
 #include "widgets/booking_data.h"
 #include "widgets/booking_detail_panel.h"
 #include "widgets/booking_kit.h"
+#include "widgets/booking_list_tab.h"
 #include "widgets/booking_section_view.h"
 #include "widgets/booking_views.h"
 #include "widgets/booking_web_block.h"
 #include "widgets/cloud_guard.h"
-#include "widgets/common/app_card.h"
 #include "widgets/common/icons.h"
 #include "widgets/shell_page_stack.h"
 
@@ -51,18 +51,6 @@ BookingPageDialogs realDialogs()
         }};
 }
 
-QWidget *emptyCard()
-{
-    auto *card = new AppCard;
-    card->setMinimumHeight(240);
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(card);
-    column->addStretch(1);
-    return box;
-}
-
 // The one place that decides which view a section shows.
 QWidget *makeSection(BookingSection section, BookingData *data)
 {
@@ -71,7 +59,7 @@ QWidget *makeSection(BookingSection section, BookingData *data)
     case BookingSection::calendar:
         return new BookingCalendarTab(data);
     case BookingSection::list:
-        return new BookingSectionPlaceholder(title, data, emptyCard());
+        return new BookingListTab(data);
     case BookingSection::rules: {
         auto *box = new QWidget;
         auto *column = new QVBoxLayout(box);

@@ -37,8 +37,11 @@ public:
     explicit BookingListTab(BookingData *data, QWidget *parent = nullptr);
     ~BookingListTab() override;
 
+public Q_SLOTS:
     // Whether the section is the one on screen. The list keeps reloading on pulses either way.
     void setShown(bool shown);
+
+public:
     bool isShown() const { return m_shown; }
 
     // Reloads the range; the newest load wins. Never fails: a failure becomes lastError().

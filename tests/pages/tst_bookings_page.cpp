@@ -9,6 +9,7 @@
 #include "widgets/booking_calendar_tab.h"
 #include "widgets/booking_data.h"
 #include "widgets/booking_dialogs.h"
+#include "widgets/booking_list_tab.h"
 #include "widgets/booking_online_switch.h"
 #include "widgets/booking_section_view.h"
 #include "widgets/booking_settings_frame.h"
@@ -149,9 +150,8 @@ private Q_SLOTS:
         QVERIFY(body);
         QCOMPARE(body->builtSections(), QSet<BookingSection>{BookingSection::list});
         QVERIFY(!body->sectionView(BookingSection::calendar));
-        QPointer<BookingSectionPlaceholder> list = placeholderOf(body, BookingSection::list);
+        QPointer<BookingListTab> list = qobject_cast<BookingListTab *>(body->sectionView(BookingSection::list));
         QVERIFY(list && list->isVisible() && list->isShown());
-        QCOMPARE(list->title(), u"預約清單"_s);
         QTRY_VERIFY(body->data()->loaded()); // the page's one store, loaded at the start
         QCOMPARE(cloud->count(u"GET /v1/services"_s), 1);
 
@@ -164,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(!list->isVisible()); // no focus reaches a section that is not shown
 
         page->setSection(BookingSection::list);
-        QCOMPARE(placeholderOf(body, BookingSection::list), list.data()); // kept, not built again
+        QCOMPARE(body->sectionView(BookingSection::list), list.data()); // kept, not built again
         QCOMPARE(body->sectionView(BookingSection::calendar), calendar);
         QVERIFY(list->isShown() && !calendar->isVisible());
         QCOMPARE(page->body(), body);
