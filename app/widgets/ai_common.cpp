@@ -139,6 +139,19 @@ QString fmtAgo(std::optional<qint64> seconds, const Clock &clock)
     return fmtDate(QDateTime::fromSecsSinceEpoch(*seconds));
 }
 
+KitText *aiText(const QString &value, TextRole role, bool muted, int weight)
+{
+    TextStyle style = textStyle(role);
+    if (weight)
+        style = style.withWeight(weight);
+    auto *label = new KitText(value, style);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (muted)
+        label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    return label;
+}
+
 QString fmtNeurons(double value)
 {
     if (!std::isfinite(value))

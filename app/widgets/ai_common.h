@@ -3,6 +3,7 @@
 // hover row, the error view and the pill.
 #pragma once
 
+#include "theme/app_theme.h"
 #include "widgets/common/kit_pressable.h"
 #include "widgets/common/toast_host.h"
 
@@ -20,6 +21,7 @@ class QPushButton;
 namespace tovalia {
 
 class AppDialog;
+class KitText;
 class Clock;
 
 // Replaces the snack bar that is showing with a floating one: a check (or, for errors, an error)
@@ -49,6 +51,9 @@ QString fmtUnix(std::optional<qint64> seconds);
 QString fmtAgo(std::optional<qint64> seconds, const Clock &clock);
 // Neurons for display: "#,##0" from 100 up and for whole numbers, else "#,##0.#".
 QString fmtNeurons(double value);
+
+// A wrapping plain-text label in `role` (at `weight` when given), in the muted colour if asked.
+KitText *aiText(const QString &value, TextRole role = TextRole::bodyMedium, bool muted = false, int weight = 0);
 
 // A list row that reacts to the pointer when it has a tap action: the hover tint, the selected
 // tint with a bar on its left edge, an optional divider along its bottom.

@@ -3,6 +3,7 @@
 #include "models/ai_chain_rules.h"
 #include "theme/app_theme.h"
 #include "theme/theme_manager.h"
+#include "widgets/ai_common.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -21,24 +22,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("AiExternalLimits", text); }
-
-KitText *kitText(const QString &value, TextRole role = TextRole::bodyMedium, bool muted = false, int weight = 0)
-{
-    TextStyle style = textStyle(role);
-    if (weight)
-        style = style.withWeight(weight);
-    auto *label = new KitText(value, style);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (muted)
-        label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
-    return label;
-}
-
 KitText *errorLine()
 {
-    auto *line = kitText(QString(), TextRole::bodySmall);
+    auto *line = aiText(QString(), TextRole::bodySmall);
     line->setColorFn([](const AppTheme &t) { return t.scheme.error; });
     line->hide();
     return line;
@@ -96,7 +82,7 @@ QWidget *AiExternalLimitsCard::buildFallbackBlock()
 {
     auto *block = new QWidget;
     auto *v = column(block, 8);
-    v->addWidget(kitText(tr("外部 AI 失敗時"), TextRole::titleSmall, false, 600));
+    v->addWidget(aiText(tr("外部 AI 失敗時"), TextRole::titleSmall, false, 600));
     m_segments = new QBoxLayout(QBoxLayout::LeftToRight);
     m_segments->setSpacing(0);
     m_toWorkersAi = outlinedButton(tr("改用 Cloudflare 模型"));
@@ -110,7 +96,7 @@ QWidget *AiExternalLimitsCard::buildFallbackBlock()
     connect(m_toWorkersAi, &QPushButton::clicked, this, [this] { chooseFallback(u"workers_ai"_s); });
     connect(m_toHandoff, &QPushButton::clicked, this, [this] { chooseFallback(u"handoff"_s); });
     v->addLayout(m_segments);
-    m_fallbackText = kitText(QString(), TextRole::bodySmall, true);
+    m_fallbackText = aiText(QString(), TextRole::bodySmall, true);
     v->addWidget(m_fallbackText);
     v->addStretch(1);
     return block;
@@ -120,8 +106,8 @@ QWidget *AiExternalLimitsCard::buildLimitBlock()
 {
     auto *block = new QWidget;
     auto *v = column(block, 8);
-    v->addWidget(kitText(tr("每日 token 上限"), TextRole::titleSmall, false, 600));
-    auto *label = kitText(tr("每日上限（輸入＋輸出）"), TextRole::labelMedium, false, 600);
+    v->addWidget(aiText(tr("每日 token 上限"), TextRole::titleSmall, false, 600));
+    auto *label = aiText(tr("每日上限（輸入＋輸出）"), TextRole::labelMedium, false, 600);
     v->addWidget(label);
     auto *row = new QHBoxLayout;
     m_limit = new QLineEdit;
@@ -137,11 +123,11 @@ QWidget *AiExternalLimitsCard::buildLimitBlock()
         m_onEdited();
     });
     row->addWidget(m_limit, 1);
-    row->addWidget(kitText(tr("tokens"), TextRole::bodyMedium, true));
+    row->addWidget(aiText(tr("tokens"), TextRole::bodyMedium, true));
     v->addLayout(row);
     m_limitError = errorLine();
     v->addWidget(m_limitError);
-    m_limitHint = kitText(QString(), TextRole::bodySmall, true);
+    m_limitHint = aiText(QString(), TextRole::bodySmall, true);
     m_limitHint->setMaxLines(2);
     v->addWidget(m_limitHint);
     auto *chips = new QHBoxLayout;
@@ -165,11 +151,11 @@ QWidget *AiExternalLimitsCard::buildLimitBlock()
 
 QLineEdit *AiExternalLimitsCard::priceField(const QString &label, QVBoxLayout *into)
 {
-    auto *caption = kitText(label, TextRole::labelMedium, false, 600);
+    auto *caption = aiText(label, TextRole::labelMedium, false, 600);
     into->addWidget(caption);
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
-    row->addWidget(kitText(u"US$ "_s, TextRole::bodyMedium, true));
+    row->addWidget(aiText(u"US$ "_s, TextRole::bodyMedium, true));
     auto *field = new QLineEdit;
     field->setPlaceholderText(u"0"_s);
     field->setAccessibleName(label);
@@ -184,7 +170,7 @@ QLineEdit *AiExternalLimitsCard::priceField(const QString &label, QVBoxLayout *i
         m_onEdited();
     });
     row->addWidget(field, 1);
-    row->addWidget(kitText(tr("／100 萬 tokens"), TextRole::bodySmall, true));
+    row->addWidget(aiText(tr("／100 萬 tokens"), TextRole::bodySmall, true));
     into->addLayout(row);
     return field;
 }
@@ -193,7 +179,7 @@ QWidget *AiExternalLimitsCard::buildPriceBlock()
 {
     auto *block = new QWidget;
     auto *v = column(block, 8);
-    v->addWidget(kitText(tr("費用估算單價（選填）"), TextRole::titleSmall, false, 600));
+    v->addWidget(aiText(tr("費用估算單價（選填）"), TextRole::titleSmall, false, 600));
     m_prices = new QBoxLayout(QBoxLayout::LeftToRight);
     m_prices->setSpacing(16);
     auto *in = new QWidget;
@@ -211,7 +197,7 @@ QWidget *AiExternalLimitsCard::buildPriceBlock()
     m_prices->addWidget(in, 1);
     m_prices->addWidget(out, 1);
     v->addLayout(m_prices);
-    m_priceNote = kitText(QString(), TextRole::bodySmall, true);
+    m_priceNote = aiText(QString(), TextRole::bodySmall, true);
     v->addWidget(m_priceNote);
     return block;
 }

@@ -4,6 +4,7 @@
 #include "theme/app_tokens.h"
 #include "theme/status_tone.h"
 #include "theme/theme_manager.h"
+#include "widgets/ai_common.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -25,21 +26,6 @@ namespace tovalia {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString tr(const char *text) { return QCoreApplication::translate("AiModelChain", text); }
-
-KitText *kitText(const QString &value, TextRole role = TextRole::bodyMedium, bool muted = false, int weight = 0)
-{
-    TextStyle style = textStyle(role);
-    if (weight)
-        style = style.withWeight(weight);
-    auto *label = new KitText(value, style);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (muted)
-        label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
-    return label;
-}
 
 QLabel *iconLabel(const QIcon &icon, int size = 18)
 {
@@ -111,7 +97,7 @@ AiModelChainCard::AiModelChainCard(AiSettingsDraft *draft, std::function<void()>
     auto *v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    m_note = kitText(tr("預設順序：主要模型 → Cloudflare → GPT → Gemini（用各家最後選的模型；沒選過模型的略過，沒設定 API key 的會自動跳過）。調整任何一列就會改成自訂順序。"),
+    m_note = aiText(tr("預設順序：主要模型 → Cloudflare → GPT → Gemini（用各家最後選的模型；沒選過模型的略過，沒設定 API key 的會自動跳過）。調整任何一列就會改成自訂順序。"),
                      TextRole::bodySmall, true);
     v->addWidget(m_note);
     m_rows = new QWidget;
@@ -119,7 +105,7 @@ AiModelChainCard::AiModelChainCard(AiSettingsDraft *draft, std::function<void()>
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(4);
     v->addWidget(m_rows);
-    m_empty = kitText(tr("沒有備援模型：主要模型無法使用時直接轉真人客服。"), TextRole::bodySmall, true);
+    m_empty = aiText(tr("沒有備援模型：主要模型無法使用時直接轉真人客服。"), TextRole::bodySmall, true);
     v->addWidget(m_empty);
     m_add = outlinedButton(QString());
     m_add->setObjectName(u"aiChainAdd"_s);
@@ -139,8 +125,8 @@ AiModelChainCard::AiModelChainCard(AiSettingsDraft *draft, std::function<void()>
     lh->addWidget(iconLabel(lineIcon(Icon::person)), 0, Qt::AlignTop);
     auto *lastTexts = new QVBoxLayout;
     lastTexts->setSpacing(2);
-    lastTexts->addWidget(kitText(tr("都無法使用時：轉真人客服"), TextRole::bodyMedium, false, 600));
-    lastTexts->addWidget(kitText(tr("顧客會收到「無法回答時的訊息」，對話留在收件匣等你回覆。"), TextRole::bodySmall, true));
+    lastTexts->addWidget(aiText(tr("都無法使用時：轉真人客服"), TextRole::bodyMedium, false, 600));
+    lastTexts->addWidget(aiText(tr("顧客會收到「無法回答時的訊息」，對話留在收件匣等你回覆。"), TextRole::bodySmall, true));
     lh->addLayout(lastTexts, 1);
     QLabel *lock = iconLabel(lineIcon(Icon::lock));
     lock->setToolTip(tr("固定，不需設定"));
@@ -150,7 +136,7 @@ AiModelChainCard::AiModelChainCard(AiSettingsDraft *draft, std::function<void()>
     auto *tip = new QHBoxLayout;
     tip->setSpacing(8);
     tip->addWidget(iconLabel(lineIcon(Icon::lightbulb), 16), 0, Qt::AlignTop);
-    tip->addWidget(kitText(tr("例如主要用 GPT，第 2 順位放 Cloudflare 免費模型；或主要用 Cloudflare，免費額度用完時改用 Gemini。"),
+    tip->addWidget(aiText(tr("例如主要用 GPT，第 2 順位放 Cloudflare 免費模型；或主要用 Cloudflare，免費額度用完時改用 Gemini。"),
                            TextRole::bodySmall, true), 1);
     v->addLayout(tip);
 
@@ -233,7 +219,7 @@ QWidget *AiModelChainCard::modelTitle(const QString &modelId, QWidget *trailing)
                                                        : Icon::cloud;
     h->addWidget(iconLabel(lineIcon(icon, [] { return aiSolid(); })));
     const QString label = modelId.trimmed().isEmpty() ? tr("尚未選擇模型") : AiProvider::chainLabel(modelId);
-    auto *text = kitText(label, TextRole::bodyMedium, false, 600);
+    auto *text = aiText(label, TextRole::bodyMedium, false, 600);
     text->setMaxLines(1);
     h->addWidget(text, 1);
     if (trailing)
@@ -244,7 +230,7 @@ QWidget *AiModelChainCard::modelTitle(const QString &modelId, QWidget *trailing)
 QWidget *AiModelChainCard::hintText(const std::optional<AiChainHint> &hint, const std::optional<QString> &error)
 {
     if (error) {
-        auto *line = kitText(*error, TextRole::bodySmall, false, 600);
+        auto *line = aiText(*error, TextRole::bodySmall, false, 600);
         line->setColorFn([](const AppTheme &t) { return t.scheme.error; });
         return line;
     }
@@ -254,7 +240,7 @@ QWidget *AiModelChainCard::hintText(const std::optional<AiChainHint> &hint, cons
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(4);
-    auto *line = kitText(hint->text, TextRole::bodySmall, hint->tone != StatusTone::danger && hint->tone != StatusTone::success,
+    auto *line = aiText(hint->text, TextRole::bodySmall, hint->tone != StatusTone::danger && hint->tone != StatusTone::success,
                          hint->tone == StatusTone::danger ? 600 : 0);
     line->setMaxLines(1);
     if (hint->tone == StatusTone::danger) {

@@ -42,19 +42,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-KitText *kitText(const QString &value, TextRole role = TextRole::bodyMedium, bool muted = false, int weight = 0)
-{
-    TextStyle style = textStyle(role);
-    if (weight)
-        style = style.withWeight(weight);
-    auto *label = new KitText(value, style);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (muted)
-        label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
-    return label;
-}
-
 QFont monoFont(qreal points = 0)
 {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -300,7 +287,7 @@ AiExtModelList::AiExtModelList(AiProvidersStore *providers, std::function<void(c
     v->setSpacing(8);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    m_title = kitText(QString(), TextRole::labelSmall, true, 600);
+    m_title = aiText(QString(), TextRole::labelSmall, true, 600);
     m_title->setMaxLines(1);
     header->addWidget(m_title, 1);
     m_searchField = new ToolbarSearch(tr("搜尋模型"), 200);
@@ -393,7 +380,7 @@ void AiExtModelList::rebuild()
         auto *icon = new QLabel;
         icon->setPixmap(lineIcon(Icon::viewList).pixmap(18, 18));
         row->addWidget(icon);
-        auto *label = kitText(text, TextRole::bodySmall, true);
+        auto *label = aiText(text, TextRole::bodySmall, true);
         label->setObjectName(u"aiExtListPlaceholderText"_s);
         row->addWidget(label, 1);
         box->setChild(inner);
@@ -449,7 +436,7 @@ void AiExtModelList::rebuild()
             QString text = m.label;
             if (m.label != m.id)
                 text += u"　"_s + m.id;
-            auto *label = kitText(text, TextRole::bodyMedium, false, selected ? 700 : 0);
+            auto *label = aiText(text, TextRole::bodyMedium, false, selected ? 700 : 0);
             label->setMaxLines(1);
             h->addWidget(label, 1);
             QStringList pills;
@@ -524,9 +511,9 @@ AiKeyPanel::AiKeyPanel(AiProvidersStore *providers, const Clock *clock, QWidget 
     top->addWidget(chip, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = kitText(QString(), TextRole::titleSmall, false, 600);
+    m_title = aiText(QString(), TextRole::titleSmall, false, 600);
     texts->addWidget(m_title);
-    m_status = kitText(QString(), TextRole::bodySmall, true);
+    m_status = aiText(QString(), TextRole::bodySmall, true);
     m_status->setObjectName(u"aiKeyStatus"_s);
     texts->addWidget(m_status);
     m_statusSkeleton = new Skeleton(180, 12);
@@ -555,7 +542,7 @@ AiKeyPanel::AiKeyPanel(AiProvidersStore *providers, const Clock *clock, QWidget 
     auto *iv = new QVBoxLayout(m_inputBox);
     iv->setContentsMargins(0, 0, 0, 0);
     iv->setSpacing(4);
-    m_inputLabel = kitText(QString(), TextRole::labelMedium, false, 600);
+    m_inputLabel = aiText(QString(), TextRole::labelMedium, false, 600);
     iv->addWidget(m_inputLabel);
     m_inputRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_inputRow->setSpacing(8);
@@ -586,7 +573,7 @@ AiKeyPanel::AiKeyPanel(AiProvidersStore *providers, const Clock *clock, QWidget 
     buttons->addWidget(m_save);
     m_inputRow->addLayout(buttons);
     iv->addLayout(m_inputRow);
-    m_errorLine = kitText(QString(), TextRole::bodySmall);
+    m_errorLine = aiText(QString(), TextRole::bodySmall);
     m_errorLine->setObjectName(u"aiKeyError"_s);
     m_errorLine->setMaxLines(3);
     m_errorLine->setColorFn([](const AppTheme &t) { return t.scheme.error; });
@@ -595,13 +582,13 @@ AiKeyPanel::AiKeyPanel(AiProvidersStore *providers, const Clock *clock, QWidget 
 
     auto *linkRow = new QHBoxLayout;
     linkRow->setSpacing(4);
-    linkRow->addWidget(kitText(tr("到"), TextRole::bodySmall, true));
+    linkRow->addWidget(aiText(tr("到"), TextRole::bodySmall, true));
     m_link = new QLabel;
     m_link->setTextFormat(Qt::RichText);
     m_link->setOpenExternalLinks(false);
     connect(m_link, &QLabel::linkActivated, this, [this] { openUrl(this, linkAddress()); });
     linkRow->addWidget(m_link);
-    m_linkNote = kitText(QString(), TextRole::bodySmall, true);
+    m_linkNote = aiText(QString(), TextRole::bodySmall, true);
     linkRow->addWidget(m_linkNote, 1);
     QToolButton *copy = iconButton(lineIcon(Icon::copy), tr("複製網址"), 16);
     copy->setToolTip(tr("複製網址"));

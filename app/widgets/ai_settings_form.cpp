@@ -52,19 +52,6 @@ namespace {
 
 QString grouped(qint64 value) { return QLocale(QLocale::Chinese, QLocale::Taiwan).toString(value); }
 
-KitText *text(const QString &value, TextRole role = TextRole::bodyMedium, bool muted = false, int weight = 0)
-{
-    TextStyle style = textStyle(role);
-    if (weight)
-        style = style.withWeight(weight);
-    auto *label = new KitText(value, style);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (muted)
-        label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
-    return label;
-}
-
 QVBoxLayout *column(QWidget *owner, int spacing, const QMargins &margins = QMargins())
 {
     auto *layout = new QVBoxLayout(owner);
@@ -236,15 +223,15 @@ QWidget *AiSettingsForm::buildEnabledCard()
     row->setContentsMargins(0, 0, 0, 0);
     auto *texts = new QWidget;
     auto *v = column(texts, 4);
-    m_enabledTitle = text(QString(), TextRole::titleMedium, false, 600);
-    m_enabledText = text(QString(), TextRole::bodySmall, true);
+    m_enabledTitle = aiText(QString(), TextRole::titleMedium, false, 600);
+    m_enabledText = aiText(QString(), TextRole::bodySmall, true);
     v->addWidget(m_enabledTitle);
     v->addWidget(m_enabledText);
     row->addWidget(texts, 1);
     m_enabledSwitch = new QCheckBox;
     m_enabledSwitch->setAccessibleName(tr("AI 自動回覆"));
     connect(m_enabledSwitch, &QCheckBox::clicked, this, [this](bool on) { toggleEnabled(on); });
-    m_enabledBusy = text(tr("處理中…"), TextRole::labelSmall, true);
+    m_enabledBusy = aiText(tr("處理中…"), TextRole::labelSmall, true);
     row->addWidget(m_enabledBusy);
     row->addWidget(m_enabledSwitch);
     return new AppCard(body, QMargins(20, 18, 20, 18));
@@ -260,12 +247,12 @@ QWidget *AiSettingsForm::buildGroupCard()
     auto *texts = new QWidget;
     auto *tv = column(texts, 4);
     auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(text(tr("在 LINE 群組回覆"), TextRole::titleMedium, false, 600));
-    m_groupPill = text(QString(), TextRole::labelSmall, true, 600);
+    titleRow->addWidget(aiText(tr("在 LINE 群組回覆"), TextRole::titleMedium, false, 600));
+    m_groupPill = aiText(QString(), TextRole::labelSmall, true, 600);
     titleRow->addWidget(m_groupPill);
     titleRow->addStretch(1);
     tv->addLayout(titleRow);
-    tv->addWidget(text(tr("官方帳號被加進 LINE 群組或多人聊天時，是否用 AI 回答。關閉時在群組裡完全不會自動回覆。"),
+    tv->addWidget(aiText(tr("官方帳號被加進 LINE 群組或多人聊天時，是否用 AI 回答。關閉時在群組裡完全不會自動回覆。"),
                        TextRole::bodySmall, true));
     row->addWidget(texts, 1);
     m_groupSwitch = new QCheckBox;
@@ -280,7 +267,7 @@ QWidget *AiSettingsForm::buildGroupCard()
     m_groupBlock = new QWidget;
     auto *bv = column(m_groupBlock, 8, QMargins(16, 8, 0, 0));
     auto *mentionRow = new QHBoxLayout;
-    mentionRow->addWidget(text(tr("只在被 @ 提及時回答"), TextRole::bodyMedium, false, 600), 1);
+    mentionRow->addWidget(aiText(tr("只在被 @ 提及時回答"), TextRole::bodyMedium, false, 600), 1);
     m_mentionSwitch = new QCheckBox;
     m_mentionSwitch->setAccessibleName(tr("只在被 @ 提及時回答"));
     connect(m_mentionSwitch, &QCheckBox::clicked, this, [this](bool on) {
@@ -289,7 +276,7 @@ QWidget *AiSettingsForm::buildGroupCard()
     });
     mentionRow->addWidget(m_mentionSwitch);
     bv->addLayout(mentionRow);
-    m_mentionText = text(QString(), TextRole::bodySmall, true);
+    m_mentionText = aiText(QString(), TextRole::bodySmall, true);
     bv->addWidget(m_mentionText);
     m_groupInfo = new Callout(QString());
     bv->addWidget(m_groupInfo);
@@ -323,12 +310,12 @@ QWidget *AiSettingsForm::buildModelCard()
     v->addWidget(m_privacy);
     m_extList = new AiExtModelList(m_providers, [this](const QString &id) { pickModel(id); });
     v->addWidget(m_extList);
-    m_cfOverline = text(tr("Cloudflare 模型・速度、準確度與每日可回覆則數（以每日免費 10,000 Neurons 估算）"),
+    m_cfOverline = aiText(tr("Cloudflare 模型・速度、準確度與每日可回覆則數（以每日免費 10,000 Neurons 估算）"),
                         TextRole::labelSmall, true, 600);
     v->addWidget(m_cfOverline);
     m_modelGrid = new AiModelGrid([this](const QString &id) { pickModel(id); });
     v->addWidget(m_modelGrid);
-    auto *label = text(tr("模型 ID"), TextRole::labelMedium, false, 600);
+    auto *label = aiText(tr("模型 ID"), TextRole::labelMedium, false, 600);
     v->addWidget(label);
     m_modelField = new QLineEdit(m_draft.model);
     m_modelField->setAccessibleName(tr("模型 ID"));
@@ -353,10 +340,10 @@ QWidget *AiSettingsForm::buildModelCard()
     fieldRow->addWidget(m_modelPrefix);
     fieldRow->addWidget(m_modelField, 1);
     v->addLayout(fieldRow);
-    m_modelError = text(QString(), TextRole::bodySmall);
+    m_modelError = aiText(QString(), TextRole::bodySmall);
     m_modelError->setColorFn([](const AppTheme &t) { return t.scheme.error; });
     v->addWidget(m_modelError);
-    m_modelHint = text(QString(), TextRole::bodySmall, true);
+    m_modelHint = aiText(QString(), TextRole::bodySmall, true);
     m_modelHint->setMaxLines(2);
     v->addWidget(m_modelHint);
     auto *retired = new Callout(tr("這個模型已被 Cloudflare 停用或即將停用，AI 可能無法回覆。建議改用上方的模型。"),
@@ -395,7 +382,7 @@ QWidget *AiSettingsForm::buildLimitCard()
 {
     auto *body = new QWidget;
     auto *v = column(body, 8);
-    v->addWidget(text(tr("每日 Neurons 上限"), TextRole::labelMedium, false, 600));
+    v->addWidget(aiText(tr("每日 Neurons 上限"), TextRole::labelMedium, false, 600));
     auto *fieldRow = new QHBoxLayout;
     m_limitField = new QLineEdit(m_draft.limit);
     m_limitField->setAccessibleName(tr("每日 Neurons 上限"));
@@ -406,17 +393,17 @@ QWidget *AiSettingsForm::buildLimitCard()
         refresh();
     });
     fieldRow->addWidget(m_limitField, 1);
-    fieldRow->addWidget(text(tr("Neurons"), TextRole::bodyMedium, true));
+    fieldRow->addWidget(aiText(tr("Neurons"), TextRole::bodyMedium, true));
     v->addLayout(fieldRow);
-    m_limitError = text(QString(), TextRole::bodySmall);
+    m_limitError = aiText(QString(), TextRole::bodySmall);
     m_limitError->setColorFn([](const AppTheme &t) { return t.scheme.error; });
     v->addWidget(m_limitError);
-    m_limitHelp = text(QString(), TextRole::bodySmall, true);
+    m_limitHelp = aiText(QString(), TextRole::bodySmall, true);
     m_limitHelp->setMaxLines(3);
     v->addWidget(m_limitHelp);
 
     auto *chips = new QHBoxLayout;
-    chips->addWidget(text(tr("快速設定"), TextRole::labelSmall, true));
+    chips->addWidget(aiText(tr("快速設定"), TextRole::labelSmall, true));
     for (qint64 value : kChips) {
         QString label = grouped(value);
         if (value == 10000)
@@ -431,8 +418,8 @@ QWidget *AiSettingsForm::buildLimitCard()
     v->addLayout(chips);
 
     auto *alertRow = new QHBoxLayout;
-    alertRow->addWidget(text(tr("用量告警門檻"), TextRole::labelMedium, false, 600), 1);
-    m_alertValue = text(QString(), TextRole::labelMedium, false, 600);
+    alertRow->addWidget(aiText(tr("用量告警門檻"), TextRole::labelMedium, false, 600), 1);
+    m_alertValue = aiText(QString(), TextRole::labelMedium, false, 600);
     alertRow->addWidget(m_alertValue);
     v->addLayout(alertRow);
     m_alertSlider = new QSlider(Qt::Horizontal);
@@ -445,7 +432,7 @@ QWidget *AiSettingsForm::buildLimitCard()
             moveAlertSlider(value);
     });
     v->addWidget(m_alertSlider);
-    m_alertLine = text(QString(), TextRole::bodySmall, true);
+    m_alertLine = aiText(QString(), TextRole::bodySmall, true);
     v->addWidget(m_alertLine);
     return card(tr("每日額度與告警"), lineIcon(Icon::barChart), body, QString(), &m_limitHeader);
 }
@@ -455,8 +442,8 @@ QWidget *AiSettingsForm::buildKbCard()
     auto *body = new QWidget;
     auto *v = column(body, 8);
     auto *top = new QHBoxLayout;
-    top->addWidget(text(tr("最多放入"), TextRole::labelMedium, false, 600), 1);
-    m_kbValue = text(QString(), TextRole::labelMedium, false, 600);
+    top->addWidget(aiText(tr("最多放入"), TextRole::labelMedium, false, 600), 1);
+    m_kbValue = aiText(QString(), TextRole::labelMedium, false, 600);
     top->addWidget(m_kbValue);
     v->addLayout(top);
     m_kbSlider = new QSlider(Qt::Horizontal);
@@ -468,22 +455,22 @@ QWidget *AiSettingsForm::buildKbCard()
     v->addWidget(m_kbSlider);
     m_kbStats = new QWidget;
     auto *sv = column(m_kbStats, 6);
-    m_kbTotal = text(QString(), TextRole::bodySmall, true);
+    m_kbTotal = aiText(QString(), TextRole::bodySmall, true);
     m_kbMeter = new MeterBar(0, 6);
     m_kbMeter->setColor(currentTokens().groupColor(u"ai"_s).solid);
-    m_kbLine = text(QString(), TextRole::bodySmall, true);
+    m_kbLine = aiText(QString(), TextRole::bodySmall, true);
     sv->addWidget(m_kbTotal);
     sv->addWidget(m_kbMeter);
     sv->addWidget(m_kbLine);
     v->addWidget(m_kbStats);
-    m_kbExplain = text(QString(), TextRole::bodySmall, true);
+    m_kbExplain = aiText(QString(), TextRole::bodySmall, true);
     v->addWidget(m_kbExplain);
     return card(tr("每次回答放入的知識庫"), lineIcon(Icon::sparkle), body);
 }
 
 QWidget *AiSettingsForm::buildQuotaCard()
 {
-    auto *body = text(tr("Cloudflare Workers AI 以 Neurons 計算用量：每個帳號每天有 10,000 Neurons 免費額度，台灣時間 08:00 重置。"
+    auto *body = aiText(tr("Cloudflare Workers AI 以 Neurons 計算用量：每個帳號每天有 10,000 Neurons 免費額度，台灣時間 08:00 重置。"
                          "回答越長、放入的知識庫越多，每則用掉的 Neurons 越多；用完後 AI 會改傳「無法回答時的訊息」並轉真人客服。"),
                       TextRole::bodySmall, true);
     return card(tr("關於 Neurons 額度"), lineIcon(Icon::info), body);
@@ -496,7 +483,7 @@ void AiSettingsForm::buildSaveBar(QWidget *overlay)
     m_saveBar->setAutoFillBackground(true);
     auto *row = new QHBoxLayout(m_saveBar);
     row->setContentsMargins(16, 10, 12, 10);
-    m_saveMessage = text(QString(), TextRole::bodyMedium, false, 600);
+    m_saveMessage = aiText(QString(), TextRole::bodyMedium, false, 600);
     m_saveMessage->setMaxLines(2);
     row->addWidget(m_saveMessage, 1);
     m_revert = textButton(tr("還原"));
@@ -1025,8 +1012,8 @@ void AiSettingsForm::showTestFailed(const AiModelTestResult &result)
     auto *body = new QWidget;
     auto *v = column(body, 8);
     if (!result.error.isEmpty())
-        v->addWidget(text(result.error, TextRole::bodyMedium));
-    v->addWidget(text(tr("模型：") + AiProvider::displayModel(result.model) + tr("。設定維持原本的「") +
+        v->addWidget(aiText(result.error, TextRole::bodyMedium));
+    v->addWidget(aiText(tr("模型：") + AiProvider::displayModel(result.model) + tr("。設定維持原本的「") +
                           AiProvider::displayModel(m_draft.base.model) + tr("」。"),
                       TextRole::bodySmall, true));
     auto *dialog = new AppDialog(tr("模型無法正常回答，尚未儲存"), lineIcon(Icon::error), body, window());

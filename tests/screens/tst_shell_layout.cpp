@@ -278,25 +278,33 @@ private Q_SLOTS:
         QCOMPARE(host.published(), 2); // nothing after dispose, not even what was scheduled
     }
 
-    void fallbackSubNavShowsWholeLabelsAndScrolls_data()
+    void subNavShowsWholeLabelsAndScrolls_data()
     {
         QTest::addColumn<int>("width");
         QTest::newRow("1000") << 1000;
         QTest::newRow("800") << 800;
         QTest::newRow("480") << 480;
     }
-    void fallbackSubNavShowsWholeLabelsAndScrolls()
+    void subNavShowsWholeLabelsAndScrolls()
     {
         QFETCH(int, width);
         signIn({workspace("w1", "owner")});
         auto home = shell(width);
         InnerShellView *view = home->innerView();
         view->state()->go(QStringLiteral("bookings.calendar"));
-        ShellFallbackSubNav *fallback = view->fallbackSubNav();
-        QTRY_VERIFY(fallback->isVisible() && fallback->shownIds().size() >= 2);
+        // The group's sub-navigation, wherever it shows: the shell's own row or the page's header.
+        const auto shownNav = [view]() -> SubNav * {
+            for (SubNav *nav : view->findChildren<SubNav *>())
+                if (nav->isVisible() && nav->pills().size() >= 2)
+                    return nav;
+            return nullptr;
+        };
+        QTRY_VERIFY(shownNav());
         QCoreApplication::processEvents();
-        const QList<SubNavPill *> pills = fallback->subNav()->pills();
-        QCOMPARE(pills.size(), fallback->shownIds().size());
+        SubNav *nav = shownNav();
+        QVERIFY(nav);
+        const QList<SubNavPill *> pills = nav->pills();
+        QCOMPARE(pills.size(), 10);
         const auto clipped = [&pills]() -> QString {
             for (SubNavPill *pill : pills) {
                 auto *label = pill->findChild<KitText *>();
@@ -306,7 +314,7 @@ private Q_SLOTS:
             return {};
         };
         QTRY_COMPARE(clipped(), QString());
-        auto *scroll = fallback->subNav()->findChild<QScrollArea *>();
+        auto *scroll = nav->findChild<QScrollArea *>();
         QVERIFY(scroll);
         QScrollBar *bar = scroll->horizontalScrollBar();
         bar->setValue(bar->maximum());

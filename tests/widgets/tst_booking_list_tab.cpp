@@ -95,7 +95,8 @@ class TestBookingListTab : public QObject, SignedInFixture {
         tab->resize(width, 700);
         window->resize(width, 700);
         tab->show();
-        QTest::qWaitFor([tab] { return !tab->isLoading(); }, 5000);
+        if (!QTest::qWaitFor([tab] { return !tab->isLoading(); }, 5000))
+            qWarning("the list is still loading");
         return tab;
     }
 

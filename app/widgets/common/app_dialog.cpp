@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -196,18 +195,6 @@ void AppDialog::setActions(const QList<QWidget *> &actions)
     for (QWidget *a : actions)
         m_actions->addWidget(a);
     m_footer->setVisible(!actions.isEmpty());
-    // Enter in the dialog presses its default button: the one the caller chose, else the last
-    // push button of the footer, which is the dialog's main action.
-    QPushButton *last = nullptr;
-    bool chosen = false;
-    for (QWidget *a : actions) {
-        if (auto *button = qobject_cast<QPushButton *>(a)) {
-            chosen = chosen || button->isDefault();
-            last = button;
-        }
-    }
-    if (!chosen && last)
-        last->setDefault(true);
 }
 
 void AppDialog::setMaxWidth(int maxWidth)

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tovalia {
@@ -53,12 +54,14 @@ void PageHeader::setSubtitle(const QString &subtitle)
 
 void PageHeader::setActions(const QList<QWidget *> &actions)
 {
-    for (QWidget *old : std::as_const(m_actions))
+    for (QWidget *old : liveActions())
         if (!actions.contains(old))
             old->deleteLater();
-    m_actions = actions;
-    for (QWidget *a : actions)
+    m_actions.clear();
+    for (QWidget *a : actions) {
         a->setParent(this);
+        m_actions.append(a);
+    }
     rebuild();
 }
 
@@ -93,15 +96,25 @@ bool PageHeader::isNarrow() const { return m_mode.narrow; }
 
 SubNav *PageHeader::subNav() const { return m_mode.hasSubNav ? m_subNav : nullptr; }
 
+QList<QWidget *> PageHeader::liveActions() const
+{
+    QList<QWidget *> out;
+    for (const QPointer<QWidget> &a : m_actions)
+        if (a)
+            out.append(a.data());
+    return out;
+}
+
 QList<QWidget *> PageHeader::actionOrder() const
 {
+    const QList<QWidget *> all = liveActions();
     if (!m_mode.compactShell)
-        return m_actions;
+        return all;
     QList<QWidget *> out;
-    for (QWidget *a : m_actions)
+    for (QWidget *a : all)
         if (isFilledButton(a))
             out.append(a);
-    for (QWidget *a : m_actions)
+    for (QWidget *a : all)
         if (!isFilledButton(a))
             out.append(a);
     return out;
@@ -206,7 +219,7 @@ void PageHeader::clearLayout()
     for (QWidget *w : {static_cast<QWidget *>(m_chip), static_cast<QWidget *>(m_titleText),
                        static_cast<QWidget *>(m_subtitleText), static_cast<QWidget *>(m_subNav)})
         w->setParent(this);
-    for (QWidget *a : std::as_const(m_actions))
+    for (QWidget *a : liveActions())
         a->setParent(this);
     if (m_bottom)
         m_bottom->setParent(this);
@@ -223,6 +236,23 @@ void PageHeader::clearLayout()
 }
 
 void PageHeader::rebuild()
+{
+    if (m_rebuilding) {
+        if (!m_rebuildAgain) {
+            m_rebuildAgain = true;
+            QTimer::singleShot(0, this, [this] {
+                m_rebuildAgain = false;
+                rebuild();
+            });
+        }
+        return;
+    }
+    m_rebuilding = true;
+    rebuildNow();
+    m_rebuilding = false;
+}
+
+void PageHeader::rebuildNow()
 {
     m_mode = computeMode();
     const Mode &mode = m_mode;
@@ -242,9 +272,9 @@ void PageHeader::rebuild()
         m_subNav->setCurrentId(m_scope->currentEntryId());
     }
 
-    for (QWidget *a : std::as_const(m_actions))
+    for (QWidget *a : liveActions())
         a->show();
-    const bool hasActions = !m_actions.isEmpty();
+    const bool hasActions = !liveActions().isEmpty();
 
     // The main line.
     QWidget *mainLine = nullptr;
@@ -252,7 +282,7 @@ void PageHeader::rebuild()
         auto *box = new QWidget(owner);
         auto *flow = new FlowLayout(box, 8, 8);
         flow->setRowAlignment(align);
-        for (QWidget *a : std::as_const(m_actions))
+        for (QWidget *a : liveActions())
             flow->addWidget(a);
         return box;
     };
@@ -295,7 +325,7 @@ void PageHeader::rebuild()
             h->addStretch(1);
             scroll->setWidget(row);
             int height = 0;
-            for (QWidget *a : std::as_const(m_actions))
+            for (QWidget *a : liveActions())
                 height = std::max(height, a->sizeHint().height());
             scroll->setFixedHeight(height);
             compactActions = scroll;

@@ -70,14 +70,19 @@ private:
     // Leaves the registered host, unless it (or, for a host that is no QObject, the scope that
     // offered it) is already gone.
     void releaseHost();
+    // Arranges the header for its mode. A rebuild asked for while one runs (showing the new
+    // arrangement can resize the window, which asks again) runs after it, never inside it.
     void rebuild();
+    void rebuildNow();
     void clearLayout();
 
     QString m_title;
     QString m_subtitle;
     QIcon m_icon;
     bool m_showShellNav = true;
-    QList<QWidget *> m_actions;
+    // The actions still alive (a page may delete one of its own).
+    QList<QWidget *> liveActions() const;
+    QList<QPointer<QWidget>> m_actions;
     QPointer<QWidget> m_bottom;
 
     QPointer<ShellScope> m_scope;
@@ -87,6 +92,8 @@ private:
     QPointer<QWidget> m_watchedWindow;
     Mode m_mode;
     bool m_built = false;
+    bool m_rebuilding = false;
+    bool m_rebuildAgain = false;
 
     QVBoxLayout *m_outer = nullptr;
     IconChip *m_chip = nullptr;

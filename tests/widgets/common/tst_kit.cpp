@@ -559,36 +559,6 @@ private Q_SLOTS:
         QTRY_VERIFY(overflows.findChild<QScrollArea *>()->verticalScrollBar()->isVisible());
     }
 
-    void enterPressesTheMainAction()
-    {
-        auto *field = new QLineEdit;
-        AppDialog dialog(u"新增"_s, lineIcon(Icon::add), field);
-        auto *cancel = outlinedButton(u"取消"_s);
-        auto *save = filledButton(u"儲存"_s);
-        QSignalSpy cancelled(cancel, &QPushButton::clicked);
-        QSignalSpy saved(save, &QPushButton::clicked);
-        dialog.setActions({cancel, save});
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_Return);
-        QCOMPARE(saved.size(), 1);
-        QCOMPARE(cancelled.size(), 0);
-        // A disabled main action is not pressed by Enter, and nothing else is in its place.
-        save->setEnabled(false);
-        QTest::keyClick(field, Qt::Key_Enter);
-        QCOMPARE(saved.size(), 1);
-        QCOMPARE(cancelled.size(), 0);
-        // A default the caller chose stays the default.
-        auto *keep = outlinedButton(u"保留"_s);
-        keep->setDefault(true);
-        auto *drop = filledButton(u"刪除"_s);
-        dialog.setActions({keep, drop});
-        QVERIFY(keep->isDefault());
-        QVERIFY(!drop->isDefault());
-        dialog.close();
-    }
-
     void iconsInsideFieldsHaveNames()
     {
         QLineEdit field;
