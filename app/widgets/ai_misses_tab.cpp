@@ -226,12 +226,10 @@ MissRow::MissRow(const AiMiss &miss, bool selected, bool busy, bool last, std::f
     status->addWidget(new ReasonDot(miss.reason == QLatin1String("error") || miss.reason == QLatin1String("timeout")),
                       0, Qt::AlignVCenter);
     auto *line = new KitText(QString(), textStyle(TextRole::bodySmall));
-    line->setTextFormat(Qt::RichText);
-    const AppTheme &th = currentTheme();
-    line->setText(u"<span style='color:%1'>"_s.arg(th.scheme.onSurfaceVariant.name()) +
-                  AiMiss::reasonLabel(miss.reason).toHtmlEscaped() + u"</span><span style='color:%1'>・"_s.arg(
-                      th.tokens.textFaint.name()) +
-                  fmtAgo(miss.lastAt, clock).toHtmlEscaped() + u"</span>"_s);
+    // Outside text (the reason comes from the service): plain, in the muted colour.
+    line->setTextFormat(Qt::PlainText);
+    line->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    line->setText(AiMiss::reasonLabel(miss.reason) + u"・"_s + fmtAgo(miss.lastAt, clock));
     line->setMaxLines(1);
     line->setObjectName(u"missStatus"_s);
     status->addWidget(line, 1);

@@ -583,10 +583,10 @@ AiKeyPanel::AiKeyPanel(AiProvidersStore *providers, const Clock *clock, QWidget 
     auto *linkRow = new QHBoxLayout;
     linkRow->setSpacing(4);
     linkRow->addWidget(aiText(tr("到"), TextRole::bodySmall, true));
-    m_link = new QLabel;
-    m_link->setTextFormat(Qt::RichText);
-    m_link->setOpenExternalLinks(false);
-    connect(m_link, &QLabel::linkActivated, this, [this] { openUrl(this, linkAddress()); });
+    // The vendor's fixed key page, shown without its scheme; a press opens the whole address.
+    m_link = textButton(QString());
+    m_link->setObjectName(u"aiKeyLink"_s);
+    connect(m_link, &QPushButton::clicked, this, [this] { openUrl(this, linkAddress()); });
     linkRow->addWidget(m_link);
     m_linkNote = aiText(QString(), TextRole::bodySmall, true);
     linkRow->addWidget(m_linkNote, 1);
@@ -699,7 +699,8 @@ void AiKeyPanel::refresh()
     const QString url = linkAddress();
     QString shown = url;
     shown.remove(u"https://"_s);
-    m_link->setText(u"<a href=\"%1\">%2</a>"_s.arg(url.toHtmlEscaped(), shown.toHtmlEscaped()));
+    m_link->setText(shown);
+    m_link->setToolTip(url.toHtmlEscaped());
     m_linkNote->setText(aiKeyPageNote(m_in.provider));
 }
 

@@ -204,7 +204,7 @@ private:
     KitText *m_errorLine = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
-    QLabel *m_link = nullptr;
+    QPushButton *m_link = nullptr;
     KitText *m_linkNote = nullptr;
 };
 
