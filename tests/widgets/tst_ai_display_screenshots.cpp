@@ -4,7 +4,7 @@
 // checks that each picture shows something.
 #include "core/workspace_models.h"
 #include "manual_clock.h"
-#include "screenshot_check.h"
+#include "screenshot_gallery.h"
 #include "theme/theme_manager.h"
 #include "widgets/ai_display_widgets.h"
 #include "widgets/ai_kb_cards.h"
@@ -27,37 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class Stage : public QWidget {
-public:
-    explicit Stage(int width)
-    {
-        setFixedWidth(width);
-        column = new QVBoxLayout(this);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(12);
-    }
-    Stage *add(QWidget *w)
-    {
-        column->addWidget(w);
-        return this;
-    }
-    Stage *row(const QList<QWidget *> &widgets)
-    {
-        auto *box = new QWidget(this);
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
-        for (QWidget *w : widgets)
-            h->addWidget(w, 0, Qt::AlignVCenter);
-        h->addStretch(1);
-        column->addWidget(box);
-        return this;
-    }
-    QVBoxLayout *column;
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), currentTokens().canvas); }
-};
+using Stage = ShotStage;
 
 class SiblingQuota : public SharedQuotaController {
 public:
@@ -126,13 +96,11 @@ AiUsage usage()
     return u;
 }
 
-using Factory = std::function<QWidget *()>;
-
-const std::map<QString, Factory> &gallery()
+const ShotGallery &gallery()
 {
     static ManualClock clock(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC));
     static SiblingQuota siblings;
-    static const std::map<QString, Factory> views{
+    static const ShotGallery views{
         {u"shared"_s,
          [] {
              auto *s = new Stage(640);
@@ -253,46 +221,18 @@ const std::map<QString, Factory> &gallery()
 class TestAiDisplayScreenshots : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ThemeManager> theme;
-    QString outDir;
+    std::unique_ptr<ScreenshotRun> run;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        ThemeManager::Options options;
-        options.source = ThemeManager::Source::Manual;
-        theme = std::make_unique<ThemeManager>(options);
-        outDir = screenshotDir(u"screenshots/ai"_s);
-        QVERIFY(!outDir.isEmpty());
+        run = std::make_unique<ScreenshotRun>(u"screenshots/ai"_s);
+        QVERIFY(!run->dir().isEmpty());
     }
 
-    void cleanupTestCase() { theme.reset(); }
-
-    void render_data()
-    {
-        QTest::addColumn<QString>("view");
-        QTest::addColumn<bool>("dark");
-        for (const auto &[name, factory] : gallery()) {
-            QTest::addRow("%s light", qPrintable(name)) << name << false;
-            QTest::addRow("%s dark", qPrintable(name)) << name << true;
-        }
-    }
-
-    void render()
-    {
-        QFETCH(QString, view);
-        QFETCH(bool, dark);
-        theme->setDark(dark, false);
-        std::unique_ptr<QWidget> widget(gallery().at(view)());
-        widget->adjustSize();
-        widget->show();
-        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
-        QCoreApplication::processEvents();
-        const QImage shot = widget->grab().toImage();
-        const QString file = u"%1/%2-%3.png"_s.arg(outDir, view, dark ? u"dark"_s : u"light"_s);
-        QVERIFY2(shot.save(file), qPrintable(file));
-        QVERIFY2(!looksBlank(shot), qPrintable(file));
-    }
+    void cleanupTestCase() { run.reset(); }
+    void render_data() { ScreenshotRun::addRows(gallery()); }
+    void render() { run->render(gallery()); }
 };
 
 QTEST_MAIN(TestAiDisplayScreenshots)

@@ -1,7 +1,7 @@
 // Renders the booking form kit and the settings frame in the light and the dark theme to PNG
 // files under the build tree ("screenshots/booking_frame" beside this test) for review by eye,
 // and checks that each picture shows something.
-#include "screenshot_check.h"
+#include "screenshot_gallery.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking_form_kit.h"
 #include "widgets/booking_settings_frame.h"
@@ -26,43 +26,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class Stage : public QWidget {
-public:
-    explicit Stage(int width)
-    {
-        setFixedWidth(width);
-        column = new QVBoxLayout(this);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(12);
-    }
-    Stage *add(QWidget *w)
-    {
-        column->addWidget(w);
-        return this;
-    }
-    QVBoxLayout *column;
+using Stage = ShotStage;
 
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), currentTokens().canvas); }
-};
+QWidget *row(const QList<QWidget *> &widgets) { return ShotStage::shotRow(widgets); }
 
-QWidget *row(const QList<QWidget *> &widgets)
+const ShotGallery &gallery()
 {
-    auto *box = new QWidget;
-    auto *h = new QHBoxLayout(box);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
-    for (QWidget *w : widgets)
-        h->addWidget(w, 0, Qt::AlignVCenter);
-    h->addStretch(1);
-    return box;
-}
-
-using Factory = std::function<QWidget *()>;
-
-const std::map<QString, Factory> &gallery()
-{
-    static const std::map<QString, Factory> shots = {
+    static const ShotGallery shots = {
         {u"steppers"_s,
          [] {
              auto *s = new Stage(560);
@@ -127,46 +97,18 @@ const std::map<QString, Factory> &gallery()
 class TestBookingFrameScreenshots : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ThemeManager> theme;
-    QString outDir;
+    std::unique_ptr<ScreenshotRun> run;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        ThemeManager::Options options;
-        options.source = ThemeManager::Source::Manual;
-        theme = std::make_unique<ThemeManager>(options);
-        outDir = screenshotDir(u"screenshots/booking_frame"_s);
-        QVERIFY(!outDir.isEmpty());
+        run = std::make_unique<ScreenshotRun>(u"screenshots/booking_frame"_s);
+        QVERIFY(!run->dir().isEmpty());
     }
 
-    void cleanupTestCase() { theme.reset(); }
-
-    void render_data()
-    {
-        QTest::addColumn<QString>("view");
-        QTest::addColumn<bool>("dark");
-        for (const auto &[name, make] : gallery()) {
-            QTest::addRow("%s light", qPrintable(name)) << name << false;
-            QTest::addRow("%s dark", qPrintable(name)) << name << true;
-        }
-    }
-
-    void render()
-    {
-        QFETCH(QString, view);
-        QFETCH(bool, dark);
-        theme->setDark(dark, false);
-        std::unique_ptr<QWidget> widget(gallery().at(view)());
-        widget->adjustSize();
-        widget->show();
-        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
-        QCoreApplication::processEvents();
-        const QImage shot = widget->grab().toImage();
-        const QString file = u"%1/%2-%3.png"_s.arg(outDir, view, dark ? u"dark"_s : u"light"_s);
-        QVERIFY2(shot.save(file), qPrintable(file));
-        QVERIFY2(!looksBlank(shot), qPrintable(file));
-    }
+    void cleanupTestCase() { run.reset(); }
+    void render_data() { ScreenshotRun::addRows(gallery()); }
+    void render() { run->render(gallery()); }
 };
 
 QTEST_MAIN(TestBookingFrameScreenshots)

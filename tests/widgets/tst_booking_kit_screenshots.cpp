@@ -2,7 +2,7 @@
 // build tree ("screenshots/booking_kit" beside this test) for review by eye, and checks that each
 // picture shows something.
 #include "models/booking_models.h"
-#include "screenshot_check.h"
+#include "screenshot_gallery.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking_dialog_frame.h"
 #include "widgets/booking_dialogs.h"
@@ -29,62 +29,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class Stage : public QWidget {
-public:
-    explicit Stage(int width, int height = 0)
-    {
-        setFixedWidth(width);
-        if (height > 0)
-            setFixedHeight(height);
-        column = new QVBoxLayout(this);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(12);
-    }
-    Stage *add(QWidget *w, int stretch = 0)
-    {
-        column->addWidget(w, stretch);
-        return this;
-    }
-    Stage *row(const QList<QWidget *> &widgets)
-    {
-        auto *box = new QWidget(this);
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
-        for (QWidget *w : widgets)
-            h->addWidget(w, 0, Qt::AlignVCenter);
-        h->addStretch(1);
-        column->addWidget(box);
-        return this;
-    }
-    QVBoxLayout *column;
+using Stage = ShotStage;
 
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), currentTokens().canvas); }
-};
-
-using Factory = std::function<QWidget *()>;
-// A dialog opens over a window of its own; the picture is the dialog.
-struct Shot {
-    Factory make;
-    bool dialog = false;
-};
-
-// Opens `open` over a fresh window and returns the dialog it opened.
-template <typename Open>
-QWidget *overWindow(Open open)
+const ShotGallery &gallery()
 {
-    auto *window = new QWidget;
-    window->resize(900, 760);
-    window->show();
-    QWidget *dialog = open(window);
-    QObject::connect(dialog, &QObject::destroyed, window, &QObject::deleteLater);
-    return dialog;
-}
-
-const std::map<QString, Shot> &gallery()
-{
-    static const std::map<QString, Shot> shots = {
+    static const ShotGallery shots = {
         {u"loading_spinner"_s, {[] { return (new Stage(110, 100))->add(new BookingLoadingView(u"載入中"_s), 1); }}},
         {u"loading_rows"_s, {[] { return (new Stage(420, 360))->add(new BookingLoadingView(u"載入中"_s), 1); }}},
         {u"error_view"_s,
@@ -216,7 +165,12 @@ const std::map<QString, Shot> &gallery()
                   return frame;
               });
           },
-          true}},
+          true,
+          [](QWidget *w) {
+              // A busy frame refuses to close.
+              if (auto *frame = qobject_cast<BookingDialogFrame *>(w))
+                  frame->setBusy(false);
+          }}},
     };
     return shots;
 }
@@ -226,63 +180,18 @@ const std::map<QString, Shot> &gallery()
 class TestBookingKitScreenshots : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ThemeManager> theme;
-    QString outDir;
+    std::unique_ptr<ScreenshotRun> run;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        ThemeManager::Options options;
-        options.source = ThemeManager::Source::Manual;
-        theme = std::make_unique<ThemeManager>(options);
-        outDir = screenshotDir(u"screenshots/booking_kit"_s);
-        QVERIFY(!outDir.isEmpty());
+        run = std::make_unique<ScreenshotRun>(u"screenshots/booking_kit"_s);
+        QVERIFY(!run->dir().isEmpty());
     }
 
-    void cleanupTestCase() { theme.reset(); }
-
-    void render_data()
-    {
-        QTest::addColumn<QString>("view");
-        QTest::addColumn<bool>("dark");
-        for (const auto &[name, shot] : gallery()) {
-            QTest::addRow("%s light", qPrintable(name)) << name << false;
-            QTest::addRow("%s dark", qPrintable(name)) << name << true;
-        }
-    }
-
-    void render()
-    {
-        QFETCH(QString, view);
-        QFETCH(bool, dark);
-        theme->setDark(dark, false);
-        const Shot &shot = gallery().at(view);
-        QPointer<QWidget> widget = shot.make();
-        if (!shot.dialog) {
-            widget->adjustSize();
-            widget->show();
-        }
-        QVERIFY(QTest::qWaitForWindowExposed(widget));
-        QCoreApplication::processEvents();
-        QImage shotImage = widget->grab().toImage();
-        if (widget->testAttribute(Qt::WA_TranslucentBackground)) {
-            QImage flat(shotImage.size(), QImage::Format_ARGB32_Premultiplied);
-            flat.setDevicePixelRatio(shotImage.devicePixelRatio());
-            flat.fill(currentTokens().canvas);
-            QPainter(&flat).drawImage(0, 0, shotImage);
-            shotImage = flat;
-        }
-        if (shot.dialog) {
-            if (auto *frame = qobject_cast<BookingDialogFrame *>(widget.data()))
-                frame->setBusy(false);
-            widget->close();
-        } else {
-            delete widget;
-        }
-        const QString file = u"%1/%2-%3.png"_s.arg(outDir, view, dark ? u"dark"_s : u"light"_s);
-        QVERIFY2(shotImage.save(file), qPrintable(file));
-        QVERIFY2(!looksBlank(shotImage), qPrintable(file));
-    }
+    void cleanupTestCase() { run.reset(); }
+    void render_data() { ScreenshotRun::addRows(gallery()); }
+    void render() { run->render(gallery()); }
 };
 
 QTEST_MAIN(TestBookingKitScreenshots)

@@ -1,7 +1,7 @@
 // Renders every view of the UI kit in the light and the dark theme to PNG files under the build
 // tree ("screenshots/kit" beside this test) for review by eye, and checks that each picture
 // shows something.
-#include "screenshot_check.h"
+#include "screenshot_gallery.h"
 #include "theme/app_style.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
@@ -52,41 +52,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A page-coloured surface with the kit views under test laid out in a column.
-class Stage : public QWidget {
-public:
-    explicit Stage(int width) : QWidget(nullptr)
-    {
-        setFixedWidth(width);
-        column = new QVBoxLayout(this);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(12);
-    }
-    Stage *add(QWidget *w, Qt::Alignment align = {})
-    {
-        column->addWidget(w, 0, align);
-        return this;
-    }
-    Stage *row(const QList<QWidget *> &widgets)
-    {
-        auto *box = new QWidget(this);
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
-        for (QWidget *w : widgets)
-            h->addWidget(w, 0, Qt::AlignVCenter);
-        h->addStretch(1);
-        column->addWidget(box);
-        return this;
-    }
-    QVBoxLayout *column;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), currentTokens().canvas);
-    }
-};
+using Stage = ShotStage;
 
 // A window holding the shell's scope above its page area, as the inner shell does.
 struct NullHost : ShellHeaderHost {
@@ -134,11 +100,9 @@ void pageActions(QList<QWidget *> *out)
     out->append(filledButton(u"新增預約"_s));
 }
 
-using Factory = std::function<QWidget *()>;
-
-const std::map<QString, Factory> &gallery()
+const ShotGallery &gallery()
 {
-    static const std::map<QString, Factory> views = {
+    static const ShotGallery views = {
         {u"buttons"_s,
          [] {
              auto *s = new Stage(520);
@@ -528,54 +492,18 @@ const std::map<QString, Factory> &gallery()
 class TestKitScreenshots : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ThemeManager> theme;
-    QString outDir;
+    std::unique_ptr<ScreenshotRun> run;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        ThemeManager::Options options;
-        options.source = ThemeManager::Source::Manual;
-        theme = std::make_unique<ThemeManager>(options);
-        outDir = screenshotDir(u"screenshots/kit"_s);
-        QVERIFY(!outDir.isEmpty());
+        run = std::make_unique<ScreenshotRun>(u"screenshots/kit"_s);
+        QVERIFY(!run->dir().isEmpty());
     }
 
-    void cleanupTestCase() { theme.reset(); }
-
-    void render_data()
-    {
-        QTest::addColumn<QString>("view");
-        QTest::addColumn<bool>("dark");
-        for (const auto &[name, factory] : gallery()) {
-            QTest::addRow("%s light", qPrintable(name)) << name << false;
-            QTest::addRow("%s dark", qPrintable(name)) << name << true;
-        }
-    }
-
-    void render()
-    {
-        QFETCH(QString, view);
-        QFETCH(bool, dark);
-        theme->setDark(dark, false);
-        std::unique_ptr<QWidget> widget(gallery().at(view)());
-        widget->adjustSize();
-        widget->show();
-        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
-        QCoreApplication::processEvents();
-        QImage shot = widget->grab().toImage();
-        if (widget->testAttribute(Qt::WA_TranslucentBackground)) {
-            // A frameless window with rounded corners: show it on the page colour.
-            QImage flat(shot.size(), QImage::Format_ARGB32_Premultiplied);
-            flat.setDevicePixelRatio(shot.devicePixelRatio());
-            flat.fill(currentTokens().canvas);
-            QPainter(&flat).drawImage(0, 0, shot);
-            shot = flat;
-        }
-        const QString file = u"%1/%2-%3.png"_s.arg(outDir, view, dark ? u"dark"_s : u"light"_s);
-        QVERIFY2(shot.save(file), qPrintable(file));
-        QVERIFY2(!looksBlank(shot), qPrintable(file));
-    }
+    void cleanupTestCase() { run.reset(); }
+    void render_data() { ScreenshotRun::addRows(gallery()); }
+    void render() { run->render(gallery()); }
 };
 
 QTEST_MAIN(TestKitScreenshots)
