@@ -31,34 +31,6 @@ namespace {
 
 QWidget *windowOf(QWidget *context) { return context ? context->window() : nullptr; }
 
-// Waits for a dialog's one `answered` signal; the dialog answers in its destructor at the latest.
-// The coroutine resumes from the event loop, never inside the dialog's own code.
-template <typename Dialog, typename Answer>
-class AnswerAwaiter {
-public:
-    explicit AnswerAwaiter(Dialog *dialog) : m_dialog(dialog)
-    {
-        if (dialog)
-            m_answer = dialog->answer();
-    }
-
-    bool await_ready() const { return !m_dialog || m_dialog->isAnswered(); }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        QObject *guard = m_guard.get();
-        QObject::connect(m_dialog, &Dialog::answered, guard, [this, guard, handle](const Answer &answer) {
-            m_answer = answer;
-            QTimer::singleShot(0, guard, [handle] { handle.resume(); });
-        });
-    }
-    Answer await_resume() { return m_dialog && m_dialog->isAnswered() ? m_dialog->answer() : m_answer; }
-
-private:
-    QPointer<Dialog> m_dialog;
-    Answer m_answer{};
-    std::unique_ptr<QObject> m_guard = std::make_unique<QObject>();
-};
-
 KitText *mutedText(const QString &text)
 {
     auto *label = new KitText(text, textStyle(TextRole::bodyMedium));
@@ -229,22 +201,16 @@ BookingRescheduleDialog::BookingRescheduleDialog(BookingData *store, Booking boo
 
 BookingRescheduleDialog::~BookingRescheduleDialog()
 {
-    if (!m_answered) {
-        m_answered = true;
-        Q_EMIT answered(std::nullopt);
-    }
+    if (m_once.settleUnanswered())
+        Q_EMIT answered(m_once.answer());
 }
 
 void BookingRescheduleDialog::done(int result)
 {
-    const bool first = !m_answered;
-    if (first) {
-        m_answered = true;
-        m_answer = m_result;
-    }
+    const bool first = m_once.settle();
     BookingDialogFrame::done(result);
     if (first)
-        Q_EMIT answered(m_answer);
+        Q_EMIT answered(m_once.answer());
 }
 
 void BookingRescheduleDialog::setChoice(const std::optional<SlotSelection> &choice)
@@ -302,7 +268,7 @@ QCoro::Task<void> BookingRescheduleDialog::submit()
         co_return;
     if (!failure) {
         m_submitting = false;
-        m_result = RescheduleResult{moved, choice.date, choice.time};
+        m_once.chosen = RescheduleResult{moved, choice.date, choice.time};
         setBusy(false);
         accept();
         co_return;
@@ -442,28 +408,22 @@ BookingAmountDialog::BookingAmountDialog(const QString &title, const QString &su
 
 BookingAmountDialog::~BookingAmountDialog()
 {
-    if (!m_answered) {
-        m_answered = true;
-        Q_EMIT answered(std::nullopt);
-    }
+    if (m_once.settleUnanswered())
+        Q_EMIT answered(m_once.answer());
 }
 
 void BookingAmountDialog::submit()
 {
-    m_confirmed = AmountResult{readAmountText(m_field->text())};
+    m_once.chosen = AmountResult{readAmountText(m_field->text())};
     accept();
 }
 
 void BookingAmountDialog::done(int result)
 {
-    const bool first = !m_answered;
-    if (first) {
-        m_answered = true;
-        m_answer = m_confirmed;
-    }
+    const bool first = m_once.settle();
     AppDialog::done(result);
     if (first)
-        Q_EMIT answered(m_answer);
+        Q_EMIT answered(m_once.answer());
 }
 
 void BookingAmountDialog::showEvent(QShowEvent *event)
@@ -527,28 +487,22 @@ BookingNoteDialog::BookingNoteDialog(const QString &note, QWidget *parent)
 
 BookingNoteDialog::~BookingNoteDialog()
 {
-    if (!m_answered) {
-        m_answered = true;
-        Q_EMIT answered(std::nullopt);
-    }
+    if (m_once.settleUnanswered())
+        Q_EMIT answered(m_once.answer());
 }
 
 void BookingNoteDialog::submit()
 {
-    m_confirmed = m_field->toPlainText().trimmed();
+    m_once.chosen = m_field->toPlainText().trimmed();
     accept();
 }
 
 void BookingNoteDialog::done(int result)
 {
-    const bool first = !m_answered;
-    if (first) {
-        m_answered = true;
-        m_answer = m_confirmed;
-    }
+    const bool first = m_once.settle();
     AppDialog::done(result);
     if (first)
-        Q_EMIT answered(m_answer);
+        Q_EMIT answered(m_once.answer());
 }
 
 void BookingNoteDialog::showEvent(QShowEvent *event)

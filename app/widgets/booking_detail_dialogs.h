@@ -9,6 +9,7 @@
 #include "widgets/booking_dialog_frame.h"
 #include "widgets/booking_slot_picker.h"
 #include "widgets/common/app_dialog.h"
+#include "widgets/common/dialog_answer.h"
 
 #include <QDateTime>
 #include <QLineEdit>
@@ -55,8 +56,8 @@ public:
     const std::optional<SlotSelection> &choice() const { return m_choice; }
     const std::optional<QString> &errorText() const { return m_error; }
     bool isSubmitting() const { return m_submitting; }
-    bool isAnswered() const { return m_answered; }
-    std::optional<RescheduleResult> answer() const { return m_answer; }
+    bool isAnswered() const { return m_once.isAnswered(); }
+    std::optional<RescheduleResult> answer() const { return m_once.answer(); }
 
     // What "確認改期" does.
     QCoro::Task<void> submit();
@@ -83,9 +84,7 @@ private:
     std::optional<SlotSelection> m_choice;
     std::optional<QString> m_error;
     bool m_submitting = false;
-    std::optional<RescheduleResult> m_result;
-    bool m_answered = false;
-    std::optional<RescheduleResult> m_answer;
+    AnswerOnce<std::optional<RescheduleResult>> m_once;
 };
 
 BookingRescheduleDialog *openRescheduleDialog(QWidget *context, BookingData *store, const Booking &booking);
@@ -130,8 +129,8 @@ public:
     ~BookingAmountDialog() override;
 
     DigitsField *field() const { return m_field; }
-    bool isAnswered() const { return m_answered; }
-    std::optional<AmountResult> answer() const { return m_answer; }
+    bool isAnswered() const { return m_once.isAnswered(); }
+    std::optional<AmountResult> answer() const { return m_once.answer(); }
     // What the confirm button (and Enter in the field) does.
     void submit();
 
@@ -144,9 +143,7 @@ protected:
 
 private:
     DigitsField *m_field = nullptr;
-    std::optional<AmountResult> m_confirmed;
-    bool m_answered = false;
-    std::optional<AmountResult> m_answer;
+    AnswerOnce<std::optional<AmountResult>> m_once;
 };
 
 BookingAmountDialog *openAmountDialog(QWidget *context, const QString &title, const QString &subtitle,
@@ -166,8 +163,8 @@ public:
     ~BookingNoteDialog() override;
 
     LimitedTextEdit *field() const { return m_field; }
-    bool isAnswered() const { return m_answered; }
-    std::optional<QString> answer() const { return m_answer; }
+    bool isAnswered() const { return m_once.isAnswered(); }
+    std::optional<QString> answer() const { return m_once.answer(); }
     // What "儲存" does: answers the field's text, trimmed.
     void submit();
 
@@ -180,9 +177,7 @@ protected:
 
 private:
     LimitedTextEdit *m_field = nullptr;
-    std::optional<QString> m_confirmed;
-    bool m_answered = false;
-    std::optional<QString> m_answer;
+    AnswerOnce<std::optional<QString>> m_once;
 };
 
 BookingNoteDialog *openNoteDialog(QWidget *context, const QString &note);

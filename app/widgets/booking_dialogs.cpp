@@ -45,34 +45,6 @@ void frame(AppDialog *dialog)
 
 QWidget *windowOf(QWidget *context) { return context ? context->window() : nullptr; }
 
-// Waits for a dialog's one `answered` signal; the dialog answers in its destructor at the
-// latest. The coroutine resumes from the event loop, never inside the dialog's own code.
-template <typename Dialog, typename Answer>
-class AnswerAwaiter {
-public:
-    explicit AnswerAwaiter(Dialog *dialog) : m_dialog(dialog)
-    {
-        if (dialog)
-            m_answer = dialog->answer();
-    }
-
-    bool await_ready() const { return !m_dialog || m_dialog->isAnswered(); }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        QObject *guard = m_guard.get();
-        QObject::connect(m_dialog, &Dialog::answered, guard, [this, guard, handle](const Answer &answer) {
-            m_answer = answer;
-            QTimer::singleShot(0, guard, [handle] { handle.resume(); });
-        });
-    }
-    Answer await_resume() { return m_dialog && m_dialog->isAnswered() ? m_dialog->answer() : m_answer; }
-
-private:
-    QPointer<Dialog> m_dialog;
-    Answer m_answer{};
-    std::unique_ptr<QObject> m_guard = std::make_unique<QObject>();
-};
-
 } // namespace
 
 // ---- BookingChoiceDialog
@@ -84,28 +56,22 @@ BookingChoiceDialog::BookingChoiceDialog(const QString &title, const QIcon &icon
 
 BookingChoiceDialog::~BookingChoiceDialog()
 {
-    if (!m_answered) {
-        m_answered = true;
-        Q_EMIT answered(false);
-    }
+    if (m_once.settleUnanswered())
+        Q_EMIT answered(m_once.answer());
 }
 
 void BookingChoiceDialog::confirm()
 {
-    m_confirmed = true;
+    m_once.chosen = true;
     accept();
 }
 
 void BookingChoiceDialog::done(int result)
 {
-    const bool first = !m_answered;
-    if (first) {
-        m_answered = true;
-        m_answer = m_confirmed;
-    }
+    const bool first = m_once.settle();
     AppDialog::done(result);
     if (first)
-        Q_EMIT answered(m_answer);
+        Q_EMIT answered(m_once.answer());
 }
 
 BookingChoiceDialog *confirmBookingAction(QWidget *context, const QString &title, const QString &message,
@@ -210,28 +176,22 @@ BookingReasonDialog::BookingReasonDialog(const QString &title, const QString &me
 
 BookingReasonDialog::~BookingReasonDialog()
 {
-    if (!m_answered) {
-        m_answered = true;
-        Q_EMIT answered(std::nullopt);
-    }
+    if (m_once.settleUnanswered())
+        Q_EMIT answered(m_once.answer());
 }
 
 void BookingReasonDialog::confirm()
 {
-    m_confirmed = m_field->toPlainText().trimmed();
+    m_once.chosen = m_field->toPlainText().trimmed();
     accept();
 }
 
 void BookingReasonDialog::done(int result)
 {
-    const bool first = !m_answered;
-    if (first) {
-        m_answered = true;
-        m_answer = m_confirmed;
-    }
+    const bool first = m_once.settle();
     AppDialog::done(result);
     if (first)
-        Q_EMIT answered(m_answer);
+        Q_EMIT answered(m_once.answer());
 }
 
 void BookingReasonDialog::showEvent(QShowEvent *event)

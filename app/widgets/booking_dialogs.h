@@ -6,6 +6,7 @@
 #pragma once
 
 #include "widgets/common/app_dialog.h"
+#include "widgets/common/dialog_answer.h"
 
 #include <QStringList>
 #include <optional>
@@ -21,8 +22,8 @@ public:
     BookingChoiceDialog(const QString &title, const QIcon &icon, QWidget *body, QWidget *parent = nullptr);
     ~BookingChoiceDialog() override;
 
-    bool isAnswered() const { return m_answered; }
-    bool answer() const { return m_answer; }
+    bool isAnswered() const { return m_once.isAnswered(); }
+    bool answer() const { return m_once.answer(); }
     // Closes the dialog with true (what its confirm button does).
     void confirm();
 
@@ -33,9 +34,7 @@ protected:
     void done(int result) override;
 
 private:
-    bool m_confirmed = false;
-    bool m_answered = false;
-    bool m_answer = false;
+    AnswerOnce<bool> m_once;
 };
 
 class BookingReasonDialog : public AppDialog {
@@ -48,8 +47,8 @@ public:
     ~BookingReasonDialog() override;
 
     LimitedTextEdit *field() const { return m_field; }
-    bool isAnswered() const { return m_answered; }
-    std::optional<QString> answer() const { return m_answer; }
+    bool isAnswered() const { return m_once.isAnswered(); }
+    std::optional<QString> answer() const { return m_once.answer(); }
     // Closes the dialog with the field's text, trimmed (what its confirm button does).
     void confirm();
 
@@ -62,9 +61,7 @@ protected:
 
 private:
     LimitedTextEdit *m_field = nullptr;
-    std::optional<QString> m_confirmed;
-    bool m_answered = false;
-    std::optional<QString> m_answer;
+    AnswerOnce<std::optional<QString>> m_once;
 };
 
 // A question before an action: "取消" and the confirm label (in the error colour when
