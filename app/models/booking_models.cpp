@@ -1,4 +1,5 @@
 #include "models/booking_models.h"
+#include "models/booking_readers.h"
 
 #include "core/clock.h"
 
@@ -16,11 +17,9 @@ namespace tovalia {
 
 namespace {
 
+using namespace bookingjson;
+
 QString tr(const char *text) { return QCoreApplication::translate("BookingModels", text); }
-
-Json jstr(const QString &s) { return Json(s.toStdString()); }
-
-Json orNull(const std::optional<qint64> &v) { return v ? Json(*v) : Json(); }
 
 Json orNull(const std::optional<QString> &v) { return v ? jstr(*v) : Json(); }
 
@@ -30,14 +29,6 @@ Json intArray(const QList<qint64> &list)
     for (qint64 n : list)
         out.push_back(n);
     return out;
-}
-
-qint64 saturatingAdd(qint64 a, qint64 b)
-{
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? LLONG_MAX : LLONG_MIN;
-    return sum;
 }
 
 qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -98,82 +89,12 @@ const QString &weekdayChars()
 constexpr qint64 kMinInstantSecs = -62135596800LL;
 constexpr qint64 kMaxInstantSecs = 253402300799LL;
 
-// A JSON number truncated toward zero, when it fits a 64-bit integer.
-std::optional<qint64> numberPart(const Json &v)
-{
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
-            return std::nullopt;
-    }
-    if (!v.is_number())
-        return std::nullopt;
-    return jsonIntegerPart(v, LLONG_MIN, LLONG_MAX);
-}
-
-// The integer a text spells: white space around it, an optional sign, ASCII digits.
-std::optional<qint64> spelledInteger(const QString &text)
-{
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(u"[+-]?[0-9]+"_s));
-    QString t = text.trimmed();
-    if (!pattern.match(t).hasMatch())
-        return std::nullopt;
-    if (t.startsWith(u'+'))
-        t.remove(0, 1);
-    bool ok = false;
-    const qint64 n = t.toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
-// The text form of a value: a text as it is, anything else as JSON writes it; null is empty.
-QString str(const Json &v)
-{
-    if (v.is_null())
-        return {};
-    if (v.is_string())
-        return jsonString(v);
-    return QString::fromUtf8(dumpJson(v));
-}
-
 std::optional<QString> strOrNull(const Json &v)
 {
     if (v.is_null())
         return std::nullopt;
     const QString t = str(v).trimmed();
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
-
-qint64 readInt(const Json &v, qint64 fallback = 0)
-{
-    if (v.is_boolean())
-        return v.get<bool>() ? 1 : 0;
-    if (v.is_number())
-        return numberPart(v).value_or(fallback);
-    if (v.is_string())
-        return spelledInteger(jsonString(v)).value_or(fallback);
-    return fallback;
-}
-
-std::optional<qint64> readIntOrNull(const Json &v)
-{
-    if (v.is_number())
-        return numberPart(v);
-    if (v.is_string())
-        return spelledInteger(jsonString(v));
-    return std::nullopt;
-}
-
-bool readBool(const Json &v, bool fallback = false)
-{
-    if (v.is_boolean())
-        return v.get<bool>();
-    if (v.is_number())
-        return v.get<double>() != 0;
-    if (v.is_string()) {
-        const QString t = jsonString(v);
-        return t == "true"_L1 || t == "1"_L1;
-    }
-    return fallback;
 }
 
 std::optional<bool> readBoolOrNull(const Json &v)

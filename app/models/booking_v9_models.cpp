@@ -1,5 +1,7 @@
 #include "models/booking_v9_models.h"
 
+#include "models/booking_readers.h"
+
 #include <QCoreApplication>
 #include <QHashFunctions>
 #include <QRegularExpression>
@@ -13,58 +15,11 @@ namespace tovalia {
 
 namespace {
 
+using namespace bookingjson;
+
 QString tr(const char *text) { return QCoreApplication::translate("BookingV9Models", text); }
 
-Json jstr(const QString &s) { return Json(s.toStdString()); }
-
-Json orNull(const std::optional<qint64> &v) { return v ? Json(*v) : Json(); }
-
-qint64 saturatingAdd(qint64 a, qint64 b)
-{
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? LLONG_MAX : LLONG_MIN;
-    return sum;
-}
-
 // ---- Readers of this module ------------------------------------------------------------------
-
-// A JSON number truncated toward zero, when it fits a 64-bit integer.
-std::optional<qint64> numberPart(const Json &v)
-{
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
-            return std::nullopt;
-    }
-    if (!v.is_number())
-        return std::nullopt;
-    return jsonIntegerPart(v, LLONG_MIN, LLONG_MAX);
-}
-
-// The integer a text spells: white space around it, an optional sign, ASCII digits.
-std::optional<qint64> spelledInteger(const QString &text)
-{
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(u"[+-]?[0-9]+"_s));
-    QString t = text.trimmed();
-    if (!pattern.match(t).hasMatch())
-        return std::nullopt;
-    if (t.startsWith(u'+'))
-        t.remove(0, 1);
-    bool ok = false;
-    const qint64 n = t.toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
-// The text form of a value: a text as it is, anything else as JSON writes it; null is empty.
-QString str(const Json &v)
-{
-    if (v.is_null())
-        return {};
-    if (v.is_string())
-        return jsonString(v);
-    return QString::fromUtf8(dumpJson(v));
-}
 
 // A text that looks like a JSON list or object becomes that value; anything else stays.
 Json decode(const Json &v)
@@ -76,40 +31,6 @@ Json decode(const Json &v)
         return v;
     auto parsed = parseJson(t.toUtf8());
     return parsed ? *parsed : v;
-}
-
-qint64 readInt(const Json &v, qint64 fallback = 0)
-{
-    if (v.is_boolean())
-        return v.get<bool>() ? 1 : 0;
-    if (v.is_number())
-        return numberPart(v).value_or(fallback);
-    if (v.is_string())
-        return spelledInteger(jsonString(v)).value_or(fallback);
-    return fallback;
-}
-
-std::optional<qint64> readIntOrNull(const Json &v)
-{
-    if (v.is_number())
-        return numberPart(v);
-    if (v.is_string())
-        return spelledInteger(jsonString(v));
-    return std::nullopt;
-}
-
-// A Boolean whose absence means true: only false, 0 and texts other than "true"/"1" read false.
-bool readBool(const Json &v)
-{
-    if (v.is_boolean())
-        return v.get<bool>();
-    if (v.is_number())
-        return v.get<double>() != 0;
-    if (v.is_string()) {
-        const QString t = jsonString(v);
-        return t == "true"_L1 || t == "1"_L1;
-    }
-    return true;
 }
 
 // Seconds after the epoch, when positive and within the years 1 to 9999.
@@ -363,7 +284,7 @@ Addon Addon::fromJson(const Json &obj)
     a.durationMin = readInt(member(obj, "duration_min"));
     a.price = readInt(member(obj, "price"));
     a.resourceIds = v9IntList(member(obj, "resource_ids"));
-    a.active = readBool(member(obj, "active"));
+    a.active = readBool(member(obj, "active"), true); // absent means active
     a.sort = readInt(member(obj, "sort"));
     a.updatedAt = readUnix(member(obj, "updated_at"));
     return a;

@@ -1,8 +1,8 @@
 // The booking records that came with cloud service 0.9.0: line items, service variants, per-staff
 // adjustments, add-ons, waitlist entries, quotes and open slots, and the local estimate of a
-// combination. They read the cloud service's JSON with this module's own tolerant readers, which
-// differ on purpose from those of booking_models (a missing Boolean reads true, lists may arrive
-// as one text with separators).
+// combination. They read the cloud service's JSON with the booking records' tolerant readers, with
+// two differences on purpose: an add-on without "active" is active, and lists may arrive as one
+// text with separators.
 #pragma once
 
 #include "core/json.h"
