@@ -1,18 +1,12 @@
 // The create-booking dialog and its state, against the in-memory booking back end over HTTP.
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
+#include "booking_fixture.h"
 #include "fake_availability.h"
 #include "fake_booking_quote.h"
-#include "fake_booking_service.h"
-#include "signed_in_fixture.h"
-#include "test_util.h"
 #include "widgets/booking_create_dialog.h"
 #include "widgets/booking_create_logic.h"
 #include "widgets/booking_customer_picker.h"
-#include "widgets/booking_data.h"
 #include "widgets/booking_form_fields.h"
 #include "widgets/booking_kit.h"
-#include "workspace_json.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -41,16 +35,10 @@ bool showsText(QWidget *root, const QString &text)
 
 } // namespace
 
-class TestBookingCreateDialog : public QObject, SignedInFixture {
+class TestBookingCreateDialog : public QObject, BookingFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
-    FakeBookingService *fake = nullptr;
     FakeAvailability *free = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
-    std::unique_ptr<BookingData> data;
-    std::unique_ptr<QWidget> window;
     QString freeDay;
     QHash<QString, int> answersByPath; // replies delivered, by path
 
@@ -100,35 +88,19 @@ private Q_SLOTS:
     void init()
     {
         answersByPath.clear();
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
-        fake = new FakeBookingService(*cloud);
+        QVERIFY(startBookingCloud());
         free = new FakeAvailability(*cloud);
         new FakeBookingQuote(*cloud, *fake);
-        rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())}),
-                       "ws-1");
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
-        data = std::make_unique<BookingData>(ws.get(), api.get());
+        signInToShop();
         freeDay = ymd(addDays(taipeiToday(clock), 2));
         free->dayCounts.insert(freeDay, 2);
         free->slotsByDate.insert(freeDay, Json::array({FakeAvailability::slot(u"15:30"_s, {3}), FakeAvailability::slot(u"16:00"_s, {3})}));
-        window = std::make_unique<QWidget>();
-        window->resize(1000, 800);
-        window->show();
+        openWindow(1000, 800);
     }
 
     void cleanup()
     {
-        window.reset();
-        data.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endBookingFixture();
     }
 
     void theOnlyServiceIsChosenAndQuotedAfterTheFirstFrame()

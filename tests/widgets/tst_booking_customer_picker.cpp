@@ -1,13 +1,7 @@
 // The customer picker, the customer card and the create dialog's customer step, against the
 // in-memory booking back end over HTTP.
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
-#include "fake_booking_service.h"
-#include "signed_in_fixture.h"
-#include "test_util.h"
+#include "booking_fixture.h"
 #include "widgets/booking_customer_picker.h"
-#include "widgets/booking_data.h"
-#include "workspace_json.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
@@ -44,15 +38,9 @@ QStringList labelsOf(const CustomerResultModel *model)
 
 } // namespace
 
-class TestBookingCustomerPicker : public QObject, SignedInFixture {
+class TestBookingCustomerPicker : public QObject, BookingFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
-    FakeBookingService *fake = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
-    std::unique_ptr<BookingData> data;
-    std::unique_ptr<QWidget> window;
     int answered = 0;
 
     QList<RecordedRequest> searches() const { return cloud->requestsFor(u"GET /v1/customers"_s); }
@@ -72,30 +60,14 @@ private Q_SLOTS:
 
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
-        fake = new FakeBookingService(*cloud);
-        rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())}),
-                       "ws-1");
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
-        data = std::make_unique<BookingData>(ws.get(), api.get());
-        window = std::make_unique<QWidget>();
-        window->resize(900, 700);
-        window->show();
+        QVERIFY(startBookingCloud());
+        signInToShop();
+        openWindow(900, 700);
     }
 
     void cleanup()
     {
-        window.reset();
-        data.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endBookingFixture();
     }
 
     void openingListsTheMostRecent()

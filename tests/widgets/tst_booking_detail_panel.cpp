@@ -1,14 +1,9 @@
 // The booking detail panel, its dialogs and its changes against the in-memory booking back end over
 // HTTP.
+#include "booking_fixture.h"
 #include "core/open_request.h"
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
 #include "fake_availability.h"
-#include "fake_booking_service.h"
 #include "models/nav_models.h"
-#include "signed_in_fixture.h"
-#include "test_util.h"
-#include "widgets/booking_data.h"
 #include "widgets/booking_detail_actions.h"
 #include "widgets/booking_detail_dialogs.h"
 #include "widgets/booking_detail_panel.h"
@@ -19,7 +14,6 @@
 #include "widgets/common/text_limit.h"
 #include "widgets/common/toast_host.h"
 #include "widgets/shell_page_stack.h"
-#include "workspace_json.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -62,16 +56,10 @@ QString textOf(const QWidget *root, const QString &name)
 
 } // namespace
 
-class TestBookingDetailPanel : public QObject, SignedInFixture {
+class TestBookingDetailPanel : public QObject, BookingFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
-    FakeBookingService *fake = nullptr;
     FakeAvailability *free = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
-    std::unique_ptr<BookingData> data;
-    std::unique_ptr<QWidget> window;
     qint64 haircut = 0;
 
     // A booking of 王小明 (haircut, Friday 2025-12-12 10:00–11:00 Taipei, the week after the clock's
@@ -108,32 +96,16 @@ class TestBookingDetailPanel : public QObject, SignedInFixture {
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
-        fake = new FakeBookingService(*cloud);
+        QVERIFY(startBookingCloud());
         free = new FakeAvailability(*cloud);
         haircut = fake->addService({{"name", "剪髮"}, {"price", 800}, {"form_field_keys", Json::array()}});
-        rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小島髮廊", "owner", cloud->baseUrl().toString())}),
-                       "ws-1");
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
-        data = std::make_unique<BookingData>(ws.get(), api.get());
-        window = std::make_unique<QWidget>();
-        window->resize(1000, 800);
-        window->show();
+        signInToShop(shopWorkspace(u"小島髮廊"_s));
+        openWindow(1000, 800);
     }
 
     void cleanup()
     {
-        window.reset();
-        data.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endBookingFixture();
         setPhoneLayout(false);
     }
 

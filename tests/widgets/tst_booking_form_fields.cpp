@@ -1,12 +1,6 @@
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
-#include "fake_booking_service.h"
-#include "signed_in_fixture.h"
-#include "test_util.h"
-#include "widgets/booking_data.h"
+#include "booking_fixture.h"
 #include "widgets/booking_form_fields.h"
 #include "widgets/booking_views.h"
-#include "workspace_json.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -45,14 +39,9 @@ QPushButton *chip(QWidget *block, const QString &text)
 
 } // namespace
 
-class TestBookingFormFields : public QObject, SignedInFixture {
+class TestBookingFormFields : public QObject, BookingFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
-    FakeBookingService *fake = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
-    std::unique_ptr<BookingData> data;
 
     // A store whose questions are birthday, allergy and referral, and a booking of a service that
     // asks `asked` only.
@@ -68,30 +57,18 @@ class TestBookingFormFields : public QObject, SignedInFixture {
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
-        fake = new FakeBookingService(*cloud);
+        QVERIFY(startBookingCloud());
         fake->settings["booking_form"] = {
             {"fields",
              {{{"key", "birthday"}, {"label", "生日"}, {"type", "date"}},
               {{"key", "allergy"}, {"label", "過敏或注意事項"}, {"type", "textarea"}},
               {{"key", "referral"}, {"label", "從哪裡得知本店"}, {"type", "select"}, {"options", {"朋友", "路過"}}}}}};
-        rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())}), "ws-1");
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
-        data = std::make_unique<BookingData>(ws.get(), api.get());
+        signInToShop();
     }
 
     void cleanup()
     {
-        data.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endBookingFixture();
     }
 
     // ---- Values without a window --------------------------------------------------------------

@@ -1,24 +1,18 @@
 // The booking list section against the in-memory booking back end over HTTP: loading and its
 // generations, the range, filters and sort, the stale banner, the table and phone views, and the
 // export into a temporary Downloads folder.
+#include "booking_fixture.h"
 #include "core/task_util.h"
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
-#include "fake_booking_service.h"
 #include "recording_url_opener.h"
-#include "signed_in_fixture.h"
-#include "test_util.h"
-#include "widgets/booking_data.h"
 #include "widgets/booking_list_tab.h"
 #include "widgets/booking_list_table.h"
 #include "widgets/booking_list_toolbar.h"
 #include "widgets/booking_views.h"
-#include "widgets/common/toolbar_search.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/toast_host.h"
+#include "widgets/common/toolbar_search.h"
 #include "widgets/common/url_opening.h"
 #include "widgets/date_range_dialog.h"
-#include "workspace_json.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -62,15 +56,9 @@ QByteArray readAll(const QString &path)
 
 } // namespace
 
-class TestBookingListTab : public QObject, SignedInFixture {
+class TestBookingListTab : public QObject, BookingFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
-    FakeBookingService *fake = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
-    std::unique_ptr<BookingData> data;
-    std::unique_ptr<QWidget> window;
     std::unique_ptr<QTemporaryDir> home;
     RecordingOpener opener;
     QByteArray oldHome;
@@ -79,13 +67,7 @@ class TestBookingListTab : public QObject, SignedInFixture {
 
     void signIn(const QString &role)
     {
-        rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小島咖啡", role, cloud->baseUrl().toString())}),
-                       "ws-1");
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
-        data = std::make_unique<BookingData>(ws.get(), api.get());
+        signInToShop(shopWorkspace(u"小島咖啡"_s, role));
     }
 
     // A shown section 1000 wide whose first load has answered.
@@ -117,10 +99,7 @@ private Q_SLOTS:
 
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
-        fake = new FakeBookingService(*cloud);
+        QVERIFY(startBookingCloud());
         // Wednesday 2025-03-12, 10:00 in Taipei.
         clock.set(QDateTime::fromSecsSinceEpoch(taipeiSecs(2025, 3, 12, 10), Qt::UTC));
         home = std::make_unique<QTemporaryDir>();
@@ -128,19 +107,12 @@ private Q_SLOTS:
         QVERIFY(QDir(home->path()).mkdir(u"Downloads"_s));
         qputenv("HOME", home->path().toUtf8());
         opener.opened.clear();
-        window = std::make_unique<QWidget>();
-        window->resize(1000, 700);
-        window->show();
+        openWindow(1000, 700);
     }
 
     void cleanup()
     {
-        window.reset();
-        data.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endBookingFixture();
         home.reset();
     }
 

@@ -1,12 +1,7 @@
 // The online-booking switch, the web booking card, the booking page header and the unsaved bar,
 // against the in-memory booking back end over HTTP.
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
-#include "fake_booking_service.h"
+#include "booking_fixture.h"
 #include "recording_url_opener.h"
-#include "signed_in_fixture.h"
-#include "test_util.h"
-#include "widgets/booking_data.h"
 #include "widgets/booking_dialogs.h"
 #include "widgets/booking_online_switch.h"
 #include "widgets/booking_settings_frame.h"
@@ -16,7 +11,6 @@
 #include "widgets/common/text_limit.h"
 #include "widgets/common/toast_host.h"
 #include "widgets/common/url_opening.h"
-#include "workspace_json.h"
 
 #include <QPushButton>
 #include <QShortcut>
@@ -47,34 +41,21 @@ BookingChoiceDialog *openConfirmation(QWidget *window)
 
 } // namespace
 
-class TestBookingSettingsFrame : public QObject, SignedInFixture {
+class TestBookingSettingsFrame : public QObject, BookingFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
-    FakeBookingService *fake = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
-    std::unique_ptr<BookingData> data;
-    std::unique_ptr<QWidget> window;
     RecordingOpener opener;
 
     void connectAs(const QString &role, const char *version = nullptr)
     {
-        Json workspace = deployedWorkspace("ws-1", "小島咖啡", role, cloud->baseUrl().toString());
+        Json workspace = shopWorkspace(u"小島咖啡"_s, role);
         if (version) {
             workspace["worker_version"] = version;
             workspace["latest_worker_version"] = version;
             cloud->status["version"] = version;
         }
-        rememberSignIn(shopOwner("老闆", {workspace}), "ws-1");
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
-        data = std::make_unique<BookingData>(ws.get(), api.get());
-        window = std::make_unique<QWidget>();
-        window->resize(900, 700);
-        window->show();
+        signInToShop(workspace);
+        openWindow(900, 700);
     }
 
     // The PUT bodies of settings writes since the test began.
@@ -89,10 +70,7 @@ class TestBookingSettingsFrame : public QObject, SignedInFixture {
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
-        fake = new FakeBookingService(*cloud);
+        QVERIFY(startBookingCloud());
         setUrlOpener(&opener);
         opener.opened.clear();
     }
@@ -100,12 +78,7 @@ private Q_SLOTS:
     void cleanup()
     {
         setUrlOpener(nullptr);
-        window.reset();
-        data.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endBookingFixture();
     }
 
     // ---- Online switch --------------------------------------------------------------------------

@@ -1,14 +1,8 @@
 // The slot picker and the month grid against the in-memory booking back end over HTTP.
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
+#include "booking_fixture.h"
 #include "fake_availability.h"
-#include "fake_booking_service.h"
-#include "signed_in_fixture.h"
-#include "test_util.h"
-#include "widgets/booking_data.h"
 #include "widgets/booking_month_grid.h"
 #include "widgets/booking_slot_picker.h"
-#include "workspace_json.h"
 
 #include <QNetworkReply>
 #include <QToolButton>
@@ -26,15 +20,10 @@ using Emissions = QList<std::optional<SlotSelection>>;
 
 } // namespace
 
-class TestBookingSlotPicker : public QObject, SignedInFixture {
+class TestBookingSlotPicker : public QObject, BookingFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
-    FakeBookingService *fake = nullptr;
     FakeAvailability *free = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
-    std::unique_ptr<BookingData> data;
     // 2025-03-14 10:00 in Taipei.
     ManualClock taipeiClock{QDateTime(QDate(2025, 3, 14), QTime(2, 0), Qt::UTC)};
     int answered = 0;
@@ -65,27 +54,14 @@ private Q_SLOTS:
 
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
-        fake = new FakeBookingService(*cloud);
+        QVERIFY(startBookingCloud());
         free = new FakeAvailability(*cloud);
-        rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())}),
-                       "ws-1");
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
-        data = std::make_unique<BookingData>(ws.get(), api.get());
+        signInToShop();
     }
 
     void cleanup()
     {
-        data.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endBookingFixture();
     }
 
     void monthGridShape_data()

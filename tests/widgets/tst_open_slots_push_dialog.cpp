@@ -1,13 +1,8 @@
 // The open-slots push dialog against the in-memory booking and broadcast routes over HTTP, with
 // the clock at 2025-03-14 10:00 in Taipei.
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
-#include "fake_booking_service.h"
+#include "booking_fixture.h"
 #include "fake_broadcasts.h"
 #include "fake_customer_store.h"
-#include "signed_in_fixture.h"
-#include "test_util.h"
-#include "widgets/booking_data.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking_dialogs.h"
 #include "widgets/booking_views.h"
@@ -16,7 +11,6 @@
 #include "widgets/common/text_limit.h"
 #include "widgets/common/toast_host.h"
 #include "widgets/open_slots_push_dialog.h"
-#include "workspace_json.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -50,16 +44,10 @@ QString toastText(QWidget *w)
 
 } // namespace
 
-class TestOpenSlotsPushDialog : public QObject, SignedInFixture {
+class TestOpenSlotsPushDialog : public QObject, BookingFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
-    FakeBookingService *booking = nullptr;
     FakeBroadcasts *broadcasts = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
-    std::unique_ptr<BookingData> data;
-    std::unique_ptr<QWidget> window;
     // 2025-03-14 10:00 in Taipei.
     ManualClock taipeiClock{QDateTime(QDate(2025, 3, 14), QTime(2, 0), Qt::UTC)};
 
@@ -96,34 +84,18 @@ class TestOpenSlotsPushDialog : public QObject, SignedInFixture {
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
-        booking = new FakeBookingService(*cloud);
+        QVERIFY(startBookingCloud());
         broadcasts = FakeBroadcasts::serve(*cloud);
         FakeCustomerStore::serve(*cloud)->setTags(Json::array({Json{{"tag", "VIP"}, {"count", 3}}}));
         broadcasts->defaultCount = 42;
-        booking->openSlots = Json::array({slotService(5, 12), slotService(6, 10), slotService(7, 2), slotService(8, 2)});
-        rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())}),
-                       "ws-1");
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
-        data = std::make_unique<BookingData>(ws.get(), api.get());
-        window = std::make_unique<QWidget>();
-        window->resize(900, 700);
-        window->show();
+        fake->openSlots = Json::array({slotService(5, 12), slotService(6, 10), slotService(7, 2), slotService(8, 2)});
+        signInToShop();
+        openWindow(900, 700);
     }
 
     void cleanup()
     {
-        window.reset();
-        data.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endBookingFixture();
     }
 
     void opening_data()
@@ -186,7 +158,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->preview()->findChildren<QWidget *>(u"line-preview-open-slots"_s).size(), 3);
 
         // One service in the filter drops the picks of the others once its reply arrives.
-        booking->openSlots = Json::array({slotService(6, 10)});
+        fake->openSlots = Json::array({slotService(6, 10)});
         dialog->setServiceFilter(6);
         QTRY_COMPARE(dialog->picks().size(), size_t(1));
         QCOMPARE(cloud->requestsFor(u"GET /v1/open-slots"_s).last().queryValue(u"service_id"_s), u"6"_s);
@@ -329,7 +301,7 @@ private Q_SLOTS:
 
     void noFreeTimeAndLoadFailure()
     {
-        booking->openSlots = Json::array({slotService(5, 0)});
+        fake->openSlots = Json::array({slotService(5, 0)});
         OpenSlotsPushDialog *dialog = open(day(2025, 3, 20));
         QVERIFY(dialog->slotsArea()->findChild<BookingHint *>());
         cloud->script(u"GET /v1/open-slots"_s, FakeReply::error(500, u"boom"_s, u"壞了"_s));
@@ -337,7 +309,7 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog->loadError() != nullptr);
         auto *retry = dialog->slotsArea()->findChild<QPushButton *>(u"osp-retry"_s);
         QVERIFY(retry);
-        booking->openSlots = Json::array({slotService(5, 3)});
+        fake->openSlots = Json::array({slotService(5, 3)});
         QTest::mouseClick(retry, Qt::LeftButton);
         QTRY_VERIFY(dialog->boxButton(5));
         dialog->reject();
