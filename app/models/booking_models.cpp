@@ -114,19 +114,7 @@ QList<qint64> intList(const Json &value)
             return {};
         v = std::move(*parsed);
     }
-    QList<qint64> out;
-    if (!v.is_array())
-        return out;
-    for (const Json &e : v) {
-        std::optional<qint64> n;
-        if (e.is_number())
-            n = numberPart(e);
-        else if (e.is_string())
-            n = spelledInteger(jsonString(e));
-        if (n)
-            out.append(*n);
-    }
-    return out;
+    return integersIn(v);
 }
 
 std::optional<QStringList> strListOrNull(const Json &value)

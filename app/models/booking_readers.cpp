@@ -54,6 +54,23 @@ QString str(const Json &v)
     return QString::fromUtf8(dumpJson(v));
 }
 
+QList<qint64> integersIn(const Json &list)
+{
+    QList<qint64> out;
+    if (!list.is_array())
+        return out;
+    for (const Json &e : list) {
+        std::optional<qint64> n;
+        if (e.is_number())
+            n = numberPart(e);
+        else if (e.is_string())
+            n = spelledInteger(jsonString(e));
+        if (n)
+            out.append(*n);
+    }
+    return out;
+}
+
 qint64 readInt(const Json &v, qint64 fallback)
 {
     if (v.is_boolean())

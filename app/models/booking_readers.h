@@ -4,6 +4,7 @@
 
 #include "core/json.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -21,6 +22,10 @@ std::optional<qint64> numberPart(const Json &v);
 std::optional<qint64> spelledInteger(const QString &text);
 // The text form of a value: a text as it is, anything else as JSON writes it; null is empty.
 QString str(const Json &v);
+
+// The integers of a list: numbers truncated, texts that spell one read, anything else skipped.
+// Not a list: empty.
+QList<qint64> integersIn(const Json &list);
 
 // An integer from a number (truncated), a text that spells one, or a Boolean (1 or 0).
 qint64 readInt(const Json &v, qint64 fallback = 0);

@@ -86,19 +86,7 @@ QStringList readStrList(const Json &value)
 QList<qint64> v9IntList(const Json &value)
 {
     const Json v = decode(value);
-    QList<qint64> out;
-    if (!v.is_array())
-        return out;
-    for (const Json &e : v) {
-        std::optional<qint64> n;
-        if (e.is_number())
-            n = numberPart(e);
-        else if (e.is_string())
-            n = spelledInteger(jsonString(e));
-        if (n)
-            out.append(*n);
-    }
-    return out;
+    return integersIn(v);
 }
 
 // ---- Booking items ---------------------------------------------------------------------------
