@@ -2,33 +2,16 @@
 #include "models/schedule_models.h"
 
 #include "manual_clock.h"
+#include "test_json.h"
 
 #include <QtTest>
 #include <ctime>
 
 using namespace tovalia;
+using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Test JSON; a backtick stands for an escaped double quote, for JSON texts inside JSON texts.
-Json parse(QByteArray text)
-{
-    text.replace("`", "\\\"");
-    auto v = parseJson(text);
-    if (!v)
-        qFatal("bad test JSON: %s", text.constData());
-    return *v;
-}
-
-// {"<key>": <value>} with the value given as JSON text; an empty text leaves the key out.
-Json with(const char *key, const QByteArray &value)
-{
-    Json obj = Json::object();
-    if (!value.isEmpty())
-        obj[key] = parse(value);
-    return obj;
-}
 
 QDateTime date(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::UTC); }
 
@@ -41,8 +24,6 @@ QStringList keysOf(const Json &obj)
         out.append(QString::fromStdString(it.key()));
     return out;
 }
-
-QString dumped(const Json &v) { return QString::fromUtf8(dumpJson(v)); }
 
 BookingFormField question(const QString &key, const QString &label, FormFieldType type = FormFieldType::text)
 {

@@ -1,32 +1,14 @@
 #include "models/booking_v9_models.h"
 
+#include "test_json.h"
+
 #include <QtTest>
 
 using namespace tovalia;
+using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Test JSON; a backtick stands for an escaped double quote, for JSON texts inside JSON texts.
-Json parse(QByteArray text)
-{
-    text.replace("`", "\\\"");
-    auto v = parseJson(text);
-    if (!v)
-        qFatal("bad test JSON: %s", text.constData());
-    return *v;
-}
-
-// {"<key>": <value>} with the value given as JSON text; an empty text leaves the key out.
-Json with(const char *key, const QByteArray &value)
-{
-    Json obj = Json::object();
-    if (!value.isEmpty())
-        obj[key] = parse(value);
-    return obj;
-}
-
-QString dumped(const Json &v) { return QString::fromUtf8(dumpJson(v)); }
 
 Addon addon(const QString &name, qint64 minutes, qint64 price, bool active = true)
 {

@@ -4,6 +4,7 @@
 #include "core/open_request.h"
 #include "fake_availability.h"
 #include "models/nav_models.h"
+#include "test_json.h"
 #include "widgets/booking_detail_actions.h"
 #include "widgets/booking_detail_dialogs.h"
 #include "widgets/booking_detail_panel.h"
@@ -26,8 +27,6 @@ using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString dumped(const Json &v) { return QString::fromUtf8(dumpJson(v)); }
 
 // Epoch seconds of a Taipei wall-clock time.
 qint64 taipei(int y, int m, int d, int h, int min)

@@ -1,4 +1,5 @@
 #include "booking_fixture.h"
+#include "test_json.h"
 #include "widgets/booking_form_fields.h"
 #include "widgets/booking_views.h"
 
@@ -15,8 +16,6 @@ using namespace tovalia;
 using namespace tovalia::test;
 
 namespace {
-
-QString dumped(const Json &v) { return QString::fromUtf8(dumpJson(v)); }
 
 BookingFormField question(const QString &key, FormFieldType type, QStringList options = {}, bool required = false)
 {
