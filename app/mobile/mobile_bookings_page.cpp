@@ -547,22 +547,12 @@ QCoro::Task<void> MobileBookingsBody::runOpenRequest(qint64 bookingId)
     QPointer<MobileBookingsBody> self(this);
     QString failure;
     try {
-        if (!m_data->loaded()) {
-            auto load = m_data->loadMeta(false);
-            co_await load;
-            if (!self)
-                co_return;
-        }
-        auto get = m_data->api()->get(u"/v1/bookings/"_s + QString::number(bookingId));
-        const Json reply = co_await get;
-        if (!self)
+        auto fetch = m_data->bookingToOpen(bookingId);
+        std::optional<Booking> booking = co_await fetch;
+        if (!self || !booking)
             co_return;
-        const Json &record = member(reply, "booking");
-        if (!record.is_object())
-            co_return;
-        Booking booking = Booking::fromJson(record);
-        selectDay(booking.start());
-        auto open = runOpenCard(std::move(booking));
+        selectDay(booking->start());
+        auto open = runOpenCard(std::move(*booking));
         co_await open;
     } catch (const std::exception &e) {
         failure = bookingErrorText(e);

@@ -226,22 +226,13 @@ QCoro::Task<void> BookingsBody::runOpen(qint64 bookingId)
     showSection(BookingSection::calendar);
     QString failure;
     try {
-        if (!m_data->loaded()) {
-            auto load = m_data->loadMeta(false);
-            co_await load;
-            if (!self)
-                co_return;
-        }
-        auto get = m_data->api()->get(u"/v1/bookings/"_s + QString::number(bookingId));
-        const Json reply = co_await get;
-        if (!self)
-            co_return;
-        const Json &record = member(reply, "booking");
-        if (!record.is_object())
+        auto fetch = m_data->bookingToOpen(bookingId);
+        std::optional<Booking> booking = co_await fetch;
+        if (!self || !booking)
             co_return;
         m_data->markChanged();
         const BookingPageDialogs::Detail detail = BookingPageDialogs::current().detail;
-        auto shown = detail(this, m_data, Booking::fromJson(record));
+        auto shown = detail(this, m_data, std::move(*booking));
         co_await shown;
     } catch (const std::exception &e) {
         failure = bookingErrorText(e);

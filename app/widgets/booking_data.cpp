@@ -357,6 +357,22 @@ QCoro::Task<std::optional<Booking>> BookingData::fetchBooking(qint64 id, QDateTi
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<Booking>> BookingData::bookingToOpen(qint64 id)
+{
+    QPointer<BookingData> self(this);
+    if (!m_loaded) {
+        auto load = loadMeta(false);
+        co_await load;
+        if (!self)
+            co_return std::nullopt;
+    }
+    auto get = m_api->get(u"/v1/bookings/"_s + dec(id));
+    const Json reply = co_await get;
+    if (!self)
+        co_return std::nullopt;
+    co_return bookingOf(reply);
+}
+
 QCoro::Task<QString> BookingData::exportCsv(QDateTime firstDay, QDateTime lastDay)
 {
     QueryPairs query;

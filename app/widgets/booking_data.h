@@ -159,6 +159,9 @@ public:
     QCoro::Task<QList<Booking>> fetchBookings(QDateTime firstDay, QDateTime lastDay, QString status = {});
     // The booking, else the one with that id in the day's list.
     QCoro::Task<std::optional<Booking>> fetchBooking(qint64 id, QDateTime day);
+    // The booking an open request names, with the catalogue loaded first when it is not yet;
+    // nothing when the reply holds no booking. A failed request throws.
+    QCoro::Task<std::optional<Booking>> bookingToOpen(qint64 id);
     QCoro::Task<QString> exportCsv(QDateTime firstDay, QDateTime lastDay);
     QCoro::Task<std::optional<Booking>> createBooking(NewBooking booking);
     QCoro::Task<std::optional<Booking>> setStatus(Booking booking, QString status,
