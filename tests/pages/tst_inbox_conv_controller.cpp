@@ -1,14 +1,11 @@
 #include "core/api_exception.h"
 #include "core/auth_controller.h"
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
 #include "fake_cloud_service.h"
 #include "fake_inbox_store.h"
 #include "pages/inbox_conv_controller.h"
-#include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/inbox_reply_window.h"
-#include "workspace_json.h"
+#include "workspace_fixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -34,13 +31,10 @@ QList<qint64> idsOf(const QList<Message> &list)
 
 } // namespace
 
-class TestInboxConvController : public QObject, SignedInFixture {
+class TestInboxConvController : public QObject, WorkspaceFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
     FakeInboxStore *store = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
     std::unique_ptr<ServerClock> serverClock;
     std::unique_ptr<ConvController> ctl;
     bool active = true;
@@ -94,19 +88,11 @@ class TestInboxConvController : public QObject, SignedInFixture {
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
+        QVERIFY(startCloud());
         cloud->nowSecs = [this] { return clock.now().toSecsSinceEpoch(); };
         store = FakeInboxStore::serve(*cloud);
-        FakeAccount account = shopOwner(QStringLiteral("老闆"),
-                                        {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())});
-        rememberSignIn(account, QStringLiteral("ws-1"));
-        startAuthController();
+        signInTo(shopWorkspace());
         QCOMPARE(auth->phase(), AuthPhase::Ready);
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
         serverClock = std::make_unique<ServerClock>(ws->clock());
         active = true;
         adopted.clear();
@@ -116,10 +102,7 @@ private Q_SLOTS:
     {
         ctl.reset();
         serverClock.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endWorkspace();
     }
 
     void startLoadsReadsAndPolls()

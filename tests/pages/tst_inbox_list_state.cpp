@@ -1,14 +1,11 @@
 #include "core/auth_controller.h"
 #include "core/open_request.h"
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
 #include "fake_cloud_service.h"
 #include "fake_inbox_store.h"
 #include "pages/inbox_conv_controller.h"
 #include "pages/inbox_list_state.h"
-#include "signed_in_fixture.h"
 #include "test_util.h"
-#include "workspace_json.h"
+#include "workspace_fixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -38,13 +35,10 @@ QList<qint64> ids(const ConversationListModel &model)
 
 } // namespace
 
-class TestInboxListState : public QObject, SignedInFixture {
+class TestInboxListState : public QObject, WorkspaceFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
     FakeInboxStore *store = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
     std::unique_ptr<InboxListState> state;
 
     QStringList listQueries() const
@@ -67,29 +61,18 @@ class TestInboxListState : public QObject, SignedInFixture {
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
+        QVERIFY(startCloud());
         cloud->nowSecs = [this] { return clock.now().toSecsSinceEpoch(); };
         store = FakeInboxStore::serve(*cloud);
-        FakeAccount account = shopOwner(QStringLiteral("老闆"),
-                                        {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())});
-        rememberSignIn(account, QStringLiteral("ws-1"));
-        startAuthController();
+        signInTo(shopWorkspace());
         QCOMPARE(auth->phase(), AuthPhase::Ready);
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
         OpenRequests::conversation().set(std::nullopt);
     }
 
     void cleanup()
     {
         state.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endWorkspace();
     }
 
     void queries()

@@ -1,19 +1,16 @@
 #include "core/auth_controller.h"
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
 #include "fake_cloud_service.h"
 #include "fake_inbox_store.h"
 #include "pages/inbox_conv_controller.h"
 #include "pages/inbox_thread_entries.h"
 #include "pages/inbox_thread_pane.h"
-#include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/toast_host.h"
 #include "widgets/inbox_close_dialog.h"
 #include "widgets/inbox_reply_window.h"
 #include "widgets/inbox_widgets.h"
-#include "workspace_json.h"
+#include "workspace_fixture.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -38,13 +35,10 @@ const QString kMessages = QStringLiteral("GET /v1/conversations/12/messages");
 
 } // namespace
 
-class TestInboxThreadPane : public QObject, SignedInFixture {
+class TestInboxThreadPane : public QObject, WorkspaceFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
     FakeInboxStore *store = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
     std::unique_ptr<ServerClock> serverClock;
     std::unique_ptr<ConvController> ctl;
     std::unique_ptr<QWidget> window;
@@ -105,19 +99,11 @@ class TestInboxThreadPane : public QObject, SignedInFixture {
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
+        QVERIFY(startCloud());
         cloud->nowSecs = [this] { return clock.now().toSecsSinceEpoch(); };
         store = FakeInboxStore::serve(*cloud);
-        FakeAccount account = shopOwner(QStringLiteral("老闆"),
-                                        {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())});
-        rememberSignIn(account, QStringLiteral("ws-1"));
-        startAuthController();
+        signInTo(shopWorkspace());
         QCOMPARE(auth->phase(), AuthPhase::Ready);
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
         serverClock = std::make_unique<ServerClock>(ws->clock());
         drafts.clear();
         panelReloads = 0;
@@ -129,10 +115,7 @@ private Q_SLOTS:
         pane = nullptr;
         ctl.reset();
         serverClock.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endWorkspace();
     }
 
     void headerWidths_data()
