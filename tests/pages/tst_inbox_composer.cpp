@@ -1,19 +1,16 @@
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
 #include "fake_canned_replies.h"
 #include "fake_cloud_service.h"
 #include "fake_inbox_store.h"
 #include "pages/inbox_composer.h"
 #include "pages/inbox_conv_controller.h"
 #include "pages/inbox_thread_pane.h"
-#include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/toast_host.h"
 #include "widgets/inbox_canned_views.h"
 #include "widgets/inbox_reply_window.h"
-#include "workspace_json.h"
+#include "workspace_fixture.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -43,14 +40,11 @@ QString sentText(const FakeCloudService &cloud, const QString &route)
 
 } // namespace
 
-class TestInboxComposer : public QObject, SignedInFixture {
+class TestInboxComposer : public QObject, WorkspaceFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
     FakeInboxStore *store = nullptr;
     FakeCannedReplies *canned = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
     std::unique_ptr<ServerClock> serverClock;
     std::unique_ptr<ConvController> ctl;
     std::unique_ptr<CannedRepliesController> cannedCtl;
@@ -108,19 +102,11 @@ class TestInboxComposer : public QObject, SignedInFixture {
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
+        QVERIFY(startCloud());
         cloud->nowSecs = [this] { return clock.now().toSecsSinceEpoch(); };
         store = FakeInboxStore::serve(*cloud);
         canned = FakeCannedReplies::serve(*cloud, store);
-        FakeAccount account = shopOwner(QStringLiteral("老闆"),
-                                        {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())});
-        rememberSignIn(account, QStringLiteral("ws-1"));
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
+        signInTo(shopWorkspace());
         serverClock = std::make_unique<ServerClock>(ws->clock());
         cannedCtl = std::make_unique<CannedRepliesController>(api.get());
         drafts.clear();
@@ -136,10 +122,7 @@ private Q_SLOTS:
         ctl.reset();
         cannedCtl.reset();
         serverClock.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endWorkspace();
     }
 
     void sendsReplyOrNote_data()

@@ -1,13 +1,10 @@
 #include "core/api_exception.h"
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
 #include "fake_canned_replies.h"
 #include "fake_cloud_service.h"
 #include "fake_inbox_store.h"
-#include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/inbox_canned_replies.h"
-#include "workspace_json.h"
+#include "workspace_fixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -50,14 +47,11 @@ QStringList keysOf(const Json &obj)
 
 } // namespace
 
-class TestInboxCannedReplies : public QObject, SignedInFixture {
+class TestInboxCannedReplies : public QObject, WorkspaceFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
     FakeCannedReplies *canned = nullptr;
     FakeInboxStore *inbox = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
     std::unique_ptr<CannedRepliesController> ctl;
 
     Json lastBody(const QString &route) const { return cloud->requestsFor(route).last().json.value_or(Json()); }
@@ -72,18 +66,10 @@ class TestInboxCannedReplies : public QObject, SignedInFixture {
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
+        QVERIFY(startCloud());
         inbox = FakeInboxStore::serve(*cloud);
         canned = FakeCannedReplies::serve(*cloud, inbox);
-        FakeAccount account = shopOwner(QStringLiteral("老闆"),
-                                        {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())});
-        rememberSignIn(account, QStringLiteral("ws-1"));
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
+        signInTo(shopWorkspace());
         ctl = std::make_unique<CannedRepliesController>(api.get());
         cloud->clearRequests();
     }
@@ -91,10 +77,7 @@ private Q_SLOTS:
     void cleanup()
     {
         ctl.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endWorkspace();
     }
 
     void loadSortsAndReadsLeniently()

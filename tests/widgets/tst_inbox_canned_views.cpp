@@ -1,9 +1,6 @@
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
 #include "fake_canned_replies.h"
 #include "fake_cloud_service.h"
 #include "models/nav_models.h"
-#include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/callout.h"
@@ -14,7 +11,7 @@
 #include "widgets/inbox_canned_dialogs.h"
 #include "widgets/inbox_canned_manager.h"
 #include "widgets/inbox_canned_views.h"
-#include "workspace_json.h"
+#include "workspace_fixture.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -60,13 +57,10 @@ QStringList titles(const QList<CannedReply> &items)
 
 } // namespace
 
-class TestInboxCannedViews : public QObject, SignedInFixture {
+class TestInboxCannedViews : public QObject, WorkspaceFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
     FakeCannedReplies *canned = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
     std::unique_ptr<CannedRepliesController> ctl;
     std::unique_ptr<QWidget> window;
 
@@ -104,17 +98,9 @@ class TestInboxCannedViews : public QObject, SignedInFixture {
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
+        QVERIFY(startCloud());
         canned = FakeCannedReplies::serve(*cloud);
-        FakeAccount account = shopOwner(QStringLiteral("老闆"),
-                                        {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())});
-        rememberSignIn(account, QStringLiteral("ws-1"));
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
+        signInTo(shopWorkspace());
         ctl = std::make_unique<CannedRepliesController>(api.get());
         showWindow();
     }
@@ -124,10 +110,7 @@ private Q_SLOTS:
         AppNav::clearHook(this);
         window.reset();
         ctl.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endWorkspace();
     }
 
     // ---- Editor ----

@@ -1,19 +1,16 @@
 #include "core/auth_controller.h"
 #include "core/open_request.h"
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
 #include "fake_cloud_service.h"
 #include "fake_customer_store.h"
 #include "fake_inbox_store.h"
 #include "models/nav_models.h"
-#include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/text_limit.h"
 #include "widgets/customer_common.h"
 #include "widgets/inbox_customer_panel.h"
 #include "widgets/staff_dialogs.h"
-#include "workspace_json.h"
+#include "workspace_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,14 +38,11 @@ QByteArray bodyOf(const RecordedRequest &r) { return dumpJson(r.json.value_or(Js
 
 } // namespace
 
-class TestInboxCustomerPanel : public QObject, SignedInFixture {
+class TestInboxCustomerPanel : public QObject, WorkspaceFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
     FakeInboxStore *inbox = nullptr;
     FakeCustomerStore *customers = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
     std::unique_ptr<QWidget> window;
     InboxCustomerPanel *panel = nullptr;
     QObject navOwner;
@@ -66,13 +60,9 @@ class TestInboxCustomerPanel : public QObject, SignedInFixture {
     void connectAs(const QString &role, const QString &version = QStringLiteral("0.12.0"))
     {
         cloud->status["version"] = version.toStdString();
-        Json workspace = deployedWorkspace("ws-1", "小島咖啡", role, cloud->baseUrl().toString());
+        Json workspace = shopWorkspace(QStringLiteral("小島咖啡"), role);
         workspace["worker_version"] = version.toStdString();
-        rememberSignIn(shopOwner(QStringLiteral("老闆"), {workspace}), QStringLiteral("ws-1"));
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
+        signInTo(workspace);
     }
 
     Contact contactOf(const QString &lineUserId, const QString &name, const QString &phone = {})
@@ -175,9 +165,7 @@ class TestInboxCustomerPanel : public QObject, SignedInFixture {
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
+        QVERIFY(startCloud());
         cloud->nowSecs = [this] { return clock.now().toSecsSinceEpoch(); };
         inbox = FakeInboxStore::serve(*cloud);
         customers = FakeCustomerStore::serve(*cloud);
@@ -194,10 +182,7 @@ private Q_SLOTS:
     {
         window.reset();
         panel = nullptr;
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endWorkspace();
         AppNav::clearHook(&navOwner);
         setStaffCreateDialogOpener({});
     }
