@@ -300,13 +300,14 @@ private Q_SLOTS:
             return nullptr;
         };
         QTRY_VERIFY(shownNav());
-        QCoreApplication::processEvents();
-        SubNav *nav = shownNav();
-        QVERIFY(nav);
-        const QList<SubNavPill *> pills = nav->pills();
-        QCOMPARE(pills.size(), 10);
-        const auto clipped = [&pills]() -> QString {
-            for (SubNavPill *pill : pills) {
+        // The header may rebuild its row while the layout settles: look the pills up afresh.
+        const auto clipped = [&shownNav]() -> QString {
+            SubNav *nav = shownNav();
+            if (!nav)
+                return QStringLiteral("(no row)");
+            if (nav->pills().size() != 10)
+                return QStringLiteral("(%1 pills)").arg(nav->pills().size());
+            for (SubNavPill *pill : nav->pills()) {
                 auto *label = pill->findChild<KitText *>();
                 if (!label || label->width() < label->sizeHint().width())
                     return label ? label->text() : QStringLiteral("?");
@@ -314,11 +315,13 @@ private Q_SLOTS:
             return {};
         };
         QTRY_COMPARE(clipped(), QString());
+        SubNav *nav = shownNav();
+        QVERIFY(nav);
         auto *scroll = nav->findChild<QScrollArea *>();
         QVERIFY(scroll);
         QScrollBar *bar = scroll->horizontalScrollBar();
         bar->setValue(bar->maximum());
-        QWidget *last = pills.last();
+        QWidget *last = nav->pills().last();
         const int right = last->mapTo(scroll->viewport(), QPoint(last->width(), 0)).x();
         QVERIFY(right <= scroll->viewport()->width());
         QVERIFY(last->mapTo(scroll->viewport(), QPoint(0, 0)).x() >= 0);
