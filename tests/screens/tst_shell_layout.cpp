@@ -315,16 +315,19 @@ private Q_SLOTS:
             return {};
         };
         QTRY_COMPARE(clipped(), QString());
-        SubNav *nav = shownNav();
-        QVERIFY(nav);
-        auto *scroll = nav->findChild<QScrollArea *>();
-        QVERIFY(scroll);
-        QScrollBar *bar = scroll->horizontalScrollBar();
-        bar->setValue(bar->maximum());
-        QWidget *last = nav->pills().last();
-        const int right = last->mapTo(scroll->viewport(), QPoint(last->width(), 0)).x();
-        QVERIFY(right <= scroll->viewport()->width());
-        QVERIFY(last->mapTo(scroll->viewport(), QPoint(0, 0)).x() >= 0);
+        // Scrolled to the end, the last pill shows whole.
+        const auto lastPillShowsAtTheEnd = [&shownNav]() {
+            SubNav *nav = shownNav();
+            auto *scroll = nav ? nav->findChild<QScrollArea *>() : nullptr;
+            if (!scroll || nav->pills().isEmpty())
+                return false;
+            QScrollBar *bar = scroll->horizontalScrollBar();
+            bar->setValue(bar->maximum());
+            QWidget *last = nav->pills().last();
+            const int left = last->mapTo(scroll->viewport(), QPoint(0, 0)).x();
+            return left >= 0 && left + last->width() <= scroll->viewport()->width();
+        };
+        QTRY_VERIFY(lastPillShowsAtTheEnd());
     }
 
     void fallbackSubNavFollowsTheGroupAndTheHeaders()
