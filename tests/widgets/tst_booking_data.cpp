@@ -1,11 +1,5 @@
+#include "booking_fixture.h"
 #include "core/api_exception.h"
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
-#include "fake_booking_service.h"
-#include "signed_in_fixture.h"
-#include "test_util.h"
-#include "widgets/booking_data.h"
-#include "workspace_json.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -51,24 +45,9 @@ QString range(const QList<TimeRange> &ranges)
 } // namespace
 
 // The booking store against the in-memory booking back end over HTTP.
-class TestBookingData : public QObject, SignedInFixture {
+class TestBookingData : public QObject, BookingFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
-    FakeBookingService *fake = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
-    std::unique_ptr<BookingData> data;
-
-    void connectWorkspace(Json workspace)
-    {
-        rememberSignIn(shopOwner("老闆", {workspace}), "ws-1");
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
-        data = std::make_unique<BookingData>(ws.get(), api.get());
-    }
 
     QList<RecordedRequest> after(const QString &route, qsizetype from) const
     {
@@ -78,21 +57,11 @@ class TestBookingData : public QObject, SignedInFixture {
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
-        fake = new FakeBookingService(*cloud);
-        connectWorkspace(deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString()));
+        QVERIFY(startBookingCloud());
+        signInToShop();
     }
 
-    void cleanup()
-    {
-        data.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
-    }
+    void cleanup() { endBookingFixture(); }
 
     // ---- Loading ------------------------------------------------------------------------------
 
@@ -198,9 +167,9 @@ private Q_SLOTS:
             stopAccountServer();
             QVERIFY(startAccountServer());
             cloud->status.erase("version");
-            Json workspace = deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString());
+            Json workspace = shopWorkspace();
             workspace.erase("worker_version");
-            connectWorkspace(workspace);
+            signInToShop(workspace);
         }
         await(data->loadMeta());
         QCOMPARE(data->v9(), withVersion);
