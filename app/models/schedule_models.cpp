@@ -1,6 +1,7 @@
 #include "models/schedule_models.h"
 
 #include "models/booking_models.h"
+#include "models/booking_readers.h"
 
 #include <QCoreApplication>
 #include <QHashFunctions>
@@ -30,19 +31,6 @@ std::optional<QString> trimmedText(const Json &v)
     if (t.isEmpty())
         return std::nullopt;
     return t;
-}
-
-bool readClosed(const Json &v)
-{
-    if (v.is_boolean())
-        return v.get<bool>();
-    if (v.is_number())
-        return v.get<double>() != 0;
-    if (v.is_string()) {
-        const QString t = jsonString(v);
-        return t == QLatin1String("true") || t == QLatin1String("1");
-    }
-    return false;
 }
 
 std::optional<qint64> readDow(const Json &v)
@@ -101,7 +89,7 @@ ScheduleItem ScheduleItem::fromJson(const Json &obj)
     item.end = trimmedText(member(obj, "end"));
     item.validFrom = trimmedText(member(obj, "valid_from"));
     item.validTo = trimmedText(member(obj, "valid_to"));
-    item.closed = readClosed(member(obj, "closed"));
+    item.closed = bookingjson::readBool(member(obj, "closed"));
     return item;
 }
 
