@@ -187,6 +187,8 @@ QVariant ConversationListModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(c);
     case IdRole:
         return c.id;
+    case PictureUrlRole:
+        return c.pictureUrl;
     default:
         return {};
     }
@@ -372,6 +374,25 @@ void ConversationListModel::merge(const QList<Conversation> &changed, const Keep
         if (row >= 0) {
             const QModelIndex at = index(row);
             Q_EMIT dataChanged(at, at);
+        }
+    }
+}
+
+void ConversationListModel::pictureArrived(const QString &address)
+{
+    const QString wanted = address.trimmed();
+    if (wanted.isEmpty())
+        return;
+    // A picture arrives once per address: one pass over the rows, each run of rows one report.
+    const QList<int> roles{PictureUrlRole};
+    int first = -1;
+    for (int row = 0; row <= size(); ++row) {
+        const bool shows = row < size() && at(row).pictureUrl.trimmed() == wanted;
+        if (shows && first < 0)
+            first = row;
+        if (!shows && first >= 0) {
+            Q_EMIT dataChanged(index(first), index(row - 1), roles);
+            first = -1;
         }
     }
 }

@@ -42,7 +42,7 @@ QString conversationPreview(const QString &lastMessage);
 class ConversationListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { ConversationRole = Qt::UserRole + 1, IdRole };
+    enum Role { ConversationRole = Qt::UserRole + 1, IdRole, PictureUrlRole };
 
     // Decides whether a changed conversation stays in (or joins) the list; `inList` tells whether
     // the list holds its id at that point of the merge.
@@ -59,6 +59,9 @@ public:
     // when `keep` holds, else removed; a new one joins when `keep` holds. The list stays sorted;
     // rows that change place are moved, changed rows reported, new rows inserted.
     void merge(const QList<Conversation> &changed, const Keep &keep);
+
+    // The picture of `address` arrived: the rows that show it are reported changed (PictureUrlRole).
+    void pictureArrived(const QString &address);
 
     int size() const { return int(m_order.size()); }
     const Conversation &at(int row) const { return m_slots[size_t(m_order[size_t(row)])].conv; }

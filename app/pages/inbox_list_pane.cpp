@@ -9,6 +9,7 @@
 #include "widgets/common/empty_state.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/picture_cache.h"
 #include "widgets/common/toolbar_search.h"
 #include "widgets/inbox_conversation_tile.h"
 
@@ -17,13 +18,17 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <functional>
 
 namespace tovalia {
 
@@ -44,10 +49,112 @@ protected:
     }
 };
 
-// The rows, with 4 of space above the first and 12 below the last.
+// The rows, with 4 of space above the first and 12 below the last. Pulling them down from their
+// top — a drag with the mouse or a finger, or a trackpad's scroll past the top — by
+// `InboxListPane::kPullDistance` reloads the list; a refresh mark shows how far the pull got.
 class RowsView : public QListView {
 public:
     explicit RowsView(QWidget *parent) : QListView(parent) { setViewportMargins(0, 4, 0, 12); }
+
+    std::function<void()> onPull;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_dragging = false;
+        m_armed = event->button() == Qt::LeftButton && atTop();
+        m_pressY = event->position().y();
+        QListView::mousePressEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (m_armed && (event->buttons() & Qt::LeftButton)) {
+            const qreal dy = event->position().y() - m_pressY;
+            if (m_dragging || dy > kSlop) {
+                m_dragging = true;
+                setPull(std::max<qreal>(0, dy));
+                return;
+            }
+        }
+        QListView::mouseMoveEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        m_armed = false;
+        if (m_dragging) {
+            // A pull is no tap on the row under it.
+            m_dragging = false;
+            finishPull();
+            event->accept();
+            return;
+        }
+        QListView::mouseReleaseEvent(event);
+    }
+
+    void wheelEvent(QWheelEvent *event) override
+    {
+        // Only scrolling with phases (trackpads) pulls; a wheel's notch at the top does nothing.
+        if (event->phase() != Qt::NoScrollPhase) {
+            const qreal dy = event->pixelDelta().isNull() ? event->angleDelta().y() / 4.0 : event->pixelDelta().y();
+            if (event->phase() == Qt::ScrollEnd || event->phase() == Qt::ScrollMomentum) {
+                if (m_pull > 0)
+                    finishPull();
+                if (event->phase() == Qt::ScrollEnd) {
+                    event->accept();
+                    return;
+                }
+            } else if (atTop() && (dy > 0 || m_pull > 0)) {
+                setPull(std::max<qreal>(0, m_pull + dy));
+                event->accept();
+                return;
+            }
+        }
+        QListView::wheelEvent(event);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        QListView::paintEvent(event);
+        if (m_pull <= 0)
+            return;
+        const qreal progress = std::min<qreal>(1, m_pull / InboxListPane::kPullDistance);
+        QPainter p(viewport());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setOpacity(0.35 + 0.65 * progress);
+        const qreal cx = viewport()->width() / 2.0;
+        const qreal cy = 4 + 14 * progress + 10;
+        p.translate(cx, cy);
+        p.rotate(270 * progress);
+        const QIcon icon = lineIcon(Icon::refresh, currentScheme().primary);
+        icon.paint(&p, QRect(-10, -10, 20, 20));
+    }
+
+private:
+    static constexpr qreal kSlop = 8;
+
+    bool atTop() const { return verticalScrollBar()->value() <= verticalScrollBar()->minimum(); }
+
+    void setPull(qreal pull)
+    {
+        m_pull = pull;
+        viewport()->update();
+    }
+
+    void finishPull()
+    {
+        const bool reload = m_pull >= InboxListPane::kPullDistance;
+        setPull(0);
+        if (reload && onPull)
+            onPull();
+    }
+
+    bool m_armed = false;
+    bool m_dragging = false;
+    qreal m_pressY = 0;
+    qreal m_pull = 0;
 };
 
 class Divider : public QWidget {
@@ -64,7 +171,8 @@ protected:
 
 } // namespace
 
-InboxListPane::InboxListPane(InboxListState *state, QWidget *parent) : QWidget(parent), m_state(state)
+InboxListPane::InboxListPane(InboxListState *state, QWidget *parent, QNetworkAccessManager *network)
+    : QWidget(parent), m_state(state)
 {
     setAttribute(Qt::WA_StyledBackground, false);
     auto *outer = new QVBoxLayout(this);
@@ -182,8 +290,18 @@ InboxListPane::InboxListPane(InboxListState *state, QWidget *parent) : QWidget(p
         state ? state->clock() : nullptr,
         [this]() -> std::optional<qint64> { return m_state ? m_state->selectedId() : std::nullopt; }, m_list);
     m_list->setItemDelegate(m_tile);
+    m_pictures = new PictureCache(network, this);
+    m_tile->setPictures(m_pictures);
     if (state)
         m_list->setModel(state->model());
+    connect(m_pictures, &PictureCache::settled, this, [this](const QString &address, bool loaded) {
+        if (loaded && m_state)
+            m_state->model()->pictureArrived(address);
+    });
+    static_cast<RowsView *>(m_list)->onPull = [this] {
+        if (m_state)
+            m_state->refreshList();
+    };
     rowsCol->addWidget(m_list, 1);
     m_stack->addWidget(m_rows);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QListView;
+class QNetworkAccessManager;
 class QProgressBar;
 class QPushButton;
 class QStackedLayout;
@@ -23,6 +24,7 @@ class Callout;
 class ConversationTile;
 class FilterTab;
 class InboxListState;
+class PictureCache;
 class ToolbarSearch;
 
 class InboxListPane : public QWidget {
@@ -30,7 +32,11 @@ class InboxListPane : public QWidget {
 public:
     enum class Body { skeleton, error, noMatch, empty, rows };
 
-    explicit InboxListPane(InboxListState *state, QWidget *parent = nullptr);
+    // Pulling the rows down from their top by this much reloads the list.
+    static constexpr int kPullDistance = 64;
+
+    // `network` fetches the rows' pictures (none: letters only).
+    explicit InboxListPane(InboxListState *state, QWidget *parent = nullptr, QNetworkAccessManager *network = nullptr);
 
     ToolbarSearch *search() const { return m_search; }
     QToolButton *tagButton() const { return m_tagButton; }
@@ -38,6 +44,7 @@ public:
     QWidget *tagChip() const { return m_chip; }
     QProgressBar *progress() const { return m_progress; }
     QListView *list() const { return m_list; }
+    PictureCache *pictures() const { return m_pictures; }
     Body body() const { return m_body; }
     // The body's empty or error notice while one is shown.
     QWidget *notice() const { return m_notice; }
@@ -73,6 +80,7 @@ private:
     QWidget *m_calloutBox = nullptr;
     QListView *m_list = nullptr;
     ConversationTile *m_tile = nullptr;
+    PictureCache *m_pictures = nullptr;
     QTimer *m_tick = nullptr;
     Body m_body = Body::skeleton;
 };

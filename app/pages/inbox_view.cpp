@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <cmath>
 
 namespace tovalia {
 
@@ -118,6 +119,24 @@ protected:
     }
 };
 
+// The large shadow of the open overlay panel, laid under the panel and reaching past it; it
+// takes no clicks (the scrim under it does).
+class PanelShadow : public QWidget {
+public:
+    explicit PanelShadow(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+    static qreal reach() { return shadowReach(currentTokens().shadowLg()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int r = int(std::ceil(reach()));
+        paintBoxShadows(p, QRectF(rect()).adjusted(r, r, -r, -r), 0, currentTokens().shadowLg());
+    }
+};
+
 class Scrim : public QWidget {
 public:
     using QWidget::QWidget;
@@ -156,7 +175,7 @@ InboxView::InboxView(WorkspaceController *ws, WorkerApi *api, QWidget *parent)
     m_panes->installEventFilter(this);
     col->addWidget(m_cardHost, 1);
 
-    m_pane = new InboxListPane(m_state, m_panes);
+    m_pane = new InboxListPane(m_state, m_panes, ws ? ws->nam() : nullptr);
     m_divider = new Line(m_panes);
     m_threadArea = new QWidget(m_panes);
     m_threadStack = new QStackedLayout(m_threadArea);
@@ -166,6 +185,8 @@ InboxView::InboxView(WorkspaceController *ws, WorkerApi *api, QWidget *parent)
     m_scrim = new Scrim(m_panes);
     m_scrim->hide();
     m_scrim->installEventFilter(this);
+    m_panelShadow = new PanelShadow(m_panes);
+    m_panelShadow->hide();
     m_panelHost = new PanelHost(m_panes);
     auto *panelCol = new QVBoxLayout(m_panelHost);
     panelCol->setContentsMargins(1, 0, 0, 0);
@@ -546,6 +567,7 @@ void InboxView::placePanes()
         }
         m_panelHost->setVisible(open);
         m_panelHost->raise();
+        m_panelShadow->hide();
         return;
     }
 
@@ -580,6 +602,15 @@ void InboxView::placePanes()
     const int x = w - panelW + int((panelW + 24) * (1 - m_slide));
     m_panelHost->setGeometry(x, 0, panelW, h);
     m_panelHost->setVisible(shown);
+    // The large shadow while the panel is open (not while it slides away).
+    if (shown && m_state->panelOpen()) {
+        const int r = int(std::ceil(PanelShadow::reach()));
+        m_panelShadow->setGeometry(m_panelHost->geometry().adjusted(-r, -r, r, r));
+        m_panelShadow->show();
+        m_panelShadow->raise();
+    } else {
+        m_panelShadow->hide();
+    }
     m_panelHost->raise();
 }
 

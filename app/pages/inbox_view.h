@@ -58,6 +58,8 @@ public:
     StatusPill *statusPill() const { return m_pill; }
     QToolButton *refreshButton() const { return m_refresh; }
     QWidget *scrim() const { return m_scrim; }
+    // The overlay panel's large shadow (shown while the overlay is open).
+    QWidget *panelShadow() const { return m_panelShadow; }
     // Whether the panel is shown as the overlay now (layouts one and two).
     bool overlayShown() const;
     qreal slide() const { return m_slide; }
@@ -113,6 +115,7 @@ private:
     QWidget *m_panel = nullptr;
     QString m_panelKey;
     QWidget *m_scrim = nullptr;
+    QWidget *m_panelShadow = nullptr;
     QVariantAnimation *m_slideAnimation = nullptr;
     qreal m_slide = 0;
     InboxLayout m_layout = InboxLayout::three;

@@ -8,6 +8,7 @@
 #include "widgets/common/count_badge.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/picture_cache.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/inbox_reply_window.h"
 
@@ -79,6 +80,10 @@ ConversationTile::ConversationTile(ServerClock *clock, std::function<std::option
     : QStyledItemDelegate(parent), m_clock(clock), m_selectedId(std::move(selectedId))
 {
 }
+
+void ConversationTile::setPictures(PictureCache *pictures) { m_pictures = pictures; }
+
+PictureCache *ConversationTile::pictures() const { return m_pictures; }
 
 QSize ConversationTile::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
@@ -160,8 +165,13 @@ void ConversationTile::paint(QPainter *painter, const QStyleOptionViewItem &opti
         p.fillPath(path, *accent);
     }
 
-    // The letter avatar.
+    // The letter avatar, and the picture over it once it is there.
     const QRectF avatar(r.left() + kLeft, r.center().y() - kAvatarRadius, 2 * kAvatarRadius, 2 * kAvatarRadius);
+    QImage picture;
+    if (m_pictures && !c.pictureUrl.isEmpty()) {
+        const qreal dpr = std::max<qreal>(1.0, p.device() ? p.device()->devicePixelRatioF() : 1.0);
+        picture = m_pictures->picture(c.pictureUrl, int(std::ceil(2 * kAvatarRadius * dpr)));
+    }
     {
         const GroupTint tint = avatarTint(tk, c.name());
         p.save();
@@ -173,6 +183,13 @@ void ConversationTile::paint(QPainter *painter, const QStyleOptionViewItem &opti
         p.setPen(tint.solid);
         p.setFont(fontOf(kAvatarRadius * 0.8, 700));
         p.drawText(avatar, Qt::AlignCenter, avatarLetter(c.name()));
+        if (!picture.isNull()) {
+            QPainterPath circle;
+            circle.addEllipse(avatar);
+            p.setClipPath(circle, Qt::IntersectClip);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(avatar, picture);
+        }
         p.restore();
     }
 

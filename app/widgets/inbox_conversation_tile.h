@@ -17,6 +17,7 @@ class QTimer;
 
 namespace tovalia {
 
+class PictureCache;
 class ServerClock;
 
 // One small tag of a row.
@@ -31,7 +32,8 @@ struct MiniTag {
 QList<MiniTag> conversationMiniTags(const Conversation &c);
 
 // Paints the rows of a ConversationListModel, all 74 high. Rows with an open reply window show
-// its countdown; the view repaints every second while one is visible.
+// its countdown; the view repaints every second while one is visible. With a picture cache a
+// row lays the conversation's picture over its letter once the picture is there.
 class ConversationTile : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -39,6 +41,10 @@ public:
 
     // `selectedId` tells the open conversation; `now` the device's time for the relative times.
     ConversationTile(ServerClock *clock, std::function<std::optional<qint64>()> selectedId, QObject *parent = nullptr);
+
+    // Where the rows' pictures come from (none: letters only).
+    void setPictures(PictureCache *pictures);
+    PictureCache *pictures() const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -56,6 +62,7 @@ public:
 
 private:
     QPointer<ServerClock> m_clock;
+    QPointer<PictureCache> m_pictures;
     std::function<std::optional<qint64>()> m_selectedId;
 };
 

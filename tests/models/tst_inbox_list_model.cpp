@@ -179,6 +179,36 @@ private Q_SLOTS:
         QCOMPARE(model.at(1).lastMessage, QStringLiteral("新訊息"));
     }
 
+    void pictureRoleAndRepaint()
+    {
+        const QString a = QStringLiteral("https://pictures.example.com/a.png");
+        const QString b = QStringLiteral("https://pictures.example.com/b.png");
+        QList<Conversation> list{conv(1, 50), conv(2, 40), conv(3, 30), conv(4, 20)};
+        list[0].pictureUrl = a;
+        list[1].pictureUrl = a;
+        list[2].pictureUrl = b;
+        list[3].pictureUrl = a;
+        ConversationListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setConversations(list);
+        QCOMPARE(model.index(2).data(ConversationListModel::PictureUrlRole).toString(), b);
+
+        QSignalSpy changedSpy(&model, &QAbstractItemModel::dataChanged);
+        model.pictureArrived(a);
+        // Rows 0–1 as one run, then row 3; row 2 shows another picture.
+        QCOMPARE(changedSpy.size(), 2);
+        QCOMPARE(changedSpy.at(0).at(0).toModelIndex().row(), 0);
+        QCOMPARE(changedSpy.at(0).at(1).toModelIndex().row(), 1);
+        QCOMPARE(changedSpy.at(1).at(0).toModelIndex().row(), 3);
+        QCOMPARE(changedSpy.at(1).at(1).toModelIndex().row(), 3);
+        QCOMPARE(changedSpy.at(0).at(2).value<QList<int>>(), QList<int>{ConversationListModel::PictureUrlRole});
+
+        changedSpy.clear();
+        model.pictureArrived(QStringLiteral("https://pictures.example.com/none.png"));
+        model.pictureArrived(QString());
+        QCOMPARE(changedSpy.size(), 0);
+    }
+
     void filterQuery_data()
     {
         QTest::addColumn<int>("filter");

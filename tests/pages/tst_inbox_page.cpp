@@ -13,12 +13,18 @@
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/common/empty_state.h"
+#include "widgets/common/picture_cache.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/inbox_conversation_tile.h"
 #include "workspace_json.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QBuffer>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -223,15 +229,117 @@ private Q_SLOTS:
         QTRY_COMPARE(v->layoutKind(), InboxLayout::two);
         QVERIFY(!v->overlayShown());
         QVERIFY(v->threadPane()->panelButton());
+        QVERIFY(!v->panelShadow()->isVisible());
         v->threadPane()->panelButton()->click();
         QVERIFY(v->overlayShown());
         QVERIFY(v->scrim()->isVisible());
+        // The large shadow lies under the open panel and reaches past its left edge.
+        QVERIFY(v->panelShadow()->isVisible());
+        QTRY_COMPARE(v->slide(), 1.0);
+        QVERIFY(v->panelShadow()->geometry().left() < v->customerPanel()->parentWidget()->geometry().left());
         QTest::keyClick(v->threadPane(), Qt::Key_Escape);
         QVERIFY(!v->overlayShown());
+        QVERIFY(!v->panelShadow()->isVisible());
         v->threadPane()->panelButton()->click();
         QTest::mouseClick(v->scrim(), Qt::LeftButton);
         QVERIFY(!v->overlayShown());
         QVERIFY(!v->scrim()->isVisible());
+    }
+
+    void rowsShowPictures()
+    {
+        signIn(QStringLiteral("owner"));
+        QImage red(64, 64, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        cloud->on(QStringLiteral("GET /pictures/red.png"),
+                  [png](const RecordedRequest &) { return FakeReply::raw(png, 200, "image/png").after(30); });
+        const std::string shared = (cloud->baseUrl().toString() + QStringLiteral("/pictures/red.png")).toStdString();
+        const std::string missing = (cloud->baseUrl().toString() + QStringLiteral("/pictures/missing.png")).toStdString();
+        store->addConversation({{"id", 1}, {"display_name", "王小明"}, {"picture_url", shared}, {"last_message_at", 3000}});
+        store->addConversation({{"id", 2}, {"display_name", "林"}, {"picture_url", shared}, {"last_message_at", 2000}});
+        store->addConversation({{"id", 3}, {"display_name", "陳"}, {"picture_url", missing}, {"last_message_at", 1000}});
+        auto v = view(1200);
+        QAbstractItemModelTester tester(v->state()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QListView *list = v->pane()->list();
+        QSignalSpy changed(v->state()->model(), &QAbstractItemModel::dataChanged);
+        QTRY_COMPARE(changed.size(), 1); // both rows of the one picture, once it arrived
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.first().at(1).toModelIndex().row(), 1);
+        QTRY_VERIFY(v->pane()->pictures()->failed(QString::fromStdString(missing)));
+        // One request for the two rows, without the shop's token.
+        QCOMPARE(cloud->count(QStringLiteral("GET /pictures/red.png")), 1);
+        QVERIFY(!cloud->requestsFor(QStringLiteral("GET /pictures/red.png")).first().hasHeader("authorization"));
+        QVERIFY(cloud->requestsFor(kList).first().hasHeader("authorization"));
+
+        // A point inside the avatar circle, beside the letter: the picture, or the letter's ground.
+        const QImage shot = list->viewport()->grab().toImage();
+        const auto avatarPoint = [&](int row) {
+            const QRect r = list->visualRect(v->state()->model()->index(row));
+            return QPoint(r.left() + 16 + 7, r.center().y());
+        };
+        QCOMPARE(shot.pixelColor(avatarPoint(0)), QColor(Qt::red));
+        QCOMPARE(shot.pixelColor(avatarPoint(1)), QColor(Qt::red));
+        QVERIFY(shot.pixelColor(avatarPoint(2)) != QColor(Qt::red));
+    }
+
+    void pullToRefresh()
+    {
+        signIn(QStringLiteral("owner"));
+        for (int i = 1; i <= 3; ++i)
+            store->addConversation({{"id", i}, {"status", "open"}, {"last_message_at", 1000 + i}});
+        auto v = view(1200);
+        const auto fullLoads = [&] {
+            int n = 0;
+            for (const RecordedRequest &r : cloud->requestsFor(kList))
+                n += r.hasQuery(QStringLiteral("since")) ? 0 : 1;
+            return n;
+        };
+        QCOMPARE(fullLoads(), 1);
+        QWidget *viewport = v->pane()->list()->viewport();
+        const auto mouse = [&](QEvent::Type type, int y, Qt::MouseButtons buttons) {
+            const QPointF at(120, y);
+            QMouseEvent e(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &e);
+        };
+        const auto pull = [&](int distance) {
+            mouse(QEvent::MouseButtonPress, 20, Qt::LeftButton);
+            mouse(QEvent::MouseMove, 20 + distance / 2, Qt::LeftButton);
+            mouse(QEvent::MouseMove, 20 + distance, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, 20 + distance, Qt::NoButton);
+        };
+
+        // Too short a pull does nothing, and neither pull opens the row it started on.
+        pull(InboxListPane::kPullDistance / 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(fullLoads(), 1);
+        pull(InboxListPane::kPullDistance + 10);
+        QTRY_COMPARE(fullLoads(), 2);
+        QVERIFY(!v->state()->selected());
+
+        // A trackpad's scroll past the top.
+        const auto wheel = [&](Qt::ScrollPhase phase, int dy) {
+            const QPointF at(120, 40);
+            QWheelEvent e(at, viewport->mapToGlobal(at), QPoint(0, dy), QPoint(0, dy * 4), Qt::NoButton, Qt::NoModifier,
+                          phase, false);
+            QApplication::sendEvent(viewport, &e);
+        };
+        QTRY_VERIFY(!v->state()->loading());
+        wheel(Qt::ScrollBegin, 0);
+        wheel(Qt::ScrollUpdate, 40);
+        wheel(Qt::ScrollUpdate, 40);
+        wheel(Qt::ScrollEnd, 0);
+        QTRY_COMPARE(fullLoads(), 3);
+
+        // A plain tap still opens its row.
+        QTRY_VERIFY(!v->state()->loading());
+        mouse(QEvent::MouseButtonPress, 20, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, 20, Qt::NoButton);
+        QVERIFY(v->state()->selected());
     }
 
     void phoneHandOver()

@@ -2,6 +2,7 @@
 #include "demo_inbox.h"
 #include "models/inbox_models.h"
 
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -121,6 +122,25 @@ private Q_SLOTS:
         QCOMPARE(c.lastMessage, "我要找真人");
         QCOMPARE(c.unread, 1);
     }
+    void pictures()
+    {
+        QVERIFY(service->start());
+        demo::DemoShop *shop = service->shop(QStringLiteral("ws-demo-1"));
+        const qint64 id = DemoInbox::kCustomerConversation;
+        // Addresses on the service itself, once it listens.
+        QTRY_VERIFY(!jsonString(inbox->store()->conversation(id)["picture_url"]).isEmpty());
+        const QString url = jsonString(inbox->store()->conversation(id)["picture_url"]);
+        QVERIFY(url.startsWith(shop->cloud.baseUrl().toString() + QStringLiteral("/")));
+        QCOMPARE(jsonString(inbox->store()->contact(QStringLiteral("Udemo201"))["picture_url"]), url);
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(url)));
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(reply->isFinished() || finished.wait(10000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(QImage::fromData(reply->readAll(), "PNG").size(), QSize(96, 96));
+        reply->deleteLater();
+    }
+
     void listFiltersAndDelta()
     {
         QVERIFY(service->start());

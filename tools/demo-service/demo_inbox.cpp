@@ -1,5 +1,7 @@
 #include "demo_inbox.h"
 
+#include "demo_inbox_pictures.h"
+
 #include <QRandomGenerator>
 
 namespace tovalia::demo {
@@ -32,6 +34,7 @@ DemoInbox::DemoInbox(test::FakeCloudService &cloud)
     m_customer.setSingleShot(true);
     connect(&m_customer, &QTimer::timeout, this, &DemoInbox::customerWrites);
     seed();
+    serveDemoInboxPictures(cloud, *m_store, {kCustomerConversation, 207, 208, 301, 303});
     scheduleCustomer();
 }
 

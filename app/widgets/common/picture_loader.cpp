@@ -24,7 +24,7 @@ QCache<QString, QImage> &pictureCache()
 }
 
 // Runs on a worker thread: touches nothing but its arguments.
-QImage decodePicture(const QByteArray &bytes, int side)
+QImage decodePictureBytes(const QByteArray &bytes, int side)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -56,7 +56,26 @@ QImage decodePicture(const QByteArray &bytes, int side)
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+QString pictureKey(const QString &address, int side) { return address + QLatin1Char('@') + QString::number(side); }
+
 } // namespace
+
+QImage decodeAvatarPicture(const QByteArray &bytes, int side) { return decodePictureBytes(bytes, side); }
+
+std::optional<QImage> cachedAvatarPicture(const QString &address, int side)
+{
+    if (const QImage *hit = pictureCache().object(pictureKey(address, side)))
+        return *hit;
+    return std::nullopt;
+}
+
+void cacheAvatarPicture(const QString &address, int side, const QImage &picture)
+{
+    if (picture.isNull())
+        return;
+    pictureCache().insert(pictureKey(address, side), new QImage(picture),
+                          int(std::max<qint64>(1, picture.sizeInBytes() / 1024)));
+}
 
 bool avatarPictureAllowed(const QString &address)
 {
@@ -80,7 +99,7 @@ PictureLoader::PictureLoader(QNetworkAccessManager *network, std::function<int()
 
 PictureLoader::~PictureLoader() { cancelFetch(); }
 
-QString PictureLoader::cacheKey(int side) const { return m_address + QLatin1Char('@') + QString::number(side); }
+QString PictureLoader::cacheKey(int side) const { return pictureKey(m_address, side); }
 
 bool PictureLoader::setAddress(const QString &address)
 {
@@ -154,7 +173,7 @@ void PictureLoader::onFinished()
             auto *decode = new QFutureWatcher<QImage>(this);
             m_decode = decode;
             connect(decode, &QFutureWatcher<QImage>::finished, this, &PictureLoader::onDecoded);
-            decode->setFuture(QtConcurrent::run(decodePicture, bytes, m_decodeSide));
+            decode->setFuture(QtConcurrent::run(decodePictureBytes, bytes, m_decodeSide));
             return;
         }
     }

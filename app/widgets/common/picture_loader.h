@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -19,6 +20,13 @@ namespace tovalia {
 
 // Whether a picture address may be fetched: http or https with a host and no user information.
 bool avatarPictureAllowed(const QString &address);
+
+// Decodes a fetched picture as the middle square of at most `side` pixels (PNG, JPEG, WebP or GIF
+// of at most `PictureLoader::kMaxPicturePixels`; a null image otherwise). Safe on any thread.
+QImage decodeAvatarPicture(const QByteArray &bytes, int side);
+// The process-wide cache of decoded pictures by address and side (bounded by their bytes).
+std::optional<QImage> cachedAvatarPicture(const QString &address, int side);
+void cacheAvatarPicture(const QString &address, int side, const QImage &picture);
 
 class PictureLoader : public QObject {
     Q_OBJECT

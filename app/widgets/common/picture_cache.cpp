@@ -1,0 +1,194 @@
+#include "widgets/common/picture_cache.h"
+
+#include "core/http_client.h"
+
+#include <QFutureWatcher>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <utility>
+#include <vector>
+
+namespace tovalia {
+
+namespace {
+
+using Decoded = std::vector<std::pair<int, QImage>>;
+
+// Runs on a worker thread: touches nothing but its arguments.
+Decoded decodeSides(const QByteArray &bytes, const QList<int> &sides)
+{
+    Decoded out;
+    for (int side : sides)
+        out.emplace_back(side, decodeAvatarPicture(bytes, side));
+    return out;
+}
+
+} // namespace
+
+bool listPictureAllowed(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
+}
+
+struct PictureCache::Fetch {
+    QString address;
+    QPointer<QNetworkReply> reply;
+    QTimer *deadline = nullptr;
+    QSet<int> sides;
+    QPointer<QFutureWatcher<Decoded>> decode;
+};
+
+PictureCache::PictureCache(QNetworkAccessManager *network, QObject *parent) : QObject(parent), m_network(network) {}
+
+PictureCache::~PictureCache()
+{
+    const QList<Fetch *> fetches = m_fetches.values();
+    m_fetches.clear();
+    for (Fetch *fetch : fetches)
+        drop(fetch);
+}
+
+QImage PictureCache::picture(const QString &address, int side)
+{
+    const QString key = address.trimmed();
+    if (key.isEmpty() || side <= 0)
+        return {};
+    if (std::optional<QImage> hit = cachedAvatarPicture(key, side))
+        return *hit;
+    if (m_failed.contains(key))
+        return {};
+    if (Fetch *running = m_fetches.value(key)) {
+        // Sides asked for after the bytes arrived wait for a later paint and fetch.
+        if (running->reply)
+            running->sides.insert(side);
+        return {};
+    }
+    if (!m_network || !listPictureAllowed(key))
+        return {};
+    start(key, side);
+    return {};
+}
+
+void PictureCache::start(const QString &address, int side)
+{
+    QNetworkRequest request{QUrl(address)};
+    // No credentials of any kind travel with a picture request, and a redirect must keep to
+    // the same rule as the address itself.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    request.setTransferTimeout(0);
+
+    auto *fetch = new Fetch;
+    fetch->address = address;
+    fetch->sides.insert(side);
+    fetch->deadline = new QTimer(this);
+    fetch->deadline->setSingleShot(true);
+    QNetworkReply *reply = m_network->get(request);
+    fetch->reply = reply;
+    m_fetches.insert(address, fetch);
+
+    connect(fetch->deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &to) {
+        if (listPictureAllowed(to.toString()))
+            Q_EMIT reply->redirectAllowed();
+        else
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaxPictureBytes || total > kMaxPictureBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, address] { onFinished(address); });
+    fetch->deadline->start(kPictureTimeoutMs);
+}
+
+void PictureCache::onFinished(const QString &address)
+{
+    Fetch *fetch = m_fetches.value(address);
+    if (!fetch || !fetch->reply)
+        return;
+    QNetworkReply *reply = fetch->reply;
+    fetch->reply = nullptr;
+    fetch->deadline->stop();
+    reply->disconnect(this);
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+        fail(address);
+        return;
+    }
+    const QByteArray bytes = reply->read(kMaxPictureBytes + 1);
+    if (bytes.isEmpty() || bytes.size() > kMaxPictureBytes) {
+        fail(address);
+        return;
+    }
+    // Decoding can take long for a large picture: never on this thread.
+    auto *decode = new QFutureWatcher<Decoded>(this);
+    fetch->decode = decode;
+    connect(decode, &QFutureWatcher<Decoded>::finished, this, [this, address] { onDecoded(address); });
+    decode->setFuture(QtConcurrent::run(decodeSides, bytes, fetch->sides.values()));
+}
+
+void PictureCache::onDecoded(const QString &address)
+{
+    Fetch *fetch = m_fetches.value(address);
+    if (!fetch || !fetch->decode)
+        return;
+    const Decoded decoded = fetch->decode->result();
+    bool loaded = false;
+    for (const auto &[side, image] : decoded) {
+        if (!image.isNull()) {
+            cacheAvatarPicture(address, side, image);
+            loaded = true;
+        }
+    }
+    if (!loaded) {
+        fail(address);
+        return;
+    }
+    m_fetches.remove(address);
+    drop(fetch);
+    Q_EMIT settled(address, true);
+}
+
+void PictureCache::fail(const QString &address)
+{
+    if (Fetch *fetch = m_fetches.take(address))
+        drop(fetch);
+    if (m_failed.size() >= kMaxFailed)
+        m_failed.clear();
+    m_failed.insert(address);
+    Q_EMIT settled(address, false);
+}
+
+void PictureCache::drop(Fetch *fetch)
+{
+    fetch->deadline->stop();
+    fetch->deadline->deleteLater();
+    if (QFutureWatcher<Decoded> *decode = fetch->decode) {
+        // The worker finishes on its own; nobody listens any more.
+        decode->disconnect(this);
+        decode->deleteLater();
+    }
+    if (QNetworkReply *reply = fetch->reply) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    delete fetch;
+}
+
+} // namespace tovalia
