@@ -1,5 +1,7 @@
 #include "fake_booking_service.h"
 
+#include "fake_customer_search.h"
+
 #include <QDateTime>
 
 namespace tovalia::test {
@@ -84,16 +86,14 @@ FakeBookingService::FakeBookingService(FakeCloudService &cloud) : QObject(&cloud
     });
     route("GET", QStringLiteral("/v1/open-slots"), [this](const RecordedRequest &) { return FakeReply::ok({{"services", openSlots}}); });
     route("GET", QStringLiteral("/v1/customers"), [this](const RecordedRequest &r) {
-        const QString q = r.queryValue(QStringLiteral("q"));
-        const qint64 limit = r.hasQuery(QStringLiteral("limit")) ? r.queryValue(QStringLiteral("limit")).toLongLong() : 50;
-        Json items = Json::array();
-        for (auto it = m_customers.rbegin(); it != m_customers.rend() && qint64(items.size()) < limit; ++it) {
-            const QString hay = jsonString(member(*it, "name")) + jsonString(member(*it, "phone")) +
-                                jsonString(member(*it, "display_name"));
-            if (q.isEmpty() || hay.contains(q))
-                items.push_back(*it);
-        }
-        return FakeReply::ok({{"items", items}});
+        CustomerSearch search;
+        search.q = r.queryValue(QStringLiteral("q"));
+        if (r.hasQuery(QStringLiteral("sort")))
+            search.sort = r.queryValue(QStringLiteral("sort"));
+        if (r.hasQuery(QStringLiteral("limit")))
+            search.limit = r.queryValue(QStringLiteral("limit")).toLongLong();
+        search.offset = r.queryValue(QStringLiteral("offset")).toLongLong();
+        return FakeReply::ok(searchCustomers(m_customers, search));
     });
     route("GET", QStringLiteral("/v1/schedules"), [this](const RecordedRequest &r) {
         const QString key = r.queryValue(QStringLiteral("owner_type")) + u':' + r.queryValue(QStringLiteral("owner_id"));
@@ -256,6 +256,12 @@ qint64 FakeBookingService::addWaitlist(Json entry)
 void FakeBookingService::setSchedule(const QString &ownerType, qint64 ownerId, Json items)
 {
     m_schedules[ownerType + u':' + QString::number(ownerId)] = std::move(items);
+}
+
+Json FakeBookingService::schedule(const QString &ownerType, qint64 ownerId) const
+{
+    const auto it = m_schedules.find(ownerType + u':' + QString::number(ownerId));
+    return it == m_schedules.end() ? Json::array() : it->second;
 }
 
 qint64 FakeBookingService::addBooking(Json booking)

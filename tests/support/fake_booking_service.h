@@ -47,6 +47,9 @@ public:
     const Json &addons() const { return m_addons; }
     const Json &bookings() const { return m_bookings; }
     const Json &closures() const { return m_closures; }
+    const Json &customers() const { return m_customers; }
+    // The items of an owner's schedule ("shop" with id 0, "resource", "service"); empty without one.
+    Json schedule(const QString &ownerType, qint64 ownerId) const;
     Json booking(qint64 id) const;
 
 private:

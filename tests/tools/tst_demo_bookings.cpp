@@ -1,4 +1,5 @@
 #include "demo_bookings.h"
+#include "demo_calendar.h"
 #include "demo_data.h"
 
 #include "core/worker_api.h"
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
 using namespace tovalia;
 using namespace tovalia::test;
 using namespace tovalia::demo::demo_ids;
@@ -49,6 +51,7 @@ private Q_SLOTS:
         cloud->nowSecs = [this] { return clock.now().toSecsSinceEpoch(); };
         QVERIFY(cloud->start());
         demo::serveDemoBookings(*cloud, cloud->nowSecs());
+        demo::seedDemoCalendar(*cloud, cloud->nowSecs());
         rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())}),
                        "ws-1");
         startAuthController();
@@ -94,7 +97,8 @@ private Q_SLOTS:
     }
 
     // Bookings over the week before and after today: every status, LINE bookings the customer
-    // confirmed, bookings with add-ons and with answers, and no resource booked twice at once.
+    // confirmed, bookings with add-ons and with answers, and no resource booked twice at once but
+    // for the calendar's one overlap.
     void twoWeeksOfBookings()
     {
         const QList<Booking> bookings = await(data->fetchBookings(today.addDays(-7), today.addDays(7)));
@@ -125,7 +129,7 @@ private Q_SLOTS:
         for (const Booking &a : bookings)
             for (const Booking &b : bookings)
                 if (a.id < b.id && a.resourceId && a.resourceId == b.resourceId && BookingStatus::isOccupying(a.status) &&
-                    BookingStatus::isOccupying(b.status))
+                    BookingStatus::isOccupying(b.status) && b.id != kOverlapSecond)
                     QVERIFY2(a.endAt <= b.startAt || b.endAt <= a.startAt, qPrintable(QStringLiteral("%1 %2").arg(a.id).arg(b.id)));
     }
 
@@ -174,6 +178,71 @@ private Q_SLOTS:
         QVERIFY(std::any_of(closures.begin(), closures.end(), [](const Closure &c) { return c.resourceId && c.start; }));
         const QList<WaitlistEntry> waiting = await(data->fetchWaitlist());
         QVERIFY(std::count_if(waiting.begin(), waiting.end(), [](const WaitlistEntry &e) { return WaitlistStatus::open(e.status); }) >= 2);
+    }
+
+    // The week the calendar opens on (Monday 2025-12-01 to Sunday 2025-12-07; today is Saturday):
+    // the shop's "年假", 阿哲's lunch break, a held booking, one the customer confirmed, one of 3
+    // people, two that overlap on 阿哲, one of a deleted resource, and pending bookings next week.
+    void calendarWeek()
+    {
+        const QDateTime monday = day(2025, 12, 1);
+        const QList<Closure> closures = await(data->fetchClosures(monday, monday.addDays(6)));
+        const auto leave = std::find_if(closures.begin(), closures.end(), [](const Closure &c) { return c.note == u"年假"; });
+        QVERIFY(leave != closures.end());
+        QVERIFY(!leave->resourceId && !leave->start && !leave->end);
+        QCOMPARE(leave->date, "2025-12-03");
+        QVERIFY(std::any_of(closures.begin(), closures.end(), [](const Closure &c) {
+            return c.resourceId == kStaffA && c.start == u"12:00"_s && c.end == u"13:00"_s && c.date == u"2025-12-06";
+        }));
+
+        const QList<Booking> week = await(data->fetchBookings(monday, monday.addDays(6)));
+        QSet<QString> statuses;
+        for (const Booking &b : week) {
+            statuses.insert(b.status);
+            QVERIFY2(b.start().date() != QDate(2025, 12, 3), qPrintable(QString::number(b.id))); // the shop's day off
+        }
+        for (const char *s : {"held", "pending", "confirmed", "checked_in", "completed", "cancelled", "rejected", "expired",
+                              "no_show"})
+            QVERIFY2(statuses.contains(QString::fromLatin1(s)), s);
+        const auto byId = [&week](qint64 id) {
+            const auto it = std::find_if(week.begin(), week.end(), [id](const Booking &b) { return b.id == id; });
+            return it == week.end() ? std::optional<Booking>() : std::optional<Booking>(*it);
+        };
+        QVERIFY(byId(kCustomerConfirmed) && byId(kCustomerConfirmed)->customerConfirmedAt && byId(kCustomerConfirmed)->fromLine());
+        QCOMPARE(byId(kThreePeople)->quantity, 3);
+        const auto first = byId(kOverlapFirst);
+        const auto second = byId(kOverlapSecond);
+        QVERIFY(first && second && first->resourceId == kStaffA && second->resourceId == kStaffA);
+        QVERIFY(second->startAt < first->endAt && first->startAt < second->endAt);
+        const auto gone = byId(kResourceGone);
+        QVERIFY(gone && gone->resourceId && !data->resourceById(*gone->resourceId));
+        QCOMPARE(gone->resourceName, "阿凱");
+        // The held slot is the next working day's (Monday's) 16:30.
+        const Booking held = Booking::fromJson(demo::demoBookingsOf(*cloud)->booking(kHeldBooking));
+        QCOMPARE(held.status, "held");
+        QCOMPARE(held.start(), day(2025, 12, 8).addSecs(16 * 3600 + 1800));
+
+        // Next week's pending bookings, as the calendar asks for them.
+        const QList<Booking> pending = await(data->fetchBookings(day(2025, 12, 8), day(2025, 12, 14), u"pending"_s));
+        QVERIFY(std::all_of(pending.begin(), pending.end(), [](const Booking &b) { return b.status == u"pending"; }));
+        for (qint64 id = kFirstNextWeek; id < kFirstNextWeek + 3; ++id)
+            QVERIFY(std::any_of(pending.begin(), pending.end(), [id](const Booking &b) { return b.id == id; }));
+
+        // The closures request can be made to fail once, as the calendar's test needs.
+        cloud->script(u"GET /v1/closures"_s, FakeReply::error(500, u"internal"_s));
+        QVERIFY(awaitFailure(data->fetchClosures(monday, monday.addDays(6))));
+        QCOMPARE(await(data->fetchClosures(monday, monday.addDays(6))).size(), closures.size());
+    }
+
+    // The day off of a week is never today nor one of the next two days.
+    void annualLeaveDay()
+    {
+        for (QDate today(2025, 12, 1); today <= QDate(2025, 12, 7); today = today.addDays(1)) {
+            const QDate leave = demo::annualLeaveDay(today);
+            QVERIFY(leave.dayOfWeek() == 1 || leave.dayOfWeek() == 3 || leave.dayOfWeek() == 5);
+            QVERIFY(leave >= QDate(2025, 12, 1) && leave <= QDate(2025, 12, 7));
+            QVERIFY2(today.daysTo(leave) < 0 || today.daysTo(leave) > 2, qPrintable(today.toString(Qt::ISODate)));
+        }
     }
 
     // The bookings the shop's notification feed announces exist, and their texts name them.

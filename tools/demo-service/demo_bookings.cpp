@@ -1,5 +1,7 @@
 #include "demo_bookings.h"
 
+#include "demo_calendar.h"
+
 #include <QDateTime>
 #include <QStringList>
 #include <iterator>
@@ -93,9 +95,6 @@ QString resourceName(qint64 id)
     }
 }
 
-// The variants of 手沖咖啡體驗.
-constexpr qint64 kOnePerson = 31;
-constexpr qint64 kTwoPeople = 32;
 // Add-ons.
 constexpr qint64 kDessert = 21;
 constexpr qint64 kBeans = 22;
@@ -106,25 +105,8 @@ Json item(const char *kind, qint64 id, const char *name, qint64 minutes, qint64 
     return {{"kind", kind}, {"id", id}, {"name", name}, {"minutes", minutes}, {"price", price}};
 }
 
-// What one demo booking is made of.
-struct DemoBooking {
-    qint64 id = 0;
-    qint64 serviceId = kPourOver;
-    std::optional<qint64> variantId;
-    QList<qint64> addonIds;
-    qint64 quantity = 1;
-    int customer = 0; // index into kCustomers
-    QDate day;
-    int hour = 10;
-    int minute = 0;
-    QString status = QStringLiteral("confirmed");
-    QString source = QStringLiteral("admin");
-    QString note;
-    QString reason;
-    Json fields = Json::object();
-    bool customerConfirmed = false;
-    qint64 createdAt = 0;
-};
+
+} // namespace
 
 Json bookingJson(const DemoBooking &d)
 {
@@ -181,6 +163,8 @@ Json bookingJson(const DemoBooking &d)
     }
     return b;
 }
+
+namespace {
 
 Json weekly(int dow, const char *start, const char *end)
 {
@@ -391,7 +375,7 @@ QList<DemoBooking> twoWeeks(const QDate &today, qint64 nowSecs)
     int n = 0;
     for (int offset = -7; offset <= 7; ++offset) {
         const QDate day = today.addDays(offset);
-        if (day.dayOfWeek() == 7 || offset == 5)
+        if (day.dayOfWeek() == 7 || offset == 5 || day == annualLeaveDay(today))
             continue;
         const int perDay = offset % 2 == 0 ? 4 : 3;
         for (int slot = 0; slot < perDay; ++slot, ++n) {
@@ -501,15 +485,10 @@ void seedBookings(FakeBookingService &b, const QDate &today, qint64 nowSecs)
 
 void seedSlots(FakeBookingService &b)
 {
+    // The times the waitlist's notify reply lists; the pickers' free times are computed.
     b.freeSlots = Json::array();
     for (const char *time : {"10:00", "10:30", "11:00", "13:00", "14:00", "16:30", "18:00"})
         b.freeSlots.push_back({{"time", time}, {"resource_ids", {kStaffA, kStaffB}}, {"remaining", 1}});
-    b.openSlots = {{{"service_id", kPourOver}, {"name", "手沖咖啡體驗"}, {"variant_name", "1 位"}, {"duration_min", 60},
-                    {"price", 600}, {"times", {"10:00", "14:00", "16:30"}}},
-                   {{"service_id", kLatteArt}, {"name", "拉花課程"}, {"duration_min", 90}, {"price", 1200},
-                    {"times", {"13:00", "18:00"}}},
-                   {{"service_id", kRoastingClass}, {"name", "烘豆入門課"}, {"duration_min", 120}, {"price", 1500},
-                    {"times", {"15:00"}}}};
 }
 
 // The export of the bookings whose Taipei date lies in from … to ("YYYY-MM-DD"; an empty bound is open).

@@ -7,11 +7,17 @@
 
 #include "fake_booking_service.h"
 
+#include <QDate>
+#include <QList>
+#include <optional>
+
 namespace tovalia::demo {
 
 // Ids the demo's other data refers to.
 namespace demo_ids {
 inline constexpr qint64 kPourOver = 1;      // 手沖咖啡體驗, variants for one or two people
+inline constexpr qint64 kOnePerson = 31;     // its variants
+inline constexpr qint64 kTwoPeople = 32;
 inline constexpr qint64 kLatteArt = 2;      // 拉花課程
 inline constexpr qint64 kRoastingClass = 3; // 烘豆入門課, no resources, 8 seats
 inline constexpr qint64 kPrivateRoom = 4;   // 包場聚會, in the room
@@ -23,6 +29,30 @@ inline constexpr qint64 kAnnouncedEarlier = 1101; // announced before the consol
 inline constexpr qint64 kServiceGoneBooking = 1102; // its service has since been deleted
 inline constexpr qint64 kFirstAnnounced = 1201;   // the bookings the notification script announces
 } // namespace demo_ids
+
+// What one demo booking is made of: a service of the demo catalogue on its resource, a customer of
+// the demo roster, a Taipei day and time.
+struct DemoBooking {
+    qint64 id = 0;
+    qint64 serviceId = demo_ids::kPourOver;
+    std::optional<qint64> variantId;
+    QList<qint64> addonIds;
+    qint64 quantity = 1;
+    int customer = 0; // index into the demo roster, from kFirstCustomer on
+    QDate day;
+    int hour = 10;
+    int minute = 0;
+    QString status = QStringLiteral("confirmed");
+    QString source = QStringLiteral("admin");
+    QString note;
+    QString reason;
+    Json fields = Json::object();
+    bool customerConfirmed = false;
+    qint64 createdAt = 0;
+};
+
+// The booking as the back end stores it, priced and timed from the catalogue.
+Json bookingJson(const DemoBooking &d);
 
 // Serves the booking routes on `cloud` with the demo shop's data, dated from the Taipei day of
 // `nowSecs`; the service belongs to `cloud`.

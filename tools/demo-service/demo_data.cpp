@@ -1,6 +1,8 @@
 #include "demo_data.h"
 
 #include "demo_ai.h"
+#include "demo_availability.h"
+#include "demo_calendar.h"
 #include "demo_bookings.h"
 #include "demo_booking_create.h"
 #include "demo_ai_settings.h"
@@ -246,6 +248,8 @@ DemoService::DemoService()
     serveOffline(m_offline);
     DemoInbox::serve(m_main->cloud);
     serveDemoBookings(m_main->cloud, now);
+    seedDemoCalendar(m_main->cloud, now);
+    serveDemoAvailability(m_main->cloud);
     serveDemoBookingCreate(m_main->cloud);
     serveDemoCustomers(m_main->cloud);
     serveDemoBroadcasts(m_main->cloud);
