@@ -202,6 +202,31 @@ const std::map<QString, Factory> &gallery()
              s->add(new AiUsageCard(spent, 80, [] {}, true, u"今日 AI 用量"_s, kNow));
              return s;
          }},
+        // The same views in a narrow column, where long texts must wrap instead of being cut off.
+        {u"usage-narrow"_s,
+         [] {
+             auto *s = new Stage(340);
+             const AiUsage u = usage();
+             s->add(new AiUsageCard(u, 80, [] {}, false, u"Cloudflare 免費額度（今日）"_s, kNow, &siblings));
+             s->add(new AiExternalUsageCard(*u.external));
+             s->add(new AiUsageHistoryCard(u, 186, QDate(2025, 3, 14)));
+             return s;
+         }},
+        {u"tester-narrow"_s,
+         [] {
+             auto *s = new Stage(380);
+             s->add(new ReplyBubble(richReply(), [] {}));
+             return s;
+         }},
+        {u"settings-cards-narrow"_s,
+         [] {
+             auto *s = new Stage(320);
+             const auto &all = AiModelOption::all();
+             s->add(new ModelCard(all[0], true, true, [] {}));
+             s->add(new ModelCard(all[4], false, true, [] {}));
+             s->add(new QuotaExplainer);
+             return s;
+         }},
         {u"knowledge"_s,
          [] {
              auto *s = new Stage(380);
@@ -284,10 +309,20 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         theme->setDark(dark, false);
         std::unique_ptr<QWidget> widget(gallery().at(view)());
+        // The height the views need at the stage's width (adjustSize would measure wrapped texts at
+        // their natural, unwrapped width and cut them off).
         widget->adjustSize();
+        if (widget->hasHeightForWidth())
+            widget->resize(widget->width(), widget->heightForWidth(widget->width()));
         widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
         QCoreApplication::processEvents();
+        // Views that place their parts once their width is known change their height then.
+        for (int pass = 0; pass < 3 && widget->hasHeightForWidth(); ++pass) {
+            widget->layout()->invalidate();
+            widget->resize(widget->width(), widget->heightForWidth(widget->width()));
+            QCoreApplication::processEvents();
+        }
         const QImage shot = widget->grab().toImage();
         const QString file = u"%1/%2-%3.png"_s.arg(outDir, view, dark ? u"dark"_s : u"light"_s);
         QVERIFY2(shot.save(file), qPrintable(file));
