@@ -11,6 +11,7 @@
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
 
+#include <QFontMetricsF>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QPainter>
@@ -274,7 +275,7 @@ QSize AiPill::sizeHint() const
 {
     const QFontMetrics fm(font());
     const int iconWidth = m_icon.isNull() ? 0 : 13 + 4;
-    return {10 + iconWidth + fm.horizontalAdvance(m_label) + 10, std::max(22, fm.height() + 6)};
+    return {10 + iconWidth + int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_label))) + 10, std::max(22, fm.height() + 6)};
 }
 
 void AiPill::paintEvent(QPaintEvent *)

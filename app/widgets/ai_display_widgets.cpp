@@ -6,6 +6,8 @@
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
 
+#include <cmath>
+#include <QFontMetricsF>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -85,7 +87,7 @@ AiMetaChip::AiMetaChip(const QIcon &icon, const QString &label, const QString &t
 QSize AiMetaChip::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return {9 + 13 + 4 + fm.horizontalAdvance(m_label) + 10, std::max(22, fm.height() + 6)};
+    return {9 + 13 + 4 + int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_label))) + 10, std::max(22, fm.height() + 6)};
 }
 
 QSize AiMetaChip::minimumSizeHint() const { return {9 + 13 + 4 + 24, sizeHint().height()}; }

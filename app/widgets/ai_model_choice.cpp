@@ -28,76 +28,19 @@ namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("AiModelChoice", text); }
 
-constexpr int kCardHeight = 108;
-
 } // namespace
-
-// ---- AiModelCard
-
-AiModelCard::AiModelCard(const AiModelOption &option, QWidget *parent) : KitPressable(parent), m_option(option)
-{
-    setClickable(true);
-    setAccessibleName(option.displayName());
-    setToolTip(option.note.toHtmlEscaped());
-    setFixedHeight(kCardHeight);
-}
-
-void AiModelCard::setSelected(bool selected)
-{
-    if (m_selected == selected)
-        return;
-    m_selected = selected;
-    update();
-}
-
-void AiModelCard::paintEvent(QPaintEvent *)
-{
-    const ColorScheme &s = currentScheme();
-    const AppTokens &t = currentTokens();
-    const QColor ai = t.groupColor(u"ai"_s).solid;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(m_selected ? ai : t.border, m_selected ? 2 : 1));
-    p.setBrush(m_selected ? t.groupColor(u"ai"_s).tint : (isHovered() ? t.rowHover : s.surface));
-    p.drawRoundedRect(box, 12, 12);
-    const QRectF inner = box.adjusted(14, 12, -14, -12);
-    QFont title = appFont(textStyle(TextRole::titleSmall).withWeight(600));
-    p.setFont(title);
-    p.setPen(isEnabled() ? s.onSurface : withAlpha(s.onSurface, 0.38));
-    const QFontMetricsF tm(title);
-    p.drawText(QRectF(inner.left(), inner.top(), inner.width(), tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               tm.elidedText(m_option.displayName(), Qt::ElideRight, inner.width()));
-    QFont small = appFont(textStyle(TextRole::bodySmall));
-    p.setFont(small);
-    p.setPen(s.onSurfaceVariant);
-    const QFontMetricsF sm(small);
-    qreal y = inner.top() + tm.height() + 4;
-    for (const QString &line : {m_option.tagline, m_option.speedText}) {
-        if (line.isEmpty())
-            continue;
-        p.drawText(QRectF(inner.left(), y, inner.width(), sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   sm.elidedText(line, Qt::ElideRight, inner.width()));
-        y += sm.height() + 2;
-    }
-    if (hasVisibleFocus()) {
-        p.setPen(QPen(t.focusRing, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 11, 11);
-    }
-}
 
 // ---- AiModelGrid
 
 AiModelGrid::AiModelGrid(std::function<void(const QString &)> onPick, QWidget *parent) : QWidget(parent)
 {
     for (const AiModelOption &option : AiModelOption::all()) {
-        auto *card = new AiModelCard(option, this);
         const QString id = option.id;
-        connect(card, &AiModelCard::clicked, this, [onPick, id] {
+        auto *card = new ModelCard(option, false, true, [onPick, id] {
             if (onPick)
                 onPick(id);
-        });
+        }, this);
+        card->setToolTip(option.note.toHtmlEscaped());
         m_cards << card;
     }
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -108,21 +51,34 @@ AiModelGrid::AiModelGrid(std::function<void(const QString &)> onPick, QWidget *p
 void AiModelGrid::setCurrent(const QString &modelId)
 {
     const QString id = modelId.trimmed();
-    for (AiModelCard *card : std::as_const(m_cards))
+    for (ModelCard *card : std::as_const(m_cards))
         card->setSelected(card->option().id == id);
 }
 
 void AiModelGrid::setPickable(bool pickable)
 {
-    for (AiModelCard *card : std::as_const(m_cards))
-        card->setEnabled(pickable);
+    for (ModelCard *card : std::as_const(m_cards))
+        card->setEnabledChoice(pickable);
+}
+
+int AiModelGrid::rowHeight(int row, int width) const
+{
+    const int columns = columnsFor(width);
+    const int w = cardWidth(width);
+    int height = 0;
+    for (int i = row * columns; i < std::min<int>((row + 1) * columns, static_cast<int>(m_cards.size())); ++i)
+        height = std::max(height, m_cards[i]->heightForWidth(w));
+    return height;
 }
 
 int AiModelGrid::heightForWidth(int width) const
 {
     const int columns = columnsFor(width);
     const int rows = (static_cast<int>(m_cards.size()) + columns - 1) / columns;
-    return rows * kCardHeight + std::max(0, rows - 1) * kGap;
+    int height = 0;
+    for (int row = 0; row < rows; ++row)
+        height += rowHeight(row, width);
+    return height + std::max(0, rows - 1) * kGap;
 }
 
 QSize AiModelGrid::sizeHint() const { return {900, heightForWidth(900)}; }
@@ -137,10 +93,13 @@ void AiModelGrid::place(int width)
 {
     const int columns = columnsFor(width);
     const int w = cardWidth(width);
-    for (int i = 0; i < m_cards.size(); ++i) {
-        const int row = i / columns;
-        const int col = i % columns;
-        m_cards[i]->setGeometry(col * (w + kGap), row * (kCardHeight + kGap), w, kCardHeight);
+    const int rows = (static_cast<int>(m_cards.size()) + columns - 1) / columns;
+    int y = 0;
+    for (int row = 0; row < rows; ++row) {
+        const int h = rowHeight(row, width);
+        for (int col = 0; col < columns && row * columns + col < m_cards.size(); ++col)
+            m_cards[row * columns + col]->setGeometry(col * (w + kGap), y, w, h);
+        y += h + kGap;
     }
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "models/ai_models.h"
-#include "widgets/common/kit_pressable.h"
+#include "widgets/ai_settings_cards.h"
 
 #include <QList>
 #include <QString>
@@ -42,24 +42,6 @@ QList<AiModelMenuEntry> aiModelMenuEntries(const QString &current, const QString
 QMenu *aiModelMenu(QWidget *context, const QList<AiModelMenuEntry> &entries, const QString &current,
                    std::function<void(const QString &id)> onPick);
 
-// One recommended model: its name, tagline and figures; outlined in the AI colour when chosen.
-class AiModelCard : public KitPressable {
-    Q_OBJECT
-public:
-    AiModelCard(const AiModelOption &option, QWidget *parent = nullptr);
-
-    const AiModelOption &option() const { return m_option; }
-    void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    AiModelOption m_option;
-    bool m_selected = false;
-};
-
 // The six cards in 3 columns from 900 wide, 2 from 560, else 1, 12 apart both ways.
 class AiModelGrid : public QWidget {
     Q_OBJECT
@@ -73,7 +55,9 @@ public:
     // Selects the card of `modelId` (trimmed), none when it has no card.
     void setCurrent(const QString &modelId);
     void setPickable(bool pickable);
-    const QList<AiModelCard *> &cards() const { return m_cards; }
+    const QList<ModelCard *> &cards() const { return m_cards; }
+    // A row is as high as its tallest card at that width.
+    int rowHeight(int row, int width) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -85,7 +69,7 @@ protected:
 private:
     void place(int width);
 
-    QList<AiModelCard *> m_cards;
+    QList<ModelCard *> m_cards;
 };
 
 // Asks for a model id ("輸入模型 ID"): validated on "確定" and Return, the error shown under the

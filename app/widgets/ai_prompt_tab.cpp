@@ -8,6 +8,7 @@
 #include "theme/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/ai_stores.h"
+#include "widgets/common/icon_chip.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/kit_buttons.h"
@@ -79,6 +80,9 @@ AiPromptTab::AiPromptTab(AiSettingsStore *store, QString draftKey, AiHeaderBuild
     m_saveButton->setObjectName(u"promptSave"_s);
     m_saveButton->setToolTip(plainToolTip(tr("儲存（⌘S）")));
     connect(m_saveButton, &QPushButton::clicked, this, &AiPromptTab::save);
+    // The card's border colour is the theme's: it follows a change of appearance.
+    if (ThemeManager *theme = ThemeManager::instance())
+        connect(theme, &ThemeManager::changed, this, &AiPromptTab::refresh);
 
     m_stack = new QStackedWidget;
     auto *loading = new QWidget;
@@ -101,6 +105,9 @@ AiPromptTab::AiPromptTab(AiSettingsStore *store, QString draftKey, AiHeaderBuild
     cl->setSpacing(0);
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(20, 12, 20, 12);
+    m_titleIcon = new IconChip(lineIcon(Icon::editNote), 26);
+    m_titleIcon->setGroupKey(u"ai"_s);
+    titleRow->addWidget(m_titleIcon);
     titleRow->addWidget(new KitText(tr("指令內容"), textStyle(TextRole::titleSmall)));
     m_pill = new StatusPill(QString(), StatusTone::success);
     m_pill->setDot(true);
@@ -111,6 +118,7 @@ AiPromptTab::AiPromptTab(AiSettingsStore *store, QString draftKey, AiHeaderBuild
     titleRow->addWidget(m_counter);
     m_meter = new MeterBar(0, 5, 90);
     m_meter->setFixedWidth(72);
+    m_meter->setObjectName(u"promptMeter"_s);
     titleRow->addWidget(m_meter);
     cl->addLayout(titleRow);
     m_restoredCallout = new Callout(tr("已還原你上次離開時尚未儲存的內容。"), StatusTone::info);
@@ -267,8 +275,10 @@ bool AiPromptTab::eventFilter(QObject *watched, QEvent *event)
 void AiPromptTab::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_server)
+    if (m_server) {
         rebuildBody();
+        refresh(); // the title's icon and the meter follow the window's width
+    }
 }
 
 void AiPromptTab::rebuildBody()
@@ -356,19 +366,25 @@ void AiPromptTab::refresh()
                                                : th.scheme.onSurfaceVariant;
     });
     m_meter->setPercent(std::clamp(double(count) / kMaxChars * 100.0, 0.0, 100.0));
+    // The icon and the meter only in a window of 600 or more.
+    const bool roomy = window()->width() >= 600;
+    m_titleIcon->setVisible(roomy);
+    m_meter->setVisible(roomy);
     m_restoredCallout->setVisible(m_restoredDraft);
     m_status->setText(statusText());
+    m_status->setToolTip(plainToolTip(statusText())); // the whole line where one line cuts it short
     const bool statusError = over || m_editor->toPlainText().trimmed().isEmpty();
     m_status->setColorFn([statusError](const AppTheme &th) {
         return statusError ? th.scheme.error : th.scheme.onSurfaceVariant;
     });
     // The card's border: the error colour when over, the primary colour while the editor has focus.
     if (over)
-        m_editorCard->setBorderColor(currentScheme().error);
+        m_editorBorder = currentScheme().error;
     else if (m_editor->hasFocus())
-        m_editorCard->setBorderColor(withAlpha(currentScheme().primary, 0.6));
+        m_editorBorder = withAlpha(currentScheme().primary, 0.6);
     else
-        m_editorCard->setBorderColor(std::nullopt);
+        m_editorBorder = std::nullopt;
+    m_editorCard->setBorderColor(m_editorBorder);
     m_editor->setReadOnly(m_saving);
     for (QPushButton *b : m_tokens)
         b->setEnabled(!m_saving);

@@ -6,6 +6,7 @@
 
 #include "widgets/ai_common.h"
 
+#include <QColor>
 #include <QHash>
 #include <QPushButton>
 #include <QPointer>
@@ -26,6 +27,7 @@ class AiSettingsStore;
 class AppCard;
 class Callout;
 class KitText;
+class IconChip;
 class MeterBar;
 class StatusPill;
 
@@ -55,6 +57,9 @@ public:
     // The counter's colour role: "error", "warning" or "muted".
     QString counterTone() const;
     bool showsErrorView() const;
+    // The editor card's border: the error colour over the limit, the primary colour while the
+    // editor has focus, none (the card's own) otherwise.
+    std::optional<QColor> editorBorder() const { return m_editorBorder; }
 
     void save();
     void discard();
@@ -86,6 +91,8 @@ private:
     bool m_restoredDraft = false;
     bool m_caretPlaced = false;
     bool m_settingText = false;
+    std::optional<QColor> m_editorBorder;
+    IconChip *m_titleIcon = nullptr;
 
     QStackedWidget *m_stack = nullptr;
     AppCard *m_editorCard = nullptr;

@@ -8,6 +8,7 @@
 #include "theme/status_tone.h"
 #include "theme/theme_manager.h"
 #include "widgets/ai_common.h"
+#include "widgets/ai_display_widgets.h"
 #include "widgets/ai_stores.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/callout.h"
@@ -287,8 +288,8 @@ AiExtModelList::AiExtModelList(AiProvidersStore *providers, std::function<void(c
     v->setSpacing(8);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    m_title = aiText(QString(), TextRole::labelSmall, true, 600);
-    m_title->setMaxLines(1);
+    m_title = new AiOverline(QString());
+    m_title->textView()->setMaxLines(1);
     header->addWidget(m_title, 1);
     m_searchField = new ToolbarSearch(tr("搜尋模型"), 200);
     connect(m_searchField, &ToolbarSearch::changed, this, [this](const QString &text) {
@@ -331,7 +332,7 @@ void AiExtModelList::setSearch(const QString &text)
     rebuild();
 }
 
-QString AiExtModelList::title() const { return m_title->text(); }
+QString AiExtModelList::title() const { return m_title->textView()->text(); }
 bool AiExtModelList::searchShown() const { return !m_searchField->isHidden(); }
 
 void AiExtModelList::rebuild()
@@ -349,7 +350,7 @@ void AiExtModelList::rebuild()
     in.search = m_search;
     m_body = aiExtListBody(in);
 
-    m_title->setText(aiExtListTitle(provider, models ? std::optional<qsizetype>(models->size()) : std::nullopt));
+    m_title->textView()->setText(aiExtListTitle(provider, models ? std::optional<qsizetype>(models->size()) : std::nullopt));
     m_searchField->setVisible(models && models->size() >= kAiExtSearchFrom);
     const bool loading = store && store->loadingModels().contains(provider);
     m_spinner->setVisible(configured && loading);

@@ -23,6 +23,7 @@ class QBoxLayout;
 
 namespace tovalia {
 
+class AiOverline;
 class AiProvidersStore;
 class Callout;
 class Clock;
@@ -125,7 +126,7 @@ private:
     AiExtListBody m_body = AiExtListBody::keysLoading;
     QString m_bodyKey; // what the body was built for
 
-    KitText *m_title = nullptr;
+    AiOverline *m_title = nullptr;
     ToolbarSearch *m_searchField = nullptr;
     QToolButton *m_refresh = nullptr;
     QToolButton *m_spinner = nullptr;

@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -46,6 +47,11 @@ KitText::ColorFn variant() { return [](const AppTheme &t) { return t.scheme.onSu
 class RadioMark : public QWidget {
 public:
     explicit RadioMark(bool checked) : m_checked(checked) { setFixedSize(22, 22); }
+    void setChecked(bool checked)
+    {
+        m_checked = checked;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -117,6 +123,37 @@ protected:
     }
 };
 
+// A note's wrapping text: its title and an ideographic space at weight 600 in the on-surface
+// colour, then the text in on-surface-variant, in one paragraph. The colours follow the theme.
+class NoteText : public QLabel {
+public:
+    NoteText(const QString &title, const QString &text) : m_title(title), m_text(text)
+    {
+        setObjectName(u"quotaNoteText"_s);
+        setFont(appFont(textStyle(TextRole::bodySmall)));
+        setTextFormat(Qt::RichText);
+        setWordWrap(true);
+        setAccessibleName(title + u'\u3000' + text);
+        refresh();
+        if (ThemeManager *theme = ThemeManager::instance())
+            connect(theme, &ThemeManager::changed, this, [this] { refresh(); });
+    }
+
+private:
+    void refresh()
+    {
+        const AppTheme &th = currentTheme();
+        // pre-wrap keeps the ideographic space, which rich text would fold into a plain one.
+        setText(u"<div style=\"white-space:pre-wrap\"><span style=\"font-weight:600; color:%1\">%2\u3000</span>"
+                   "<span style=\"color:%3\">%4</span></div>"_s.arg(
+            th.scheme.onSurface.name(), m_title.toHtmlEscaped(), th.scheme.onSurfaceVariant.name(),
+            m_text.toHtmlEscaped()));
+    }
+
+    QString m_title;
+    QString m_text;
+};
+
 } // namespace
 
 QFont aiTokenFont()
@@ -131,7 +168,7 @@ QFont aiTokenFont()
 
 AiChoiceCard::AiChoiceCard(QWidget *content, bool selected, bool enabled, std::function<void()> onTap,
                            QWidget *parent)
-    : KitPressable(parent), m_selected(selected), m_choosable(enabled && bool(onTap))
+    : KitPressable(parent), m_selected(selected), m_choosable(enabled && bool(onTap)), m_hasAction(bool(onTap))
 {
     setClickable(m_choosable);
     connect(this, &KitPressable::clicked, this, [this, onTap = std::move(onTap)] {
@@ -143,7 +180,24 @@ AiChoiceCard::AiChoiceCard(QWidget *content, bool selected, bool enabled, std::f
     row->setSpacing(12);
     if (content)
         row->addWidget(content, 1);
-    row->addWidget(new RadioMark(selected), 0, Qt::AlignTop);
+    m_radio = new RadioMark(selected);
+    row->addWidget(m_radio, 0, Qt::AlignTop);
+}
+
+void AiChoiceCard::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    static_cast<RadioMark *>(m_radio)->setChecked(selected);
+    update();
+}
+
+void AiChoiceCard::setEnabledChoice(bool enabled)
+{
+    m_choosable = enabled && m_hasAction;
+    setClickable(m_choosable);
+    update();
 }
 
 void AiChoiceCard::setDimmed(bool dimmed)
@@ -287,13 +341,7 @@ QuotaExplainer::QuotaExplainer(QWidget *parent) : AppCard(nullptr, QMargins(20, 
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(8);
         h->addWidget(new NoteDot, 0, Qt::AlignTop);
-        const QString html = u"<span style='font-weight:600'>"_s + n.title.toHtmlEscaped() + u"\u3000</span>"_s;
-        auto *text = new KitText(QString(), textStyle(TextRole::bodySmall));
-        text->setTextFormat(Qt::RichText);
-        text->setText(html + u"<span>"_s + n.text.toHtmlEscaped() + u"</span>"_s);
-        text->setWordWrap(true);
-        text->setColorFn(variant());
-        h->addWidget(text, 1);
+        h->addWidget(new NoteText(n.title, n.text), 1);
         m_notes << note;
     }
     col->addWidget(m_area);

@@ -26,6 +26,9 @@ public:
     AiChoiceCard(QWidget *content, bool selected, bool enabled, std::function<void()> onTap, QWidget *parent = nullptr);
     bool isSelected() const { return m_selected; }
     bool isChoosable() const { return m_choosable; }
+    // For a card kept across rebuilds (the model grid): the same as building it anew.
+    void setSelected(bool selected);
+    void setEnabledChoice(bool enabled);
     // 1, or 0.6 for a card that is neither enabled nor selected and gives a reason.
     qreal contentOpacity() const { return m_opacity; }
     void setDimmed(bool dimmed);
@@ -36,7 +39,9 @@ protected:
 private:
     bool m_selected;
     bool m_choosable;
+    bool m_hasAction;
     qreal m_opacity = 1;
+    QWidget *m_radio = nullptr;
 };
 
 // One built-in Cloudflare model: name, summary, speed and accuracy dots, and its badges.

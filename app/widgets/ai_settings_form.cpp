@@ -7,6 +7,7 @@
 #include "theme/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/ai_common.h"
+#include "widgets/ai_display_widgets.h"
 #include "core/clock.h"
 #include "models/ai_chain_rules.h"
 #include "models/ai_provider_rules.h"
@@ -14,7 +15,9 @@
 #include "widgets/ai_external_limits.h"
 #include "widgets/ai_model_chain.h"
 #include "widgets/ai_model_choice.h"
+#include "widgets/ai_model_test.h"
 #include "widgets/ai_provider_picker.h"
+#include "widgets/ai_settings_cards.h"
 #include "widgets/ai_stores.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/app_dialog.h"
@@ -310,8 +313,7 @@ QWidget *AiSettingsForm::buildModelCard()
     v->addWidget(m_privacy);
     m_extList = new AiExtModelList(m_providers, [this](const QString &id) { pickModel(id); });
     v->addWidget(m_extList);
-    m_cfOverline = aiText(tr("Cloudflare 模型・速度、準確度與每日可回覆則數（以每日免費 10,000 Neurons 估算）"),
-                        TextRole::labelSmall, true, 600);
+    m_cfOverline = new AiOverline(tr("Cloudflare 模型・速度、準確度與每日可回覆則數（以每日免費 10,000 Neurons 估算）"));
     v->addWidget(m_cfOverline);
     m_modelGrid = new AiModelGrid([this](const QString &id) { pickModel(id); });
     v->addWidget(m_modelGrid);
@@ -351,6 +353,8 @@ QWidget *AiSettingsForm::buildModelCard()
     retired->setIcon(lineIcon(Icon::warning));
     m_retired = retired;
     v->addWidget(m_retired);
+    m_testPanel = new AiModelTestPanel([this] { startDetached(testModel(), "AI model test"); });
+    v->addWidget(m_testPanel);
     m_modelCard = card(tr("AI 模型"), lineIcon(Icon::sparkle), body,
                        tr("選擇 AI 供應商與模型：Cloudflare 免費額度，或自備 OpenAI／Gemini 的 API key"));
     return m_modelCard;
@@ -468,13 +472,7 @@ QWidget *AiSettingsForm::buildKbCard()
     return card(tr("每次回答放入的知識庫"), lineIcon(Icon::sparkle), body);
 }
 
-QWidget *AiSettingsForm::buildQuotaCard()
-{
-    auto *body = aiText(tr("Cloudflare Workers AI 以 Neurons 計算用量：每個帳號每天有 10,000 Neurons 免費額度，台灣時間 08:00 重置。"
-                         "回答越長、放入的知識庫越多，每則用掉的 Neurons 越多；用完後 AI 會改傳「無法回答時的訊息」並轉真人客服。"),
-                      TextRole::bodySmall, true);
-    return card(tr("關於 Neurons 額度"), lineIcon(Icon::info), body);
-}
+QWidget *AiSettingsForm::buildQuotaCard() { return new QuotaExplainer; }
 
 void AiSettingsForm::buildSaveBar(QWidget *overlay)
 {
@@ -585,6 +583,12 @@ void AiSettingsForm::refresh()
     m_modelError->setVisible(!modelError.isEmpty());
     m_modelHint->setText(modelHint());
     m_retired->setVisible(retiredCalloutShown());
+    m_testPanel->setVisible(!cloudflare && extOk && testSupported());
+    if (!m_testPanel->isHidden()) {
+        const bool testable = !m_testing && !m_saving && !m_draft.modelError(ctx) &&
+                              !AiProvider::idOf(m_draft.composedModel()).trimmed().isEmpty();
+        m_testPanel->setInputs(m_testing || m_testingBeforeSave, testable, currentTest());
+    }
 
     m_chainCard->setVisible(chainOk);
     if (chainOk) {
@@ -1005,6 +1009,39 @@ void AiSettingsForm::ensureChainModels()
     for (const QString &provider : {AiProvider::openai, AiProvider::gemini})
         if (modelsWanted(provider))
             queueModelLoad(provider, false);
+}
+
+bool AiSettingsForm::testSupported() const { return m_draft.testSupported(context(), m_testUnsupported); }
+
+std::optional<AiModelTestResult> AiSettingsForm::currentTest() const
+{
+    if (m_lastTest && m_lastTest->model == m_draft.composedModel())
+        return m_lastTest;
+    return std::nullopt;
+}
+
+QCoro::Task<void> AiSettingsForm::testModel()
+{
+    QPointer self(this);
+    const QString model = m_draft.composedModel();
+    if (m_testing || m_saving || m_draft.modelError(context()) || AiProvider::of(model) == AiProvider::workersAi ||
+        !m_providers)
+        co_return;
+    m_testing = true;
+    m_lastTest.reset();
+    refresh();
+    auto testing = m_providers->testModel(model);
+    const std::optional<AiModelTestResult> result = co_await testing;
+    if (!self)
+        co_return;
+    m_testing = false;
+    if (result)
+        m_lastTest = result;
+    else
+        m_testUnsupported = true;
+    refresh();
+    if (!result)
+        showAiSnack(this, tr("需要先把雲端客服更新到 0.7.0 才能測試模型"), std::nullopt, true);
 }
 
 void AiSettingsForm::showTestFailed(const AiModelTestResult &result)

@@ -28,6 +28,8 @@ class AiExternalLimitsCard;
 class AiKeyPanel;
 class AiModelChainCard;
 class AiModelGrid;
+class AiModelTestPanel;
+class AiOverline;
 class AiProviderPicker;
 class AiProvidersStore;
 class AiSettingsStore;
@@ -68,6 +70,13 @@ public:
     bool saving() const { return m_saving; }
     bool testingBeforeSave() const { return m_testingBeforeSave; }
     bool testUnsupported() const { return m_testUnsupported; }
+    bool testing() const { return m_testing; }
+    // This service can test a model (0.7.0 on, or unknown) and has not said otherwise.
+    bool testSupported() const;
+    // The last test, while the model chosen now is the one it tested.
+    std::optional<AiModelTestResult> currentTest() const;
+    // "測試這個模型": asks the chosen outside model to answer one sentence; never saves anything.
+    QCoro::Task<void> testModel();
 
     // The save flow (also the save button and Ctrl+S / ⌘S): the model test first when an outside
     // model changes, then the PUT.
@@ -113,6 +122,7 @@ public:
     AiProviderPicker *providerPicker() const { return m_picker; }
     AiKeyPanel *keyPanel() const { return m_keyPanel; }
     AiExtModelList *extModelList() const { return m_extList; }
+    AiModelTestPanel *testPanel() const { return m_testPanel; }
     AiModelChainCard *chainCard() const { return m_chainCard; }
     AiExternalLimitsCard *extLimitsCard() const { return m_extCard; }
     QLineEdit *modelField() const { return m_modelField; }
@@ -160,6 +170,7 @@ private:
     bool m_saving = false;
     bool m_testingBeforeSave = false;
     bool m_testUnsupported = false;
+    bool m_testing = false;
     std::optional<AiModelTestResult> m_lastTest;
     std::optional<AiUsage> m_usage;
     QSet<QString> m_queuedLoads;
@@ -189,12 +200,13 @@ private:
     AiModelChainCard *m_chainCard = nullptr;
     AiExternalLimitsCard *m_extCard = nullptr;
     Callout *m_extNotice = nullptr;
-    KitText *m_cfOverline = nullptr;
+    AiOverline *m_cfOverline = nullptr;
     AiModelGrid *m_modelGrid = nullptr;
     QLineEdit *m_modelField = nullptr;
     KitText *m_modelError = nullptr;
     KitText *m_modelHint = nullptr;
     QWidget *m_retired = nullptr;
+    AiModelTestPanel *m_testPanel = nullptr;
     // Limit card.
     KitText *m_limitTitle = nullptr;
     SectionHeader *m_limitHeader = nullptr;

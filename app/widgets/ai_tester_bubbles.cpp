@@ -15,6 +15,7 @@
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 
+#include <QFontMetricsF>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -87,7 +88,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics fm(font());
-        return {std::min(260, 10 + 14 + 5 + fm.horizontalAdvance(m_title) + 12), std::max(26, fm.height() + 8)};
+        return {std::min(260, 10 + 14 + 5 + int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_title))) + 12), std::max(26, fm.height() + 8)};
     }
     QSize minimumSizeHint() const override { return {60, sizeHint().height()}; }
 

@@ -25,7 +25,13 @@ QSet<QString> bigrams(const QString &text)
 void serveAiTest(FakeCloudService &cloud, FakeAiService *ai)
 {
     QPointer<FakeAiService> docs(ai);
-    cloud.on(QStringLiteral("POST /v1/ai/test"), [docs](const RecordedRequest &r) {
+    cloud.on(QStringLiteral("POST /v1/ai/test"),
+             [docs](const RecordedRequest &r) { return aiTestReply(r, docs.data()); });
+}
+
+FakeReply aiTestReply(const RecordedRequest &r, const FakeAiService *docs)
+{
+    {
         const Json body = r.json && r.json->is_object() ? *r.json : Json::object();
         const QString message = jsonString(member(body, "message")).trimmed();
         if (message.isEmpty())
@@ -78,7 +84,7 @@ void serveAiTest(FakeCloudService &cloud, FakeAiService *ai)
                                             {"error", "timeout"}, {"ms", 2000}},
                                        Json{{"model", model}, {"provider", "workers_ai"}, {"ok", true}, {"error", ""},
                                             {"ms", 600}}})}});
-    });
+    }
 }
 
 } // namespace tovalia::test

@@ -11,4 +11,7 @@ namespace tovalia::test {
 // Registers the route on `cloud`; `ai` (may be none) gives the documents to answer from.
 void serveAiTest(FakeCloudService &cloud, FakeAiService *ai);
 
+// The route's answer to one request, for routes that answer some messages otherwise first.
+FakeReply aiTestReply(const RecordedRequest &request, const FakeAiService *ai);
+
 } // namespace tovalia::test

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -137,13 +138,24 @@ public:
         QPointer<QWidget> widget = shot.make();
         QVERIFY(widget);
         if (!shot.dialog) {
+            // The height the view needs at its width: adjustSize alone measures wrapped texts at
+            // their unwrapped width and cuts them off.
             widget->adjustSize();
+            if (widget->hasHeightForWidth())
+                widget->resize(widget->width(), widget->heightForWidth(widget->width()));
             widget->show();
         }
         const bool exposed = QTest::qWaitForWindowExposed(widget);
         QImage image;
         if (exposed) {
             QCoreApplication::processEvents();
+            // Views that place their parts once their width is known change their height then.
+            for (int pass = 0; pass < 3 && !shot.dialog && widget->hasHeightForWidth(); ++pass) {
+                if (widget->layout())
+                    widget->layout()->invalidate();
+                widget->resize(widget->width(), widget->heightForWidth(widget->width()));
+                QCoreApplication::processEvents();
+            }
             image = widget->grab().toImage();
             if (widget->testAttribute(Qt::WA_TranslucentBackground)) {
                 QImage flat(image.size(), QImage::Format_ARGB32_Premultiplied);

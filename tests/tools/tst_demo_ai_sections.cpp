@@ -2,6 +2,7 @@
 #include "core/workspace_controller.h"
 #include "demo_ai.h"
 #include "demo_ai_settings.h"
+#include "fake_settings_service.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/ai_kb_dialogs.h"
@@ -21,6 +22,7 @@ class TestDemoAiSections : public QObject, SignedInFixture {
     std::unique_ptr<FakeCloudService> cloud;
     std::unique_ptr<WorkspaceController> ws;
     std::unique_ptr<WorkerApi> api;
+    FakeSettingsService *settings = nullptr; // owned by the cloud
 
 private Q_SLOTS:
     void init()
@@ -29,7 +31,7 @@ private Q_SLOTS:
         cloud = std::make_unique<FakeCloudService>();
         QVERIFY(cloud->start());
         demo::serveDemoAi(*cloud);
-        demo::serveDemoMainSettings(*cloud);
+        settings = demo::serveDemoMainSettings(*cloud);
         rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())}),
                        "ws-1");
         startAuthController();
@@ -66,6 +68,7 @@ private Q_SLOTS:
         QTest::newRow("hand-over") << "我要找真人客服" << "handoff" << false << false << false;
         QTest::newRow("booking") << "我想預約明天下午 3 點 2 位" << "booking" << false << true << false;
         QTest::newRow("fallback") << "火星有分店嗎" << "fallback" << false << false << true;
+        QTest::newRow("no-reply keyword") << " 謝謝 " << "skip_keyword" << false << false << false;
     }
     void testerReplies()
     {
@@ -82,6 +85,15 @@ private Q_SLOTS:
         QCOMPARE(!r.attempts.isEmpty(), withAttempts);
         if (withIntent)
             QCOMPARE(r.bookingIntent->quantity, 2);
+    }
+
+    void testerWhileTheAiIsOff()
+    {
+        settings->document["ai"]["enabled"] = false;
+        const AiTestResult r = AiTestResult::fromJson(await(api->post("/v1/ai/test", Json{{"message", "你們幾點開門？"}})));
+        QCOMPARE(r.source, "disabled");
+        QVERIFY(!r.reply.isEmpty());
+        QCOMPARE(r.neuronsEst, 0.0);
     }
 
     void uploadsAreConverted()

@@ -1,6 +1,8 @@
 #include "demo_data.h"
 
+#include "core/account_models.h"
 #include "core/auth_controller.h"
+#include "core/json.h"
 #include "core/cross_oa_watcher.h"
 #include "core/native_notifications.h"
 #include "core/notification_watcher.h"
@@ -86,6 +88,7 @@ private Q_SLOTS:
         QTest::newRow("several shops") << "shops@tovalia.test" << false << 6;
         QTest::newRow("every state") << "states@tovalia.test" << false << 8;
         QTest::newRow("update required") << "update@tovalia.test" << true << 1;
+        QTest::newRow("AI versions") << "ai@tovalia.test" << false << 4;
     }
     void printedAccountsSignIn()
     {
@@ -118,6 +121,7 @@ private Q_SLOTS:
         QTest::newRow("several shops") << "shops@tovalia.test" << "picker";
         QTest::newRow("every state") << "states@tovalia.test" << "picker";
         QTest::newRow("update required") << "update@tovalia.test" << "blocked";
+        QTest::newRow("AI versions") << "ai@tovalia.test" << "picker";
     }
     void printedAccountsThroughTheScreens()
     {
@@ -151,6 +155,21 @@ private Q_SLOTS:
 
     // A booking and then a hand-over reach the desktop a little after sign-in, and the shop's
     // figures follow them.
+    // The AI-versions account's shops run cloud services at the versions the AI page gates on,
+    // each at its latest version so that no update is asked for.
+    void aiVersionShops()
+    {
+        signIn(QStringLiteral("ai@tovalia.test"));
+        QStringList versions;
+        for (const WorkspaceRef &w : auth->workspaces()) {
+            versions << w.workerVersion.value_or(QString());
+            if (demo::DemoShop *shop = service->shop(w.id))
+                QCOMPARE(jsonString(member(shop->currentStatus(), "version")), w.workerVersion.value_or(QString()));
+        }
+        QCOMPARE(versions, (QStringList{"0.12.0", "0.10.4", "0.5.3", "0.11.2"}));
+        QVERIFY(service->shop(QStringLiteral("ws-demo-15")) && service->shop(QStringLiteral("ws-demo-16")));
+    }
+
     void shopFeedAnnouncesItsScript()
     {
         signIn(QStringLiteral("demo@tovalia.test"));

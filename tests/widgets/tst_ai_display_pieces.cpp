@@ -16,6 +16,8 @@
 
 #include <QLayout>
 #include <QPushButton>
+#include <QLabel>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace tovalia;
@@ -267,6 +269,13 @@ private Q_SLOTS:
             QCOMPARE(explainer.notesArea()->width(), area);
             QCOMPARE(explainer.columns(), columns);
         }
+        // Each note reads as one paragraph, its title and an ideographic space before its text.
+        const auto notes = explainer.findChildren<QLabel *>("quotaNoteText");
+        QCOMPARE(notes.size(), 4);
+        QTextDocument shown;
+        shown.setHtml(notes.first()->text());
+        QCOMPARE(shown.toPlainText(), "每日免費 10,000\u3000Cloudflare 每日免費 10,000 Neurons（台灣時間 08:00 重置），"
+                                      "同一個 Cloudflare 帳號的其他 Worker 也會用到。");
     }
 
     void promptHelp()

@@ -170,6 +170,31 @@ const ShotGallery &gallery()
              s->add(new AiUsageCard(spent, 80, [] {}, true, u"今日 AI 用量"_s, kNow));
              return s;
          }},
+        // The same views in a narrow column, where long texts must wrap instead of being cut off.
+        {u"usage-narrow"_s,
+         [] {
+             auto *s = new Stage(340);
+             const AiUsage u = usage();
+             s->add(new AiUsageCard(u, 80, [] {}, false, u"Cloudflare 免費額度（今日）"_s, kNow, &siblings));
+             s->add(new AiExternalUsageCard(*u.external));
+             s->add(new AiUsageHistoryCard(u, 186, QDate(2025, 3, 14)));
+             return s;
+         }},
+        {u"tester-narrow"_s,
+         [] {
+             auto *s = new Stage(380);
+             s->add(new ReplyBubble(richReply(), [] {}));
+             return s;
+         }},
+        {u"settings-cards-narrow"_s,
+         [] {
+             auto *s = new Stage(320);
+             const auto &all = AiModelOption::all();
+             s->add(new ModelCard(all[0], true, true, [] {}));
+             s->add(new ModelCard(all[4], false, true, [] {}));
+             s->add(new QuotaExplainer);
+             return s;
+         }},
         {u"knowledge"_s,
          [] {
              auto *s = new Stage(380);

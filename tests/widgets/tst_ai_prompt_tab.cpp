@@ -3,6 +3,8 @@
 #include "fake_cloud_service.h"
 #include "fake_settings_service.h"
 #include "models/ai_models.h"
+#include "screenshot_check.h"
+#include "theme/theme_manager.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/ai_prompt_tab.h"
@@ -244,6 +246,41 @@ private Q_SLOTS:
         QVERIFY(!tab->restoredDraft());
         delete tab; // clean: no entry
         QVERIFY(!aiPromptDrafts().contains("https://a.example"));
+    }
+
+    // The tab at a narrow and a wide window, within and over the limit, to PNG files
+    // ("screenshots/ai-prompt" beside this test) for review by eye.
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("over");
+        QTest::newRow("narrow") << 420 << false;
+        QTest::newRow("narrow, over the limit") << 420 << true;
+        QTest::newRow("wide") << 1280 << false;
+        QTest::newRow("wide, over the limit") << 1280 << true;
+    }
+
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, over);
+        window->resize(width, 760);
+        AiPromptTab *tab = makeTab();
+        tab->resize(width, 760);
+        QTRY_VERIFY(tab->isLoaded());
+        if (over)
+            tab->editor()->setPlainText(QString(9000, QChar(0x5b57)));
+        QCoreApplication::processEvents();
+        QCOMPARE(tab->editorBorder(), over ? std::optional<QColor>(currentScheme().error) : std::nullopt);
+        QCOMPARE(tab->saveButton()->isEnabled(), false);
+        // The title's icon and the meter only in a window of 600 or more.
+        QCOMPARE(!tab->findChild<QWidget *>("promptMeter")->isHidden(), width >= 600);
+        const QImage shot = tab->grab().toImage();
+        const QString dir = screenshotDir("screenshots/ai-prompt");
+        QVERIFY(!dir.isEmpty());
+        const QString file = QString("%1/prompt-%2%3.png").arg(dir).arg(width).arg(over ? "-over" : "");
+        QVERIFY2(shot.save(file), qPrintable(file));
+        QVERIFY2(!looksBlank(shot), qPrintable(file));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "core/json.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "fake_ai_providers.h"
@@ -8,6 +9,7 @@
 #include "test_util.h"
 #include "widgets/ai_external_limits.h"
 #include "widgets/ai_model_chain.h"
+#include "widgets/ai_model_test.h"
 #include "widgets/ai_provider_picker.h"
 #include "widgets/ai_settings_form.h"
 #include "widgets/ai_settings_tab.h"
@@ -491,6 +493,98 @@ private Q_SLOTS:
         ai->external = {{"provider", "gemini"}, {"degraded", true}};
         await(tab->loadUsage());
         QCOMPARE(chain->rowHint(1), "已設定 API key・今日已達 token 上限，會跳過");
+    }
+
+    void modelTestPanelGate_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("0.7.0") << "0.7.0" << true;
+        QTest::newRow("0.6.9") << "0.6.9" << false;
+        QTest::newRow("version unknown") << "" << true;
+    }
+
+    void modelTestPanelGate()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, shown);
+        settings->document["ai"]["model"] = "openai:gpt-4.1";
+        giveProviderKey(*ai, "openai", "abcd");
+        signIn(version);
+        auto tab = openForm();
+        AiSettingsForm *form = tab->form();
+        QCOMPARE(!form->testPanel()->isHidden(), shown);
+        form->selectProvider("workers_ai");
+        QVERIFY(form->testPanel()->isHidden());
+    }
+
+    // "測試這個模型": the result box follows the model it tested; nothing is saved; a service
+    // without the test turns the panel off for the form's life.
+    void modelTest()
+    {
+        settings->document["ai"]["model"] = "openai:gpt-4.1";
+        giveProviderKey(*ai, "openai", "abcd");
+        signIn("0.8.0");
+        auto tab = openForm();
+        AiSettingsForm *form = tab->form();
+        AiModelTestPanel *panel = form->testPanel();
+        QCOMPARE(panel->button()->text(), "測試這個模型");
+        form->setModelText("gpt-4.1-mini");
+        cloud->script("POST /v1/ai/providers/openai/test", FakeReply::ok({{"ms", 8001}, {"reply", "你好，我可以回答"}}));
+        panel->button()->click();
+        QVERIFY(form->testing());
+        QCOMPARE(panel->button()->text(), "正在測試模型…");
+        QVERIFY(!panel->button()->isEnabled());
+        QTRY_VERIFY(!form->testing());
+        QCOMPARE(jsonString(member(*cloud->requestsFor("POST /v1/ai/providers/openai/test").last().json, "model")),
+                 "gpt-4.1-mini");
+        QCOMPARE(panel->resultLines(),
+                 (QStringList{"模型可以正常回答（8.0 秒）", "回覆：「你好，我可以回答」", "回覆偏慢，顧客要等比較久"}));
+        QVERIFY(panel->button()->isEnabled());
+        QCOMPARE(cloud->count("PUT /v1/settings"), 0);
+        QVERIFY(form->isDirty());
+        form->setModelText("gpt-4o");
+        QVERIFY(panel->resultLines().isEmpty());
+        form->setModelText("gpt-4.1-mini");
+        QCOMPARE(panel->resultLines().size(), 3);
+
+        form->setModelText("gpt-4o");
+        cloud->script("POST /v1/ai/providers/openai/test", FakeReply::error(400, "invalid_model", "找不到這個模型"));
+        panel->button()->click();
+        QTRY_VERIFY(!form->testing());
+        QVERIFY(panel->resultFailed());
+        QCOMPARE(panel->resultLines(), (QStringList{"模型無法正常回答", "找不到這個模型"}));
+
+        cloud->script("POST /v1/ai/providers/openai/test", FakeReply::error(404, "not_found"));
+        panel->button()->click();
+        QTRY_VERIFY(form->testUnsupported());
+        QVERIFY(panel->isHidden());
+        QCOMPARE(snackOf(tab.get()), "需要先把雲端客服更新到 0.7.0 才能測試模型");
+        QCOMPARE(cloud->count("PUT /v1/settings"), 0);
+    }
+
+    void modelTestSlowLine_data()
+    {
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<bool>("slow");
+        QTest::newRow("8,000 ms") << 8000 << false;
+        QTest::newRow("8,001 ms") << 8001 << true;
+    }
+
+    void modelTestSlowLine()
+    {
+        QFETCH(int, ms);
+        QFETCH(bool, slow);
+        AiModelTestPanel panel({});
+        AiModelTestResult result;
+        result.model = "openai:gpt-4o";
+        result.ok = true;
+        result.ms = ms;
+        panel.setInputs(false, true, result);
+        QCOMPARE(panel.slowShown(), slow);
+        QCOMPARE(panel.resultLines().size(), slow ? 2 : 1); // no reply line for an empty reply
+        panel.setInputs(false, true, std::nullopt);
+        QVERIFY(panel.resultLines().isEmpty());
     }
 };
 

@@ -6,6 +6,7 @@
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/ai_model_choice.h"
+#include "widgets/ai_settings_cards.h"
 #include "widgets/ai_settings_form.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/ai_settings_tab.h"
@@ -348,13 +349,13 @@ private Q_SLOTS:
         auto tab = openForm();
         AiSettingsForm *form = tab->form();
         const QString big = "@cf/meta/llama-3.3-70b-instruct-fp8-fast";
-        for (AiModelCard *card : form->modelGrid()->cards())
+        for (ModelCard *card : form->modelGrid()->cards())
             if (card->option().id == big)
                 card->activate();
         QCOMPARE(form->draft().model, big);
         QCOMPARE(form->modelHint(), "已選擇「Llama 3.3 70B」：約 1 秒，每天約 100 則；回答最完整，不知道時會轉真人");
         int selected = 0;
-        for (AiModelCard *card : form->modelGrid()->cards())
+        for (ModelCard *card : form->modelGrid()->cards())
             selected += card->isSelected() ? 1 : 0;
         QCOMPARE(selected, 1);
 
@@ -366,6 +367,7 @@ private Q_SLOTS:
         QCOMPARE(form->saveBarMessage(), "模型名稱以 @cf/ 或 @hf/ 開頭（外部模型用 openai: 或 gemini:）");
         form->setModelText(AiSettings::kDefaultModel);
         QVERIFY(!form->retiredCalloutShown());
+        QVERIFY(form->findChild<QuotaExplainer *>()); // "關於 Neurons 額度" near the end
         QVERIFY(!form->isDirty());
     }
 
@@ -376,6 +378,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("cardWidth");
         QTest::newRow("900") << 900 << 3 << 292;
         QTest::newRow("899") << 899 << 2 << 443;
+        QTest::newRow("700") << 700 << 2 << 344;
         QTest::newRow("560") << 560 << 2 << 274;
         QTest::newRow("559") << 559 << 1 << 559;
     }
@@ -385,7 +388,8 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(int, columns);
         QFETCH(int, cardWidth);
-        AiModelGrid grid({});
+        QStringList picked;
+        AiModelGrid grid([&picked](const QString &id) { picked << id; });
         grid.resize(width, grid.heightForWidth(width));
         grid.show();
         QCOMPARE(AiModelGrid::columnsFor(width), columns);
@@ -393,6 +397,14 @@ private Q_SLOTS:
         QCOMPARE(grid.cards().at(columns - 1)->y(), 0);
         QCOMPARE(grid.cards().at(columns - 1)->x(), (columns - 1) * (cardWidth + 12)); // the row's last card
         QCOMPARE(grid.cards().at(columns)->y(), grid.cards().first()->height() + 12); // the next row
+        for (ModelCard *card : grid.cards())
+            QVERIFY(card->height() >= card->heightForWidth(cardWidth)); // nothing cut off
+        grid.cards().at(1)->activate();
+        grid.setCurrent(" " + grid.cards().at(1)->option().id);
+        QVERIFY(grid.cards().at(1)->isSelected() && !grid.cards().at(0)->isSelected());
+        grid.setPickable(false);
+        grid.cards().at(0)->activate();
+        QCOMPARE(picked, QStringList{grid.cards().at(1)->option().id});
     }
 
     void modelMenu()

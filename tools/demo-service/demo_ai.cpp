@@ -2,7 +2,7 @@
 
 #include "demo_ai_display.h"
 
-#include "fake_ai_tester.h"
+#include "demo_ai_tester.h"
 #include "fake_kb_upload.h"
 
 namespace tovalia::demo {
@@ -50,7 +50,7 @@ test::FakeAiService *serveDemoAi(test::FakeCloudService &cloud)
 {
     auto *ai = new test::FakeAiService(cloud);
     new test::FakeKbUpload(cloud, *ai);
-    test::serveAiTest(cloud, ai);
+    serveDemoTester(cloud, ai);
     const qint64 now = cloud.nowSecs();
 
     ai->addDoc({{"title", "營業時間與公休"},

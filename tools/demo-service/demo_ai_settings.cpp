@@ -1,5 +1,7 @@
 #include "demo_ai_settings.h"
 
+#include "demo_ai_tester.h"
+
 namespace tovalia::demo {
 
 test::FakeSettingsService *serveDemoMainSettings(test::FakeCloudService &cloud)
@@ -69,6 +71,7 @@ test::FakeAiService *serveDemoBranchAi(test::FakeCloudService &cloud)
                       {"errors", 1},
                       {"fallbacks", 1},
                       {"cost_usd", 0.054}}}};
+    serveDemoTester(cloud, ai); // the AI is off here: the tester shows the "disabled" source
     return ai;
 }
 
@@ -78,6 +81,7 @@ test::FakeAiService *serveDemoOlderAi(test::FakeCloudService &cloud)
     ai->addDoc({{"title", "課程與價格"}, {"content", "瑜珈體驗課 NT$ 300，十堂課程 NT$ 2,800。"}});
     ai->usedNeurons = 1260;
     ai->callsToday = 31;
+    serveDemoTester(cloud, ai);
     return ai;
 }
 

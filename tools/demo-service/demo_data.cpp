@@ -6,6 +6,7 @@
 #include "demo_bookings.h"
 #include "demo_booking_create.h"
 #include "demo_ai_settings.h"
+#include "demo_ai_versions.h"
 #include "demo_broadcasts.h"
 #include "demo_customers.h"
 #include "demo_canned.h"
@@ -224,7 +225,8 @@ DemoService::DemoService()
     : m_main(std::make_unique<DemoShop>(shopStatus("小島咖啡", "owner", 2, 2, 1), kScript)),
       m_branch(std::make_unique<DemoShop>(shopStatus("小島咖啡 二店", "owner", 1, 0, 0), kScript)),
       m_yoga(std::make_unique<DemoShop>(shopStatus("晴天瑜珈", "manager", 0, 1, 0), kScript)),
-      m_legacy(std::make_unique<DemoShop>(legacyStatus(), QList<DemoEvent>()))
+      m_legacy(std::make_unique<DemoShop>(legacyStatus(), QList<DemoEvent>())),
+      m_aiVersions(std::make_unique<DemoAiVersionShops>())
 {
     // Events from before the console first looks: known, never announced.
     const qint64 now = m_main->cloud.nowSecs();
@@ -277,6 +279,9 @@ bool DemoService::start(quint16 accountPort)
     for (test::FakeCloudService *cloud : clouds())
         if (!cloud->start())
             return false;
+    for (test::FakeCloudService *cloud : m_aiVersions->clouds())
+        if (!cloud->start())
+            return false;
     if (!accounts.start(accountPort))
         return false;
     // The update-required account's download address: a page of the demo service.
@@ -293,6 +298,8 @@ void DemoService::setClock(const std::function<qint64()> &nowSecs)
 {
     accounts.nowSecs = nowSecs;
     for (test::FakeCloudService *cloud : clouds())
+        cloud->nowSecs = nowSecs;
+    for (test::FakeCloudService *cloud : m_aiVersions->clouds())
         cloud->nowSecs = nowSecs;
 }
 
@@ -311,7 +318,7 @@ DemoShop *DemoService::shop(const QString &workspaceId) const
         return m_yoga.get();
     if (workspaceId == QLatin1String("ws-demo-14"))
         return m_legacy.get();
-    return nullptr;
+    return m_aiVersions->shop(workspaceId);
 }
 
 void DemoService::seedAccounts()
@@ -397,6 +404,7 @@ void DemoService::seedAccounts()
          QStringLiteral("八個店家，各種部署狀態：無法連線、部署中、部署失敗、已停用、唯讀、未命名")},
         {update.email, update.password, QStringLiteral("要求更新 App（需要 %1 版以上）").arg(required)},
     };
+    m_aiVersions->addAccount(accounts, demo, Json::array({island, yoga}), m_demoAccounts);
 }
 
 } // namespace tovalia::demo

@@ -58,6 +58,8 @@ private:
     int m_handoffs = 0;
 };
 
+class DemoAiVersionShops;
+
 // A shop whose cloud service is unreachable: every request is answered 503.
 void serveOffline(test::FakeCloudService &cloud);
 
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<DemoShop> m_yoga;   // 晴天瑜珈 (the account is its manager)
     std::unique_ptr<DemoShop> m_legacy; // 小島咖啡 老店 (cloud service 0.8.5)
     test::FakeCloudService m_offline;   // 小島咖啡 市集攤
+    std::unique_ptr<DemoAiVersionShops> m_aiVersions; // shops at older cloud services for the AI page
     QList<DemoAccountInfo> m_demoAccounts;
 };
 

@@ -239,6 +239,7 @@ void shapes(Icon icon, QPainterPath &s, QPainterPath &f)
         s.addRect(QRectF(8, 4.5, 7, 4.5));
         circle(s, 12, 14.5, 2.2);
         break;
+    case Icon::play: polyline(s, {{8, 5}, {19, 12}, {8, 19}}, true); break;
     case Icon::add:
         line(s, 12, 5, 12, 19);
         line(s, 5, 12, 19, 12);

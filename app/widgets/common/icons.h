@@ -143,6 +143,7 @@ enum class Icon {
     globe,
     openInNew,
     save,
+    play,
     // The phone tab bar's own drawings, outlined and filled
     phoneToday,
     phoneTodayFilled,
