@@ -301,27 +301,36 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(shownNav());
         QCoreApplication::processEvents();
-        SubNav *nav = shownNav();
-        QVERIFY(nav);
-        const QList<SubNavPill *> pills = nav->pills();
-        QCOMPARE(pills.size(), 10);
-        const auto clipped = [&pills]() -> QString {
-            for (SubNavPill *pill : pills) {
+        QVERIFY(shownNav());
+        QCOMPARE(shownNav()->pills().size(), 10);
+        // The row may be rebuilt meanwhile (the page publishes its header): look again each time.
+        const auto clipped = [&shownNav]() -> QString {
+            SubNav *shown = shownNav();
+            if (!shown)
+                return QStringLiteral("(no row)");
+            for (SubNavPill *pill : shown->pills()) {
                 auto *label = pill->findChild<KitText *>();
                 if (!label || label->width() < label->sizeHint().width())
-                    return label ? label->text() : QStringLiteral("?");
+                    return label ? label->text() + u' ' + QString::number(label->width()) + u'<' +
+                                       QString::number(label->sizeHint().width())
+                                 : QStringLiteral("?");
             }
             return {};
         };
         QTRY_COMPARE(clipped(), QString());
-        auto *scroll = nav->findChild<QScrollArea *>();
-        QVERIFY(scroll);
-        QScrollBar *bar = scroll->horizontalScrollBar();
-        bar->setValue(bar->maximum());
-        QWidget *last = pills.last();
-        const int right = last->mapTo(scroll->viewport(), QPoint(last->width(), 0)).x();
-        QVERIFY(right <= scroll->viewport()->width());
-        QVERIFY(last->mapTo(scroll->viewport(), QPoint(0, 0)).x() >= 0);
+        // Scrolled to its end, the row shows the last pill whole.
+        const auto lastInView = [&shownNav]() {
+            SubNav *shown = shownNav();
+            auto *scroll = shown ? shown->findChild<QScrollArea *>() : nullptr;
+            if (!scroll || shown->pills().isEmpty())
+                return false;
+            QScrollBar *bar = scroll->horizontalScrollBar();
+            bar->setValue(bar->maximum());
+            QWidget *last = shown->pills().last();
+            const int left = last->mapTo(scroll->viewport(), QPoint(0, 0)).x();
+            return left >= 0 && left + last->width() <= scroll->viewport()->width();
+        };
+        QTRY_VERIFY(lastInView());
     }
 
     void fallbackSubNavFollowsTheGroupAndTheHeaders()
