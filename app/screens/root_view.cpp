@@ -4,28 +4,12 @@
 #include "screens/home_shell.h"
 #include "screens/login_screen.h"
 #include "screens/splash_screen.h"
+#include "widgets/common/picture_fade.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QParallelAnimationGroup>
-#include <QPropertyAnimation>
+#include <QResizeEvent>
 
 namespace tovalia {
-namespace {
-
-QPropertyAnimation *fade(QWidget *w, qreal from, qreal to, QObject *parent)
-{
-    auto *effect = new QGraphicsOpacityEffect(w);
-    effect->setOpacity(from);
-    w->setGraphicsEffect(effect);
-    auto *anim = new QPropertyAnimation(effect, "opacity", parent);
-    anim->setDuration(RootView::kFadeMs);
-    anim->setStartValue(from);
-    anim->setEndValue(to);
-    return anim;
-}
-
-} // namespace
 
 QWidget *RootView::defaultScreenFor(AuthPhase phase, AuthController *auth, QWidget *parent)
 {
@@ -53,7 +37,13 @@ RootView::RootView(AuthController *auth, QWidget *parent, ScreenFactory factory)
     connect(m_auth, &AuthController::changed, this, &RootView::onAuthChanged);
 }
 
-bool RootView::isAnimating() const { return m_animation && m_animation->state() == QAbstractAnimation::Running; }
+RootView::~RootView()
+{
+    // A fade still running would tell its end to a view half gone when its screen goes.
+    delete m_fade;
+}
+
+bool RootView::isAnimating() const { return m_fade && m_fade->isRunning(); }
 
 void RootView::onAuthChanged()
 {
@@ -63,30 +53,28 @@ void RootView::onAuthChanged()
         return;
     m_phase = phase;
 
-    if (m_animation) {
-        m_animation->stop();
-        finishTransition();
-    }
+    if (m_fade)
+        m_fade->finish(); // ends the transition under way
+    finishTransition();
     QWidget *incoming = m_factory(phase, m_auth, this);
     incoming->setGeometry(rect());
-    auto *group = new QParallelAnimationGroup(this);
+    auto *fade = new PictureFade(incoming, kFadeMs, QEasingCurve::Linear, [this] { return palette().color(QPalette::Window); });
     if (phase == AuthPhase::LoggedOut) {
         // The outgoing screen vanishes at once; only the login screen fades in. It is deleted
         // later: this may run inside one of its own handlers (a sign-out from the shell).
         retire(m_current);
     } else if (m_current) {
         m_outgoing = m_current;
-        group->addAnimation(fade(m_outgoing, 1.0, 0.0, group));
+        fade->setOutgoing(m_outgoing);
     }
-    group->addAnimation(fade(incoming, 0.0, 1.0, group));
     m_current = incoming;
     incoming->show();
     incoming->raise();
     if (m_outgoing)
         m_outgoing->stackUnder(incoming);
-    connect(group, &QAbstractAnimation::finished, this, &RootView::finishTransition);
-    m_animation = group;
-    group->start(QAbstractAnimation::DeleteWhenStopped);
+    connect(fade, &PictureFade::finished, this, &RootView::finishTransition);
+    m_fade = fade;
+    fade->start();
 }
 
 void RootView::retire(QWidget *screen)
@@ -101,12 +89,14 @@ void RootView::finishTransition()
 {
     retire(m_outgoing);
     m_outgoing = nullptr;
-    if (m_current)
-        m_current->setGraphicsEffect(nullptr);
+    m_fade = nullptr;
 }
 
 void RootView::resizeEvent(QResizeEvent *event)
 {
+    // The pictures no longer fit: the fade ends and the screens show as they are.
+    if (m_fade && event->size() != event->oldSize())
+        m_fade->finish();
     QWidget::resizeEvent(event);
     if (m_current)
         m_current->setGeometry(rect());

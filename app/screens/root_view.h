@@ -1,14 +1,14 @@
 // The application frame: one area that shows one screen per sign-in phase and cross-fades when
-// the phase changes.
+// the phase changes. The cross-fade is painted from pictures of the two screens (PictureFade);
+// the incoming screen takes input from the start, and a resize ends the fade at once.
 #pragma once
 
 #include "core/auth_controller.h"
+#include "widgets/common/picture_fade.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
-
-class QParallelAnimationGroup;
 
 namespace tovalia {
 
@@ -21,11 +21,14 @@ public:
     using ScreenFactory = std::function<QWidget *(AuthPhase, AuthController *, QWidget *parent)>;
 
     explicit RootView(AuthController *auth, QWidget *parent = nullptr, ScreenFactory factory = {});
+    ~RootView() override;
 
     QWidget *currentScreen() const { return m_current; }
     // The screen fading out, while a cross-fade runs.
     QWidget *outgoingScreen() const { return m_outgoing; }
     bool isAnimating() const;
+    // The cross-fade that runs now, if any.
+    PictureFade *fade() const { return m_fade; }
     AuthPhase shownPhase() const { return m_phase; }
 
     static QWidget *defaultScreenFor(AuthPhase phase, AuthController *auth, QWidget *parent);
@@ -45,7 +48,7 @@ private:
     AuthPhase m_phase;
     QPointer<QWidget> m_current;
     QPointer<QWidget> m_outgoing;
-    QPointer<QParallelAnimationGroup> m_animation;
+    QPointer<PictureFade> m_fade;
 };
 
 } // namespace tovalia

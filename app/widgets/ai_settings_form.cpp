@@ -24,6 +24,7 @@
 #include "widgets/common/callout.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/meters.h"
 
@@ -322,6 +323,7 @@ QWidget *AiSettingsForm::buildModelCard()
     m_modelField = new QLineEdit(m_draft.model);
     m_modelField->setAccessibleName(tr("模型 ID"));
     m_modelField->addAction(lineIcon(Icon::settings), QLineEdit::LeadingPosition);
+    nameFieldIcons(m_modelField, m_modelField->accessibleName());
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setFamilies({u"Menlo"_s, mono.family()});
     mono.setPointSizeF(13.5);

@@ -5,6 +5,7 @@
 #include "theme/app_style.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/callout.h"
+#include "widgets/common/enter_keys.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/icons.h"
@@ -348,6 +349,7 @@ CannedReplyPicker::CannedReplyPicker(CannedRepliesController *controller, QWidge
     m_search->addAction(lineIcon(Icon::search), QLineEdit::LeadingPosition);
     nameFieldIcons(m_search, m_search->accessibleName());
     m_search->installEventFilter(this);
+    setOwnsEnter(m_search); // Enter inserts the selected reply (see onKey), never the footer's
     column->addWidget(m_search);
     m_body = new QWidget(content);
     m_bodyLayout = new QVBoxLayout(m_body);

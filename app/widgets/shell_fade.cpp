@@ -1,59 +1,35 @@
 #include "widgets/shell_fade.h"
 
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
+#include "theme/theme_manager.h"
+#include "widgets/common/picture_fade.h"
+
 #include <QWidget>
 
 namespace tovalia {
 
 ShellFadeIn::ShellFadeIn(QWidget *target) : QObject(target), m_target(target) {}
 
-ShellFadeIn::~ShellFadeIn()
-{
-    if (m_animation)
-        m_animation->stop();
-}
+ShellFadeIn::~ShellFadeIn() { finish(); }
 
 void ShellFadeIn::play()
 {
-    if (!m_target)
+    if (!m_target || !m_target->parentWidget())
         return;
-    if (m_animation) {
-        m_animation->stop();
-        delete m_animation;
-    }
-    if (!m_effect) {
-        m_effect = new QGraphicsOpacityEffect(m_target);
-        m_target->setGraphicsEffect(m_effect); // the widget takes the effect
-    }
-    m_effect->setOpacity(0);
-    m_animation = new QPropertyAnimation(m_effect, "opacity", this);
-    m_animation->setDuration(kDurationMs);
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(1.0);
-    m_animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_animation, &QPropertyAnimation::finished, this, &ShellFadeIn::cleanUp);
+    finish();
+    m_fade = new PictureFade(m_target, kDurationMs, QEasingCurve::OutCubic, [] { return currentTokens().canvas; });
     ++m_played;
-    m_animation->start();
+    m_fade->start();
 }
 
 void ShellFadeIn::finish()
 {
-    if (m_animation && m_animation->state() == QAbstractAnimation::Running)
-        m_animation->setCurrentTime(m_animation->duration()); // ends it, which cleans up
+    if (m_fade)
+        m_fade->finish();
+    m_fade = nullptr;
 }
 
-bool ShellFadeIn::isRunning() const { return m_animation && m_animation->state() == QAbstractAnimation::Running; }
+bool ShellFadeIn::isRunning() const { return m_fade && m_fade->isRunning(); }
 
-qreal ShellFadeIn::opacity() const { return m_effect ? m_effect->opacity() : 1.0; }
-
-void ShellFadeIn::cleanUp()
-{
-    // A finished fade leaves the content without an effect, so it paints directly again.
-    if (m_animation)
-        m_animation->deleteLater();
-    if (m_target && m_effect)
-        m_target->setGraphicsEffect(nullptr);
-}
+qreal ShellFadeIn::opacity() const { return isRunning() ? m_fade->progress() : 1.0; }
 
 } // namespace tovalia

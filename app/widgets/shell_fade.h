@@ -1,12 +1,13 @@
 // The fade with which the shell's page area comes in when the page changes: the content's
-// opacity goes from 0 to 1 over 160 ms under an ease-out-cubic curve.
+// opacity goes from 0 to 1 over 160 ms under an ease-out-cubic curve, over the content canvas.
+// It is painted from a picture of the page area (PictureFade), not by re-rendering the page.
 #pragma once
+
+#include "widgets/common/picture_fade.h"
 
 #include <QObject>
 #include <QPointer>
 
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
 class QWidget;
 
 namespace tovalia {
@@ -28,13 +29,12 @@ public:
     qreal opacity() const;
     // How many fades have started (each page change starts one).
     int played() const { return m_played; }
+    // The fade that runs now, if any.
+    PictureFade *current() const { return m_fade; }
 
 private:
-    void cleanUp();
-
     QPointer<QWidget> m_target;
-    QPointer<QGraphicsOpacityEffect> m_effect;
-    QPointer<QPropertyAnimation> m_animation;
+    QPointer<PictureFade> m_fade;
     int m_played = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "screens/splash_screen.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
+#include "widgets/common/picture_fade.h"
 
 #include <QPointer>
 #include <QtTest>
@@ -88,7 +89,15 @@ private Q_SLOTS:
         QPointer<QWidget> outgoing = root.outgoingScreen();
         QVERIFY(outgoing);
         QVERIFY(root.isAnimating());
+        // The fade lies over the screens and lets the pointer through to the incoming one.
+        QVERIFY(root.fade());
+        QCOMPARE(root.fade()->geometry(), root.rect());
+        QCOMPARE(root.childAt(450, 300), root.currentScreen());
         QTRY_VERIFY(outgoing.isNull());
+        // It ends with the incoming screen shown and nothing left over it.
+        QVERIFY(root.currentScreen()->isVisible());
+        QVERIFY(!root.currentScreen()->graphicsEffect());
+        QTRY_VERIFY(root.findChildren<PictureFade *>().isEmpty());
 
         // Re-checks within the phase: no new screen, no animation.
         QWidget *shell = root.currentScreen();
@@ -101,6 +110,28 @@ private Q_SLOTS:
         await(auth->logout());
         QCOMPARE(built.last(), AuthPhase::LoggedOut);
         QVERIFY(!root.outgoingScreen());
+    }
+
+    void resizeDuringTheFadeEndsIt()
+    {
+        FakeAccount a;
+        a.email = "a@b.c";
+        a.password = "pw";
+        a.workspaces = Json::array({Json{{"id", "w1"}}});
+        rememberSignIn(a);
+        makeAuthController();
+        RootView root(auth.get(), nullptr, [](AuthPhase, AuthController *, QWidget *parent) { return new QWidget(parent); });
+        root.resize(900, 600);
+        root.show();
+        await(auth->start());
+        QPointer<QWidget> outgoing = root.outgoingScreen();
+        QVERIFY(root.isAnimating());
+        root.resize(700, 500);
+        QVERIFY(!root.isAnimating());
+        QCOMPARE(root.currentScreen()->geometry(), root.rect());
+        QVERIFY(root.currentScreen()->isVisible());
+        QTRY_VERIFY(outgoing.isNull());
+        QTRY_VERIFY(root.findChildren<PictureFade *>().isEmpty());
     }
 };
 

@@ -117,6 +117,7 @@ private Q_SLOTS:
         dialog->debounce()->stop();
         dialog->search(); // slow
         QTest::keyClick(dialog->searchField(), Qt::Key_Return); // Enter: at once
+        QVERIFY(dialog->isVisible()); // Enter searched; the dialog neither closed nor chose
         QTRY_COMPARE(answered, before + 2);
         QCOMPARE(labelsOf(dialog->model()), QStringList{u"王小美"_s});
         QVERIFY(!dialog->isLoading());

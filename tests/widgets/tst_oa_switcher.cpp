@@ -2,6 +2,7 @@
 #include "core/ui_prefs.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
+#include "widgets/common/icon_chip.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/spinner.h"
 #include "widgets/common/status_pill.h"
@@ -304,6 +305,27 @@ private Q_SLOTS:
         QCOMPARE(dialog.counterLabel()->text(), u"40/40"_s);
         dialog.nameField()->setText(QString(39, QChar(0x5E97)) + u"🇹🇼🇯🇵"_s);
         QCOMPARE(dialog.nameField()->text(), QString(39, QChar(0x5E97)) + u"🇹🇼"_s);
+    }
+
+    void createDialogLabelKeepsTheGapUnderTheHeader()
+    {
+        signIn(Json::array());
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        CreateOaDialog dialog(auth.get(), 1, &host);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QLabel *label = nullptr;
+        for (QLabel *l : dialog.findChildren<QLabel *>())
+            if (l->buddy() == dialog.nameField())
+                label = l;
+        QVERIFY(label);
+        const QWidget *header = dialog.chip()->parentWidget();
+        const int headerBottom = header->mapTo(&dialog, QPoint(0, header->height())).y();
+        // The body's padding of 4 below the header (which keeps its own 12 at the bottom).
+        QTRY_COMPARE(label->mapTo(&dialog, QPoint(0, 0)).y() - headerBottom, 4);
+        QVERIFY(label->height() >= label->sizeHint().height());
     }
 
     void createDialogClosedDuringCreation()

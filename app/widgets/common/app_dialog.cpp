@@ -1,18 +1,25 @@
 #include "widgets/common/app_dialog.h"
 
+#include "theme/app_style.h"
 #include "theme/fixed_colors.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/enter_keys.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/spinner.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -138,6 +145,7 @@ AppDialog::AppDialog(const QString &title, const QIcon &icon, QWidget *content, 
     fl->addWidget(actionsBox);
     m_footer->hide();
     column->addWidget(m_footer);
+    m_composition = new CompositionWatch(this);
 }
 
 AppDialog::~AppDialog()
@@ -232,6 +240,53 @@ int AppDialog::dialogWidth() const
     return std::clamp(preferred, lower, m_maxWidth);
 }
 
+QPushButton *AppDialog::defaultButton() const
+{
+    const QList<QPushButton *> buttons = findChildren<QPushButton *>();
+    for (QPushButton *b : buttons) {
+        if (b->isDefault() && b->isVisibleTo(this))
+            return b;
+    }
+    QPushButton *main = nullptr;
+    for (int i = 0; i < m_actions->count(); ++i) {
+        auto *b = qobject_cast<QPushButton *>(m_actions->itemAt(i)->widget());
+        if (b && b->isVisibleTo(this) && b->property(kButtonKindProperty).toByteArray() != "text")
+            main = b;
+    }
+    return main;
+}
+
+void AppDialog::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = event->modifiers() == Qt::NoModifier ||
+                       (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+    if (!enter || !plain) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // Reaching here, the focused widget let Enter pass. It still keeps it when it takes Enter for
+    // itself, when an input method composes in it and when a list of its own is open; a held key
+    // presses nothing more than once.
+    event->accept();
+    if (event->isAutoRepeat() || QApplication::activePopupWidget())
+        return;
+    QWidget *focus = focusWidget();
+    if (focus && (m_composition->isComposing(focus) || ownsEnter(focus)))
+        return;
+    // A focused button is what Enter presses; otherwise the default one. A busy or disabled
+    // button is not pressed, and nothing else is pressed in its place.
+    auto *focusButton = qobject_cast<QAbstractButton *>(focus);
+    if (focusButton && !focusButton->isCheckable()) {
+        if (focusButton->isEnabled() && !isButtonBusy(focusButton))
+            focusButton->click();
+        return;
+    }
+    QPushButton *button = defaultButton();
+    if (button && button->isEnabled() && !isButtonBusy(button))
+        button->click();
+}
+
 void AppDialog::fit()
 {
     // The scrolling body's hint follows its content, which may have changed since it was asked.
@@ -268,6 +323,7 @@ void AppDialog::insertUnderHeader(QWidget *widget)
 void AppDialog::showEvent(QShowEvent *event)
 {
     fit();
+    m_composition->watch(focusWidget());
     if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr; owner && !m_barrier) {
         m_barrier = new DialogBarrier(owner);
         m_barrier->show();

@@ -1,17 +1,21 @@
 // The frame of every dialog of the console: a header with an icon chip, title, subtitle and an
 // optional close button; the content, scrollable if asked; a footer with the actions. While it
-// is open over a window, that window is dimmed by a barrier.
+// is open over a window, that window is dimmed by a barrier. Enter presses the default button,
+// unless the focused field takes Enter for itself (see enter_keys.h).
 #pragma once
 
 #include <QDialog>
 #include <QIcon>
 #include <QPointer>
 
-class QVBoxLayout;
+class QKeyEvent;
+class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace tovalia {
 
+class CompositionWatch;
 class FlowLayout;
 class IconChip;
 class KitText;
@@ -36,6 +40,10 @@ public:
     bool hasFooter() const;
     // The width the dialog takes: its preferred width within [min(maxWidth, 360), maxWidth].
     int dialogWidth() const;
+    // The button Enter presses: a shown push button made the default (QPushButton::setDefault),
+    // else the footer's main action, its last shown push button that is not a text button.
+    // None when the footer holds only text buttons (a picker's 「取消」).
+    QPushButton *defaultButton() const;
 
 protected:
     // The tallest the dialog may be over a window (or screen) `windowHeight` high.
@@ -44,6 +52,7 @@ protected:
     // Places `widget` between the header and the content.
     void insertUnderHeader(QWidget *widget);
 
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -68,6 +77,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_footer = nullptr;
     FlowLayout *m_actions = nullptr;
+    CompositionWatch *m_composition = nullptr;
     QPointer<QWidget> m_barrier;
     QPoint m_dragOffset;
     bool m_dragging = false;

@@ -1,0 +1,147 @@
+// The fades painted from pictures: what they paint, what they leave and what ends them. Runs at
+// a device pixel ratio of 2, so that the pictures are seen to be taken at the screen's density.
+#include "widgets/common/picture_fade.h"
+#include "widgets/shell_fade.h"
+
+#include <QApplication>
+#include <QGraphicsEffect>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tovalia;
+
+namespace {
+
+// A view in one colour that counts how often it is painted.
+class Swatch final : public QWidget {
+public:
+    Swatch(QColor color, QWidget *parent) : QWidget(parent), color(color) {}
+    QColor color;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), color);
+    }
+};
+
+struct Stage {
+    QWidget area;
+    Swatch *outgoing = new Swatch(Qt::red, &area);
+    Swatch *incoming = new Swatch(Qt::blue, &area);
+
+    Stage()
+    {
+        area.resize(200, 100);
+        outgoing->setGeometry(area.rect());
+        incoming->setGeometry(area.rect());
+        area.show();
+    }
+};
+
+} // namespace
+
+class TestPictureFade : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void crossFadePaintsPicturesAndEndsClean()
+    {
+        Stage s;
+        QVERIFY(QTest::qWaitForWindowExposed(&s.area));
+        auto *fade = new PictureFade(s.incoming, 250, QEasingCurve::Linear, [] { return QColor(Qt::white); });
+        QPointer<PictureFade> alive(fade);
+        QSignalSpy finished(fade, &PictureFade::finished);
+        fade->setOutgoing(s.outgoing);
+        fade->start();
+        QVERIFY(fade->isRunning());
+        QCOMPARE(fade->geometry(), s.incoming->geometry());
+        // Pictures at the screen's density.
+        QCOMPARE(s.area.devicePixelRatioF(), 2.0);
+        QCOMPARE(fade->outgoingPicture().devicePixelRatio(), 2.0);
+        QCOMPARE(fade->outgoingPicture().size(), QSize(400, 200));
+        QTRY_VERIFY(fade->progress() > 0);
+        QCOMPARE(fade->incomingPicture().devicePixelRatio(), 2.0);
+        QCOMPARE(fade->incomingPicture().size(), QSize(400, 200));
+
+        // Mid-way both show through; the live views are not painted again.
+        const qreal p = fade->progress();
+        const int paints = s.incoming->paints;
+        const QColor mid = s.area.grab().toImage().pixelColor(200, 100);
+        if (p < 0.9) {
+            QVERIFY(mid.red() > 0);
+            QVERIFY(mid.blue() > 0);
+        }
+        s.incoming->update();
+        s.area.repaint();
+        QCOMPARE(s.incoming->paints, paints);
+        // The pointer reaches the incoming view through the fade.
+        QCOMPARE(s.area.childAt(100, 50), s.incoming);
+
+        QTRY_COMPARE(finished.size(), 1);
+        QTRY_VERIFY(alive.isNull());
+        QVERIFY(s.incoming->isVisible());
+        QVERIFY(!s.incoming->graphicsEffect());
+        QCOMPARE(s.area.grab().toImage().pixelColor(200, 100), QColor(Qt::blue));
+    }
+
+    void changeOfPlaceAfterThePictureEndsTheFade()
+    {
+        Stage s;
+        QVERIFY(QTest::qWaitForWindowExposed(&s.area));
+        auto *fade = new PictureFade(s.incoming, 250, QEasingCurve::Linear, {});
+        QSignalSpy finished(fade, &PictureFade::finished);
+        fade->start();
+        // Before its picture is taken the fade follows the view.
+        s.incoming->setGeometry(10, 0, 190, 100);
+        QCOMPARE(fade->geometry(), s.incoming->geometry());
+        QVERIFY(fade->isRunning());
+        QTRY_VERIFY(!fade->incomingPicture().isNull());
+        s.incoming->resize(150, 100);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(fade->progress(), 1.0);
+        QVERIFY(!fade->isRunning());
+    }
+
+    void shellFadeInComesInOverTheCanvas()
+    {
+        Stage s;
+        QVERIFY(QTest::qWaitForWindowExposed(&s.area));
+        ShellFadeIn fade(s.incoming);
+        fade.play();
+        QVERIFY(fade.isRunning());
+        QVERIFY(fade.opacity() < 1.0);
+        QCOMPARE(fade.played(), 1);
+        // Played again while running: one fade, from the start.
+        QPointer<PictureFade> first = fade.current();
+        fade.play();
+        QCOMPARE(fade.played(), 2);
+        QVERIFY(fade.current() != first.data());
+        QVERIFY(!first || !first->isRunning());
+        QTRY_VERIFY(!fade.isRunning());
+        QCOMPARE(fade.opacity(), 1.0);
+        QTRY_VERIFY(s.area.findChildren<PictureFade *>().isEmpty());
+        QVERIFY(!s.incoming->graphicsEffect());
+
+        // A view with no size yet shows at once.
+        QWidget empty(&s.area);
+        empty.resize(0, 0);
+        ShellFadeIn none(&empty);
+        none.play();
+        QVERIFY(!none.isRunning());
+        QCOMPARE(none.opacity(), 1.0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_SCALE_FACTOR", "2");
+    QApplication app(argc, argv);
+    TestPictureFade test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_picture_fade.moc"
