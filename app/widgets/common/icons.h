@@ -143,6 +143,10 @@ enum class Icon {
     globe,
     openInNew,
     save,
+    // The calendar toolbar: display options, the week and the column views
+    tune,
+    viewWeek,
+    viewColumn,
     // The phone tab bar's own drawings, outlined and filled
     phoneToday,
     phoneTodayFilled,
