@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -142,7 +144,7 @@ void CalendarTitleButton::paintEvent(QPaintEvent *)
     const QString shown = QFontMetricsF(font).elidedText(text(), Qt::ElideRight, textRect.width());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
     const qreal textEnd = textRect.left() + std::min(textRect.width(), QFontMetricsF(font).horizontalAdvance(shown));
-    paintLineIcon(p, Icon::arrowDown, QRectF(textEnd + 4, height() / 2.0 - 8, 16, 16), theme.scheme.onSurfaceVariant);
+    paintLineIcon(p, Icon::arrowDropDown, QRectF(textEnd + 4, height() / 2.0 - 8, 16, 16), theme.scheme.onSurfaceVariant);
     if (m_loading)
         spinnerIcon().paint(&p, QRect(int(textEnd + 4 + 16 + 8), height() / 2 - 7, 14, 14));
     if (hasFocus()) {
@@ -171,9 +173,16 @@ void CalendarOptionsButton::setDot(bool dot)
     setIcon(QIcon(new DotIconEngine(lineIcon(Icon::tune), dot)));
 }
 
-void CalendarOptionsButton::paintEvent(QPaintEvent *event)
+void CalendarOptionsButton::paintEvent(QPaintEvent *)
 {
-    QToolButton::paintEvent(event);
+    // Drawn without the menu arrow: the button itself says that it opens the options.
+    {
+        QStylePainter sp(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        sp.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(currentTokens().borderStrong, 1));

@@ -15,6 +15,7 @@
 #include "widgets/booking_todo_bar.h"
 #include "workspace_json.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
@@ -335,6 +336,13 @@ private Q_SLOTS:
         tab->setMode(CalendarMode::day);
         QTRY_VERIFY(!tab->isLoading());
         QCOMPARE(tab->gridInputs()->columns.first().title, u"沒有包廂"_s);
+        // No booking that day: the empty card with its heading and, for an owner, "新增預約".
+        QVERIFY(tab->emptyCard()->isVisibleTo(tab.get()));
+        QStringList emptyTexts;
+        for (const QLabel *l : tab->emptyCard()->findChildren<QLabel *>())
+            emptyTexts << l->text();
+        QVERIFY(emptyTexts.contains(u"這天還沒有預約"_s));
+        QVERIFY(tab->emptyCard()->findChild<QPushButton *>(u"emptyCreate"_s)->isVisibleTo(tab.get()));
         QCOMPARE(tab->pushDay(), QDateTime(QDate(2025, 3, 14), QTime(0, 0), Qt::UTC));
         tab->setMode(CalendarMode::week);
         tab->step(1);

@@ -255,6 +255,12 @@ void shapes(Icon icon, QPainterPath &s, QPainterPath &f)
         line(s, 9.2, 5, 9.2, 19);
         line(s, 14.8, 5, 14.8, 19);
         break;
+    case Icon::arrowDropDown:
+        f.moveTo(7, 10);
+        f.lineTo(17, 10);
+        f.lineTo(12, 15);
+        f.closeSubpath();
+        break;
     case Icon::viewColumn:
         rrect(s, 3.5, 5, 17, 14, 2);
         line(s, 3.5, 9.5, 20.5, 9.5);

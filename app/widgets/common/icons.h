@@ -147,6 +147,7 @@ enum class Icon {
     tune,
     viewWeek,
     viewColumn,
+    arrowDropDown,
     // The phone tab bar's own drawings, outlined and filled
     phoneToday,
     phoneTodayFilled,
