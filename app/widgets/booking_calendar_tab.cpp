@@ -83,6 +83,9 @@ BookingCalendarTab::BookingCalendarTab(BookingData *data, QWidget *parent, const
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No scroll bar: the page's width, and with it the header's, never depends on the height; the
+    // phone layout scrolls by wheel and touch as a phone list does.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
     auto *page = new QWidget;
@@ -488,7 +491,6 @@ void BookingCalendarTab::layoutByWidth()
         m_cardFrame->setMinimumHeight(0);
         m_cardFrame->setMaximumHeight(QWIDGETSIZE_MAX);
     }
-    m_scroll->setVerticalScrollBarPolicy(phone ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void BookingCalendarTab::rebuildToolbar()
