@@ -3,19 +3,22 @@
 #include "core/clock.h"
 #include "core/task_util.h"
 #include "theme/theme_manager.h"
+#include "widgets/booking_agenda.h"
+#include "widgets/booking_calendar_toolbar.h"
 #include "widgets/booking_create_dialog.h"
 #include "widgets/booking_data.h"
 #include "widgets/booking_detail_panel.h"
 #include "widgets/booking_dialogs.h"
 #include "widgets/booking_kit.h"
 #include "widgets/booking_settings_frame.h"
+#include "widgets/booking_todo_bar.h"
 #include "widgets/booking_views.h"
 #include "widgets/common/app_card.h"
+#include "widgets/common/icon_chip.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/open_slots_push_dialog.h"
 
-#include <QActionGroup>
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -25,6 +28,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,17 +51,6 @@ void clearLayout(QLayout *layout)
             w->deleteLater();
         delete item;
     }
-}
-
-QToolButton *navButton(const QIcon &icon, const QString &tip, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setIcon(icon);
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
-    b->setFixedHeight(38);
-    b->setAutoRaise(true);
-    return b;
 }
 
 // The legend's sample of the closed and off hours: the grid's hatch, closer together.
@@ -84,7 +77,20 @@ BookingCalendarTab::BookingCalendarTab(BookingData *data, QWidget *parent, const
     if (!windows.isEmpty() && windows.first()->width() < 600)
         m_mode = CalendarMode::day;
 
-    auto *column = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No scroll bar: the page's width, and with it the header's, never depends on the height; the
+    // phone layout scrolls by wheel and touch as a phone list does.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+    auto *page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
@@ -95,86 +101,38 @@ BookingCalendarTab::BookingCalendarTab(BookingData *data, QWidget *parent, const
     m_create->setIcon(lineIcon(Icon::add, QColor(Qt::white)));
     connect(m_create, &QPushButton::clicked, this, &BookingCalendarTab::create);
     m_header = new BookingPageHeader(tr("預約日曆"), tr("顧客在 LINE 與店家建立的預約，依週或依人員／資源檢視。"),
-                                     {m_push, m_create}, BookingDataScope(data), this);
+                                     {m_push, m_create}, BookingDataScope(data), page);
     column->addWidget(m_header);
 
-    auto *content = new QWidget(this);
+    auto *content = new QWidget(page);
     m_content = content;
     auto *body = new QVBoxLayout(content);
     body->setContentsMargins(32, 0, 32, 24);
     body->setSpacing(0);
     column->addWidget(content, 1);
+    m_scroll->setWidget(page);
 
-    // Toolbar: navigation, title, view switch, display options, refresh.
-    auto *toolbar = new QWidget(content);
-    auto *bar = new QHBoxLayout(toolbar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(0);
-    m_prev = navButton(lineIcon(Icon::chevronLeft), {}, toolbar);
-    m_today = new QToolButton(toolbar);
-    m_today->setText(tr("今天"));
-    m_today->setFixedHeight(38);
-    m_today->setAutoRaise(true);
-    m_next = navButton(lineIcon(Icon::chevronRight), {}, toolbar);
-    connect(m_prev, &QToolButton::clicked, this, [this] { step(-1); });
-    connect(m_today, &QToolButton::clicked, this, &BookingCalendarTab::goToday);
-    connect(m_next, &QToolButton::clicked, this, [this] { step(1); });
-    m_title = textButton({}, toolbar);
-    m_title->setToolTip(tr("跳到日期"));
-    QFont titleFont = m_title->font();
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
-    connect(m_title, &QPushButton::clicked, this, &BookingCalendarTab::pickDate);
-    m_weekView = new QToolButton(toolbar);
-    m_weekView->setText(tr("週"));
-    m_weekView->setToolTip(tr("週檢視"));
-    m_weekView->setCheckable(true);
-    m_dayView = new QToolButton(toolbar);
-    m_dayView->setText(tr("日"));
-    m_dayView->setToolTip(tr("日檢視（依人員／資源分欄）"));
-    m_dayView->setCheckable(true);
-    connect(m_weekView, &QToolButton::clicked, this, [this] { setMode(CalendarMode::week); });
-    connect(m_dayView, &QToolButton::clicked, this, [this] { setMode(CalendarMode::day); });
-    m_options = new QToolButton(toolbar);
-    m_options->setIcon(lineIcon(Icon::rule));
-    m_options->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_options->setPopupMode(QToolButton::InstantPopup);
-    m_optionsMenu = new QMenu(m_options);
-    m_options->setMenu(m_optionsMenu);
-    connect(m_optionsMenu, &QMenu::aboutToShow, this, &BookingCalendarTab::rebuildMenu);
-    m_refresh = iconButton(lineIcon(Icon::refresh), tr("重新整理"), 20, toolbar);
-    connect(m_refresh, &QToolButton::clicked, this, &BookingCalendarTab::refresh);
-    bar->addWidget(m_prev);
-    bar->addWidget(m_today);
-    bar->addWidget(m_next);
-    bar->addSpacing(8);
-    bar->addWidget(m_title, 1, Qt::AlignLeft);
-    bar->addSpacing(8);
-    bar->addWidget(m_weekView);
-    bar->addWidget(m_dayView);
-    bar->addSpacing(8);
-    bar->addWidget(m_options);
-    bar->addSpacing(2);
-    bar->addWidget(m_refresh);
-    body->addWidget(toolbar);
+    m_toolbar = new BookingCalendarToolbar(content);
+    connect(m_toolbar, &BookingCalendarToolbar::stepRequested, this, &BookingCalendarTab::step);
+    connect(m_toolbar, &BookingCalendarToolbar::todayRequested, this, &BookingCalendarTab::goToday);
+    connect(m_toolbar, &BookingCalendarToolbar::dateRequested, this, &BookingCalendarTab::pickDate);
+    connect(m_toolbar, &BookingCalendarToolbar::modeRequested, this, &BookingCalendarTab::setMode);
+    connect(m_toolbar, &BookingCalendarToolbar::showCancelledChanged, this, &BookingCalendarTab::setShowCancelled);
+    connect(m_toolbar, &BookingCalendarToolbar::typeFilterChosen, this, [this](int type) {
+        setTypeFilter(type < 0 ? std::nullopt : std::optional<ResourceType>(ResourceType(type)));
+    });
+    connect(m_toolbar, &BookingCalendarToolbar::refreshRequested, this, &BookingCalendarTab::refresh);
+    body->addWidget(m_toolbar);
     body->addSpacing(12);
 
-    // The to-do bar: today's figures in one line.
-    auto *todoBox = new QWidget(content);
-    auto *todoLayout = new QVBoxLayout(todoBox);
-    todoLayout->setContentsMargins(0, 0, 0, 0);
-    auto *todoHead = new QLabel(tr("今日待辦"), todoBox);
-    QFont headFont = todoHead->font();
-    headFont.setBold(true);
-    todoHead->setFont(headFont);
-    m_todoLine = new QLabel(todoBox);
-    m_todoNote = new QLabel(tr("沒有需要確認的預約，一切就緒。"), todoBox);
-    todoLayout->addWidget(todoHead);
-    todoLayout->addWidget(m_todoLine);
-    todoLayout->addWidget(m_todoNote);
-    m_todo = new AppCard(todoBox, QMargins(16, 12, 16, 12), content);
+    // The to-do bar where the agenda panel has no room.
+    m_todo = new BookingTodoBar(*m_clock, content);
+    connect(m_todo, &BookingTodoBar::openRequested, this, &BookingCalendarTab::openBooking);
+    connect(m_todo, &BookingTodoBar::quickRequested, this, &BookingCalendarTab::startQuick);
     body->addWidget(m_todo);
-    body->addSpacing(12);
+    m_todoGap = new QWidget(content);
+    m_todoGap->setFixedHeight(12);
+    body->addWidget(m_todoGap);
 
     m_staleHost = new QWidget(content);
     auto *staleLayout = new QVBoxLayout(m_staleHost);
@@ -204,52 +162,40 @@ BookingCalendarTab::BookingCalendarTab(BookingData *data, QWidget *parent, const
     // The card, and beside it from 1,060 px of content the agenda panel.
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
-    row->addWidget(new AppCard(m_card, QMargins(0, 0, 0, 0), content), 1);
-    auto *agendaBox = new QWidget(content);
-    auto *agendaLayout = new QVBoxLayout(agendaBox);
-    agendaLayout->setContentsMargins(0, 0, 0, 0);
-    m_agendaHead = new QLabel(agendaBox);
-    m_agendaHead->setFont(headFont);
-    agendaLayout->addWidget(m_agendaHead);
-    auto *figures = new QHBoxLayout;
-    for (const QString &label : {tr("今日預約"), tr("待服務"), tr("已報到")}) {
-        auto *cell = new QVBoxLayout;
-        auto *number = new QLabel(agendaBox);
-        QFont big = number->font();
-        big.setPixelSize(22);
-        big.setBold(true);
-        number->setFont(big);
-        cell->addWidget(number);
-        cell->addWidget(new QLabel(label, agendaBox));
-        figures->addLayout(cell);
-        m_figures.append(number);
-    }
-    agendaLayout->addLayout(figures);
-    agendaLayout->addStretch(1);
-    m_agenda = new AppCard(agendaBox, QMargins(16, 16, 16, 16), content);
+    m_cardFrame = new AppCard(m_card, QMargins(0, 0, 0, 0), content);
+    row->addWidget(m_cardFrame, 1);
+    m_agendaPanel = new BookingAgendaPanel(*m_clock);
+    connect(m_agendaPanel, &BookingAgendaPanel::openRequested, this, &BookingCalendarTab::openBooking);
+    connect(m_agendaPanel, &BookingAgendaPanel::quickRequested, this, &BookingCalendarTab::startQuick);
+    m_agenda = new AppCard(m_agendaPanel, QMargins(16, 16, 12, 8), content);
     m_agenda->setFixedWidth(288);
     row->addWidget(m_agenda);
     body->addLayout(row, 1);
 
     // The empty card over the grid.
-    m_empty = new QWidget(m_gridPage);
-    auto *emptyLayout = new QVBoxLayout(m_empty);
-    m_emptyTitle = new QLabel(m_empty);
+    auto *emptyBox = new QWidget(m_gridPage);
+    auto *emptyLayout = new QVBoxLayout(emptyBox);
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
+    emptyLayout->setSpacing(8);
+    auto *emptyChip = new IconChip(lineIcon(Icon::calendar), 40, emptyBox);
+    emptyChip->setGroupKey(u"bookings"_s);
+    emptyLayout->addWidget(emptyChip, 0, Qt::AlignHCenter);
+    m_emptyTitle = new QLabel(emptyBox);
     m_emptyTitle->setAlignment(Qt::AlignCenter);
-    QFont emptyFont = m_emptyTitle->font();
-    emptyFont.setBold(true);
-    m_emptyTitle->setFont(emptyFont);
-    auto *emptyText = new QLabel(tr("顧客在 LINE 預約、或由店家新增後，會出現在日曆上。"), m_empty);
+    m_emptyTitle->setFont(appFont(TextStyle{15.5, 700, 0, 1.3}));
+    auto *emptyText = new QLabel(tr("顧客在 LINE 預約、或由店家新增後，會出現在日曆上。"), emptyBox);
     emptyText->setWordWrap(true);
     emptyText->setAlignment(Qt::AlignCenter);
+    emptyText->setForegroundRole(QPalette::PlaceholderText);
     emptyLayout->addWidget(m_emptyTitle);
     emptyLayout->addWidget(emptyText);
-    auto *emptyCreate = outlinedButton(tr("新增預約"), m_empty);
+    auto *emptyCreate = outlinedButton(tr("新增預約"), emptyBox);
     emptyCreate->setIcon(lineIcon(Icon::add));
     emptyCreate->setObjectName(u"emptyCreate"_s);
     connect(emptyCreate, &QPushButton::clicked, this, &BookingCalendarTab::create);
+    emptyLayout->addSpacing(4);
     emptyLayout->addWidget(emptyCreate, 0, Qt::AlignHCenter);
-    auto *emptyCard = new AppCard(m_empty, QMargins(20, 20, 20, 20), m_gridPage);
+    auto *emptyCard = new AppCard(emptyBox, QMargins(24, 20, 24, 20), m_gridPage);
     emptyCard->setMaximumWidth(340);
     m_empty = emptyCard;
     m_empty->hide();
@@ -462,7 +408,9 @@ CalendarSource BookingCalendarTab::source() const
     return s;
 }
 
-qreal BookingCalendarTab::cardWidth() const { return m_card->width() > 0 ? m_card->width() : width() - 64; }
+int BookingCalendarTab::gutter() const { return width() < kPhoneBelow ? 16 : width() < 900 ? 24 : 32; }
+
+qreal BookingCalendarTab::cardWidth() const { return width() - 2 * gutter(); }
 
 std::optional<CalendarGridInputs> BookingCalendarTab::gridInputs() const
 {
@@ -509,29 +457,40 @@ void BookingCalendarTab::rebuild()
     rebuildToday();
 }
 
-QString BookingCalendarTab::todoLine() const
-{
-    return calendarTodayCounts(m_todayBookings, m_pending, taipeiNow(*m_clock)).summary();
-}
+QString BookingCalendarTab::todoLine() const { return m_todo->summary(); }
 
 void BookingCalendarTab::rebuildToday()
 {
-    const CalendarTodayCounts counts = calendarTodayCounts(m_todayBookings, m_pending, taipeiNow(*m_clock));
-    m_todoLine->setText(counts.summary());
-    m_todoNote->setVisible(m_bookings && counts.waiting == 0);
-    m_agendaHead->setText(tr("今天 ") + fmtYmdW(taipeiToday(*m_clock)));
-    m_figures[0]->setText(QString::number(counts.today));
-    m_figures[1]->setText(QString::number(counts.left));
-    m_figures[2]->setText(QString::number(counts.checkedIn));
+    AgendaInputs in;
+    in.pending = m_pending;
+    in.todayBookings = m_todayBookings;
+    in.loaded = m_bookings.has_value();
+    in.busyIds = m_busyIds;
+    in.canAct = m_data && m_data->can(u"bookings.all"_s);
+    m_todo->setInputs(in);
+    m_agendaPanel->setInputs(in);
 }
 
 void BookingCalendarTab::layoutByWidth()
 {
-    const int gutter = width() < 900 ? 24 : 32;
-    m_content->layout()->setContentsMargins(gutter, 0, gutter, 24);
-    const bool agenda = width() - 2 * gutter >= kAgendaFrom;
+    const bool phone = width() < kPhoneBelow;
+    const int g = gutter();
+    m_content->layout()->setContentsMargins(g, 0, g, 24);
+    const bool agenda = !phone && cardWidth() >= kAgendaFrom;
     m_agenda->setVisible(agenda);
     m_todo->setVisible(!agenda);
+    m_todoGap->setVisible(!agenda);
+    m_todo->setPhone(phone);
+    m_toolbar->setForm(phone ? BookingCalendarToolbar::Form::phone
+                             : cardWidth() < kCompactBelow ? BookingCalendarToolbar::Form::compact
+                                                           : BookingCalendarToolbar::Form::wide);
+    // The phone layout scrolls as one list; the card keeps a fixed height in it.
+    if (phone) {
+        m_cardFrame->setFixedHeight(std::max(520, int(0.82 * height())));
+    } else {
+        m_cardFrame->setMinimumHeight(0);
+        m_cardFrame->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
 }
 
 void BookingCalendarTab::rebuildToolbar()
@@ -544,20 +503,16 @@ void BookingCalendarTab::rebuildToolbar()
     m_push->setToolTip(v9 ? tr("把 ") + fmtMdW(pushDay()) + tr(" 還有空位的時段推給顧客")
                           : tr("需要先把雲端客服更新到 0.9.0"));
 
-    const bool week = m_mode == CalendarMode::week;
-    const QString unit = week ? tr("週") : tr("天");
-    m_prev->setToolTip(tr("上一") + unit);
-    m_next->setToolTip(tr("下一") + unit);
-    m_today->setToolTip(week ? tr("回到本週") : tr("回到今天"));
-    m_today->setEnabled(!calendarShowsToday(m_mode, m_anchor, taipeiToday(*m_clock)));
-    m_title->setText(title());
-    m_weekView->setChecked(week);
-    m_dayView->setChecked(!week);
-    m_refresh->setEnabled(!m_loading);
-
-    const bool filtered = m_showCancelled || m_typeFilter;
-    m_options->setText(filtered ? tr("篩選中") : tr("顯示"));
-    m_options->setToolTip(tr("顯示選項"));
+    BookingCalendarToolbar::State state;
+    state.mode = m_mode;
+    state.title = title();
+    state.todayEnabled = !calendarShowsToday(m_mode, m_anchor, taipeiToday(*m_clock));
+    state.loading = m_loading;
+    state.showCancelled = m_showCancelled;
+    state.typeFilter = m_typeFilter;
+    if (all)
+        state.typeChoices = typesInUse();
+    m_toolbar->setState(state);
 
     // The stale banner: a failed load after data was shown.
     clearLayout(m_staleHost->layout());
@@ -568,14 +523,8 @@ void BookingCalendarTab::rebuildToolbar()
     m_staleHost->setVisible(stale);
 }
 
-void BookingCalendarTab::rebuildMenu()
+QList<ResourceType> BookingCalendarTab::typesInUse() const
 {
-    const bool all = m_data && m_data->can(u"bookings.all"_s);
-    m_optionsMenu->clear();
-    QAction *cancelled = m_optionsMenu->addAction(tr("顯示已取消／拒絕／逾期"));
-    cancelled->setCheckable(true);
-    cancelled->setChecked(m_showCancelled);
-    connect(cancelled, &QAction::toggled, this, &BookingCalendarTab::setShowCancelled);
     QList<ResourceType> inUse;
     if (m_data)
         for (ResourceType t : kTypes)
@@ -584,23 +533,16 @@ void BookingCalendarTab::rebuildMenu()
                     inUse.append(t);
                     break;
                 }
-    if (inUse.size() > 1 && all) {
-        m_optionsMenu->addSeparator();
-        m_optionsMenu->addSection(tr("日檢視顯示的資源"));
-        auto *group = new QActionGroup(m_optionsMenu);
-        QAction *any = m_optionsMenu->addAction(tr("全部"));
-        any->setCheckable(true);
-        any->setChecked(!m_typeFilter);
-        group->addAction(any);
-        connect(any, &QAction::triggered, this, [this] { setTypeFilter(std::nullopt); });
-        for (ResourceType t : std::as_const(inUse)) {
-            QAction *a = m_optionsMenu->addAction(labelOf(t));
-            a->setCheckable(true);
-            a->setChecked(m_typeFilter == t);
-            group->addAction(a);
-            connect(a, &QAction::triggered, this, [this, t] { setTypeFilter(t); });
-        }
-    }
+    return inUse;
+}
+
+QToolButton *BookingCalendarTab::todayButton() const { return m_toolbar->todayButton(); }
+
+QMenu *BookingCalendarTab::optionsMenu() const { return m_toolbar->optionsMenu(); }
+
+void BookingCalendarTab::startQuick(const Booking &booking, bool confirm)
+{
+    startDetached(quick(booking, confirm), "calendar quick action");
 }
 
 void BookingCalendarTab::rebuildCard()
@@ -663,6 +605,12 @@ void BookingCalendarTab::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutByWidth();
+    // The legend and the grid's column widths follow the card's width.
+    const std::pair<bool, bool> widthKey{cardWidth() >= 760, cardWidth() + 32 >= 600};
+    if (widthKey != m_widthKey) {
+        m_widthKey = widthKey;
+        rebuildCard();
+    }
     placeEmptyCard();
 }
 

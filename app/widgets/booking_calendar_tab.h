@@ -16,14 +16,18 @@
 class QLabel;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
-class QAction;
 
 namespace tovalia {
 
+class AppCard;
+class BookingAgendaPanel;
+class BookingCalendarToolbar;
 class BookingData;
 class BookingPageHeader;
+class BookingTodoBar;
 class BookingVisibleReload;
 class Clock;
 
@@ -81,13 +85,22 @@ public:
     BookingCalendarGrid *grid() const { return m_grid; }
     QPushButton *pushButton() const { return m_push; }
     QPushButton *createButton() const { return m_create; }
-    QToolButton *todayButton() const { return m_today; }
+    QToolButton *todayButton() const;
     QWidget *emptyCard() const { return m_empty; }
-    QMenu *optionsMenu() const { return m_optionsMenu; }
+    QMenu *optionsMenu() const;
+    // Below 600 px the section is laid out for a phone: one scrolling column.
+    static constexpr int kPhoneBelow = 600;
+    // The toolbar is compact below 720 px of content.
+    static constexpr int kCompactBelow = 720;
     // The wide layout's agenda panel shows from 1,060 px of content; the to-do bar below that.
     static constexpr int kAgendaFrom = 1060;
+    // The agenda panel's card.
     QWidget *agendaPanel() const { return m_agenda; }
-    QWidget *todoBar() const { return m_todo; }
+    BookingAgendaPanel *agenda() const { return m_agendaPanel; }
+    BookingTodoBar *todoBar() const { return m_todo; }
+    BookingCalendarToolbar *toolbar() const { return m_toolbar; }
+    // The calendar card (its frame).
+    QWidget *calendarCard() const { return m_cardFrame; }
     QString todoLine() const;
 
 protected:
@@ -97,8 +110,10 @@ private:
     void onData();
     void rebuild();
     void rebuildToolbar();
-    // The display options, built as the menu opens.
-    void rebuildMenu();
+    // The resource types of the store's resources, active or not, in the types' order.
+    QList<ResourceType> typesInUse() const;
+    void startQuick(const Booking &booking, bool confirm);
+    int gutter() const;
     void rebuildCard();
     void placeEmptyCard();
     void layoutByWidth();
@@ -131,15 +146,8 @@ private:
     BookingPageHeader *m_header = nullptr;
     QPushButton *m_push = nullptr;
     QPushButton *m_create = nullptr;
-    QToolButton *m_prev = nullptr;
-    QToolButton *m_today = nullptr;
-    QToolButton *m_next = nullptr;
-    QPushButton *m_title = nullptr;
-    QToolButton *m_weekView = nullptr;
-    QToolButton *m_dayView = nullptr;
-    QToolButton *m_options = nullptr;
-    QMenu *m_optionsMenu = nullptr;
-    QToolButton *m_refresh = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    BookingCalendarToolbar *m_toolbar = nullptr;
     QWidget *m_stale = nullptr;
     QWidget *m_staleHost = nullptr;
     QStackedWidget *m_card = nullptr;
@@ -151,12 +159,12 @@ private:
     QLabel *m_emptyTitle = nullptr;
     QWidget *m_legendHost = nullptr;
     QWidget *m_content = nullptr;
-    QWidget *m_todo = nullptr;
-    QLabel *m_todoLine = nullptr;
-    QLabel *m_todoNote = nullptr;
+    BookingTodoBar *m_todo = nullptr;
+    QWidget *m_todoGap = nullptr;
+    QWidget *m_cardFrame = nullptr;
     QWidget *m_agenda = nullptr;
-    QLabel *m_agendaHead = nullptr;
-    QList<QLabel *> m_figures;
+    BookingAgendaPanel *m_agendaPanel = nullptr;
+    std::pair<bool, bool> m_widthKey{false, false};
 };
 
 } // namespace tovalia

@@ -6,11 +6,18 @@
 #include "screenshot_check.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
+#include "theme/theme_manager.h"
+#include "widgets/booking_agenda.h"
 #include "widgets/booking_calendar_tab.h"
+#include "widgets/booking_calendar_toolbar.h"
 #include "widgets/booking_data.h"
 #include "widgets/booking_dialogs.h"
+#include "widgets/booking_todo_bar.h"
 #include "workspace_json.h"
 
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -209,22 +216,112 @@ private Q_SLOTS:
         QVERIFY(tab->busyIds().isEmpty());
     }
 
-    void agendaOrTodo()
+    void layoutsByWidth_data()
     {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("form");
+        QTest::addColumn<bool>("agenda");
+        // 1,124 px leaves 1,060 px between the 32 px gutters; 1,100 px leaves 1,036.
+        QTest::addRow("agenda") << 1124 << int(BookingCalendarToolbar::Form::wide) << true;
+        QTest::addRow("to-do bar") << 1100 << int(BookingCalendarToolbar::Form::wide) << false;
+        // 748 px: 24 px gutters, 700 px of content.
+        QTest::addRow("compact toolbar") << 748 << int(BookingCalendarToolbar::Form::compact) << false;
+        QTest::addRow("phone") << 480 << int(BookingCalendarToolbar::Form::phone) << false;
+    }
+
+    void layoutsByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, form);
+        QFETCH(bool, agenda);
         auto tab = makeTab();
         tab->show();
         QTRY_VERIFY(tab->bookings().has_value());
-        tab->resize(1100, 800); // content 1,036 px between 32 px gutters
-        QVERIFY(tab->todoBar()->isVisible());
-        QVERIFY(!tab->agendaPanel()->isVisible());
-        tab->resize(1124, 800); // content 1,060 px
-        QVERIFY(!tab->todoBar()->isVisible());
-        QVERIFY(tab->agendaPanel()->isVisible());
+        tab->resize(width, 800);
+        QCOMPARE(int(tab->toolbar()->form()), form);
+        QCOMPARE(tab->agendaPanel()->isVisible(), agenda);
+        QCOMPARE(tab->todoBar()->isVisible(), !agenda);
+        const bool phone = form == int(BookingCalendarToolbar::Form::phone);
+        QCOMPARE(tab->todoBar()->isPhone(), phone);
+        if (phone)
+            QCOMPARE(tab->calendarCard()->height(), 656); // 0.82 of the section's 800 px
         QCOMPARE(tab->todoLine(), u"今日 0 筆  ·  待服務 0  ·  待確認 1"_s);
+    }
+
+    void waitingBookingsAndOptions()
+    {
+        fake->addResource({{"name", "包廂A"}, {"type", "room"}});
+        await(data->loadMeta());
+        auto tab = makeTab();
+        tab->show();
+        QTRY_VERIFY(tab->bookings().has_value());
+        const Booking waiting = tab->pending().first();
+        // The waiting booking of next week: a chip in the to-do bar and a row in the agenda.
+        QCOMPARE(tab->todoBar()->model()->rowCount(), 1);
+        QCOMPARE(tab->todoBar()->model()->index(0, 0).data().toString(), u"3/20（四） 14:00・陳大文"_s);
+        tab->resize(1124, 800);
+        BookingAgendaPanel *agenda = tab->agenda();
+        QCOMPARE(agenda->model()->rowOf(AgendaRowKind::pending, waiting.id), 1);
+        QCOMPARE(agenda->figures(), (QStringList{u"0"_s, u"0"_s, u"0"_s}));
+
+        // Staff and rooms: the menu offers the types; a filter shows the badge without a request.
+        tab->toolbar()->rebuildMenu();
+        QStringList items;
+        for (QAction *a : tab->optionsMenu()->actions())
+            items << a->text();
+        QVERIFY(items.contains(u"人員"_s) && items.contains(u"包廂"_s) && items.contains(u"全部"_s));
+        const int before = cloud->count(u"GET /v1/bookings"_s);
+        QVERIFY(!tab->toolbar()->optionsButton()->hasDot());
+        tab->setShowCancelled(true);
+        QVERIFY(tab->toolbar()->optionsButton()->hasDot());
+        QCOMPARE(tab->toolbar()->optionsButton()->text(), u"篩選中"_s);
+        QCOMPARE(cloud->count(u"GET /v1/bookings"_s), before);
+
+        // Confirm from the agenda row: the booking is confirmed and leaves the waiting list.
+        QCoreApplication::processEvents();
+        QListView *view = agenda->view();
+        const QRect tile = view->visualRect(agenda->model()->index(1, 0));
+        const QPointF confirm(tile.left() + 12 + tile.width() - 24 - 26, tile.bottom() + 1 - 8 - 10 - 14);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, confirm.toPoint());
+        const QString patch = u"PATCH /v1/bookings/"_s + QString::number(waiting.id);
+        QTRY_COMPARE(cloud->count(patch), 1);
+        QCOMPARE(QString::fromUtf8(dumpJson(*cloud->requestsFor(patch).first().json)), u"{\"status\":\"confirmed\"}"_s);
+        QTRY_VERIFY(tab->pending().isEmpty());
+        QTRY_COMPARE(agenda->model()->rowOf(AgendaRowKind::pending, waiting.id), -1);
+        QVERIFY(tab->busyIds().isEmpty());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const int w : {1124, 1000, 480})
+            for (const bool dark : {false, true})
+                QTest::addRow("%d %s", w, dark ? "dark" : "light") << w << dark;
+    }
+
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        ThemeManager theme(options);
+        theme.setDark(dark, false);
+        fake->addBooking({{"service_id", 1}, {"resource_id", staff}, {"customer_name", "林一"}, {"quantity", 3},
+                          {"start_at", taipeiSecs(QDate(2025, 3, 14), 8, 0)},
+                          {"end_at", taipeiSecs(QDate(2025, 3, 14), 9, 0)}});
+        fake->addBooking({{"service_id", 1}, {"resource_id", staff}, {"customer_name", "張二"}, {"status", "pending"},
+                          {"start_at", taipeiSecs(QDate(2025, 3, 14), 13, 0)},
+                          {"end_at", taipeiSecs(QDate(2025, 3, 14), 14, 0)}});
+        auto tab = makeTab();
+        tab->resize(width, 800);
+        tab->show();
+        QTRY_VERIFY(tab->bookings().has_value());
         QCoreApplication::processEvents();
         const QImage shot = tab->grab().toImage();
         if (const QString dir = screenshotDir(u"screenshots/booking_calendar_tab"_s); !dir.isEmpty())
-            shot.save(dir + u"/week-wide.png"_s);
+            shot.save(dir + u"/week-%1-%2.png"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s));
         QVERIFY(!looksBlank(shot));
     }
 
@@ -239,6 +336,13 @@ private Q_SLOTS:
         tab->setMode(CalendarMode::day);
         QTRY_VERIFY(!tab->isLoading());
         QCOMPARE(tab->gridInputs()->columns.first().title, u"沒有包廂"_s);
+        // No booking that day: the empty card with its heading and, for an owner, "新增預約".
+        QVERIFY(tab->emptyCard()->isVisibleTo(tab.get()));
+        QStringList emptyTexts;
+        for (const QLabel *l : tab->emptyCard()->findChildren<QLabel *>())
+            emptyTexts << l->text();
+        QVERIFY(emptyTexts.contains(u"這天還沒有預約"_s));
+        QVERIFY(tab->emptyCard()->findChild<QPushButton *>(u"emptyCreate"_s)->isVisibleTo(tab.get()));
         QCOMPARE(tab->pushDay(), QDateTime(QDate(2025, 3, 14), QTime(0, 0), Qt::UTC));
         tab->setMode(CalendarMode::week);
         tab->step(1);

@@ -240,6 +240,33 @@ void shapes(Icon icon, QPainterPath &s, QPainterPath &f)
         circle(s, 12, 14.5, 2.2);
         break;
     case Icon::play: polyline(s, {{8, 5}, {19, 12}, {8, 19}}, true); break;
+    case Icon::tune:
+        line(s, 4, 7, 11, 7);
+        line(s, 15, 7, 20, 7);
+        line(s, 13, 4.5, 13, 9.5);
+        line(s, 4, 12, 7, 12);
+        line(s, 11, 12, 20, 12);
+        line(s, 9, 9.5, 9, 14.5);
+        line(s, 4, 17, 13, 17);
+        line(s, 17, 17, 20, 17);
+        line(s, 15, 14.5, 15, 19.5);
+        break;
+    case Icon::viewWeek:
+        rrect(s, 3.5, 5, 17, 14, 2);
+        line(s, 9.2, 5, 9.2, 19);
+        line(s, 14.8, 5, 14.8, 19);
+        break;
+    case Icon::arrowDropDown:
+        f.moveTo(7, 10);
+        f.lineTo(17, 10);
+        f.lineTo(12, 15);
+        f.closeSubpath();
+        break;
+    case Icon::viewColumn:
+        rrect(s, 3.5, 5, 17, 14, 2);
+        line(s, 3.5, 9.5, 20.5, 9.5);
+        line(s, 12, 9.5, 12, 19);
+        break;
     case Icon::add:
         line(s, 12, 5, 12, 19);
         line(s, 5, 12, 19, 12);

@@ -144,6 +144,11 @@ enum class Icon {
     openInNew,
     save,
     play,
+    // The calendar toolbar: display options, the week and the column views
+    tune,
+    viewWeek,
+    viewColumn,
+    arrowDropDown,
     // The phone tab bar's own drawings, outlined and filled
     phoneToday,
     phoneTodayFilled,
