@@ -161,6 +161,24 @@ bool PendingActionsDelegate::eventFilter(QObject *watched, QEvent *event)
     return QStyledItemDelegate::eventFilter(watched, event);
 }
 
+void PendingActionsDelegate::serve(QObject *context, std::function<std::optional<Booking>(int)> bookingAt,
+                                   std::function<void(const Booking &)> open,
+                                   std::function<void(const Booking &, bool)> quick)
+{
+    connect(this, &PendingActionsDelegate::openRequested, context, [bookingAt, open](int row) {
+        if (const auto b = bookingAt(row))
+            open(*b);
+    });
+    connect(this, &PendingActionsDelegate::quickRequested, context, [bookingAt, quick](int row, bool confirm) {
+        if (const auto b = bookingAt(row))
+            quick(*b, confirm);
+    });
+    connect(m_view, &QAbstractItemView::activated, context, [bookingAt, open](const QModelIndex &index) {
+        if (const auto b = bookingAt(index.row()))
+            open(*b);
+    });
+}
+
 bool PendingActionsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                        const QModelIndex &index)
 {
@@ -373,18 +391,10 @@ BookingAgendaPanel::BookingAgendaPanel(const Clock &clock, QWidget *parent) : QW
     m_view->setModel(m_model);
     column->addWidget(m_view, 1);
 
-    connect(m_delegate, &PendingActionsDelegate::openRequested, this, [this](int row) {
-        if (const auto b = m_model->bookingAt(row))
-            Q_EMIT openRequested(*b);
-    });
-    connect(m_delegate, &PendingActionsDelegate::quickRequested, this, [this](int row, bool confirm) {
-        if (const auto b = m_model->bookingAt(row))
-            Q_EMIT quickRequested(*b, confirm);
-    });
-    connect(m_view, &QListView::activated, this, [this](const QModelIndex &index) {
-        if (const auto b = m_model->bookingAt(index.row()))
-            Q_EMIT openRequested(*b);
-    });
+    m_delegate->serve(
+        this, [this](int row) { return m_model->bookingAt(row); },
+        [this](const Booking &b) { Q_EMIT openRequested(b); },
+        [this](const Booking &b, bool confirm) { Q_EMIT quickRequested(b, confirm); });
     // The busy rings turn while a quick action runs.
     m_spin = new QTimer(this);
     m_spin->setInterval(50);

@@ -8,6 +8,8 @@
 
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 class QAbstractItemView;
 class QHelpEvent;
@@ -41,6 +43,11 @@ public:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Serves a list of bookings for `context`: a press or an activation of a row opens its booking,
+    // an action button confirms or rejects it.
+    void serve(QObject *context, std::function<std::optional<Booking>(int)> bookingAt,
+               std::function<void(const Booking &)> open, std::function<void(const Booking &, bool)> quick);
 
 Q_SIGNALS:
     void openRequested(int row);

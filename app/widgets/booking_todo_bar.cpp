@@ -169,18 +169,10 @@ BookingTodoBar::BookingTodoBar(const Clock &clock, QWidget *parent)
     m_chips->setItemDelegate(m_delegate);
     m_chips->setModel(m_model);
 
-    connect(m_delegate, &PendingActionsDelegate::openRequested, this, [this](int row) {
-        if (const auto b = m_model->bookingAt(row))
-            Q_EMIT openRequested(*b);
-    });
-    connect(m_delegate, &PendingActionsDelegate::quickRequested, this, [this](int row, bool confirm) {
-        if (const auto b = m_model->bookingAt(row))
-            Q_EMIT quickRequested(*b, confirm);
-    });
-    connect(m_chips, &QListView::activated, this, [this](const QModelIndex &index) {
-        if (const auto b = m_model->bookingAt(index.row()))
-            Q_EMIT openRequested(*b);
-    });
+    m_delegate->serve(
+        this, [this](int row) { return m_model->bookingAt(row); },
+        [this](const Booking &b) { Q_EMIT openRequested(b); },
+        [this](const Booking &b, bool confirm) { Q_EMIT quickRequested(b, confirm); });
     m_spin = new QTimer(this);
     m_spin->setInterval(50);
     connect(m_spin, &QTimer::timeout, m_chips->viewport(), qOverload<>(&QWidget::update));
