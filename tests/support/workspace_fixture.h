@@ -35,6 +35,17 @@ struct WorkspaceFixture : SignedInFixture {
         return deployedWorkspace(QStringLiteral("ws-1"), shop, role, cloud->baseUrl().toString());
     }
 
+    // `shopWorkspace` on cloud service `version`, which the workspace record and the service's
+    // status both report (so no update is offered).
+    Json shopWorkspaceAt(const QString &version, const QString &role = QStringLiteral("owner"))
+    {
+        Json record = shopWorkspace(QStringLiteral("小島咖啡"), role);
+        record["worker_version"] = version.toStdString();
+        record["latest_worker_version"] = version.toStdString();
+        cloud->status["version"] = version.toStdString();
+        return record;
+    }
+
     // The owner "老闆" signed in to `workspace`, with its controller loaded and the client over it.
     void signInTo(const Json &workspace)
     {

@@ -1,11 +1,8 @@
 #include "core/json.h"
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
 #include "fake_ai_providers.h"
 #include "fake_ai_service.h"
 #include "fake_cloud_service.h"
 #include "fake_settings_service.h"
-#include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/ai_external_limits.h"
 #include "widgets/ai_model_chain.h"
@@ -18,7 +15,7 @@
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/common/toast_host.h"
-#include "workspace_json.h"
+#include "workspace_fixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -59,29 +56,18 @@ const QString kCf = AiSettings::kDefaultModel;
 
 } // namespace
 
-class TestAiProvidersForm : public QObject, SignedInFixture {
+class TestAiProvidersForm : public QObject, WorkspaceFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
     FakeAiService *ai = nullptr;
     FakeSettingsService *settings = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
     std::unique_ptr<AiSettingsStore> store;
     std::unique_ptr<KbStore> kb;
 
     void signIn(const QString &version = "0.12.0", const QString &role = "owner")
     {
-        Json record = deployedWorkspace("ws-1", "小島咖啡", role, cloud->baseUrl().toString());
-        record["worker_version"] = version.toStdString();
-        record["latest_worker_version"] = version.toStdString();
-        cloud->status["version"] = version.toStdString();
-        rememberSignIn(shopOwner("老闆", {record}), "ws-1");
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
+        signInTo(shopWorkspaceAt(version, role));
         QVERIFY(ws->workspace());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
         store = std::make_unique<AiSettingsStore>(api.get());
         kb = std::make_unique<KbStore>(api.get());
         cloud->clearRequests();
@@ -108,9 +94,7 @@ class TestAiProvidersForm : public QObject, SignedInFixture {
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
+        QVERIFY(startCloud());
         ai = new FakeAiService(*cloud);
         settings = new FakeSettingsService(*cloud);
         settings->document = {{"ai", {{"enabled", true}}}};
@@ -120,10 +104,7 @@ private Q_SLOTS:
     {
         store.reset();
         kb.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endWorkspace();
     }
 
     void gates_data()

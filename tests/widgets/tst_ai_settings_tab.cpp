@@ -1,18 +1,15 @@
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
 #include "fake_ai_service.h"
 #include "fake_cloud_service.h"
 #include "fake_settings_service.h"
-#include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/ai_model_choice.h"
 #include "widgets/ai_settings_cards.h"
 #include "widgets/ai_settings_form.h"
-#include "widgets/common/app_dialog.h"
 #include "widgets/ai_settings_tab.h"
 #include "widgets/ai_stores.h"
+#include "widgets/common/app_dialog.h"
 #include "widgets/common/toast_host.h"
-#include "workspace_json.h"
+#include "workspace_fixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -25,29 +22,18 @@
 using namespace tovalia;
 using namespace tovalia::test;
 
-class TestAiSettingsTab : public QObject, SignedInFixture {
+class TestAiSettingsTab : public QObject, WorkspaceFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
     FakeAiService *ai = nullptr;             // owned by the cloud
     FakeSettingsService *settings = nullptr; // owned by the cloud
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
     std::unique_ptr<AiSettingsStore> store;
     std::unique_ptr<KbStore> kb;
 
     void signIn(const QString &version = "0.12.0", const QString &role = "owner")
     {
-        Json record = deployedWorkspace("ws-1", "小島咖啡", role, cloud->baseUrl().toString());
-        record["worker_version"] = version.toStdString();
-        record["latest_worker_version"] = version.toStdString();
-        cloud->status["version"] = version.toStdString();
-        rememberSignIn(shopOwner("老闆", {record}), "ws-1");
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
+        signInTo(shopWorkspaceAt(version, role));
         QVERIFY(ws->workspace());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
         store = std::make_unique<AiSettingsStore>(api.get());
         kb = std::make_unique<KbStore>(api.get());
         cloud->clearRequests();
@@ -72,9 +58,7 @@ class TestAiSettingsTab : public QObject, SignedInFixture {
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
+        QVERIFY(startCloud());
         ai = new FakeAiService(*cloud);
         settings = new FakeSettingsService(*cloud);
         settings->document = {{"ai", {{"enabled", true}}}};
@@ -84,10 +68,7 @@ private Q_SLOTS:
     {
         store.reset();
         kb.reset();
-        api.reset();
-        ws.reset();
-        cloud.reset();
-        stopAccountServer();
+        endWorkspace();
     }
 
     void startLoadsWhatNobodyLoaded()

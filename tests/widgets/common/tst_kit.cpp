@@ -2,6 +2,7 @@
 // dialog frame, the page header inside and outside the shell, and opening web addresses.
 #include "core/platform_services.h"
 #include "fake_cloud_service.h"
+#include "test_images.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/busy_bar_animator.h"
@@ -106,17 +107,6 @@ public:
     QWidget *area;
     QVBoxLayout *areaLayout;
 };
-
-QByteArray pngBytes(int width = 8, int height = 8)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 } // namespace
 
@@ -280,7 +270,7 @@ private Q_SLOTS:
         QFETCH(bool, fetched);
         FakeCloudService server;
         QVERIFY(server.start());
-        server.on(u"GET /a.png"_s, [](const RecordedRequest &) { return FakeReply::raw(pngBytes(), 200, "image/png"); });
+        server.on(u"GET /a.png"_s, [](const RecordedRequest &) { return FakeReply::raw(pngBytes(8, 8), 200, "image/png"); });
         QNetworkAccessManager nam;
         const QString url = QString(address).replace(u"%1"_s, u"127.0.0.1:%1"_s.arg(server.port()));
         ContactAvatar avatar(u"王小美"_s, url, 20, &nam);
@@ -320,7 +310,7 @@ private Q_SLOTS:
         server.on(u"GET /big.png"_s, [](const RecordedRequest &) {
             return FakeReply::raw(QByteArray(PictureLoader::kMaxPictureBytes + 1, 'x'), 200, "image/png");
         });
-        server.on(u"GET /shared.png"_s, [](const RecordedRequest &) { return FakeReply::raw(pngBytes(), 200, "image/png"); });
+        server.on(u"GET /shared.png"_s, [](const RecordedRequest &) { return FakeReply::raw(pngBytes(8, 8), 200, "image/png"); });
         QNetworkAccessManager nam;
         const auto side = [] { return 40; };
 
@@ -362,7 +352,7 @@ private Q_SLOTS:
         QVERIFY(hugeBytes.size() < PictureLoader::kMaxPictureBytes);
         server.on(u"GET /huge.png"_s, [hugeBytes](const RecordedRequest &) { return FakeReply::raw(hugeBytes, 200, "image/png"); });
         server.on(u"GET /slow.png"_s, [](const RecordedRequest &) { return FakeReply::raw(pngBytes(1500, 1500), 200, "image/png"); });
-        server.on(u"GET /small.png"_s, [](const RecordedRequest &) { return FakeReply::raw(pngBytes(), 200, "image/png"); });
+        server.on(u"GET /small.png"_s, [](const RecordedRequest &) { return FakeReply::raw(pngBytes(8, 8), 200, "image/png"); });
         QNetworkAccessManager nam;
         const auto side = [] { return 40; };
         const QString base = server.baseUrl().toString();

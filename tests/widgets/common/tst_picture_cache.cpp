@@ -1,7 +1,7 @@
 #include "fake_cloud_service.h"
+#include "test_images.h"
 #include "widgets/common/picture_cache.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -10,21 +10,6 @@
 
 using namespace tovalia;
 using namespace tovalia::test;
-
-namespace {
-
-QByteArray pngBytes(int side = 16)
-{
-    QImage image(side, side, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
 
 class TestPictureCache : public QObject {
     Q_OBJECT
@@ -78,7 +63,7 @@ private Q_SLOTS:
     void oneRequestForManyRows()
     {
         server->on(QStringLiteral("GET /shared.png"), [](const RecordedRequest &) {
-            return FakeReply::raw(pngBytes(), 200, "image/png").after(50);
+            return FakeReply::raw(pngBytes(16, 16), 200, "image/png").after(50);
         });
         const QString url = address(QStringLiteral("/shared.png"));
         PictureCache cache(nam.get());
@@ -109,7 +94,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("too large") << 200 << QByteArray(PictureCache::kMaxPictureBytes + 1, 'x');
         QTest::newRow("not a picture") << 200 << QByteArray("<html>hello</html>");
-        QTest::newRow("missing") << 404 << pngBytes();
+        QTest::newRow("missing") << 404 << pngBytes(16, 16);
         QTest::newRow("server error") << 500 << QByteArray("oops");
     }
 
@@ -136,7 +121,7 @@ private Q_SLOTS:
     {
         server->on(QStringLiteral("GET /hang.png"), [](const RecordedRequest &) { return FakeReply::hang(); });
         server->on(QStringLiteral("GET /slow.png"), [](const RecordedRequest &) {
-            return FakeReply::raw(pngBytes(1200), 200, "image/png");
+            return FakeReply::raw(pngBytes(1200, 1200), 200, "image/png");
         });
         int delivered = 0;
         QObject context;
