@@ -1,16 +1,13 @@
 // The broadcast records, the open-slots builder and the push's decisions, and the broadcast client
 // against the in-memory broadcast routes over HTTP.
 #include "core/api_exception.h"
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
 #include "fake_broadcasts.h"
 #include "fake_cloud_service.h"
 #include "models/broadcast_api.h"
 #include "models/broadcast_models.h"
 #include "models/open_slots_push.h"
-#include "signed_in_fixture.h"
 #include "test_util.h"
-#include "workspace_json.h"
+#include "workspace_fixture.h"
 
 #include <QtTest>
 
@@ -50,37 +47,23 @@ QString repeated(const QString &unit, int n) { return unit.repeated(n); }
 
 } // namespace
 
-class TestBroadcastModels : public QObject, SignedInFixture {
+class TestBroadcastModels : public QObject, WorkspaceFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
     FakeBroadcasts *fake = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
 
     void connectWorkspace()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
+        QVERIFY(startCloud());
         fake = FakeBroadcasts::serve(*cloud);
-        rememberSignIn(shopOwner(u"老闆"_s, {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())}),
-                       u"ws-1"_s);
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
+        signInTo(shopWorkspace());
     }
 
 private Q_SLOTS:
     void cleanup()
     {
-        api.reset();
-        ws.reset();
-        if (cloud) {
-            cloud.reset();
-            stopAccountServer();
-        }
+        if (cloud)
+            endWorkspace();
     }
 
     void openSlotsWireForm()

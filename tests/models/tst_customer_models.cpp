@@ -1,15 +1,12 @@
 #include "core/api_exception.h"
 #include "core/record_readers.h"
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
 #include "fake_cloud_service.h"
 #include "fake_customer_store.h"
 #include "models/customer_api.h"
 #include "models/customer_models.h"
 #include "models/customer_tag_store.h"
-#include "signed_in_fixture.h"
 #include "test_util.h"
-#include "workspace_json.h"
+#include "workspace_fixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -19,38 +16,23 @@ using namespace tovalia::test;
 
 Q_DECLARE_METATYPE(tovalia::Json)
 
-class TestCustomerModels : public QObject, SignedInFixture {
+class TestCustomerModels : public QObject, WorkspaceFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeCloudService> cloud;
     FakeCustomerStore *store = nullptr;
-    std::unique_ptr<WorkspaceController> ws;
-    std::unique_ptr<WorkerApi> api;
 
     void connectWorkspace()
     {
-        QVERIFY(startAccountServer());
-        cloud = std::make_unique<FakeCloudService>();
-        QVERIFY(cloud->start());
+        QVERIFY(startCloud());
         store = FakeCustomerStore::serve(*cloud);
-        rememberSignIn(shopOwner(QStringLiteral("老闆"),
-                                 {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())}),
-                       QStringLiteral("ws-1"));
-        startAuthController();
-        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
-        await(ws->load());
-        api = std::make_unique<WorkerApi>(ws.get(), &nam);
+        signInTo(shopWorkspace());
     }
 
 private Q_SLOTS:
     void cleanup()
     {
-        api.reset();
-        ws.reset();
-        if (cloud) {
-            cloud.reset();
-            stopAccountServer();
-        }
+        if (cloud)
+            endWorkspace();
     }
 
     void lenientMembers_data()
