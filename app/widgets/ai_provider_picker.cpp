@@ -12,6 +12,7 @@
 #include "widgets/ai_stores.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/callout.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -50,17 +51,6 @@ QFont monoFont(qreal points = 0)
     if (points > 0)
         mono.setPointSizeF(points);
     return mono;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 constexpr int kCardHeight = 84;

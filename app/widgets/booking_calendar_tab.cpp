@@ -14,6 +14,7 @@
 #include "widgets/booking_todo_bar.h"
 #include "widgets/booking_views.h"
 #include "widgets/common/app_card.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -44,15 +45,6 @@ constexpr ResourceType kTypes[] = {ResourceType::staff, ResourceType::room, Reso
                                    ResourceType::equipment, ResourceType::other};
 
 // Every item of a layout and the widgets they hold.
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-}
-
 // The legend's sample of the closed and off hours: the grid's hatch, closer together.
 class HatchSwatch final : public QWidget {
 public:

@@ -2,20 +2,21 @@
 
 #include "core/api_exception.h"
 #include "core/clock.h"
-#include "models/customer_tag_store.h"
 #include "core/open_request.h"
 #include "core/staff_api.h"
 #include "core/task_util.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
+#include "models/customer_tag_store.h"
 #include "models/nav_models.h"
 #include "theme/app_theme.h"
 #include "theme/theme_manager.h"
-#include "widgets/common/icons.h"
 #include "widgets/common/app_card.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/flow_layout.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
@@ -76,19 +77,6 @@ KitText *mutedLine(const QString &text, QWidget *parent)
     auto *label = new KitText(text, textStyle(TextRole::bodySmall), parent);
     label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
     return label;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
 }
 
 enum class StaffAction { none, view, make, needsUpdate };

@@ -13,6 +13,7 @@
 #include "widgets/booking_kit.h"
 #include "widgets/booking_views.h"
 #include "widgets/broadcast_line_preview.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -68,19 +69,6 @@ QPushButton *chipButton(const QString &label, bool checked, QWidget *parent = nu
     chip->setProperty("chip", true);
     chip->setCursor(Qt::PointingHandCursor);
     return chip;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
 }
 
 // Refuses typed, pasted or dropped text beyond a number of code points.
