@@ -30,6 +30,44 @@ bool mayCarryBearer(const QUrl &url)
     return scheme == QLatin1String("http") && isLoopbackHost(url.host());
 }
 
+std::shared_ptr<BoundedReplyBody> BoundedReplyBody::attach(QNetworkReply *reply, qint64 maxBytes)
+{
+    std::shared_ptr<BoundedReplyBody> body(new BoundedReplyBody(reply, maxBytes));
+    reply->setReadBufferSize(kReplyReadBuffer);
+    // The connections hold the body as long as the reply lives.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [body] {
+        const QVariant announced = body->m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > body->m_maxBytes)
+            body->refuse();
+    });
+    QObject::connect(reply, &QIODevice::readyRead, reply, [body] { body->takeRest(); });
+    return body;
+}
+
+void BoundedReplyBody::takeRest()
+{
+    while (!m_tooLarge && m_reply->bytesAvailable() > 0) {
+        const QByteArray piece = m_reply->read(kReplyReadPiece);
+        if (piece.isEmpty())
+            return;
+        m_taken += piece.size();
+        if (m_taken > m_maxBytes) {
+            refuse();
+            return;
+        }
+        m_body.append(piece);
+    }
+}
+
+void BoundedReplyBody::refuse()
+{
+    if (m_tooLarge)
+        return;
+    m_tooLarge = true;
+    m_body = QByteArray();
+    m_reply->abort();
+}
+
 QCoro::Task<HttpOutcome> sendHttp(QNetworkAccessManager *nam, HttpCall call)
 {
     QNetworkRequest request = call.request;
@@ -57,20 +95,8 @@ QCoro::Task<HttpOutcome> sendHttp(QNetworkAccessManager *nam, HttpCall call)
     // follows is not always SslHandshakeFailedError.
     auto tlsFailed = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [tlsFailed] { *tlsFailed = true; });
-    // Nothing past the byte limit is kept: a reply that announces or delivers more is aborted
-    // while it arrives, so memory stays bounded whatever the server sends.
-    auto tooLarge = std::make_shared<bool>(false);
-    const qint64 maxBytes = call.maxReplyBytes;
-    const auto checkSize = [reply, tooLarge, maxBytes](qint64 received) {
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (received > maxBytes || (announced.isValid() && announced.toLongLong() > maxBytes)) {
-            *tooLarge = true;
-            reply->abort();
-        }
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [checkSize] { checkSize(0); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [checkSize](qint64 received, qint64) { checkSize(received); });
+    // Nothing past the byte limit is kept, whatever the server sends.
+    const std::shared_ptr<BoundedReplyBody> body = BoundedReplyBody::attach(reply, call.maxReplyBytes);
     QMetaObject::Connection ownerGone;
     if (call.owner)
         ownerGone = QObject::connect(call.owner.data(), &QObject::destroyed, reply,
@@ -85,16 +111,22 @@ QCoro::Task<HttpOutcome> sendHttp(QNetworkAccessManager *nam, HttpCall call)
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (*timedOut) {
         out.failure = HttpOutcome::Failure::Timeout;
-        co_return out;
-    }
-    if (*tooLarge || reply->bytesAvailable() > call.maxReplyBytes) {
-        out.failure = HttpOutcome::Failure::TooLarge;
+        out.bytesTaken = body->taken();
         co_return out;
     }
     // Aborted by its owner (or the network) after the headers came: no reply to read.
-    if (statusAttr.isValid() && reply->error() != QNetworkReply::OperationCanceledError) {
+    const bool answered = statusAttr.isValid() && reply->error() != QNetworkReply::OperationCanceledError;
+    // What came with the end of the reply and was not announced by readyRead yet.
+    if (answered)
+        body->takeRest();
+    out.bytesTaken = body->taken();
+    if (body->tooLarge()) {
+        out.failure = HttpOutcome::Failure::TooLarge;
+        co_return out;
+    }
+    if (answered) {
         out.status = statusAttr.toInt();
-        out.body = reply->readAll();
+        out.body = body->takeBody();
         out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         co_return out;
     }

@@ -8,8 +8,11 @@
 #include <QUrl>
 #include <QCoro/QCoroTask>
 #include <chrono>
+#include <memory>
+#include <utility>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QObject;
 
 namespace tovalia {
@@ -26,10 +29,17 @@ struct HttpOutcome {
     int status = 0;
     QByteArray body;
     QByteArray contentType;
+    // Body bytes taken from the network, also when the reply was refused as too large.
+    qint64 bytesTaken = 0;
 };
 
 // The longest reply body a call reads unless it says otherwise (file downloads pass their own).
 inline constexpr qint64 kDefaultMaxReplyBytes = 32LL * 1024 * 1024;
+
+// What one reply may hold unread before Qt stops taking bytes from the socket.
+inline constexpr qint64 kReplyReadBuffer = 256 * 1024;
+// The most taken from a reply at a time, between two checks of the running total.
+inline constexpr qint64 kReplyReadPiece = 64 * 1024;
 
 struct HttpCall {
     QByteArray verb = "GET";
@@ -41,6 +51,35 @@ struct HttpCall {
     qint64 maxReplyBytes = kDefaultMaxReplyBytes;
     // When set, the request is aborted as soon as this object is destroyed.
     QPointer<QObject> owner;
+};
+
+// The body of one reply, taken from it in pieces while it arrives so that no more than the limit
+// is ever held. Attaching bounds the reply's read buffer (kReplyReadBuffer), so Qt stops reading
+// the socket while it is full; each readyRead takes the buffered bytes in pieces of at most
+// kReplyReadPiece and checks the running total after each. A reply that announces a longer body or
+// delivers more than `maxBytes` is aborted at once and its body dropped: at most maxBytes +
+// kReplyReadPiece bytes are ever taken from a refused reply, and about kReplyReadBuffer more wait
+// inside Qt when the abort comes. Every reader of the network uses it (the two service clients
+// through sendHttp, and the picture fetches).
+class BoundedReplyBody {
+public:
+    static std::shared_ptr<BoundedReplyBody> attach(QNetworkReply *reply, qint64 maxBytes);
+
+    // Takes what is still buffered (what came with the end of the reply).
+    void takeRest();
+    bool tooLarge() const { return m_tooLarge; }
+    qint64 taken() const { return m_taken; }
+    QByteArray takeBody() { return std::exchange(m_body, {}); }
+
+private:
+    BoundedReplyBody(QNetworkReply *reply, qint64 maxBytes) : m_reply(reply), m_maxBytes(maxBytes) {}
+    void refuse();
+
+    QNetworkReply *m_reply;
+    qint64 m_maxBytes;
+    QByteArray m_body;
+    qint64 m_taken = 0;
+    bool m_tooLarge = false;
 };
 
 // A bearer token may go only to https, or to http on a loopback host (tests and the demo).

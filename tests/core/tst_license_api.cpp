@@ -6,6 +6,7 @@
 #include "test_util.h"
 
 #include <QNetworkAccessManager>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -138,14 +139,14 @@ private Q_SLOTS:
     void streamedReplyPastTheLimit()
     {
         // No length announced and a body far beyond the limit: the reply is cut off while it
-        // arrives, and the server gets to hand over little more than the limit.
+        // arrives (the bound on what is taken is tst_http_client's).
         StreamingHttpServer streaming(400LL << 20);
         QVERIFY(streaming.start());
+        QSignalSpy hungUp(&streaming, &StreamingHttpServer::clientHungUp);
         LicenseApi hostile(&nam, streaming.baseUrl());
         auto failure = awaitFailure(hostile.me("tok", "1.0.0", std::nullopt));
         QVERIFY(failureIs<NetworkException>(failure, [](const NetworkException &e) { QCOMPARE(e.message, "伺服器回應過大"); }));
-        QTest::qWait(100);
-        QVERIFY(streaming.sent() < kDefaultMaxReplyBytes + (32LL << 20));
+        QVERIFY(hungUp.count() == 1 || hungUp.wait());
     }
 
     void transportFailures()

@@ -43,6 +43,10 @@ void StreamingHttpServer::onConnection()
         }
     });
     connect(socket, &QTcpSocket::bytesWritten, this, &StreamingHttpServer::pump);
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        if (m_sent < m_bodyBytes)
+            Q_EMIT clientHungUp();
+    });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
 }
 

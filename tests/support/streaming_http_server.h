@@ -22,6 +22,10 @@ public:
     // Body bytes handed to the socket so far.
     qint64 sent() const { return m_sent; }
 
+Q_SIGNALS:
+    // The client closed the connection before the whole body was sent.
+    void clientHungUp();
+
 private:
     void onConnection();
     void pump();

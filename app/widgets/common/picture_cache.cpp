@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,7 @@ bool listPictureAllowed(const QString &address)
 struct PictureCache::Fetch {
     QString address;
     QPointer<QNetworkReply> reply;
+    std::shared_ptr<BoundedReplyBody> body;
     QTimer *deadline = nullptr;
     QSet<int> sides;
     QPointer<QFutureWatcher<Decoded>> decode;
@@ -107,10 +109,7 @@ void PictureCache::start(const QString &address, int side)
         else
             reply->abort();
     });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaxPictureBytes || total > kMaxPictureBytes)
-            reply->abort();
-    });
+    fetch->body = BoundedReplyBody::attach(reply, kMaxPictureBytes);
     connect(reply, &QNetworkReply::finished, this, [this, address] { onFinished(address); });
     fetch->deadline->start(kPictureTimeoutMs);
 }
@@ -125,13 +124,15 @@ void PictureCache::onFinished(const QString &address)
     fetch->deadline->stop();
     reply->disconnect(this);
     reply->deleteLater();
+    const std::shared_ptr<BoundedReplyBody> body = std::move(fetch->body);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
         fail(address);
         return;
     }
-    const QByteArray bytes = reply->read(kMaxPictureBytes + 1);
-    if (bytes.isEmpty() || bytes.size() > kMaxPictureBytes) {
+    body->takeRest();
+    const QByteArray bytes = body->takeBody();
+    if (bytes.isEmpty() || body->tooLarge()) {
         fail(address);
         return;
     }

@@ -1,5 +1,7 @@
 #include "widgets/common/picture_loader.h"
 
+#include "core/http_client.h"
+
 #include <QBuffer>
 #include <QCache>
 #include <QFutureWatcher>
@@ -10,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+#include <utility>
 #include <cmath>
 
 namespace tovalia {
@@ -131,10 +134,7 @@ void PictureLoader::startFetch()
     m_fetchStarted = true;
     m_reply = m_network->get(request);
     QNetworkReply *reply = m_reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-        if (received > kMaxPictureBytes || total > kMaxPictureBytes)
-            reply->abort();
-    });
+    m_body = BoundedReplyBody::attach(reply, kMaxPictureBytes);
     connect(reply, &QNetworkReply::finished, this, &PictureLoader::onFinished);
     m_deadline->start(kPictureTimeoutMs);
 }
@@ -148,6 +148,7 @@ void PictureLoader::cancelFetch()
         decode->disconnect(this);
         decode->deleteLater();
     }
+    m_body = nullptr;
     if (QNetworkReply *reply = m_reply) {
         m_reply = nullptr;
         reply->disconnect(this);
@@ -165,9 +166,11 @@ void PictureLoader::onFinished()
     m_deadline->stop();
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const std::shared_ptr<BoundedReplyBody> body = std::exchange(m_body, nullptr);
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-        const QByteArray bytes = reply->read(kMaxPictureBytes + 1);
-        if (bytes.size() <= kMaxPictureBytes) {
+        body->takeRest();
+        const QByteArray bytes = body->takeBody();
+        if (!body->tooLarge()) {
             // Decoding can take long for a large picture: never on this thread.
             m_decodeSide = m_side();
             auto *decode = new QFutureWatcher<QImage>(this);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -17,6 +18,8 @@ template <typename T>
 class QFutureWatcher;
 
 namespace tovalia {
+
+class BoundedReplyBody;
 
 // Whether a picture address may be fetched: http or https with a host and no user information.
 bool avatarPictureAllowed(const QString &address);
@@ -66,6 +69,7 @@ private:
     std::function<int()> m_side;
     QString m_address;
     QPointer<QNetworkReply> m_reply;
+    std::shared_ptr<BoundedReplyBody> m_body;
     QTimer *m_deadline = nullptr;
     // The decode of the current address on a worker thread; its result is dropped once the
     // address changed or the loader is gone.
