@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the non-GUI and host tests with AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-asan/ and runs them. Any report fails the run: undefined behaviour stops the test at once,
+# Builds every test program with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/
+# and runs them. Any report fails the run: undefined behaviour stops the test at once,
 # and leaks are reported when a test program ends.
 # Usage: scripts/sanitize.sh [--jobs N] [extra ctest arguments]
 set -euo pipefail
@@ -16,14 +16,12 @@ fi
 ensure_packages
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 
-# The folders whose tests run here; the widget tests stay out (their cost is mostly painting).
-suites=(tests/core tests/models tests/runner)
-targets=()
-for dir in "${suites[@]}"; do
-  for src in "$dir"/tst_*.cpp; do
-    [ -e "$src" ] && targets+=("$(basename "$src" .cpp)")
-  done
-done
+# Every test program, the widget tests included (offscreen), and the demo service, whose fakes
+# serve every test.
+targets=(tovalia-demo-service)
+while IFS= read -r src; do
+  targets+=("$(basename "$src" .cpp)")
+done < <(find tests -name 'tst_*.cpp' | sort)
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 # The build type's own flags are replaced so that they do not bring -O2 -DNDEBUG back; the tests
@@ -42,5 +40,4 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-regex="^($(IFS='|'; echo "${targets[*]}"))\$"
-ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -R "$regex" "$@"
+ctest --test-dir build-asan --output-on-failure --parallel "$jobs" "$@"

@@ -389,7 +389,7 @@ private Q_SLOTS:
         const Json account = {{"email", kEmail}, {"workspaces", Json::array({workspace("w1")})}};
         Json reply = account;
         reply["token"] = server->openSession(kEmail).toStdString();
-        server->script(route, FakeReply::ok(reply).after(2000));
+        server->script(route, FakeReply::ok(reply).heldUntil("signed-out"));
         const auto ignoreResult = [](QCoro::Task<std::optional<QString>> task) -> QCoro::Task<void> {
             co_await std::move(task);
         };
@@ -404,6 +404,7 @@ private Q_SLOTS:
         });
         signedOut = true;
         await(auth->logout());
+        server->release("signed-out");
         await(std::move(waiting));
         store->settle();
 

@@ -619,7 +619,7 @@ private Q_SLOTS:
         // unless a check is still running.)
         while (ws->cfState() == QStringLiteral("waiting")) {
             ws->onCfTick();
-            QTRY_VERIFY(!ws->cfChecking());
+            QVERIFY(waitUntil([&] { return !ws->cfChecking(); }));
         }
         QCOMPARE(ws->cfTicks(), 901);
         QCOMPARE(ws->cfState(), "failed");

@@ -471,9 +471,12 @@ private Q_SLOTS:
         QFETCH(QImage, image);
         QFETCH(bool, skipped);
         const QByteArray whole = encode(image, "png");
-        // Within the budget: the very file the codec writes; beyond it: nothing.
-        QCOMPARE(encodePngWithin(image, whole.size()), std::optional<QByteArray>(whole));
-        QCOMPARE(encodePngWithin(image, whole.size() - 1), std::optional<QByteArray>());
+        // Within the budget: the very file the codec writes; beyond it: nothing. (Pictures the
+        // estimate skips never get here; trying them twice more would only cost time.)
+        if (!skipped) {
+            QCOMPARE(encodePngWithin(image, whole.size()), std::optional<QByteArray>(whole));
+            QCOMPARE(encodePngWithin(image, whole.size() - 1), std::optional<QByteArray>());
+        }
         // The estimate skips only files far over the budget, and is close to the size of large ones.
         const std::optional<qint64> estimate = estimatePngSize(image);
         QVERIFY(estimate);

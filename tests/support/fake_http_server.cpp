@@ -1,5 +1,7 @@
 #include "fake_http_server.h"
 
+#include <utility>
+
 #include <QHttpServerRequest>
 #include <QFile>
 #include <QMetaEnum>
@@ -88,6 +90,13 @@ FakeReply FakeReply::after(int ms) const
 {
     FakeReply r = *this;
     r.delayMs = ms;
+    return r;
+}
+
+FakeReply FakeReply::heldUntil(const QString &name) const
+{
+    FakeReply r = *this;
+    r.gate = name;
     return r;
 }
 
@@ -190,6 +199,10 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
         m_parked.append(responder);
         return true;
     }
+    if (!reply.gate.isEmpty() && !m_released.contains(reply.gate)) {
+        m_held.append({responder, QPointer<QTcpSocket>(socket), reply});
+        return true;
+    }
     if (reply.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
         QTimer::singleShot(reply.delayMs, this, [this, responder, guard, reply] { respond(responder, guard, reply); });
@@ -197,6 +210,18 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     }
     respond(responder, socket, reply);
     return true;
+}
+
+void FakeHttpServer::release(const QString &gate)
+{
+    m_released.insert(gate);
+    const QList<Held> held = std::exchange(m_held, {});
+    for (const Held &h : held) {
+        if (h.reply.gate == gate)
+            respond(h.responder, h.socket, h.reply);
+        else
+            m_held.append(h);
+    }
 }
 
 void FakeHttpServer::respond(std::shared_ptr<QHttpServerResponder> responder, QPointer<QTcpSocket> socket,

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <deque>
 #include <functional>
@@ -40,6 +41,7 @@ struct FakeReply {
     QByteArray contentType = "application/json";
     int delayMs = 0;
     bool neverAnswer = false;
+    QString gate; // held until the server's release(gate)
 
     static FakeReply json(const Json &v, int status = 200);
     static FakeReply raw(QByteArray body, int status, QByteArray contentType = "text/html");
@@ -47,6 +49,8 @@ struct FakeReply {
     static FakeReply error(int status, const QString &code, const QString &message = {});
     static FakeReply hang();
     FakeReply after(int ms) const;
+    // Held until the test calls release(gate) on the server: an order of events without a clock.
+    FakeReply heldUntil(const QString &gate) const;
 };
 
 using FakeHandler = std::function<FakeReply(const RecordedRequest &)>;
@@ -68,6 +72,9 @@ public:
     void script(const QString &route, FakeReply reply);
     // The standing answer of a route.
     void on(const QString &route, FakeHandler handler);
+
+    // Answers every reply held by `gate`, and those that arrive later at once.
+    void release(const QString &gate);
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<RecordedRequest> requestsFor(const QString &route) const;
@@ -95,6 +102,13 @@ private:
     QHash<QString, std::deque<FakeReply>> m_scripts;
     QHash<QString, FakeHandler> m_handlers;
     QList<std::shared_ptr<QHttpServerResponder>> m_parked; // requests that never get an answer
+    struct Held {
+        std::shared_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> socket;
+        FakeReply reply;
+    };
+    QList<Held> m_held;
+    QSet<QString> m_released;
 };
 
 QueryPairs decodeFormQuery(const QByteArray &raw);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -97,6 +98,25 @@ bool failureIs(std::exception_ptr e, const std::function<void(const E &)> &check
     } catch (...) {
         return false;
     }
+}
+
+// Runs the event loop until `done()` holds, looking again after every batch of events instead of
+// at fixed steps (QTRY_ sleeps 50 ms between looks); false when `timeoutMs` passed first.
+template <typename Pred>
+bool waitUntil(Pred done, int timeoutMs = 5000)
+{
+    if (done())
+        return true;
+    QTimer wake; // its time-out is an event too, so the wait below always ends
+    wake.setSingleShot(true);
+    wake.start(timeoutMs);
+    while (!done()) {
+        if (!wake.isActive())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
 }
 
 // A loopback port nobody listens on (it was free a moment ago): connections to it are refused.
