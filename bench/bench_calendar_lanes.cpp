@@ -4,7 +4,7 @@
 // core).
 //
 //   bench_calendar_lanes
-#include "models/calendar_layout.h"
+#include "models/booking/calendar_layout.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

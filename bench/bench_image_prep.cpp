@@ -12,9 +12,9 @@
 //       result written to OUT; prints "mime quality bytes wall_ms peak_mib". --quality Q encodes
 //       the render at that JPEG quality instead of running the ladder; --full-decode decodes at full
 //       size even when the decoder could reduce (the way a picture was read before reduced decoding).
-#include "models/image_decode.h"
-#include "models/image_prep.h"
-#include "models/image_resample.h"
+#include "models/richmenu/image_decode.h"
+#include "models/richmenu/image_prep.h"
+#include "models/richmenu/image_resample.h"
 #include "core/jpeg_encoder.h"
 
 #include <QBuffer>

@@ -4,7 +4,7 @@
 // with the signals the merge sent (row moves, inserts and changes; never a reset).
 //
 //   bench_inbox_list
-#include "models/inbox_list_model.h"
+#include "models/inbox/inbox_list_model.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "core/http_client.h"
 #include "core/task_util.h"
-#include "core/worker_api.h"
+#include "core/worker_envelope.h"
 #include "core/workspace_models.h"
 
 #include <QCoreApplication>
@@ -249,7 +249,7 @@ QCoro::Task<void> CrossOaWatcher::pollOne(QString workspaceId)
         if (!self)
             co_return;
         const QUrl url(credential.workerUrl + u"/v1/status"_s);
-        WorkerApi::requireBearerTarget(url);
+        requireWorkerBearerTarget(url);
         HttpCall call;
         call.request = QNetworkRequest(url);
         call.request.setRawHeader("Authorization", "Bearer " + credential.token.toUtf8());

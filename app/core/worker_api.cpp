@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/http_client.h"
 #include "core/ui_text.h"
+#include "core/worker_envelope.h"
 #include "core/workspace_controller.h"
 
 #include <QCoreApplication>
@@ -23,9 +24,6 @@ namespace {
 constexpr UiText uiText{"WorkerApi"};
 
 const QByteArray kJson = "application/json"_ba;
-
-NetworkException timeoutFailure() { return NetworkException(uiText("連線雲端客服逾時，請稍後再試")); }
-NetworkException connectionFailure() { return NetworkException(uiText("無法連線到雲端客服，請檢查網路")); }
 
 // Waits for `task` at most `limit`. None when the time ran out first; the task itself runs on
 // and its result is dropped.
@@ -66,34 +64,6 @@ QCoro::Task<std::optional<T>> withinDeadline(QCoro::Task<T> task, std::chrono::m
     if (state->error)
         std::rethrow_exception(state->error);
     co_return std::move(state->value);
-}
-
-// Transport failures in the cloud service's words.
-void throwTransportFailure(HttpOutcome::Failure failure)
-{
-    switch (failure) {
-    case HttpOutcome::Failure::Timeout:
-        throw timeoutFailure();
-    case HttpOutcome::Failure::Connection:
-        throw connectionFailure();
-    case HttpOutcome::Failure::Tls:
-        throw NetworkException(uiText("安全連線失敗，請確認電腦時間是否正確"));
-    case HttpOutcome::Failure::TooLarge:
-        throw NetworkException(uiText("伺服器回應過大"));
-    case HttpOutcome::Failure::None:
-        break;
-    }
-}
-
-// The reply body as a JSON object, or the failure for an unreadable body at that status.
-Json objectOrFailure(int status, const QByteArray &body)
-{
-    std::optional<Json> obj = parseJsonObject(body);
-    if (obj)
-        return std::move(*obj);
-    if (status < 500)
-        throw ApiException(u"bad_response"_s, uiText("雲端客服回應格式錯誤（%1）").arg(status), status);
-    throw NetworkException(uiText("雲端客服暫時無法使用（%1）").arg(status));
 }
 
 QString base36(quint64 n) { return QString::number(n, 36); }
@@ -143,12 +113,6 @@ std::unique_ptr<WorkerApi> WorkerApi::at(WorkspaceController *ws, QNetworkAccess
 
 WorkerApi::~WorkerApi() = default;
 
-void WorkerApi::requireBearerTarget(const QUrl &url)
-{
-    if (!mayCarryBearer(url))
-        throw NetworkException(uiText("雲端客服的位址必須使用 https，已停止連線"));
-}
-
 WorkspaceController *WorkerApi::workspaceController() const { return m_ws.data(); }
 
 QString WorkerApi::baseUrl() const
@@ -186,20 +150,20 @@ QCoro::Task<WorkerApi::Exchange> WorkerApi::send(Call call)
     elapsed.start();
     // The address first: without one nothing is sent and no token is fetched.
     const QUrl url = uri(call.path, call.query);
-    requireBearerTarget(url);
+    requireWorkerBearerTarget(url);
     QPointer<WorkspaceController> ws = m_ws;
     QNetworkAccessManager *nam = m_nam;
     if (!ws)
-        throw connectionFailure();
+        throw workerConnectionFailure();
 
     std::optional<QString> token = co_await withinDeadline(ws->workerToken(), call.timeout);
     if (!token)
-        throw timeoutFailure();
+        throw workerTimeoutFailure();
     if (!self)
-        throw connectionFailure();
+        throw workerConnectionFailure();
     const auto remaining = call.timeout - std::chrono::milliseconds(elapsed.elapsed());
     if (remaining <= std::chrono::milliseconds(0))
-        throw timeoutFailure();
+        throw workerTimeoutFailure();
 
     HttpCall http;
     http.verb = call.verb;
@@ -219,13 +183,13 @@ QCoro::Task<WorkerApi::Exchange> WorkerApi::send(Call call)
     http.owner = this;
 
     const HttpOutcome out = co_await sendHttp(nam, std::move(http));
-    throwTransportFailure(out.failure);
+    throwWorkerTransportFailure(out.failure);
     co_return Exchange{out.status, out.body};
 }
 
 Json WorkerApi::readEnvelope(const Exchange &reply)
 {
-    Json obj = objectOrFailure(reply.status, reply.body);
+    Json obj = workerObjectOrFailure(reply.status, reply.body);
     const Json &ok = member(obj, "ok");
     if (ok.is_boolean() && ok.get<bool>())
         return obj;
@@ -243,7 +207,7 @@ QCoro::Task<Json> WorkerApi::sendJson(Call call)
     QPointer<WorkerApi> self(this);
     const Exchange reply = co_await send(std::move(call));
     if (!self)
-        throw connectionFailure();
+        throw workerConnectionFailure();
     co_return readEnvelope(reply);
 }
 
@@ -260,7 +224,7 @@ QCoro::Task<QString> WorkerApi::getText(QString path, std::optional<QueryPairs> 
     Call call{"GET"_ba, std::move(path), std::move(query), std::nullopt, std::nullopt, {}, kDefaultTimeout};
     const Exchange reply = co_await send(std::move(call));
     if (!self)
-        throw connectionFailure();
+        throw workerConnectionFailure();
     if (reply.status >= 400)
         readEnvelope(reply);
     co_return QString::fromUtf8(reply.body);
@@ -272,7 +236,7 @@ QCoro::Task<std::optional<QByteArray>> WorkerApi::getBytes(QString path)
     Call call{"GET"_ba, std::move(path), std::nullopt, std::nullopt, std::nullopt, {}, kDefaultTimeout, kMaxDownloadBytes};
     const Exchange reply = co_await send(std::move(call));
     if (!self)
-        throw connectionFailure();
+        throw workerConnectionFailure();
     if (reply.status == 404)
         co_return std::nullopt;
     if (reply.status >= 400)
@@ -320,20 +284,5 @@ QCoro::Task<Json> WorkerApi::postBytes(QByteArray bytes, std::optional<QByteArra
     co_return co_await sendJson(std::move(call));
 }
 
-QCoro::Task<WorkerReply> WorkerApi::getObjectOnce(QNetworkAccessManager *nam, QUrl url, QString token,
-                                                  Timeout timeout, QObject *owner)
-{
-    requireBearerTarget(url);
-    HttpCall http;
-    http.verb = "GET"_ba;
-    http.request = QNetworkRequest(url);
-    http.request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    http.request.setRawHeader("Accept", "application/json");
-    http.deadline = timeout;
-    http.owner = owner;
-    const HttpOutcome out = co_await sendHttp(nam, std::move(http));
-    throwTransportFailure(out.failure);
-    co_return WorkerReply{out.status, objectOrFailure(out.status, out.body)};
-}
 
 } // namespace tovalia

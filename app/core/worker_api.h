@@ -6,6 +6,7 @@
 #include "core/form_encoding.h"
 #include "core/http_client.h"
 #include "core/json.h"
+#include "core/worker_envelope.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -31,10 +32,6 @@ using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 QString newRequestKey(const Clock &clock);
 
 // A cloud-service reply whose body is a JSON object, whatever its status.
-struct WorkerReply {
-    int status = 0;
-    Json object;
-};
 
 class WorkerApi : public QObject {
     Q_OBJECT
@@ -80,16 +77,6 @@ public:
 
     // A request key read from the workspace controller's clock.
     QString newRequestKey() const;
-
-    // Throws NetworkException when `url` may not carry the worker token: https only, plain http
-    // only on a loopback host.
-    static void requireBearerTarget(const QUrl &url);
-
-    // One GET of a full cloud-service address with the bearer token, asking for JSON, for the
-    // workspace controller's status read: the reply object whatever its status, or the transport
-    // and unreadable-body failures of the envelope.
-    static QCoro::Task<WorkerReply> getObjectOnce(QNetworkAccessManager *nam, QUrl url, QString token,
-                                                  Timeout timeout, QObject *owner);
 
 private:
     struct Exchange {

@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "core/task_util.h"
 #include "core/ui_text.h"
-#include "core/worker_api.h"
+#include "core/worker_envelope.h"
 #include "core/roles.h"
 
 #include <QCoreApplication>
@@ -233,11 +233,11 @@ QCoro::Task<void> WorkspaceController::refreshCloud()
     try {
         const QUrl url(base + u"/v1/status"_s);
         // An address that may not carry the token fails before the token is fetched.
-        WorkerApi::requireBearerTarget(url);
+        requireWorkerBearerTarget(url);
         const QString token = co_await workerToken();
         if (!self)
             co_return;
-        const WorkerReply reply = co_await WorkerApi::getObjectOnce(m_nam, url, token, kStatusTimeout, this);
+        const WorkerReply reply = co_await getWorkerObjectOnce(m_nam, url, token, kStatusTimeout, this);
         if (!self)
             co_return;
         const Json &ok = member(reply.object, "ok");

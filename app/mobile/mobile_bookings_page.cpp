@@ -6,13 +6,13 @@
 #include "core/task_util.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
-#include "pages/bookings_page.h"
+#include "pages/booking/bookings_page.h"
 #include "theme/booking_tone.h"
 #include "theme/theme_manager.h"
-#include "widgets/booking_data.h"
-#include "widgets/booking_kit.h"
-#include "widgets/booking_views.h"
-#include "widgets/cloud_guard.h"
+#include "models/booking/booking_store.h"
+#include "widgets/booking/booking_appearance.h"
+#include "widgets/booking/booking_state_views.h"
+#include "widgets/shell/cloud_guard.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -302,7 +302,7 @@ void MobileDayChip::paintEvent(QPaintEvent *)
 MobileBookingsBody::MobileBookingsBody(WorkspaceController *ws, QWidget *parent)
     : QWidget(parent), m_ws(ws), m_clock(ws && ws->clock() ? ws->clock() : SystemClock::instance())
 {
-    m_data = new BookingData(ws, nullptr, this);
+    m_data = new BookingStore(ws, nullptr, this);
     m_selected = taipeiToday(*m_clock);
 
     auto *outer = new QVBoxLayout(this);

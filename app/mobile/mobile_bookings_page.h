@@ -5,7 +5,7 @@
 // back to the front; it serves the bookings page's open request too.
 #pragma once
 
-#include "models/booking_models.h"
+#include "models/booking/booking_models.h"
 
 #include <QAbstractButton>
 #include <QAbstractListModel>
@@ -26,7 +26,7 @@ class QToolButton;
 
 namespace tovalia {
 
-class BookingData;
+class BookingStore;
 class Callout;
 class Clock;
 class CloudGuard;
@@ -116,7 +116,7 @@ public:
     explicit MobileBookingsBody(WorkspaceController *ws, QWidget *parent = nullptr);
     ~MobileBookingsBody() override;
 
-    BookingData *data() const { return m_data; }
+    BookingStore *data() const { return m_data; }
     QDateTime today() const;
     QDateTime selectedDay() const { return m_selected; }
     QDateTime weekStart() const;
@@ -159,7 +159,7 @@ private:
 
     QPointer<WorkspaceController> m_ws;
     Clock *m_clock;
-    BookingData *m_data = nullptr;
+    BookingStore *m_data = nullptr;
     QDateTime m_selected;
     QList<Booking> m_bookings;
     bool m_loading = true;

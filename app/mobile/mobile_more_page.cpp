@@ -6,16 +6,16 @@
 #include "core/ui_text.h"
 #include "core/workspace_controller.h"
 #include "mobile/delete_account_dialog.h"
-#include "models/oa_switcher_model.h"
+#include "models/shell/oa_switcher_model.h"
 #include "theme/theme_manager.h"
-#include "widgets/app_update.h"
+#include "widgets/shell/app_update.h"
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/mobile_blocks.h"
-#include "widgets/confirm_logout.h"
+#include "widgets/shell/confirm_logout.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>

@@ -8,7 +8,7 @@
 #include "screens/workspace_picker_screen.h"
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
-#include "widgets/app_update.h"
+#include "widgets/shell/app_update.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"

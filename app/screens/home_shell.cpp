@@ -5,8 +5,8 @@
 #include "screens/shell_state.h"
 #include "screens/shell_view.h"
 #include "screens/workspace_picker_screen.h"
-#include "widgets/cloud_guard.h"
-#include "widgets/shell_page_stack.h"
+#include "widgets/shell/cloud_guard.h"
+#include "widgets/common/shell_page_stack.h"
 
 #include <QStackedLayout>
 #include <QVBoxLayout>

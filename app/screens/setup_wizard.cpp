@@ -3,7 +3,7 @@
 #include "core/workspace_controller.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
-#include "widgets/shell_page_stack.h"
+#include "widgets/common/shell_page_stack.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

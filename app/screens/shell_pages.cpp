@@ -1,16 +1,16 @@
 #include "screens/shell_pages.h"
 
 #include "core/ui_text.h"
-#include "pages/bookings_page.h"
-#include "pages/customers_page.h"
+#include "pages/booking/bookings_page.h"
+#include "pages/customer/customers_page.h"
 #include "pages/dashboard_page.h"
-#include "pages/inbox_page.h"
-#include "pages/knowledge_page.h"
+#include "pages/inbox/inbox_page.h"
+#include "pages/ai/knowledge_page.h"
 #include "pages/reports_page.h"
 #include "pages/rich_menu_page.h"
 #include "pages/settings_page.h"
 #include "pages/staff_page.h"
-#include "widgets/cloud_guard.h"
+#include "widgets/shell/cloud_guard.h"
 #include "widgets/common/icons.h"
 
 #include <QCoreApplication>

@@ -9,10 +9,10 @@
 #include "core/task_util.h"
 #include "core/ui_prefs.h"
 #include "core/workspace_controller.h"
-#include "pages/bookings_page.h"
-#include "pages/inbox_page.h"
+#include "pages/booking/bookings_page.h"
+#include "pages/inbox/inbox_page.h"
 #include "widgets/common/shared_quota.h"
-#include "widgets/shell_header_host.h"
+#include "widgets/shell/shell_header_host.h"
 
 namespace tovalia {
 

@@ -5,11 +5,11 @@
 #include "core/ui_text.h"
 #include "core/workspace_controller.h"
 #include "screens/shell_state.h"
-#include "widgets/app_update.h"
+#include "widgets/shell/app_update.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/migration_banner.h"
-#include "widgets/shell_banner.h"
+#include "widgets/shell/migration_banner.h"
+#include "widgets/shell/shell_banner.h"
 
 #include <QPointer>
 #include <QPushButton>

@@ -9,12 +9,12 @@
 #include "core/ui_text.h"
 #include "core/workspace_controller.h"
 #include "screens/shell_state.h"
-#include "widgets/command_palette.h"
-#include "widgets/confirm_logout.h"
-#include "widgets/create_oa_dialog.h"
-#include "widgets/oa_switcher.h"
-#include "widgets/oa_switcher_picker.h"
-#include "widgets/sidebar.h"
+#include "widgets/shell/command_palette.h"
+#include "widgets/shell/confirm_logout.h"
+#include "widgets/shell/create_oa_dialog.h"
+#include "widgets/shell/oa_switcher.h"
+#include "widgets/shell/oa_switcher_picker.h"
+#include "widgets/shell/sidebar.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -1,6 +1,5 @@
 #include "theme/app_style.h"
 
-#include "theme/theme_manager.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -75,17 +74,17 @@ void strokeRounded(QPainter *p, const QRectF &r, qreal radius, const QColor &c, 
 
 } // namespace
 
-AppStyle::AppStyle(ThemeManager *manager)
-    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), m_manager(manager),
-      m_theme(manager ? manager->theme() : AppTheme::light())
+AppStyle::AppStyle(const AppTheme &theme, std::function<void(const QPalette &)> systemPalette)
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), m_systemPaletteHook(std::move(systemPalette)),
+      m_theme(theme)
 {
 }
 
 void AppStyle::polish(QPalette &palette)
 {
     m_systemPalette = palette;
-    if (m_manager)
-        m_manager->noteSystemPalette(palette);
+    if (m_systemPaletteHook)
+        m_systemPaletteHook(palette);
     palette = m_theme.palette();
 }
 

@@ -9,10 +9,9 @@
 #include <QPalette>
 #include <QPointer>
 #include <QProxyStyle>
+#include <functional>
 
 namespace tovalia {
-
-class ThemeManager;
 
 // The kind of a QPushButton, as a dynamic property: "filled", "outlined" (the default) or "text".
 inline constexpr char kButtonKindProperty[] = "tovaliaButtonKind";
@@ -22,14 +21,16 @@ inline constexpr char kInputErrorProperty[] = "tovaliaInputError";
 class AppStyle : public QProxyStyle {
     Q_OBJECT
 public:
-    explicit AppStyle(ThemeManager *manager);
+    // `systemPalette` hears of every palette the platform offers (the theme manager's check of
+    // the desktop's lightness).
+    AppStyle(const AppTheme &theme, std::function<void(const QPalette &)> systemPalette);
 
     void setTheme(const AppTheme &theme) { m_theme = theme; }
     const AppTheme &theme() const { return m_theme; }
     // The palette the platform offered when Qt last rebuilt the base palette.
     QPalette lastSystemPalette() const { return m_systemPalette; }
     // The manager has gone; the style keeps the last theme.
-    void detach() { m_manager = nullptr; }
+    void detach() { m_systemPaletteHook = nullptr; }
 
     void polish(QPalette &palette) override;
     void polish(QWidget *widget) override;
@@ -53,7 +54,7 @@ public:
                   QStyleHintReturn *returnData = nullptr) const override;
 
 private:
-    ThemeManager *m_manager = nullptr;
+    std::function<void(const QPalette &)> m_systemPaletteHook;
     AppTheme m_theme;
     QPalette m_systemPalette;
 };

@@ -33,7 +33,7 @@ ThemeManager::ThemeManager(const Options &options, QObject *parent)
 
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (app && m_options.installStyle) {
-        m_style = new AppStyle(this); // no QObject parent: the application owns it
+        m_style = new AppStyle(theme(), [this](const QPalette &palette) { noteSystemPalette(palette); }); // no QObject parent: the application owns it
         QApplication::setStyle(m_style); // the application owns the style from here on
         app->setFont(appFont(TextRole::bodyMedium));
         QApplication::setFont(appFont(TextRole::labelLarge), "QPushButton");

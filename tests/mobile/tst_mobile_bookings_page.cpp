@@ -3,10 +3,10 @@
 #include "fake_booking_service.h"
 #include "fake_cloud_service.h"
 #include "mobile/mobile_bookings_page.h"
-#include "pages/bookings_page.h"
+#include "pages/booking/bookings_page.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
-#include "widgets/booking_data.h"
+#include "models/booking/booking_store.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/mobile_blocks.h"
@@ -110,10 +110,10 @@ private Q_SLOTS:
         createdOn.clear();
         createAnswer = true;
         BookingPageDialogs::replace(
-            {[](QWidget *, BookingData *, std::optional<qint64>, std::optional<QDateTime> date) {
+            {[](QWidget *, BookingStore *, std::optional<qint64>, std::optional<QDateTime> date) {
                  return recordedCreate(date);
              },
-             [](QWidget *, BookingData *, Booking b) { return recordedDetail(std::move(b)); }});
+             [](QWidget *, BookingStore *, Booking b) { return recordedDetail(std::move(b)); }});
         BookingsPage::openRequest().set(std::nullopt);
     }
 

@@ -12,11 +12,11 @@
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "theme/theme_manager.h"
-#include "widgets/command_palette.h"
+#include "widgets/shell/command_palette.h"
 #include "widgets/common/app_dialog.h"
-#include "widgets/confirm_logout.h"
-#include "widgets/create_oa_dialog.h"
-#include "widgets/sidebar.h"
+#include "widgets/shell/confirm_logout.h"
+#include "widgets/shell/create_oa_dialog.h"
+#include "widgets/shell/sidebar.h"
 #include "workspace_json.h"
 
 #include <QLineEdit>

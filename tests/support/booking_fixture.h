@@ -1,21 +1,19 @@
 // What the booking screens' tests stand on: a signed-in shop owner of one deployed workspace on a
-// fake cloud service with the booking back end, and the booking store over it. Header-only: it
-// needs the widgets library, which the rest of the test support does without.
+// fake cloud service with the booking back end, and the booking store over it. Header-only, and
+// window-free: the views' tests add a window (booking_view_fixture.h).
 #pragma once
 
 #include "fake_booking_service.h"
-#include "widgets/booking_data.h"
+#include "models/booking/booking_store.h"
 #include "workspace_fixture.h"
 
-#include <QWidget>
 #include <memory>
 
 namespace tovalia::test {
 
 struct BookingFixture : WorkspaceFixture {
     FakeBookingService *fake = nullptr; // owned by the cloud
-    std::unique_ptr<BookingData> data;
-    std::unique_ptr<QWidget> window;
+    std::unique_ptr<BookingStore> data;
 
     // The account server and a listening cloud service with the booking back end; false when
     // either cannot listen. Routes of other fakes go on the cloud before `signInToShop`.
@@ -32,22 +30,12 @@ struct BookingFixture : WorkspaceFixture {
     void signInToShop(const Json &workspace)
     {
         signInTo(workspace);
-        data = std::make_unique<BookingData>(ws.get(), api.get());
+        data = std::make_unique<BookingStore>(ws.get(), api.get());
     }
 
-    // A shown window of `width` × `height` for the views under test.
-    QWidget *openWindow(int width, int height)
-    {
-        window = std::make_unique<QWidget>();
-        window->resize(width, height);
-        window->show();
-        return window.get();
-    }
-
-    // Ends it all, the views first and the account server last.
+    // Ends it all, the store first and the account server last.
     void endBookingFixture()
     {
-        window.reset();
         data.reset();
         fake = nullptr;
         endWorkspace();

@@ -3,7 +3,7 @@
 #include "demo_ai.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
-#include "widgets/ai_stores.h"
+#include "models/ai/ai_stores.h"
 #include "workspace_json.h"
 
 #include <QtTest>

@@ -5,9 +5,9 @@
 #include "fake_settings_service.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
-#include "widgets/ai_kb_dialogs.h"
-#include "widgets/ai_stores.h"
-#include "widgets/ai_tester_tab.h"
+#include "widgets/ai/ai_kb_dialogs.h"
+#include "models/ai/ai_stores.h"
+#include "widgets/ai/ai_tester_tab.h"
 #include "workspace_json.h"
 
 #include <QtTest>

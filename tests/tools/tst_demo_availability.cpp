@@ -1,4 +1,5 @@
 #include "demo_availability.h"
+#include "models/booking/schedule_models.h"
 #include "demo_bookings.h"
 #include "demo_calendar.h"
 
@@ -8,7 +9,7 @@
 #include "manual_clock.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
-#include "widgets/booking_data.h"
+#include "models/booking/booking_store.h"
 #include "workspace_json.h"
 
 #include <QtTest>
@@ -213,7 +214,7 @@ private Q_SLOTS:
         WorkspaceController ws(auth.get(), &nam, &clock);
         await(ws.load());
         WorkerApi api(&ws, &nam);
-        BookingData data(&ws, &api);
+        BookingStore data(&ws, &api);
         await(data.loadMeta());
 
         // The fixture's clock: Saturday 2025-12-06, 13:46 in Taipei.

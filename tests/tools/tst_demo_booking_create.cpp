@@ -5,7 +5,7 @@
 #include "core/workspace_controller.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
-#include "widgets/booking_data.h"
+#include "models/booking/booking_store.h"
 #include "workspace_json.h"
 
 #include <QNetworkReply>
@@ -22,7 +22,7 @@ class TestDemoBookingCreate : public QObject, SignedInFixture {
     std::unique_ptr<FakeCloudService> cloud;
     std::unique_ptr<WorkspaceController> ws;
     std::unique_ptr<WorkerApi> api;
-    std::unique_ptr<BookingData> data;
+    std::unique_ptr<BookingStore> data;
 
 private Q_SLOTS:
     void init()
@@ -38,7 +38,7 @@ private Q_SLOTS:
         ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
         await(ws->load());
         api = std::make_unique<WorkerApi>(ws.get(), &nam);
-        data = std::make_unique<BookingData>(ws.get(), api.get());
+        data = std::make_unique<BookingStore>(ws.get(), api.get());
     }
 
     void cleanup()

@@ -6,8 +6,8 @@
 #include "manual_clock.h"
 #include "memory_secure_store.h"
 #include "test_util.h"
-#include "widgets/booking_data.h"
-#include "widgets/cloud_guard.h"
+#include "models/booking/booking_store.h"
+#include "widgets/shell/cloud_guard.h"
 
 #include <QNetworkAccessManager>
 #include <QtTest>
@@ -27,7 +27,7 @@ class TestDemoBookingSettings : public QObject {
     std::unique_ptr<AuthController> auth;
     std::unique_ptr<WorkspaceController> ws;
     std::unique_ptr<WorkerApi> api;
-    std::unique_ptr<BookingData> data;
+    std::unique_ptr<BookingStore> data;
 
     void openShop(const QString &workspaceId)
     {
@@ -40,7 +40,7 @@ class TestDemoBookingSettings : public QObject {
         ws = std::make_unique<WorkspaceController>(auth.get(), &nam, clock.get());
         await(ws->load());
         api = std::make_unique<WorkerApi>(ws.get(), &nam);
-        data = std::make_unique<BookingData>(ws.get(), api.get());
+        data = std::make_unique<BookingStore>(ws.get(), api.get());
         await(data->loadMeta());
         QVERIFY(data->loaded());
     }

@@ -1,4 +1,5 @@
 #include "demo_bookings.h"
+#include "models/booking/schedule_models.h"
 #include "demo_calendar.h"
 #include "demo_data.h"
 
@@ -6,7 +7,7 @@
 #include "core/workspace_controller.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
-#include "widgets/booking_data.h"
+#include "models/booking/booking_store.h"
 #include "workspace_json.h"
 
 #include <QNetworkReply>
@@ -39,7 +40,7 @@ class TestDemoBookings : public QObject, SignedInFixture {
     std::unique_ptr<FakeCloudService> cloud;
     std::unique_ptr<WorkspaceController> ws;
     std::unique_ptr<WorkerApi> api;
-    std::unique_ptr<BookingData> data;
+    std::unique_ptr<BookingStore> data;
     // The fixture's clock: Saturday 2025-12-06, 13:46 in Taipei.
     const QDateTime today = day(2025, 12, 6);
 
@@ -58,7 +59,7 @@ private Q_SLOTS:
         ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
         await(ws->load());
         api = std::make_unique<WorkerApi>(ws.get(), &nam);
-        data = std::make_unique<BookingData>(ws.get(), api.get());
+        data = std::make_unique<BookingStore>(ws.get(), api.get());
         await(data->loadMeta());
     }
 

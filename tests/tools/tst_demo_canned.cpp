@@ -1,7 +1,7 @@
 #include "demo_canned.h"
 #include "demo_data.h"
 #include "demo_inbox.h"
-#include "models/inbox_models.h"
+#include "models/inbox/inbox_models.h"
 
 #include <QtTest>
 

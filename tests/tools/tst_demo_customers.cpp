@@ -1,7 +1,7 @@
 #include "demo_data.h"
 #include "demo_inbox.h"
 #include "fake_customer_store.h"
-#include "models/customer_models.h"
+#include "models/customer/customer_models.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "demo_data.h"
 #include "demo_inbox.h"
-#include "models/inbox_models.h"
+#include "models/inbox/inbox_models.h"
 
 #include <QImage>
 #include <QNetworkAccessManager>

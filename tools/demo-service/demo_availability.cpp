@@ -1,4 +1,5 @@
 #include "demo_availability.h"
+#include "models/booking/schedule_models.h"
 
 #include "fake_booking_service.h"
 

@@ -7,9 +7,9 @@
 #pragma once
 
 #include "fake_cloud_service.h"
-#include "models/booking_models.h"
-#include "models/booking_v9_models.h"
-#include "models/schedule_models.h"
+#include "models/booking/booking_models.h"
+#include "models/booking/booking_extras_models.h"
+#include "models/booking/schedule_models.h"
 
 #include <QDate>
 #include <QList>

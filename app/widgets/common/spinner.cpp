@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
+#include <QVariantAnimation>
 
 namespace tovalia {
 
@@ -111,5 +112,44 @@ void setButtonBusy(QAbstractButton *button, bool busy, SpinnerColorFn ring, bool
 }
 
 bool isButtonBusy(const QAbstractButton *button) { return button && button->property(kBusyProperty).toBool(); }
+
+SpinnerWidget::SpinnerWidget(int diameter, qreal stroke, SpinnerColorFn color, QWidget *parent)
+    : QWidget(parent), m_diameter(diameter), m_stroke(stroke), m_color(std::move(color))
+{
+    setFixedSize(diameter, diameter);
+}
+
+void SpinnerWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor color = m_color ? m_color(currentTheme()) : currentScheme().primary;
+    p.setPen(QPen(color, m_stroke, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    const qreal inset = m_stroke / 2;
+    p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), int(-ringAngle() * 16), 270 * 16);
+}
+
+void SpinnerWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_turn) {
+        // Only a clock for repaints: every spinner reads the one shared angle.
+        m_turn = new QVariantAnimation(this);
+        m_turn->setStartValue(0.0);
+        m_turn->setEndValue(1.0);
+        m_turn->setDuration(900);
+        m_turn->setLoopCount(-1);
+        connect(m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+    m_turn->start();
+}
+
+void SpinnerWidget::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_turn)
+        m_turn->stop();
+}
 
 } // namespace tovalia

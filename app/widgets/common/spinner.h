@@ -5,9 +5,11 @@
 #include "theme/app_theme.h"
 
 #include <QIcon>
+#include <QWidget>
 #include <functional>
 
 class QAbstractButton;
+class QVariantAnimation;
 
 namespace tovalia {
 
@@ -24,5 +26,25 @@ QIcon spinnerIcon(SpinnerColorFn color = {});
 // on the window while the button is busy (disabled controls cannot hold it).
 void setButtonBusy(QAbstractButton *button, bool busy, SpinnerColorFn ring = {}, bool keepText = false);
 bool isButtonBusy(const QAbstractButton *button);
+
+// The spinner as a widget of one diameter and stroke, turning while shown, in `color`'s colour
+// for the theme in force (default: primary).
+class SpinnerWidget : public QWidget {
+    Q_OBJECT
+public:
+    SpinnerWidget(int diameter, qreal stroke, SpinnerColorFn color = {}, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {m_diameter, m_diameter}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    int m_diameter;
+    qreal m_stroke;
+    SpinnerColorFn m_color;
+    QVariantAnimation *m_turn = nullptr;
+};
 
 } // namespace tovalia

@@ -10,6 +10,12 @@
 
 namespace tovalia {
 
+// Counts user-perceived characters (a combined emoji or a letter with its marks is one).
+int graphemeCount(const QString &text);
+// The first `count` user-perceived characters of `text`.
+QString graphemeLeft(const QString &text, int count);
+
+
 class TextLimit {
 public:
     enum class Unit { graphemes, utf16, codePoints };

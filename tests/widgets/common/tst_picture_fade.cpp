@@ -1,7 +1,7 @@
 // The fades painted from pictures: what they paint, what they leave and what ends them. Runs at
 // a device pixel ratio of 2, so that the pictures are seen to be taken at the screen's density.
 #include "widgets/common/picture_fade.h"
-#include "widgets/shell_fade.h"
+#include "widgets/shell/shell_fade.h"
 
 #include <QApplication>
 #include <QGraphicsEffect>

@@ -1,0 +1,84 @@
+// The customer register's records as the customer endpoints send them, read through the customer
+// model's own lenient readers: numbers as text, lists and objects as JSON text and missing keys
+// all give well-typed values. Records are values; `copyWith` makes a changed copy.
+#pragma once
+
+#include "core/json.h"
+#include "models/inbox/inbox_models.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tovalia {
+
+struct Customer {
+    qint64 id = 0;
+    QString lineUserId;
+    QString name;
+    QString displayName;
+    QString pictureUrl;
+    QString phone;
+    QString note;
+    QStringList tags;
+    bool blocked = false;
+    qint64 visitCount = 0;
+    qint64 noShowCount = 0;
+    qint64 cancelCount = 0;
+    qint64 totalSpent = 0;
+    std::optional<QDateTime> firstVisitAt;
+    std::optional<QDateTime> lastVisitAt;
+    bool followed = false;
+
+    static Customer fromJson(const Json &obj);
+    // The trimmed name, else the trimmed display name, else the trimmed phone, else "未命名顧客".
+    QString label() const;
+
+    // A copy with the given members replaced and every other member (the id too) kept.
+    struct Changes {
+        std::optional<QString> phone{};
+        std::optional<QString> note{};
+        std::optional<QStringList> tags{};
+        std::optional<bool> blocked{};
+    };
+    Customer copyWith(const Changes &changes) const;
+
+    bool operator==(const Customer &) const = default;
+};
+
+// One customer with the bookings of his LINE account or record.
+struct CustomerDetail {
+    Customer customer;
+    QList<UpcomingBooking> bookings;
+    std::optional<qint64> conversationId;
+
+    // Throws RecordFormatError when "bookings" is present but no list.
+    static CustomerDetail fromJson(const Json &obj);
+
+    // The bookings starting after `now` in a live state ("held", "pending", "confirmed",
+    // "checked_in"), earliest first.
+    QList<UpcomingBooking> upcoming(const QDateTime &now) const;
+    // Every other booking, latest first; a booking without a start last.
+    QList<UpcomingBooking> past(const QDateTime &now) const;
+    // The same bookings and conversation with another customer record.
+    CustomerDetail withCustomer(const Customer &customer) const;
+};
+
+// One tag of the shop's tag list with the number of customers carrying it.
+struct CustomerTag {
+    QString tag;
+    qint64 count = 0;
+
+    static CustomerTag fromJson(const Json &obj);
+    bool operator==(const CustomerTag &) const = default;
+};
+
+// "—" without an instant; "今天", "N 天前" up to 364 whole days back; the short date otherwise (a
+// day or more ahead included).
+QString daysAgo(const std::optional<QDateTime> &at, const QDateTime &now);
+// "yyyy/M/d" in local time, "—" without an instant.
+QString fmtShortDate(const std::optional<QDateTime> &at);
+
+} // namespace tovalia

@@ -1,0 +1,437 @@
+#include "models/inbox/inbox_list_model.h"
+
+#include "core/ui_text.h"
+
+#include <QSet>
+#include <algorithm>
+#include <limits>
+
+namespace tovalia {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr UiText uiText{"InboxList"};
+
+} // namespace
+
+QString inboxFilterLabel(InboxFilter filter)
+{
+    switch (filter) {
+    case InboxFilter::all:
+        return uiText("全部");
+    case InboxFilter::pending:
+        return uiText("待人工");
+    case InboxFilter::unread:
+        return uiText("未讀");
+    case InboxFilter::open:
+        return uiText("進行中");
+    case InboxFilter::closed:
+        return uiText("已結案");
+    }
+    return {};
+}
+
+QList<InboxFilter> inboxFilters()
+{
+    return {InboxFilter::all, InboxFilter::pending, InboxFilter::unread, InboxFilter::open, InboxFilter::closed};
+}
+
+QueryPairs inboxFilterQuery(InboxFilter filter, const QString &query, const std::optional<QString> &tag)
+{
+    QueryPairs q;
+    switch (filter) {
+    case InboxFilter::all:
+        q.append({u"status"_s, u"all"_s});
+        break;
+    case InboxFilter::pending:
+        q.append({u"status"_s, u"pending"_s});
+        break;
+    case InboxFilter::unread:
+        q.append({u"status"_s, u"all"_s});
+        q.append({u"unread"_s, u"1"_s});
+        break;
+    case InboxFilter::open:
+        q.append({u"status"_s, u"open"_s});
+        break;
+    case InboxFilter::closed:
+        q.append({u"status"_s, u"closed"_s});
+        break;
+    }
+    if (!query.isEmpty())
+        q.append({u"q"_s, query});
+    if (tag && !tag->isEmpty())
+        q.append({u"tag"_s, *tag});
+    return q;
+}
+
+bool inboxMatches(const Conversation &c, InboxFilter filter, const QString &query, const std::optional<QString> &tag)
+{
+    switch (filter) {
+    case InboxFilter::all:
+        break;
+    case InboxFilter::pending:
+        if (c.status != u"pending")
+            return false;
+        break;
+    case InboxFilter::unread:
+        if (c.unread < 1)
+            return false;
+        break;
+    case InboxFilter::open:
+        if (c.status != u"open")
+            return false;
+        break;
+    case InboxFilter::closed:
+        if (c.status != u"closed")
+            return false;
+        break;
+    }
+    if (tag && !c.tags.contains(*tag))
+        return false;
+    if (!query.isEmpty()) {
+        // Lower-case forms on both sides, as a plain substring test.
+        const QString q = query.toLower();
+        if (!c.name().toLower().contains(q) && !c.lastMessage.toLower().contains(q))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+qint64 sortKey(const Conversation &c)
+{
+    return c.lastMessageAt ? c.lastMessageAt->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+} // namespace
+
+bool inboxOrderBefore(const Conversation &a, const Conversation &b)
+{
+    const qint64 ka = sortKey(a);
+    const qint64 kb = sortKey(b);
+    return ka != kb ? ka > kb : a.id > b.id;
+}
+
+void sortConversations(QList<Conversation> &list)
+{
+    // The keys once per element: a date-time comparison is not free.
+    std::vector<std::pair<qint64, qsizetype>> keys;
+    keys.reserve(size_t(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i)
+        keys.emplace_back(sortKey(list.at(i)), i);
+    std::stable_sort(keys.begin(), keys.end(), [&list](const auto &x, const auto &y) {
+        return x.first != y.first ? x.first > y.first : list.at(x.second).id > list.at(y.second).id;
+    });
+    QList<Conversation> out;
+    out.reserve(list.size());
+    for (const auto &k : keys)
+        out.append(std::move(list[k.second]));
+    list = std::move(out);
+}
+
+QString relativeTime(const std::optional<QDateTime> &time, const QDateTime &now)
+{
+    if (!time || !time->isValid())
+        return {};
+    const QDateTime t = time->toLocalTime();
+    const QDateTime n = now.toLocalTime();
+    const qint64 secs = t.secsTo(n);
+    if (secs >= 0 && secs <= 59)
+        return uiText("剛剛");
+    if (secs >= 0 && secs / 60 <= 59)
+        return QString::number(secs / 60) + uiText(" 分鐘前");
+    if (t.date() == n.date())
+        return t.toString(u"HH:mm"_s);
+    if (t.date() == n.addSecs(-24 * 3600).date())
+        return uiText("昨天");
+    if (t.date().year() == n.date().year())
+        return u"%1/%2"_s.arg(t.date().month()).arg(t.date().day());
+    return u"%1/%2/%3"_s.arg(t.date().year()).arg(t.date().month()).arg(t.date().day());
+}
+
+QString conversationPreview(const QString &lastMessage)
+{
+    if (lastMessage.isEmpty())
+        return uiText("（尚無訊息）");
+    QString out = lastMessage;
+    out.replace(u"\r\n"_s, u" "_s);
+    out.replace(u'\n', u' ');
+    out.replace(u'\r', u' ');
+    out.replace(QChar(0x2028), u' ');
+    out.replace(QChar(0x2029), u' ');
+    return out;
+}
+
+// ---- ConversationListModel ----
+
+ConversationListModel::ConversationListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int ConversationListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : size();
+}
+
+QVariant ConversationListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Conversation &c = at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return c.name();
+    case ConversationRole:
+        return QVariant::fromValue(c);
+    case IdRole:
+        return c.id;
+    case PictureUrlRole:
+        return c.pictureUrl;
+    default:
+        return {};
+    }
+}
+
+qint64 ConversationListModel::keyOf(const Conversation &c) { return sortKey(c); }
+
+bool ConversationListModel::before(int a, int b) const
+{
+    const Slot &x = m_slots[size_t(a)];
+    const Slot &y = m_slots[size_t(b)];
+    return x.key != y.key ? x.key > y.key : x.conv.id > y.conv.id;
+}
+
+int ConversationListModel::allocate(const Conversation &c)
+{
+    int slot;
+    if (!m_free.empty()) {
+        slot = m_free.back();
+        m_free.pop_back();
+    } else {
+        slot = int(m_slots.size());
+        m_slots.emplace_back();
+        m_rowOf.push_back(-1);
+    }
+    Slot &s = m_slots[size_t(slot)];
+    s.conv = c;
+    s.key = keyOf(c);
+    s.used = true;
+    m_rowOf[size_t(slot)] = -1;
+    m_slotOf.insert(c.id, slot);
+    return slot;
+}
+
+void ConversationListModel::release(int slot)
+{
+    Slot &s = m_slots[size_t(slot)];
+    m_slotOf.remove(s.conv.id);
+    s = Slot{};
+    m_rowOf[size_t(slot)] = -1;
+    m_free.push_back(slot);
+}
+
+void ConversationListModel::renumber(int from, int to)
+{
+    for (int r = from; r <= to; ++r)
+        m_rowOf[size_t(m_order[size_t(r)])] = r;
+}
+
+void ConversationListModel::moveRow(int from, int to)
+{
+    // Rows [to, from) move down by one when `from` > `to`; [from + 1, to] up by one otherwise.
+    if (from == to)
+        return;
+    beginMoveRows({}, from, from, {}, from > to ? to : to + 1);
+    auto first = m_order.begin();
+    if (from > to)
+        std::rotate(first + to, first + from, first + from + 1);
+    else
+        std::rotate(first + from, first + from + 1, first + to + 1);
+    renumber(std::min(from, to), std::max(from, to));
+    endMoveRows();
+}
+
+void ConversationListModel::setConversations(QList<Conversation> list)
+{
+    sortConversations(list);
+    beginResetModel();
+    m_slots.clear();
+    m_free.clear();
+    m_order.clear();
+    m_rowOf.clear();
+    m_slotOf.clear();
+    m_slots.reserve(size_t(list.size()));
+    m_order.reserve(size_t(list.size()));
+    for (const Conversation &c : std::as_const(list)) {
+        if (m_slotOf.contains(c.id))
+            continue; // one row per id
+        const int slot = allocate(c);
+        m_rowOf[size_t(slot)] = int(m_order.size());
+        m_order.push_back(slot);
+    }
+    endResetModel();
+}
+
+void ConversationListModel::merge(const QList<Conversation> &changed, const Keep &keep)
+{
+    if (changed.isEmpty())
+        return;
+    // What becomes of each id, in the order the changes came; a later change of an id wins.
+    QHash<qint64, std::optional<Conversation>> outcome;
+    QList<qint64> touched;
+    for (const Conversation &c : changed) {
+        const auto it = outcome.constFind(c.id);
+        const bool inList = it != outcome.constEnd() ? it->has_value() : m_slotOf.contains(c.id);
+        if (it == outcome.constEnd())
+            touched.append(c.id);
+        if (keep(c, inList))
+            outcome.insert(c.id, c);
+        else
+            outcome.insert(c.id, std::nullopt);
+    }
+
+    // Removals, from the bottom up.
+    std::vector<int> removeRows;
+    for (qint64 id : std::as_const(touched)) {
+        if (!outcome.value(id) && m_slotOf.contains(id))
+            removeRows.push_back(m_rowOf[size_t(m_slotOf.value(id))]);
+    }
+    std::sort(removeRows.begin(), removeRows.end(), std::greater<>());
+    for (int row : removeRows) {
+        beginRemoveRows({}, row, row);
+        const int slot = m_order[size_t(row)];
+        m_order.erase(m_order.begin() + row);
+        release(slot);
+        renumber(row, size() - 1);
+        endRemoveRows();
+    }
+
+    // Replacements in place, and the new ones in slots outside the list.
+    std::vector<int> movers; // slots whose place may change, new ones included
+    QList<int> changedSlots;
+    QSet<int> moving;
+    for (qint64 id : std::as_const(touched)) {
+        const std::optional<Conversation> &c = outcome[id];
+        if (!c)
+            continue;
+        const auto it = m_slotOf.constFind(id);
+        if (it != m_slotOf.constEnd()) {
+            Slot &s = m_slots[size_t(*it)];
+            const qint64 key = keyOf(*c);
+            s.conv = *c;
+            changedSlots.append(*it);
+            if (key != s.key) {
+                s.key = key;
+                movers.push_back(*it);
+                moving.insert(*it);
+            }
+        } else {
+            const int slot = allocate(*c);
+            movers.push_back(slot);
+            moving.insert(slot);
+        }
+    }
+
+    if (!movers.empty()) {
+        // The final order: the rows that keep their key stay sorted among themselves; the movers
+        // are sorted and merged in.
+        std::sort(movers.begin(), movers.end(), [this](int a, int b) { return before(a, b); });
+        std::vector<int> final;
+        final.reserve(m_order.size() + movers.size());
+        auto m = movers.begin();
+        for (int slot : m_order) {
+            if (moving.contains(slot))
+                continue;
+            while (m != movers.end() && before(*m, slot))
+                final.push_back(*m++);
+            final.push_back(slot);
+        }
+        final.insert(final.end(), m, movers.end());
+
+        // Walk the final order: rows before `i` are in place. A mover that stands in the way of a
+        // row that keeps its place goes to the end first (it comes back up when its turn comes).
+        for (int i = 0; i < int(final.size()); ++i) {
+            const int want = final[size_t(i)];
+            if (m_rowOf[size_t(want)] < 0) {
+                beginInsertRows({}, i, i);
+                m_order.insert(m_order.begin() + i, want);
+                renumber(i, size() - 1);
+                endInsertRows();
+                continue;
+            }
+            while (m_order[size_t(i)] != want && moving.contains(m_order[size_t(i)]) && !moving.contains(want))
+                moveRow(i, size() - 1);
+            if (m_order[size_t(i)] != want)
+                moveRow(m_rowOf[size_t(want)], i);
+            moving.remove(want);
+        }
+    }
+
+    for (int slot : std::as_const(changedSlots)) {
+        const int row = m_rowOf[size_t(slot)];
+        if (row >= 0) {
+            const QModelIndex at = index(row);
+            Q_EMIT dataChanged(at, at);
+        }
+    }
+}
+
+void ConversationListModel::pictureArrived(const QString &address)
+{
+    const QString wanted = address.trimmed();
+    if (wanted.isEmpty())
+        return;
+    // A picture arrives once per address: one pass over the rows, each run of rows one report.
+    const QList<int> roles{PictureUrlRole};
+    int first = -1;
+    for (int row = 0; row <= size(); ++row) {
+        const bool shows = row < size() && at(row).pictureUrl.trimmed() == wanted;
+        if (shows && first < 0)
+            first = row;
+        if (!shows && first >= 0) {
+            Q_EMIT dataChanged(index(first), index(row - 1), roles);
+            first = -1;
+        }
+    }
+}
+
+int ConversationListModel::rowOf(qint64 id) const
+{
+    const auto it = m_slotOf.constFind(id);
+    return it == m_slotOf.constEnd() ? -1 : m_rowOf[size_t(*it)];
+}
+
+const Conversation *ConversationListModel::find(qint64 id) const
+{
+    const auto it = m_slotOf.constFind(id);
+    return it == m_slotOf.constEnd() ? nullptr : &m_slots[size_t(*it)].conv;
+}
+
+QList<Conversation> ConversationListModel::conversations() const
+{
+    QList<Conversation> out;
+    out.reserve(size());
+    for (int slot : m_order)
+        out.append(m_slots[size_t(slot)].conv);
+    return out;
+}
+
+int ConversationListModel::pendingCount() const
+{
+    int n = 0;
+    for (int slot : m_order)
+        n += m_slots[size_t(slot)].conv.isPending() ? 1 : 0;
+    return n;
+}
+
+int ConversationListModel::unreadCount() const
+{
+    int n = 0;
+    for (int slot : m_order)
+        n += m_slots[size_t(slot)].conv.unread >= 1 ? 1 : 0;
+    return n;
+}
+
+} // namespace tovalia

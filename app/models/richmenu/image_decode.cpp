@@ -1,0 +1,515 @@
+#include "models/richmenu/image_decode.h"
+
+#include "core/ui_text.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+#include <png.h>
+#include <turbojpeg.h>
+#include <vector>
+
+namespace tovalia {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr UiText uiText{"RichMenuImage"};
+
+QString corruptText() { return rmCorruptText(); }
+
+RmImageException tooLarge(int w, int h)
+{
+    return RmImageException(uiText("圖片太大（%1×%2），請先縮小到 6000 萬像素以下再上傳").arg(w).arg(h));
+}
+
+// Qt refuses to allocate decoded images above its own limit (128 MB in Qt 6.4), well below a
+// 60-megapixel picture; raise it once, at load time, so that our pixel limit decides. 512 MB
+// covers 60,000,000 pixels even at 16 bits per channel.
+const bool kReaderLimitRaised = [] {
+    constexpr int neededMb = 512;
+    const int current = QImageReader::allocationLimit();
+    if (current != 0 && current < neededMb)
+        QImageReader::setAllocationLimit(neededMb);
+    return true;
+}();
+
+// The format tag of a decoder that we accept, or none.
+std::optional<QString> acceptedFormat(const QByteArray &readerFormat)
+{
+    const QByteArray f = readerFormat.toLower();
+    if (f == "png")
+        return u"png"_s;
+    if (f == "jpeg" || f == "jpg")
+        return u"jpeg"_s;
+    if (f == "webp")
+        return u"webp"_s;
+    if (f == "gif")
+        return u"gif"_s;
+    return std::nullopt;
+}
+
+// ---- EXIF orientation ----
+
+quint16 rd16(const uchar *p, bool bigEndian) { return bigEndian ? quint16((p[0] << 8) | p[1]) : quint16((p[1] << 8) | p[0]); }
+quint32 rd32(const uchar *p, bool bigEndian)
+{
+    return bigEndian ? (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]
+                     : (quint32(p[3]) << 24) | (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | p[0];
+}
+
+// The orientation tag (274) of the first image directory of a TIFF block, or 1.
+int tiffOrientation(const uchar *t, qsizetype n)
+{
+    if (n < 8)
+        return 1;
+    bool big;
+    if (t[0] == 'M' && t[1] == 'M')
+        big = true;
+    else if (t[0] == 'I' && t[1] == 'I')
+        big = false;
+    else
+        return 1;
+    if (rd16(t + 2, big) != 42)
+        return 1;
+    const quint32 ifd = rd32(t + 4, big);
+    if (ifd > quint64(n) || quint64(ifd) + 2 > quint64(n))
+        return 1;
+    const int entries = rd16(t + ifd, big);
+    for (int i = 0; i < entries; ++i) {
+        const quint64 e = quint64(ifd) + 2 + quint64(i) * 12;
+        if (e + 12 > quint64(n))
+            return 1;
+        const uchar *p = t + e;
+        if (rd16(p, big) == 274 && rd16(p + 2, big) == 3 && rd32(p + 4, big) >= 1)
+            return rd16(p + 8, big);
+    }
+    return 1;
+}
+
+// Turns stored RGBA pixels upright for an EXIF orientation 2…8 (a new buffer; the stored one is
+// released first when nothing else holds it). Orientations 5 to 8 swap width and height.
+void applyOrientation(QByteArray &rgba, int &width, int &height, int orientation)
+{
+    if (orientation < 2 || orientation > 8)
+        return;
+    const int sw = width;
+    const int sh = height;
+    const bool swap = orientation >= 5;
+    const int uw = swap ? sh : sw;
+    const int uh = swap ? sw : sh;
+    QByteArray out(qsizetype(uw) * uh * 4, Qt::Uninitialized);
+    const auto *src = reinterpret_cast<const quint32 *>(rgba.constData());
+    auto *dst = reinterpret_cast<quint32 *>(out.data());
+    // The stored pixel that lands on upright (x, y).
+    auto at = [&](int x, int y) -> quint32 {
+        int sx = 0, sy = 0;
+        switch (orientation) {
+        case 2: sx = sw - 1 - x; sy = y; break;
+        case 3: sx = sw - 1 - x; sy = sh - 1 - y; break;
+        case 4: sx = x; sy = sh - 1 - y; break;
+        case 5: sx = y; sy = x; break;
+        case 6: sx = y; sy = sh - 1 - x; break;
+        case 7: sx = sw - 1 - y; sy = sh - 1 - x; break;
+        default: sx = sw - 1 - y; sy = x; break; // 8
+        }
+        return src[qsizetype(sy) * sw + sx];
+    };
+    // Tiles keep both buffers' accesses within the cache for the transposing orientations.
+    constexpr int kTile = 64;
+    for (int ty = 0; ty < uh; ty += kTile) {
+        for (int tx = 0; tx < uw; tx += kTile) {
+            const int yEnd = std::min(uh, ty + kTile);
+            const int xEnd = std::min(uw, tx + kTile);
+            for (int y = ty; y < yEnd; ++y) {
+                quint32 *row = dst + qsizetype(y) * uw;
+                for (int x = tx; x < xEnd; ++x)
+                    row[x] = at(x, y);
+            }
+        }
+    }
+    rgba = QByteArray();
+    rgba = std::move(out);
+    width = uw;
+    height = uh;
+}
+
+// ---- JPEG through libjpeg-turbo ----
+
+struct Decompressor {
+    tjhandle handle = tjInitDecompress();
+    ~Decompressor()
+    {
+        if (handle)
+            tjDestroy(handle);
+    }
+};
+
+// Decodes a JPEG straight into RGBA, reduced by the chosen factor. None when libjpeg-turbo cannot
+// give RGB for it (CMYK and YCCK files) or cannot read it: the codec's general path takes those.
+std::optional<RmScaledSource> decodeJpeg(const QByteArray &bytes, const RmScaleChooser &chooseFactor)
+{
+    Decompressor d;
+    if (!d.handle)
+        return std::nullopt;
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto size = static_cast<unsigned long>(bytes.size());
+    int w = 0, h = 0, subsampling = 0, colourspace = 0;
+    if (tjDecompressHeader3(d.handle, data, size, &w, &h, &subsampling, &colourspace) != 0 || w < 1 || h < 1)
+        return std::nullopt;
+    if (qint64(w) * qint64(h) > kRmMaxPixels)
+        throw tooLarge(w, h);
+    if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
+        return std::nullopt;
+
+    const int orientation = jpegExifOrientation(bytes);
+    const bool swap = orientation >= 5 && orientation <= 8;
+    RmScaledSource out;
+    out.fullWidth = swap ? h : w;
+    out.fullHeight = swap ? w : h;
+    int factor = chooseFactor ? chooseFactor(out.fullWidth, out.fullHeight) : 1;
+    if (factor != 2 && factor != 4 && factor != 8)
+        factor = 1;
+    const tjscalingfactor scale{1, factor};
+    int sw = TJSCALED(w, scale);
+    int sh = TJSCALED(h, scale);
+    QByteArray rgba(qsizetype(sw) * sh * 4, Qt::Uninitialized);
+    if (tjDecompress2(d.handle, data, size, reinterpret_cast<unsigned char *>(rgba.data()), sw, sw * 4, sh, TJPF_RGBA, 0)
+            != 0
+        && tjGetErrorCode(d.handle) != TJERR_WARNING) {
+        // A warning (a truncated file, say) still leaves a picture, as with the codec. Anything worse
+        // is left to the codec, which decides between a picture and a refusal as it always has.
+        return std::nullopt;
+    }
+    applyOrientation(rgba, sw, sh, orientation);
+    out.source = rmOpaqueSource(sw, sh, std::move(rgba), u"jpeg"_s);
+    out.factor = factor;
+    return out;
+}
+
+// ---- Large PNG, row by row ----
+//
+// A PNG reduced while decoding never holds its full-size pixels: each group of `factor` rows is
+// summed into one row of the reduced picture as it arrives, with the same alpha-weighted box means
+// and rounding as the resampler's pre-shrink, so the reduced picture is the one the resampler would
+// have made from the full one.
+
+// Rounds a non-negative num ÷ den to the nearest integer, halves up.
+inline quint64 roundedRatio(quint64 num, quint64 den) { return (2 * num + den) / (2 * den); }
+
+class BoxRows {
+public:
+    BoxRows(int width, int height, int factor, bool alpha)
+        : m_width(width), m_height(height), m_k(factor), m_alpha(alpha),
+          m_outW(int((qint64(width) + factor - 1) / factor)), m_outH(int((qint64(height) + factor - 1) / factor)),
+          m_out(qsizetype(m_outW) * m_outH * 4, Qt::Uninitialized), m_sums(size_t(m_outW) * 4, 0)
+    {
+    }
+
+    // Adds the next full-size row of RGBA pixels.
+    void addRow(const uchar *row)
+    {
+        for (int ox = 0; ox < m_outW; ++ox) {
+            const int first = ox * m_k;
+            const int last = std::min(m_width, first + m_k);
+            quint64 r = 0, g = 0, b = 0, a = 0;
+            for (int x = first; x < last; ++x) {
+                const uchar *p = row + qsizetype(x) * 4;
+                if (m_alpha) {
+                    r += quint64(p[0]) * p[3];
+                    g += quint64(p[1]) * p[3];
+                    b += quint64(p[2]) * p[3];
+                } else {
+                    r += p[0];
+                    g += p[1];
+                    b += p[2];
+                }
+                a += p[3];
+            }
+            quint64 *s = &m_sums[size_t(ox) * 4];
+            s[0] += r;
+            s[1] += g;
+            s[2] += b;
+            s[3] += a;
+        }
+        ++m_rowsInBlock;
+        ++m_rowsSeen;
+        if (m_rowsInBlock == m_k || m_rowsSeen == m_height)
+            emitRow();
+    }
+
+    int width() const { return m_outW; }
+    int height() const { return m_outH; }
+    QByteArray take() { return std::move(m_out); }
+
+private:
+    void emitRow()
+    {
+        uchar *o = reinterpret_cast<uchar *>(m_out.data()) + qsizetype(m_outY) * m_outW * 4;
+        for (int ox = 0; ox < m_outW; ++ox) {
+            const quint64 *s = &m_sums[size_t(ox) * 4];
+            const int cols = std::min(m_width, (ox + 1) * m_k) - ox * m_k;
+            const quint64 count = quint64(cols) * quint64(m_rowsInBlock);
+            const quint64 colourDen = m_alpha ? s[3] : count;
+            for (int c = 0; c < 3; ++c)
+                o[ox * 4 + c] = colourDen == 0 ? 0 : uchar(std::min<quint64>(255, roundedRatio(s[c], colourDen)));
+            o[ox * 4 + 3] = uchar(std::min<quint64>(255, roundedRatio(s[3], count)));
+        }
+        std::fill(m_sums.begin(), m_sums.end(), 0);
+        m_rowsInBlock = 0;
+        ++m_outY;
+    }
+
+    int m_width;
+    int m_height;
+    int m_k;
+    bool m_alpha;
+    int m_outW;
+    int m_outH;
+    QByteArray m_out;
+    std::vector<quint64> m_sums;
+    int m_rowsInBlock = 0;
+    int m_rowsSeen = 0;
+    int m_outY = 0;
+};
+
+struct PngInput {
+    const uchar *data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+};
+
+void pngReadFn(png_structp png, png_bytep out, size_t n)
+{
+    auto *in = static_cast<PngInput *>(png_get_io_ptr(png));
+    if (n > in->size - in->pos)
+        png_error(png, "truncated");
+    std::memcpy(out, in->data + in->pos, n);
+    in->pos += n;
+}
+
+[[noreturn]] void pngErrorFn(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarningFn(png_structp, png_const_charp) {}
+
+struct PngReader {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorFn, pngWarningFn);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+// Whether an eXIf chunk stands before the first IDAT: such a picture may need turning upright,
+// which the codec's path does.
+bool pngHasExifBeforeData(const QByteArray &bytes)
+{
+    const auto *d = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype pos = 8;
+    while (pos + 8 <= n) {
+        const quint64 len = (quint64(d[pos]) << 24) | (quint64(d[pos + 1]) << 16) | (quint64(d[pos + 2]) << 8) | d[pos + 3];
+        const uchar *type = d + pos + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0)
+            return false;
+        if (std::memcmp(type, "eXIf", 4) == 0)
+            return true;
+        if (len > quint64(n))
+            return false;
+        pos += qsizetype(len) + 12;
+    }
+    return false;
+}
+
+// Reads the header and sets the transformations to 8-bit RGBA. The only locals are plain values, so
+// a longjmp out of libpng skips no destructor.
+bool readPngHeader(PngReader &r, PngInput &input, png_uint_32 &width, png_uint_32 &height, bool &alpha, bool &interlaced)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_set_read_fn(r.png, &input, pngReadFn);
+    png_read_info(r.png, r.info);
+    int depth = 0, colour = 0, interlace = 0;
+    png_get_IHDR(r.png, r.info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
+    interlaced = interlace != PNG_INTERLACE_NONE;
+    alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
+    png_set_expand(r.png);
+    png_set_scale_16(r.png);
+    png_set_gray_to_rgb(r.png);
+    if (!alpha)
+        png_set_filler(r.png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(r.png, r.info);
+    return png_get_rowbytes(r.png, r.info) == size_t(width) * 4;
+}
+
+bool readPngRows(PngReader &r, BoxRows &box, uchar *row, int height)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    for (int y = 0; y < height; ++y) {
+        png_read_row(r.png, row, nullptr);
+        box.addRow(row);
+    }
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
+// Decodes a large PNG reduced by the chosen factor, row by row. None when no reduction is wanted or
+// the file is one the codec's path handles (interlaced, carrying EXIF, or not read cleanly here):
+// the codec then decides between a picture and a refusal as it always has.
+std::optional<RmScaledSource> decodePngReduced(const QByteArray &bytes, const RmScaleChooser &chooseFactor)
+{
+    if (!chooseFactor || pngHasExifBeforeData(bytes))
+        return std::nullopt;
+    PngReader r;
+    if (!r.png || !r.info)
+        return std::nullopt;
+    PngInput input{reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), 0};
+    png_uint_32 width = 0, height = 0;
+    bool alpha = false, interlaced = false;
+    if (!readPngHeader(r, input, width, height, alpha, interlaced) || interlaced || width < 1 || height < 1)
+        return std::nullopt;
+    if (quint64(width) * quint64(height) > quint64(kRmMaxPixels))
+        throw tooLarge(int(std::min<png_uint_32>(width, INT_MAX)), int(std::min<png_uint_32>(height, INT_MAX)));
+    const int w = int(width);
+    const int h = int(height);
+    const int factor = chooseFactor(w, h);
+    if (factor != 2 && factor != 4 && factor != 8)
+        return std::nullopt;
+
+    BoxRows box(w, h, factor, alpha);
+    std::vector<uchar> row(size_t(w) * 4);
+    if (!readPngRows(r, box, row.data(), h))
+        return std::nullopt;
+    RmScaledSource out;
+    const int ow = box.width();
+    const int oh = box.height();
+    out.source = alpha ? rmSourceFromRgba(ow, oh, box.take(), u"png"_s) : rmOpaqueSource(ow, oh, box.take(), u"png"_s);
+    out.factor = factor;
+    out.fullWidth = w;
+    out.fullHeight = h;
+    return out;
+}
+
+// ---- The codec's path ----
+
+// Swaps B and R of 0xAARRGGBB words in place, giving R, G, B, A bytes; with `opaque` every A
+// becomes 255. Returns whether some A is not 255.
+bool bgraToRgba(QByteArray &pixels, bool opaque)
+{
+    auto *p = reinterpret_cast<quint32 *>(pixels.data());
+    const qsizetype n = pixels.size() / 4;
+    quint32 alphaAnd = 0xFF000000u;
+    for (qsizetype i = 0; i < n; ++i) {
+        const quint32 v = p[i]; // A R G B from the high byte down
+        const quint32 a = opaque ? 0xFF000000u : (v & 0xFF000000u);
+        alphaAnd &= a;
+        const quint32 rgbaWord = a | ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu); // R first in memory on little-endian machines
+        p[i] = rgbaWord;
+    }
+    return alphaAnd != 0xFF000000u;
+}
+
+RmSource readWithCodec(QImageReader &reader, const QString &format)
+{
+    reader.setAutoTransform(true); // EXIF orientation: the picture comes out upright
+    const QSize size = reader.size();
+    const QImage::Format f = reader.imageFormat();
+    // PNG in 32-bit native words: read into the buffer the source keeps, then swizzled in place.
+    // (Only PNG: a GIF decoder, say, would take the buffer's contents for an earlier frame.)
+    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && format == u"png"_s && (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32)
+        && size.isValid() && !size.isEmpty()) {
+        QByteArray pixels(qsizetype(size.width()) * size.height() * 4, Qt::Uninitialized);
+        QImage image(reinterpret_cast<uchar *>(pixels.data()), size.width(), size.height(), qsizetype(size.width()) * 4, f);
+        if (!reader.read(&image) || image.isNull() || image.width() == 0 || image.height() == 0)
+            throw RmImageException(corruptText());
+        if (image.constBits() == reinterpret_cast<const uchar *>(pixels.constData()) && image.format() == f
+            && image.size() == size) {
+            image = QImage();
+            const bool alpha = bgraToRgba(pixels, f == QImage::Format_RGB32);
+            return alpha ? rmSourceFromRgba(size.width(), size.height(), std::move(pixels), format)
+                         : rmOpaqueSource(size.width(), size.height(), std::move(pixels), format);
+        }
+        pixels = QByteArray();
+        return rmSourceFromImage(image, format); // the codec chose a buffer of its own
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull() || image.width() == 0 || image.height() == 0)
+        throw RmImageException(corruptText());
+    return rmSourceFromImage(image, format);
+}
+
+} // namespace
+
+int jpegExifOrientation(const QByteArray &bytes)
+{
+    const auto *d = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        return 1;
+    qsizetype pos = 2;
+    while (pos < n && d[pos] == 0xFF) {
+        while (pos < n && d[pos] == 0xFF)
+            ++pos;
+        if (pos >= n)
+            break;
+        const uchar marker = d[pos];
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            ++pos;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA || pos + 2 >= n)
+            break;
+        const int len = (d[pos + 1] << 8) | d[pos + 2];
+        if (len < 2)
+            break;
+        const qsizetype body = pos + 3;
+        const qsizetype bodyLen = std::min<qsizetype>(len - 2, n - body);
+        if (marker == 0xE1 && bodyLen >= 6 && std::memcmp(d + body, "Exif\0\0", 6) == 0) {
+            const int o = tiffOrientation(d + body + 6, bodyLen - 6);
+            if (o != 1)
+                return o;
+        }
+        pos = pos + 1 + len;
+    }
+    return 1;
+}
+
+RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScaleChooser &chooseFactor)
+{
+    Q_UNUSED(kReaderLimitRaised);
+    if (bytes.isEmpty())
+        throw RmImageException(uiText("檔案是空的"));
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const std::optional<QString> format = acceptedFormat(reader.format());
+    if (!format) {
+        throw RmImageException(uiText("無法讀取這個圖片格式。請使用 PNG 或 JPEG（也支援 WebP）；iPhone 的 HEIC "
+                                  "照片請先用「預覽程式」→「檔案」→「輸出…」存成 JPEG。"));
+    }
+    if (*format == u"jpeg"_s) {
+        if (std::optional<RmScaledSource> jpeg = decodeJpeg(bytes, chooseFactor))
+            return std::move(*jpeg);
+    }
+
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * qint64(size.height()) > kRmMaxPixels)
+        throw tooLarge(size.width(), size.height());
+    if (*format == u"png"_s) {
+        if (std::optional<RmScaledSource> png = decodePngReduced(bytes, chooseFactor))
+            return std::move(*png);
+    }
+    RmScaledSource out;
+    out.source = readWithCodec(reader, *format);
+    out.fullWidth = out.source.width();
+    out.fullHeight = out.source.height();
+    return out;
+}
+
+} // namespace tovalia

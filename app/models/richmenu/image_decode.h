@@ -1,0 +1,36 @@
+// The decoders behind decodeRichMenuSource (image_prep.h). JPEG goes through libjpeg-turbo straight
+// into the RGBA the resampler reads, optionally reduced by its DCT scaling. A PNG to be reduced is
+// read row by row through libpng and box-reduced as it arrives; any other PNG is read by the image
+// codec into the very buffer the source keeps and swizzled in place. Other formats take the codec's
+// general path. EXIF orientation is applied in every case.
+#pragma once
+
+#include "models/richmenu/image_source.h"
+
+#include <functional>
+
+namespace tovalia {
+
+// A decoded source, possibly reduced by a whole factor while decoding: pixel (x, y) stands for the
+// block of full-size pixels from (factor·x, factor·y), cut at the right and bottom edges, so a
+// rectangle in full-size pixels maps onto it divided by the factor (as the resampler's box
+// pre-shrink does).
+struct RmScaledSource {
+    RmSource source;
+    int factor = 1;
+    int fullWidth = 0;  // the upright picture's size before any reduction
+    int fullHeight = 0;
+};
+
+// Given the upright full size, the reduction wanted: 1, 2, 4 or 8. JPEG and PNG honour it; other
+// formats always decode at full size.
+using RmScaleChooser = std::function<int(int fullWidth, int fullHeight)>;
+
+// decodeRichMenuSource with an optional reduction. Same checks, same texts, same failures.
+RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScaleChooser &chooseFactor);
+
+// The EXIF orientation of a JPEG file: the first value other than 1 found in an Exif segment before
+// the first scan, else 1.
+int jpegExifOrientation(const QByteArray &bytes);
+
+} // namespace tovalia

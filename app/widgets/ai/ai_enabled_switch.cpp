@@ -1,0 +1,335 @@
+#include "widgets/ai/ai_enabled_switch.h"
+
+#include "core/task_util.h"
+#include "core/worker_api.h"
+#include "core/workspace_controller.h"
+#include "theme/app_theme.h"
+#include "theme/app_tokens.h"
+#include "theme/theme_manager.h"
+#include "widgets/ai/ai_page_parts.h"
+#include "models/ai/ai_stores.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/pill_switch.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroSignal>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVariant>
+#include <memory>
+
+namespace tovalia {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString tr(const char *text) { return QCoreApplication::translate("AiEnabledSwitch", text); }
+
+constexpr char kScopeProperty[] = "tovaliaAiEnabledScope";
+
+// The answer of one confirmation, given once: by the dialog's buttons, or false when the dialog
+// goes without one (its window closed first).
+class ConfirmWait : public QObject {
+    Q_OBJECT
+public:
+    void answer(bool ok)
+    {
+        if (m_answered)
+            return;
+        m_answered = true;
+        // Told after the dialog's own closing has run to its end.
+        QTimer::singleShot(0, this, [this, ok] { Q_EMIT answered(ok); });
+    }
+
+Q_SIGNALS:
+    void answered(bool ok);
+
+private:
+    bool m_answered = false;
+};
+
+// A plain coroutine (no captures to outlive): the controller's save while it lives.
+QCoro::Task<void> saveThrough(QPointer<AiEnabledController> controller, bool value)
+{
+    if (!controller)
+        co_return;
+    auto saving = controller->save(value);
+    co_await saving;
+}
+
+} // namespace
+
+// ---- AiEnabledController
+
+AiEnabledController::AiEnabledController(WorkerApi *api, QObject *parent) : QObject(parent), m_api(api)
+{
+    connect(&AiEnabledSync::instance(), &AiEnabledSync::changed, this, &AiEnabledController::onSync);
+}
+
+AiEnabledController::~AiEnabledController() { release(); }
+
+bool AiEnabledController::canEdit() const { return canToggleAi(m_api ? m_api->workspaceController() : nullptr); }
+
+void AiEnabledController::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    disconnect(&AiEnabledSync::instance(), nullptr, this, nullptr);
+    disconnect(this, &AiEnabledController::changed, nullptr, nullptr);
+}
+
+void AiEnabledController::notify()
+{
+    if (!m_released)
+        Q_EMIT changed();
+}
+
+QCoro::Task<void> AiEnabledController::load()
+{
+    if (m_loading || !m_api)
+        co_return;
+    QPointer self(this);
+    QPointer<WorkspaceController> ws = m_api->workspaceController();
+    m_loading = true;
+    std::optional<Json> reply;
+    std::optional<QString> failure;
+    try {
+        Json r = co_await m_api->get(u"/v1/settings"_s);
+        reply = std::move(r);
+    } catch (...) {
+        failure = aiErrText(std::current_exception());
+    }
+    const std::optional<bool> value = reply ? aiEnabledFromSettings(*reply) : std::nullopt;
+    if (!self) {
+        // The owner has gone; what the read learnt still reaches the other holders.
+        if (value && ws)
+            AiEnabledSync::publish(aiScopeOf(ws.data()), *value);
+        co_return;
+    }
+    if (reply) {
+        if (value) {
+            m_enabled = value;
+            AiEnabledSync::publish(aiScopeOf(ws.data()), *value);
+        }
+        m_error.reset();
+    } else {
+        m_error = failure;
+    }
+    m_loading = false;
+    notify();
+}
+
+QCoro::Task<void> AiEnabledController::save(bool value)
+{
+    QPointer self(this);
+    QPointer<WorkspaceController> ws = m_api ? m_api->workspaceController() : nullptr;
+    if (!m_api)
+        co_return;
+    Json ai = Json::object();
+    ai["enabled"] = value;
+    Json body = Json::object();
+    body["ai"] = std::move(ai);
+    const Json reply = co_await m_api->put(u"/v1/settings"_s, std::move(body));
+    const bool saved = aiEnabledFromSettings(reply).value_or(value);
+    if (self)
+        m_enabled = saved;
+    if (ws)
+        AiEnabledSync::publish(aiScopeOf(ws.data()), saved);
+    if (self)
+        notify();
+}
+
+void AiEnabledController::onSync()
+{
+    const auto value = AiEnabledSync::valueFor(aiScopeOf(m_api.data()));
+    if (!value || value == m_enabled)
+        return;
+    m_enabled = value;
+    notify();
+}
+
+// ---- AiEnabledScope
+
+AiEnabledScope::AiEnabledScope(AiEnabledController *controller, QWidget *area)
+    : QObject(area), m_controller(controller)
+{
+    area->setProperty(kScopeProperty, QVariant::fromValue<QObject *>(this));
+}
+
+AiEnabledController *AiEnabledScope::maybeOf(QWidget *context, std::function<void()> refresh)
+{
+    for (QWidget *w = context; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        const QVariant v = w->property(kScopeProperty);
+        if (!v.isValid())
+            continue;
+        if (auto *scope = qobject_cast<AiEnabledScope *>(v.value<QObject *>())) {
+            scope->depend(context, std::move(refresh));
+            return scope->controller();
+        }
+    }
+    return nullptr;
+}
+
+void AiEnabledScope::depend(QWidget *context, std::function<void()> refresh)
+{
+    if (!context || !m_controller)
+        return;
+    if (auto old = m_dependents.take(context))
+        disconnect(old);
+    else
+        connect(context, &QObject::destroyed, this, [this, context] { m_dependents.remove(context); });
+    QPointer<QWidget> target(context);
+    m_dependents.insert(context, connect(m_controller, &AiEnabledController::changed, context,
+                                         [target, refresh = std::move(refresh)] {
+                                             if (refresh)
+                                                 refresh();
+                                             else if (target)
+                                                 target->update();
+                                         }));
+}
+
+QList<QWidget *> aiEnabledHeaderActions(QWidget *context)
+{
+    AiEnabledController *controller = AiEnabledScope::maybeOf(context);
+    if (!controller)
+        return {};
+    return {new AiEnabledSwitch(controller)};
+}
+
+// ---- setAiEnabled
+
+QCoro::Task<bool> setAiEnabled(QWidget *context, bool enabled, std::function<QCoro::Task<void>(bool)> save)
+{
+    QPointer<QWidget> ctx(context);
+    if (!enabled) {
+        // Deleted later: the answer arrives inside its own signal.
+        auto *wait = new ConfirmWait;
+        QPointer<ConfirmWait> waiter(wait);
+        AppDialog *dialog = showAiConfirm(
+            context,
+            tr("關閉後 AI 不會自動回答顧客，顧客的訊息會留在收件匣等你回覆；歡迎詞、轉真人訊息與預約流程照常運作。"),
+            tr("關閉 AI 客服"), lineIcon(Icon::warning), tr("關閉 AI 客服？"),
+            [waiter](bool ok) {
+                if (waiter)
+                    waiter->answer(ok);
+            },
+            true);
+        QObject::connect(dialog, &QObject::destroyed, wait, [waiter] {
+            if (waiter)
+                waiter->answer(false);
+        });
+        const std::optional<bool> confirmed = co_await qCoro(wait, &ConfirmWait::answered);
+        wait->deleteLater();
+        if (!confirmed.value_or(false) || !ctx)
+            co_return false;
+    }
+    try {
+        auto saving = save(enabled);
+        co_await saving;
+    } catch (...) {
+        const QString text = aiErrText(std::current_exception());
+        if (ctx)
+            showAiSnack(ctx, tr("無法變更：") + text, std::nullopt, true);
+        co_return false;
+    }
+    if (ctx)
+        showAiSnack(ctx, enabled ? tr("已開啟 AI 客服，AI 會自動回答顧客") : tr("已關閉 AI 客服，顧客的訊息會留在收件匣"));
+    co_return true;
+}
+
+// ---- AiEnabledSwitch
+
+AiEnabledSwitch::AiEnabledSwitch(AiEnabledController *controller, QWidget *parent)
+    : QAbstractButton(parent), m_controller(controller), m_spin(new QTimer(this))
+{
+    setCheckable(true);
+    setAccessibleName(tr("AI 客服"));
+    setText(tr("AI 客服"));
+    setFont(pillSwitchFont());
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_spin->setInterval(50);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_spinAngle = (m_spinAngle + 30) % 360;
+        update();
+    });
+    if (controller)
+        connect(controller, &AiEnabledController::changed, this, &AiEnabledSwitch::refresh);
+    refresh();
+}
+
+void AiEnabledSwitch::refresh()
+{
+    const std::optional<bool> on = m_controller ? m_controller->enabled() : std::nullopt;
+    setHidden(!on);
+    if (!on)
+        return;
+    const bool may = m_controller->canEdit();
+    setChecked(*on);
+    setEnabled(may && !m_busy);
+    if (!may)
+        setToolTip(tr("只有可以修改 AI 設定的人（店主、店長）能開關 AI 客服"));
+    else if (*on)
+        setToolTip(tr("AI 會自動回答顧客；關閉後顧客的訊息會留在收件匣等你回覆"));
+    else
+        setToolTip(tr("目前 AI 不會自動回答，顧客的訊息會留在收件匣"));
+    update();
+}
+
+void AiEnabledSwitch::nextCheckState()
+{
+    // The shown state follows the controller; a click only starts the change.
+    if (m_controller && m_controller->enabled())
+        toggleTo(!*m_controller->enabled());
+}
+
+void AiEnabledSwitch::toggleTo(bool value)
+{
+    if (m_busy || !m_controller || !m_controller->canEdit())
+        return;
+    startDetached(runToggle(value), "AI on/off switch");
+}
+
+QCoro::Task<void> AiEnabledSwitch::runToggle(bool value)
+{
+    QPointer self(this);
+    QPointer<AiEnabledController> controller = m_controller;
+    m_busy = true;
+    m_spin->start();
+    refresh();
+    // The routine and its task are named locals: a lambda or a task made inside the co_await
+    // expression is destroyed twice by this compiler.
+    std::function<QCoro::Task<void>(bool)> save = [controller](bool v) { return saveThrough(controller, v); };
+    auto change = setAiEnabled(this, value, std::move(save));
+    co_await change;
+    if (!self)
+        co_return;
+    m_busy = false;
+    m_spin->stop();
+    refresh();
+}
+
+QSize AiEnabledSwitch::sizeHint() const
+{
+    return pillSwitchSizeHint(text(), m_busy);
+}
+
+void AiEnabledSwitch::paintEvent(QPaintEvent *)
+{
+    paintPillSwitch(*this, m_busy, m_spinAngle, [this](QPainter &p, const QRectF &rect, const QColor &ink) {
+        if (isChecked())
+            paintIcon(p, navIcon(NavIcon::Stars), rect, ink);
+        else
+            paintLineIcon(p, Icon::pauseCircle, rect, ink);
+    });
+}
+
+} // namespace tovalia
+
+#include "ai_enabled_switch.moc"

@@ -1,0 +1,891 @@
+#include "widgets/ai/ai_misses_tab.h"
+#include "widgets/common/spinner.h"
+
+
+#include "core/clock.h"
+#include "core/task_util.h"
+#include "theme/app_style.h"
+#include "theme/status_tone.h"
+#include "theme/theme_manager.h"
+#include "models/ai/ai_stores.h"
+#include "widgets/common/app_card.h"
+#include "widgets/common/callout.h"
+#include "widgets/common/empty_state.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/kit_text.h"
+#include "widgets/common/skeleton.h"
+#include "widgets/common/status_pill.h"
+#include "widgets/common/sub_nav.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tovalia {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct StatusText {
+    QString value;
+    QString label;
+    QString emptyTitle;
+    QString emptyText;
+};
+
+const QList<StatusText> &statusTexts()
+{
+    static const QList<StatusText> list{
+        {u"open"_s, QCoreApplication::translate("AiMissesTab", "待處理"),
+         QCoreApplication::translate("AiMissesTab", "目前沒有待補充的問題"),
+         QCoreApplication::translate("AiMissesTab",
+                                     "AI 答不出來（轉真人、無法回答、逾時）的顧客問題會出現在這裡。補上答案後會自動加入知識庫。")},
+        {u"resolved"_s, QCoreApplication::translate("AiMissesTab", "已補充"),
+         QCoreApplication::translate("AiMissesTab", "還沒有補充過答案"),
+         QCoreApplication::translate("AiMissesTab",
+                                     "在「待處理」填寫答案後，問題會移到這裡，答案已附加到知識庫「常見問題補充」。")},
+        {u"ignored"_s, QCoreApplication::translate("AiMissesTab", "已忽略"),
+         QCoreApplication::translate("AiMissesTab", "沒有忽略的問題"),
+         QCoreApplication::translate("AiMissesTab", "不需要回答的問題（例如閒聊、無關的訊息）可以忽略，之後仍可重新開啟。")},
+    };
+    return list;
+}
+
+QString reasonTip(const QString &reason)
+{
+    if (reason == QLatin1String("handoff"))
+        return QCoreApplication::translate("AiMissesTab", "知識庫沒有相關資料，AI 轉給真人客服");
+    if (reason == QLatin1String("fallback"))
+        return QCoreApplication::translate("AiMissesTab", "AI 沒有可用的答案，回覆了預設訊息");
+    if (reason == QLatin1String("timeout"))
+        return QCoreApplication::translate("AiMissesTab", "AI 回覆逾時，顧客收到預設訊息");
+    if (reason == QLatin1String("error"))
+        return QCoreApplication::translate("AiMissesTab", "AI 服務發生錯誤，顧客收到預設訊息");
+    return {};
+}
+
+bool reasonIsFailure(const QString &reason)
+{
+    return reason == QLatin1String("error") || reason == QLatin1String("timeout");
+}
+
+QString answerHint()
+{
+    return QCoreApplication::translate("AiMissesTab",
+                                       "用一般說話的方式寫下正確答案，例如：我們週一公休，週二到週日 11:00–20:00 營業。");
+}
+
+KitText *muted(const QString &text, TextRole role = TextRole::bodySmall)
+{
+    auto *t = new KitText(text, textStyle(role));
+    t->setColorFn([](const AppTheme &th) { return th.scheme.onSurfaceVariant; });
+    t->setWordWrap(true);
+    return t;
+}
+
+QWidget *block(const QString &label, const QString &text, std::optional<StatusTone> tone)
+{
+    auto *box = new QWidget;
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(muted(label, TextRole::labelMedium));
+    auto *t = new KitText(text, textStyle(TextRole::bodyMedium));
+    t->setWordWrap(true);
+    t->setSelectable(true);
+    l->addWidget(t);
+    auto *card = new AppCard(box, QMargins(14, 10, 14, 10));
+    card->setColor(tone ? toneColors(*tone).background : currentTokens().subtleFill);
+    return card;
+}
+
+QProgressBar *smallSpinner()
+{
+    auto *bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(18, 18);
+    return bar;
+}
+
+// ⌘↵ and Ctrl+↵ in a field run `submit` (on macOS Qt reports ⌘ as Control and Control as Meta).
+class SubmitKeys : public QObject {
+public:
+    SubmitKeys(QWidget *field, std::function<void()> submit) : QObject(field), m_submit(std::move(submit))
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+            m_submit();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_submit;
+};
+
+} // namespace
+
+// ---- MissRow
+
+namespace {
+
+// The ask count: a 38 px square, warm when the question keeps coming back.
+class MissCountBadge : public QWidget {
+public:
+    MissCountBadge(qint64 count, bool hot) : m_text(u"×"_s + QString::number(count)), m_hot(hot)
+    {
+        setFixedSize(38, 38);
+        QFont f = appFont(textStyle(TextRole::labelLarge).withWeight(700));
+        setFont(f);
+        setToolTip(plainToolTip(MissRow::tr("同一個問題被問了 ") + QString::number(count) + MissRow::tr(" 次")));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppTheme &th = currentTheme();
+        const GroupTint ai = th.tokens.groupColor(u"ai"_s);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_hot ? th.tokens.warningContainer : ai.tint);
+        p.drawRoundedRect(QRectF(rect()), 11, 11);
+        p.setPen(m_hot ? th.tokens.onWarningContainer : ai.solid);
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    bool m_hot;
+};
+
+// The 6 px dot that leads the status line.
+class ReasonDot : public QWidget {
+public:
+    explicit ReasonDot(bool failure) : m_failure(failure) { setFixedSize(6, 6); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_failure ? currentScheme().error : currentTokens().info);
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    bool m_failure;
+};
+
+} // namespace
+
+bool MissRow::isHot(const AiMiss &miss) { return miss.count >= 3 && miss.status == QLatin1String("open"); }
+
+MissRow::MissRow(const AiMiss &miss, bool selected, bool busy, bool last, std::function<void()> onTap,
+                 QWidget *trailing, const Clock &clock, QWidget *parent)
+    : AiHoverRow(nullptr, std::move(onTap), selected, !last, QMargins(16, 12, 12, 12), 0, parent), m_id(miss.id),
+      m_hot(isHot(miss))
+{
+    setObjectName(u"missRow-%1"_s.arg(miss.id));
+    auto *content = new QWidget;
+    auto *l = new QHBoxLayout(content);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(12);
+    l->addWidget(new MissCountBadge(miss.count, m_hot), 0, Qt::AlignTop);
+    auto *col = new QVBoxLayout;
+    col->setSpacing(4);
+    auto *q = new KitText(miss.question, textStyle(TextRole::bodyMedium).withWeight(selected ? 600 : 500));
+    q->setTextFormat(Qt::PlainText);
+    q->setObjectName(u"missQuestion"_s);
+    q->setMaxLines(2);
+    q->setWordWrap(true);
+    col->addWidget(q);
+    auto *status = new QHBoxLayout;
+    status->setSpacing(6);
+    status->addWidget(new ReasonDot(miss.reason == QLatin1String("error") || miss.reason == QLatin1String("timeout")),
+                      0, Qt::AlignVCenter);
+    auto *line = new KitText(QString(), textStyle(TextRole::bodySmall));
+    // Outside text (the reason comes from the service): plain, in the muted colour.
+    line->setTextFormat(Qt::PlainText);
+    line->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    line->setText(AiMiss::reasonLabel(miss.reason) + u"・"_s + fmtAgo(miss.lastAt, clock));
+    line->setMaxLines(1);
+    line->setObjectName(u"missStatus"_s);
+    status->addWidget(line, 1);
+    if (busy) {
+        auto *spinner = new SpinnerWidget(12, 1.6);
+        spinner->setObjectName(u"missBusy"_s);
+        status->addWidget(spinner, 0, Qt::AlignVCenter);
+    }
+    col->addLayout(status);
+    l->addLayout(col, 1);
+    if (trailing)
+        l->addWidget(trailing, 0, Qt::AlignVCenter);
+    layout()->addWidget(content);
+}
+
+// ---- ResolveDialog
+
+namespace {
+// The dialog's content: the question, the answer field ("resolveAnswer"), the note and the error
+// callout ("resolveError").
+QWidget *resolveContent(const AiMiss &miss)
+{
+    auto *content = new QWidget;
+    auto *l = new QVBoxLayout(content);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(muted(QCoreApplication::translate("AiMissesTab", "顧客的問題"), TextRole::labelMedium));
+    auto *question = new KitText(miss.question, textStyle(TextRole::bodyMedium));
+    question->setWordWrap(true);
+    question->setSelectable(true);
+    auto *qbox = new AppCard(question, QMargins(12, 10, 12, 10));
+    qbox->setColor(currentTokens().groupColor(u"ai"_s).tint);
+    l->addWidget(qbox);
+    auto *label = new KitText(QCoreApplication::translate("AiMissesTab", "答案"), textStyle(TextRole::labelLarge));
+    auto *answer = new QPlainTextEdit;
+    answer->setObjectName(u"resolveAnswer"_s);
+    answer->setAccessibleName(QCoreApplication::translate("AiMissesTab", "答案"));
+    answer->setPlaceholderText(answerHint());
+    label->setBuddy(answer);
+    l->addWidget(label);
+    l->addWidget(answer);
+    l->addWidget(new Callout(QCoreApplication::translate(
+                                 "AiMissesTab", "儲存後會以「問：…／答：…」附加到知識庫文件「常見問題補充」（沒有時自動建立），AI "
+                                                "之後遇到類似問題就會依這個答案回覆。可以隨時到知識庫修改。"),
+                             StatusTone::info));
+    auto *error = new Callout(QString(), StatusTone::danger);
+    error->setObjectName(u"resolveError"_s);
+    l->addWidget(error);
+    return content;
+}
+} // namespace
+
+ResolveDialog::ResolveDialog(const AiMiss &miss, AiMissesStore *store, QWidget *parent)
+    : AppDialog(tr("填寫答案"), lineIcon(Icon::chat), resolveContent(miss), parent), m_miss(miss), m_store(store)
+{
+    setGroupKey(u"ai"_s);
+    setMaxWidth(640);
+    setScrollable(true);
+    setShowClose(true);
+    m_answer = findChild<QPlainTextEdit *>(u"resolveAnswer"_s);
+    m_error = findChild<Callout *>(u"resolveError"_s);
+    connect(m_answer, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_answer->toPlainText().size() > AiMissesTab::kMaxAnswer)
+            m_answer->setPlainText(m_answer->toPlainText().left(AiMissesTab::kMaxAnswer));
+        if (m_errorText) {
+            m_errorText.reset();
+            refresh();
+        }
+    });
+    m_cancel = textButton(tr("取消"), this);
+    m_cancel->setObjectName(u"resolveCancel"_s);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_save = filledButton(tr("加入知識庫"), this);
+    m_save->setObjectName(u"resolveSave"_s);
+    connect(m_save, &QPushButton::clicked, this, &ResolveDialog::submit);
+    setActions({m_cancel, m_save});
+    m_answer->setFocus();
+    refresh();
+}
+
+void ResolveDialog::refresh()
+{
+    m_error->setVisible(m_errorText.has_value());
+    if (m_errorText)
+        m_error->setMessage(*m_errorText);
+    m_answer->setReadOnly(m_saving);
+    m_cancel->setEnabled(!m_saving);
+    m_save->setEnabled(!m_saving);
+}
+
+void ResolveDialog::submit()
+{
+    if (m_saving)
+        return;
+    const QString answer = m_answer->toPlainText().trimmed();
+    if (answer.isEmpty()) {
+        m_errorText = tr("請輸入答案");
+        refresh();
+        return;
+    }
+    startDetached(run(answer), "miss answer");
+}
+
+QCoro::Task<void> ResolveDialog::run(QString answer)
+{
+    QPointer self(this);
+    if (!m_store)
+        co_return;
+    m_saving = true;
+    m_errorText.reset();
+    refresh();
+    std::exception_ptr failure;
+    try {
+        auto task = m_store->resolve(m_miss, answer);
+        co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    if (failure) {
+        m_errorText = aiErrText(failure);
+        refresh();
+        co_return;
+    }
+    Q_EMIT answered(answer);
+    accept();
+}
+
+// ---- the tab
+
+AiMissesTab::AiMissesTab(AiMissesStore *store, KbStore *kb, AiHeaderBuilder header, std::function<void()> onOpenKb,
+                         std::function<void()> onOpenTester, const Clock *clock, QWidget *parent)
+    : QWidget(parent), m_store(store), m_kb(kb), m_onOpenKb(std::move(onOpenKb)),
+      m_onOpenTester(std::move(onOpenTester)), m_clock(clock)
+{
+    m_refresh = iconButton(lineIcon(Icon::refresh), tr("重新整理"), 20, this);
+    m_refresh->setObjectName(u"missesRefresh"_s);
+    connect(m_refresh, &QToolButton::clicked, this, [this] {
+        if (m_store)
+            startDetached(m_store->load(m_status), "misses load");
+    });
+    m_loading = smallSpinner();
+    m_loading->setParent(this);
+
+    auto *card = new QWidget;
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_listColumn = new QWidget;
+    auto *lc = new QVBoxLayout(m_listColumn);
+    lc->setContentsMargins(0, 0, 0, 0);
+    lc->setSpacing(0);
+    m_nav = new SubNav({}, m_status, true);
+    m_nav->setContentsMargins(12, 10, 12, 6);
+    connect(m_nav, &SubNav::selected, this, &AiMissesTab::select);
+    lc->addWidget(m_nav);
+    m_hint = muted(tr("依被問的次數排序，最常被問的先補"));
+    m_hint->setContentsMargins(16, 0, 16, 8);
+    lc->addWidget(m_hint);
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    lc->addWidget(line);
+    auto *listScroll = new QScrollArea;
+    listScroll->setWidgetResizable(true);
+    listScroll->setFrameShape(QFrame::NoFrame);
+    auto *listBox = new QWidget;
+    m_listBodyLayout = new QVBoxLayout(listBox);
+    m_listBodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_listBodyLayout->setSpacing(0);
+    listScroll->setWidget(listBox);
+    lc->addWidget(listScroll, 1);
+    row->addWidget(m_listColumn);
+    m_divider = new QFrame;
+    static_cast<QFrame *>(m_divider)->setFrameShape(QFrame::VLine);
+    row->addWidget(m_divider);
+    m_detailPane = new QWidget;
+    m_detailLayout = new QVBoxLayout(m_detailPane);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_detailPane, 1);
+    m_card = new AppCard(card, QMargins(0, 0, 0, 0));
+
+    auto *body = new QWidget;
+    auto *bl = new QVBoxLayout(body);
+    bl->setContentsMargins(aiGutter(1000));
+    bl->addWidget(m_card);
+
+    m_answer = new QPlainTextEdit(this);
+    m_answer->setObjectName(u"missAnswer"_s);
+    m_answer->setAccessibleName(tr("補上答案"));
+    m_answer->setPlaceholderText(answerHint());
+    m_answer->hide();
+    new SubmitKeys(m_answer, [this] { submitInline(); });
+    connect(m_answer, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_answer->toPlainText().size() > kMaxAnswer)
+            m_answer->setPlainText(m_answer->toPlainText().left(kMaxAnswer));
+        if (m_answerError) {
+            m_answerError.reset();
+            refresh();
+        }
+    });
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(aiWithHeader(header, body, {m_loading, m_refresh}));
+
+    if (m_store) {
+        connect(m_store, &AiStore::changed, this, &AiMissesTab::refresh);
+        if (!m_store->list(m_status))
+            startDetached(m_store->load(m_status), "misses load");
+    }
+    refresh();
+}
+
+AiMissesTab::~AiMissesTab() = default;
+
+int AiMissesTab::listWidth() const { return m_wide ? m_listColumn->width() : 0; }
+
+std::optional<QList<AiMiss>> AiMissesTab::currentList() const
+{
+    return m_store ? m_store->list(m_status) : std::nullopt;
+}
+
+std::optional<AiMiss> AiMissesTab::current() const
+{
+    const auto list = currentList();
+    if (!list || list->isEmpty())
+        return std::nullopt;
+    for (const AiMiss &m : *list)
+        if (m_selectedId && m.id == *m_selectedId)
+            return m;
+    return list->first();
+}
+
+QString AiMissesTab::countText() const
+{
+    const auto miss = current();
+    return miss ? tr("被問 ") + QString::number(miss->count) + tr(" 次") : QString();
+}
+
+bool AiMissesTab::countWarns() const
+{
+    const auto miss = current();
+    return miss && miss->count >= 3;
+}
+
+QString AiMissesTab::positionText() const
+{
+    const auto miss = current();
+    const auto list = currentList();
+    if (!miss || !list)
+        return {};
+    for (int i = 0; i < list->size(); ++i)
+        if ((*list)[i].id == miss->id)
+            return QString::number(i + 1) + u" / "_s + QString::number(list->size());
+    return {};
+}
+
+void AiMissesTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = width() >= 900;
+    const int listW = wide ? (width() >= 1180 ? 400 : 340) : 0;
+    if (wide != m_wide || (wide && m_listColumn->maximumWidth() != listW)) {
+        m_wide = wide;
+        refresh();
+    }
+}
+
+void AiMissesTab::select(const QString &status)
+{
+    m_status = status;
+    m_selectedId.reset();
+    refresh();
+    if (m_store && !m_store->list(status))
+        startDetached(m_store->load(status), "misses load");
+}
+
+void AiMissesTab::pick(const AiMiss &miss)
+{
+    if (m_selectedId == miss.id)
+        return;
+    m_selectedId = miss.id;
+    m_answer->clear();
+    m_answerError.reset();
+    refresh();
+}
+
+QWidget *AiMissesTab::rowActions(const AiMiss &miss)
+{
+    auto *box = new QWidget;
+    auto *l = new QHBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    const bool busy = m_busy.contains(miss.id);
+    QPointer self(this);
+    const auto later = [self](std::function<void(AiMissesTab *)> run) {
+        return [self, run] {
+            QMetaObject::invokeMethod(self.data(), [self, run] {
+                if (self)
+                    run(self);
+            }, Qt::QueuedConnection);
+        };
+    };
+    if (miss.status == QLatin1String("open")) {
+        QPushButton *ignore = textButton(tr("忽略"));
+        ignore->setObjectName(u"missIgnore"_s);
+        ignore->setEnabled(!busy);
+        connect(ignore, &QPushButton::clicked, this, later([miss](AiMissesTab *t) { t->setStatus(miss, u"ignored"_s); }));
+        QPushButton *answer = filledButton(tr("填寫答案"));
+        answer->setObjectName(u"missAnswerButton"_s);
+        answer->setEnabled(!busy);
+        connect(answer, &QPushButton::clicked, this, later([miss](AiMissesTab *t) { t->resolve(miss); }));
+        l->addWidget(ignore);
+        l->addWidget(answer);
+    } else {
+        QPushButton *reopen = outlinedButton(tr("重新開啟"));
+        reopen->setObjectName(u"missReopen"_s);
+        reopen->setEnabled(!busy);
+        connect(reopen, &QPushButton::clicked, this, later([miss](AiMissesTab *t) { t->setStatus(miss, u"open"_s); }));
+        l->addWidget(reopen);
+    }
+    return box;
+}
+
+QWidget *AiMissesTab::listBody()
+{
+    const auto list = currentList();
+    const auto error = m_store ? m_store->error(m_status) : std::nullopt;
+    QPointer self(this);
+    if (!list) {
+        if (error)
+            return new AiErrorView(tr("載入失敗"), *error, [self] {
+                if (self && self->m_store)
+                    startDetached(self->m_store->load(self->m_status), "misses load");
+            }, true);
+        return new SkeletonList(5, false, 84);
+    }
+    if (list->isEmpty()) {
+        StatusText texts;
+        for (const StatusText &s : statusTexts())
+            if (s.value == m_status)
+                texts = s;
+        EmptyState::Options options;
+        options.compact = true;
+        options.groupKey = u"ai"_s;
+        if (m_status == QLatin1String("open")) {
+            QPushButton *tester = outlinedButton(tr("測試 AI"));
+            connect(tester, &QPushButton::clicked, this, [self] {
+                if (self && self->m_onOpenTester)
+                    self->m_onOpenTester();
+            });
+            options.action = tester;
+        }
+        return new EmptyState(lineIcon(Icon::checkCircle), texts.emptyTitle, texts.emptyText, options);
+    }
+    auto *box = new QWidget;
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    const auto cur = current();
+    for (int i = 0; i < list->size(); ++i) {
+        const AiMiss &miss = (*list)[i];
+        std::function<void()> tap;
+        if (m_wide)
+            tap = [self, miss] {
+                if (self)
+                    QMetaObject::invokeMethod(self.data(), [self, miss] {
+                        if (self)
+                            self->pick(miss);
+                    }, Qt::QueuedConnection);
+            };
+        else if (miss.status == QLatin1String("open"))
+            tap = [self, miss] {
+                if (self)
+                    self->resolve(miss);
+            };
+        l->addWidget(new MissRow(miss, m_wide && cur && cur->id == miss.id, m_busy.contains(miss.id),
+                                 i == list->size() - 1, tap, m_wide ? nullptr : rowActions(miss), *m_clock));
+    }
+    l->addStretch(1);
+    return box;
+}
+
+QWidget *AiMissesTab::detail(const AiMiss &miss)
+{
+    auto *pane = new QWidget;
+    pane->setObjectName(u"miss-%1"_s.arg(miss.id));
+    auto *outer = new QVBoxLayout(pane);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *col = new QWidget;
+    auto *l = new QVBoxLayout(col);
+    l->setContentsMargins(24, 20, 24, 20);
+    l->setSpacing(12);
+    const bool busy = m_busy.contains(miss.id);
+
+    auto *pills = new QHBoxLayout;
+    auto *reason = new StatusPill(AiMiss::reasonLabel(miss.reason),
+                                  reasonIsFailure(miss.reason) ? StatusTone::danger : StatusTone::info);
+    reason->setTip(reasonTip(miss.reason));
+    pills->addWidget(reason);
+    auto *count = new StatusPill(countText(), countWarns() ? StatusTone::warning : StatusTone::neutral);
+    count->setObjectName(u"missCountPill"_s);
+    pills->addWidget(count);
+    pills->addStretch(1);
+    auto *position = muted(positionText());
+    position->setObjectName(u"missPosition"_s);
+    pills->addWidget(position);
+    l->addLayout(pills);
+    auto *question = new KitText(miss.question, textStyle(TextRole::titleLarge));
+    question->setWordWrap(true);
+    question->setSelectable(true);
+    l->addWidget(question);
+    l->addWidget(muted(tr("最後詢問 ") + fmtAgo(miss.lastAt, *m_clock) + u"（"_s + fmtUnix(miss.lastAt) + tr("）・第一次 ")
+                       + fmtUnix(miss.createdAt)));
+    if (!miss.reply.trimmed().isEmpty())
+        l->addWidget(block(tr("當時 AI 的回覆"), miss.reply.trimmed(), std::nullopt));
+    if (miss.status == QLatin1String("resolved") && !miss.answer.trimmed().isEmpty())
+        l->addWidget(block(tr("已補充的答案（已加入知識庫「常見問題補充」）"), miss.answer.trimmed(), StatusTone::success));
+    if (miss.status == QLatin1String("open")) {
+        l->addWidget(new KitText(tr("補上答案"), textStyle(TextRole::titleSmall)));
+        m_answer->setParent(col);
+        m_answer->setEnabled(!busy);
+        m_answer->setMinimumHeight(m_answer->fontMetrics().lineSpacing() * 5 + 16);
+        m_answer->setMaximumHeight(m_answer->fontMetrics().lineSpacing() * 10 + 16);
+        m_answer->show();
+        l->addWidget(m_answer);
+        auto *counter = muted(QString::number(m_answer->toPlainText().size()) + u"/"_s + QString::number(kMaxAnswer));
+        counter->setObjectName(u"missAnswerCounter"_s);
+        counter->setTextAlignment(Qt::AlignRight);
+        connect(m_answer, &QPlainTextEdit::textChanged, counter, [counter, field = m_answer] {
+            counter->setText(QString::number(field->toPlainText().size()) + u"/"_s + QString::number(kMaxAnswer));
+        });
+        l->addWidget(counter);
+        if (m_answerError) {
+            auto *error = new KitText(*m_answerError, textStyle(TextRole::bodySmall));
+            error->setObjectName(u"missAnswerError"_s);
+            error->setMaxLines(3);
+            error->setWordWrap(true);
+            error->setColorFn([](const AppTheme &th) { return th.scheme.error; });
+            l->addWidget(error);
+        }
+        l->addWidget(muted(tr("會以「問：…／答：…」附加到知識庫「常見問題補充」（沒有時自動建立），可以隨時到知識庫修改。")));
+    }
+    l->addStretch(1);
+    scroll->setWidget(col);
+    outer->addWidget(scroll, 1);
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(24, 10, 24, 12);
+    if (busy)
+        bar->addWidget(smallSpinner());
+    bar->addStretch(1);
+    QPointer self(this);
+    if (miss.status == QLatin1String("open")) {
+        QPushButton *ignore = outlinedButton(tr("忽略"));
+        ignore->setObjectName(u"missIgnore"_s);
+        ignore->setEnabled(!busy);
+        connect(ignore, &QPushButton::clicked, this, [self, miss] {
+            if (self)
+                QMetaObject::invokeMethod(self.data(), [self, miss] {
+                    if (self)
+                        self->setStatus(miss, u"ignored"_s);
+                }, Qt::QueuedConnection);
+        });
+        QPushButton *add = filledButton(tr("加入知識庫"));
+        add->setObjectName(u"missSubmit"_s);
+        add->setToolTip(plainToolTip(tr("加入知識庫（⌘↵）")));
+        add->setEnabled(!busy);
+        connect(add, &QPushButton::clicked, this, [self] {
+            if (self)
+                QMetaObject::invokeMethod(self.data(), [self] {
+                    if (self)
+                        self->submitInline();
+                }, Qt::QueuedConnection);
+        });
+        bar->addWidget(ignore);
+        bar->addWidget(add);
+    } else {
+        QPushButton *reopen = outlinedButton(tr("重新開啟"));
+        reopen->setObjectName(u"missReopen"_s);
+        reopen->setEnabled(!busy);
+        connect(reopen, &QPushButton::clicked, this, [self, miss] {
+            if (self)
+                QMetaObject::invokeMethod(self.data(), [self, miss] {
+                    if (self)
+                        self->setStatus(miss, u"open"_s);
+                }, Qt::QueuedConnection);
+        });
+        bar->addWidget(reopen);
+    }
+    outer->addLayout(bar);
+    return pane;
+}
+
+void AiMissesTab::refresh()
+{
+    if (!m_store)
+        return;
+    const AiMissesStore &store = *m_store;
+    const bool loading = store.loadingStatuses().contains(m_status);
+    m_loading->setVisible(loading);
+    m_refresh->setVisible(!loading);
+
+    QList<SubNavItem> items;
+    for (const StatusText &s : statusTexts()) {
+        SubNavItem item{s.value, s.label, 0, {}};
+        if (s.value == QLatin1String("open"))
+            item.badge = int(std::min<qint64>(store.total(s.value).value_or(0), 1'000'000));
+        else if (const auto total = store.total(s.value))
+            item.label += u" "_s + QString::number(*total);
+        items << item;
+    }
+    if (m_nav->items() != items)
+        m_nav->setItems(items);
+    m_nav->setCurrentId(m_status);
+    const auto list = currentList();
+    m_hint->setVisible(m_status == QLatin1String("open") && list && !list->isEmpty());
+
+    // The answer field outlives the detail it sits in.
+    m_answer->hide();
+    m_answer->setParent(this);
+    while (QLayoutItem *item = m_listBodyLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_listBodyLayout->addWidget(listBody());
+
+    m_listColumn->setMinimumWidth(0);
+    if (m_wide)
+        m_listColumn->setFixedWidth(width() >= 1180 ? 400 : 340);
+    else
+        m_listColumn->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_divider->setVisible(m_wide);
+    m_detailPane->setVisible(m_wide);
+    while (QLayoutItem *item = m_detailLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (m_wide && list) {
+        if (list->isEmpty())
+            m_detailLayout->addWidget(new EmptyState(lineIcon(Icon::checkCircle), tr("沒有要處理的問題"),
+                                                     tr("左側清單是空的。")));
+        else if (const auto miss = current())
+            m_detailLayout->addWidget(detail(*miss));
+    }
+}
+
+void AiMissesTab::setStatus(const AiMiss &miss, const QString &status)
+{
+    const QString message = status == QLatin1String("ignored") ? tr("已忽略這個問題") : tr("已重新開啟，移回「待處理」");
+    startDetached(runSetStatus(miss, status, message), "miss status");
+}
+
+QCoro::Task<void> AiMissesTab::runSetStatus(AiMiss miss, QString status, QString message)
+{
+    QPointer self(this);
+    if (!m_store || m_busy.contains(miss.id))
+        co_return;
+    m_busy.insert(miss.id);
+    refresh();
+    std::exception_ptr failure;
+    try {
+        auto task = m_store->setStatus(miss, status);
+        co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        showAiSnack(this, aiErrText(failure), std::nullopt, true);
+    else
+        showAiSnack(this, message);
+    m_busy.remove(miss.id);
+    refresh();
+}
+
+void AiMissesTab::submitInline()
+{
+    const auto miss = current();
+    const auto list = currentList();
+    if (!miss || !list || m_busy.contains(miss->id))
+        return;
+    const QString answer = m_answer->toPlainText().trimmed();
+    if (answer.isEmpty()) {
+        m_answerError = tr("請輸入答案");
+        refresh();
+        m_answer->setFocus();
+        return;
+    }
+    std::optional<qint64> next;
+    for (int i = 0; i < list->size(); ++i)
+        if ((*list)[i].id == miss->id) {
+            if (i + 1 < list->size())
+                next = (*list)[i + 1].id;
+            else if (list->size() > 1)
+                next = (*list)[i - 1].id;
+        }
+    startDetached(runSubmit(*miss, answer, next), "miss answer");
+}
+
+QCoro::Task<void> AiMissesTab::runSubmit(AiMiss miss, QString answer, std::optional<qint64> next)
+{
+    QPointer self(this);
+    if (!m_store)
+        co_return;
+    m_busy.insert(miss.id);
+    refresh();
+    std::exception_ptr failure;
+    try {
+        auto task = m_store->resolve(miss, answer);
+        co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_answerError = aiErrText(failure);
+    } else {
+        m_selectedId = next;
+        m_answer->clear();
+        m_answerError.reset();
+    }
+    m_busy.remove(miss.id);
+    refresh();
+    if (!failure)
+        afterResolved();
+}
+
+void AiMissesTab::resolve(const AiMiss &miss)
+{
+    auto *dialog = new ResolveDialog(miss, m_store, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer self(this);
+    connect(dialog, &ResolveDialog::answered, this, [self](const QString &) {
+        if (self)
+            self->afterResolved();
+    });
+    dialog->open();
+}
+
+void AiMissesTab::afterResolved()
+{
+    if (m_kb)
+        startDetached(m_kb->load(), "knowledge base load");
+    QPointer self(this);
+    showAiSnack(this, tr("已加入知識庫「常見問題補充」，AI 之後就能回答類似問題"),
+                ToastHost::Action{tr("查看知識庫"), [self] {
+                                      if (self && self->m_onOpenKb)
+                                          self->m_onOpenKb();
+                                  }});
+}
+
+} // namespace tovalia

@@ -1,0 +1,141 @@
+// The unanswered-questions section of the AI page: the questions the AI could not answer, by
+// status, with the detail of one question beside the list on wide windows; answering a question
+// adds it to the knowledge base, ignoring or reopening moves it between the lists.
+#pragma once
+
+#include "models/ai/ai_models.h"
+#include "widgets/ai/ai_page_parts.h"
+#include "widgets/common/app_dialog.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QProgressBar;
+class QVBoxLayout;
+
+namespace tovalia {
+
+class AiMissesStore;
+class Callout;
+class Clock;
+class KbStore;
+class KitText;
+class SubNav;
+
+// One question of the list: ask count, question, reason and when it was last asked.
+class MissRow : public AiHoverRow {
+    Q_OBJECT
+public:
+    MissRow(const AiMiss &miss, bool selected, bool busy, bool last, std::function<void()> onTap, QWidget *trailing,
+            const Clock &clock, QWidget *parent = nullptr);
+    qint64 missId() const { return m_id; }
+    bool hot() const { return m_hot; }
+    // Asked 3 times or more and still open.
+    static bool isHot(const AiMiss &miss);
+
+private:
+    qint64 m_id;
+    bool m_hot;
+};
+
+// "填寫答案": answers one question through the store; `answered` gets the trimmed answer.
+class ResolveDialog : public AppDialog {
+    Q_OBJECT
+public:
+    ResolveDialog(const AiMiss &miss, AiMissesStore *store, QWidget *parent = nullptr);
+    QPlainTextEdit *answerField() const { return m_answer; }
+    bool isSaving() const { return m_saving; }
+    void submit();
+
+Q_SIGNALS:
+    void answered(const QString &answer);
+
+private:
+    QCoro::Task<void> run(QString answer);
+    void refresh();
+
+    AiMiss m_miss;
+    QPointer<AiMissesStore> m_store;
+    QPlainTextEdit *m_answer = nullptr;
+    Callout *m_error = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_save = nullptr;
+    bool m_saving = false;
+    std::optional<QString> m_errorText;
+};
+
+class AiMissesTab : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxAnswer = 2000;
+
+    AiMissesTab(AiMissesStore *store, KbStore *kb, AiHeaderBuilder header, std::function<void()> onOpenKb,
+                std::function<void()> onOpenTester, const Clock *clock, QWidget *parent = nullptr);
+    ~AiMissesTab() override;
+
+    QString status() const { return m_status; }
+    bool isWide() const { return m_wide; }
+    int listWidth() const;
+    SubNav *filterNav() const { return m_nav; }
+    QPlainTextEdit *answerField() const { return m_answer; }
+    std::optional<AiMiss> current() const;
+    const std::optional<QString> &answerError() const { return m_answerError; }
+    bool isBusy(qint64 id) const { return m_busy.contains(id); }
+    // The detail's pills and position as shown ("被問 5 次", "2 / 7").
+    QString countText() const;
+    bool countWarns() const;
+    QString positionText() const;
+
+    void select(const QString &status);
+    void pick(const AiMiss &miss);
+    void setStatus(const AiMiss &miss, const QString &status);
+    void submitInline();
+    void resolve(const AiMiss &miss);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QCoro::Task<void> runSetStatus(AiMiss miss, QString status, QString message);
+    QCoro::Task<void> runSubmit(AiMiss miss, QString answer, std::optional<qint64> next);
+    void afterResolved();
+    void refresh();
+    QWidget *listBody();
+    QWidget *detail(const AiMiss &miss);
+    QWidget *rowActions(const AiMiss &miss);
+    std::optional<QList<AiMiss>> currentList() const;
+
+    QPointer<AiMissesStore> m_store;
+    QPointer<KbStore> m_kb;
+    std::function<void()> m_onOpenKb;
+    std::function<void()> m_onOpenTester;
+    const Clock *m_clock;
+    QString m_status = QStringLiteral("open");
+    QSet<qint64> m_busy;
+    std::optional<qint64> m_selectedId;
+    std::optional<QString> m_answerError;
+    bool m_wide = false;
+
+    QToolButton *m_refresh = nullptr;
+    QProgressBar *m_loading = nullptr;
+    QWidget *m_card = nullptr;
+    QWidget *m_listColumn = nullptr;
+    SubNav *m_nav = nullptr;
+    KitText *m_hint = nullptr;
+    QVBoxLayout *m_listBodyLayout = nullptr;
+    QWidget *m_divider = nullptr;
+    QWidget *m_detailPane = nullptr;
+    QVBoxLayout *m_detailLayout = nullptr;
+    QPlainTextEdit *m_answer = nullptr;
+};
+
+} // namespace tovalia

@@ -1,0 +1,232 @@
+// The views that show the booking list's result: on a wide window a card with sortable column
+// heads, the body (day bands and one painted row per booking) and a footer with the counts; on a
+// phone-width window a card of compact rows. Both show the loading, error and empty states. They
+// hold no state of their own: everything comes from the section, every action goes back to it.
+#pragma once
+
+#include "models/booking/booking_list_logic.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QListView;
+class QStackedWidget;
+
+namespace tovalia {
+
+class AppCard;
+class BookingStore;
+class Clock;
+class KitText;
+
+// What the section hands to its views.
+struct BookingListViewState {
+    QList<Booking> shown; // filtered and sorted
+    std::optional<QList<Booking>> loaded;
+    std::exception_ptr error;
+    BookingSort sort;
+};
+
+// The section's actions.
+struct BookingListActions {
+    std::function<void(SortCol)> toggleSort;
+    std::function<void()> clearFilters;
+    std::function<void()> showAroundToday;
+    std::function<void()> create;
+    std::function<void()> retry;
+    std::function<void(const Booking &)> open;
+};
+
+// "共 5 筆", or "顯示 5 筆（共 12 筆）" when the filters leave out some.
+QString bookingFooterText(int shown, int loaded);
+// "2 筆", or "2 筆・4 位" when there are more people than bookings.
+QString dayTallyText(const DayTally &tally);
+// The head label of a column: "時間" when sorted by time, else "日期與時間", "顧客", ….
+QString bookingColumnLabel(SortCol col, SortCol sortedOn);
+
+// The body's lines: day bands and bookings.
+class BookingListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { HeaderRole = Qt::UserRole + 1, DayRole, BookingIdRole };
+
+    explicit BookingListModel(QObject *parent = nullptr);
+
+    // Bands before each new day when `byDay`.
+    void setBookings(const QList<Booking> &bookings, bool byDay);
+    const QList<Booking> &bookings() const { return m_bookings; }
+    const QList<BookingListItem> &items() const { return m_items; }
+    // The booking of a row, or none for a band.
+    const Booking *bookingAt(int row) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    QList<Booking> m_bookings;
+    QList<BookingListItem> m_items;
+};
+
+// Paints the model's rows: day bands 38 high; table rows 60 high across the columns; or phone
+// rows (time, customer and service, status).
+class BookingRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kBandHeight = 38;
+    static constexpr int kRowHeight = 60;
+
+    BookingRowDelegate(BookingStore *data, const Clock *clock, bool phone, QObject *parent = nullptr);
+    ~BookingRowDelegate() override;
+
+    void setColumns(const QList<BookingColumn> &columns, SortCol sortedOn);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    // The tooltip of the service cell: the full label and the length, for a booking with extras.
+    static QString serviceTooltip(const Booking &booking);
+
+    // What a row's resource cell shows: the stored name, the store's, else "#" and the id; empty
+    // without a resource.
+    QString resourceText(const Booking &booking) const;
+    QColor resourceTint(const Booking &booking) const;
+    bool isToday(const QDateTime &day) const;
+
+private:
+    void paintBand(QPainter *p, const QRectF &r, const QDateTime &day, bool first, const QModelIndex &index) const;
+    void paintTableRow(QPainter *p, const QRectF &r, const Booking &b) const;
+    void paintPhoneRow(QPainter *p, const QRectF &r, const Booking &b) const;
+    void stamp(QPainter *p, QWidget *widget, const QPointF &at) const;
+    QWidget *statusChip(const QString &status, bool compact) const;
+
+    QPointer<BookingStore> m_data;
+    const Clock *m_clock;
+    bool m_phone;
+    QList<BookingColumn> m_columns;
+    SortCol m_sortedOn = SortCol::time;
+    // Hidden widgets of the kit whose looks the rows stamp (status chips, the "今天" pill).
+    std::unique_ptr<QWidget> m_stamps;
+    mutable QHash<QString, QWidget *> m_chips;
+    QWidget *m_todayPill = nullptr;
+};
+
+// The head row: one cell per column, each a tap target that sorts on it.
+class BookingListHead : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 44;
+
+    explicit BookingListHead(QWidget *parent = nullptr);
+
+    void setColumns(const QList<BookingColumn> &columns, const BookingSort &sort);
+    const QList<BookingColumn> &columns() const { return m_columns; }
+    // The column under x, or none.
+    std::optional<SortCol> columnAt(qreal x) const;
+    QRectF cellRect(SortCol col) const;
+    // "依顧客排序"
+    QString tooltipOf(SortCol col) const;
+
+Q_SIGNALS:
+    void sortRequested(SortCol col);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    QList<BookingColumn> m_columns;
+    BookingSort m_sort;
+};
+
+// The wide view: a card holding the loading view, the error view, or the head, the body and the
+// footer.
+class BookingListTable : public QWidget {
+    Q_OBJECT
+public:
+    enum class Look { loading, error, rows, empty, noMatch };
+
+    BookingListTable(BookingStore *data, const Clock *clock, BookingListActions actions, QWidget *parent = nullptr);
+
+    void setState(const BookingListViewState &state);
+    Look look() const { return m_look; }
+    BookingListModel *model() const { return m_model; }
+    QListView *view() const { return m_view; }
+    BookingListHead *head() const { return m_head; }
+    BookingRowDelegate *delegate() const { return m_delegate; }
+    QString footerText() const;
+    // The columns for the table's width.
+    QList<SortCol> columns() const;
+    // The view shown in the body or the card (the loading, error or empty view), or none.
+    QWidget *stateView() const { return m_stateView; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyColumns();
+    void showStateView(QWidget *view, bool inBody);
+
+    QPointer<BookingStore> m_data;
+    const Clock *m_clock;
+    BookingListActions m_actions;
+    BookingListViewState m_state;
+    Look m_look = Look::loading;
+    QString m_lastMessage;
+    AppCard *m_card = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QWidget *m_statePage = nullptr;
+    QWidget *m_content = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_bodyState = nullptr;
+    QWidget *m_stateView = nullptr;
+    BookingListHead *m_head = nullptr;
+    QListView *m_view = nullptr;
+    BookingListModel *m_model = nullptr;
+    BookingRowDelegate *m_delegate = nullptr;
+    KitText *m_footer = nullptr;
+};
+
+// The phone view: a card of compact rows (as tall as its rows, inside the section's scrolling
+// column) with the counts under it, or a card with the loading, error or empty state.
+class BookingPhoneList : public QWidget {
+    Q_OBJECT
+public:
+    using Look = BookingListTable::Look;
+
+    BookingPhoneList(BookingStore *data, const Clock *clock, BookingListActions actions, QWidget *parent = nullptr);
+
+    void setState(const BookingListViewState &state);
+    Look look() const { return m_look; }
+    BookingListModel *model() const { return m_model; }
+    QListView *view() const { return m_view; }
+    QString footerText() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitRows();
+
+    BookingListActions m_actions;
+    Look m_look = Look::loading;
+    QString m_lastMessage;
+    QStackedWidget *m_pages = nullptr;
+    AppCard *m_stateCard = nullptr;
+    QWidget *m_stateView = nullptr;
+    QWidget *m_rowsPage = nullptr;
+    QListView *m_view = nullptr;
+    BookingListModel *m_model = nullptr;
+    BookingRowDelegate *m_delegate = nullptr;
+    KitText *m_footer = nullptr;
+};
+
+} // namespace tovalia

@@ -1,0 +1,478 @@
+#include "widgets/customer/customer_detail_parts.h"
+
+#include "models/customer/customer_tag_store.h"
+#include "core/open_request.h"
+#include "core/workspace_controller.h"
+#include "models/nav_models.h"
+#include "theme/app_theme.h"
+#include "theme/formatters.h"
+#include "theme/theme_manager.h"
+#include "widgets/common/flow_layout.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/kit_text.h"
+#include "widgets/common/status_pill.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tovalia {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QFont monospaceFont(const TextStyle &style)
+{
+    QFont font = appFont(style);
+    font.setFamilies({u"Menlo"_s, u"Courier"_s, u"monospace"_s});
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+KitText *mutedText(const QString &text, TextRole role, QWidget *parent)
+{
+    auto *label = new KitText(text, textStyle(role), parent);
+    label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    return label;
+}
+
+// One tag as a compact chip, with a delete button when the editor is editable.
+class TagChip : public QWidget {
+public:
+    TagChip(const QString &tag, bool removable, QWidget *parent) : QWidget(parent)
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 3, removable ? 4 : 10, 3);
+        row->setSpacing(2);
+        auto *label = new KitText(tag, textStyle(TextRole::labelMedium), this);
+        label->setMaxLines(1);
+        row->addWidget(label);
+        if (removable) {
+            remove = iconButton(lineIcon(Icon::close), CustomerTagsEditor::tr("移除標籤"), 14, this);
+            row->addWidget(remove);
+        }
+    }
+    QToolButton *remove = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const AppTheme &theme = currentTheme();
+        p.setPen(QPen(theme.tokens.border, 1));
+        p.setBrush(theme.tokens.subtleFill);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    }
+};
+
+} // namespace
+
+StatusTone bookingTone(const QString &status)
+{
+    if (status == u"pending"_s || status == u"held"_s)
+        return StatusTone::warning;
+    if (status == u"confirmed"_s || status == u"checked_in"_s)
+        return StatusTone::brand;
+    if (status == u"completed"_s)
+        return StatusTone::success;
+    if (status == u"no_show"_s)
+        return StatusTone::danger;
+    return StatusTone::neutral;
+}
+
+void openBookingFromCustomer(const WorkspaceController *ws, qint64 bookingId)
+{
+    if (!ws || !(ws->can(u"bookings.all"_s) || ws->can(u"bookings.own"_s)))
+        return;
+    OpenRequests::openBooking(bookingId);
+    AppNav::go(u"bookings.calendar"_s);
+}
+
+// ---- AddTagDialog ----
+
+AddTagDialog::AddTagDialog(const QStringList &current, const QStringList &known, QWidget *parent)
+    : AddTagDialog(current, known, new QWidget, parent)
+{
+}
+
+AddTagDialog::AddTagDialog(const QStringList &current, const QStringList &known, QWidget *box, QWidget *parent)
+    : AppDialog(tr("新增標籤"), lineIcon(Icon::add), box, parent), m_current(current), m_known(known)
+{
+    setGroupKey(u"customers"_s);
+    setMaxWidth(480);
+    setScrollable(true);
+    setShowClose(true);
+    box->setMinimumWidth(400);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *label = new QLabel(tr("標籤名稱"), box);
+    m_field = new QLineEdit(box);
+    m_field->setPlaceholderText(tr("例如：VIP、回購、新客"));
+    m_field->setMaxLength(kMaxLength);
+    m_field->setAccessibleName(tr("標籤名稱"));
+    label->setBuddy(m_field);
+    column->addWidget(label);
+    column->addWidget(m_field);
+    m_caption = mutedText(tr("既有標籤"), TextRole::labelMedium, box);
+    column->addWidget(m_caption);
+    auto *scroll = new QScrollArea(box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setMaximumHeight(140);
+    m_chipsBox = new QWidget(scroll);
+    m_chips = new FlowLayout(m_chipsBox, 6, 6);
+    scroll->setWidget(m_chipsBox);
+    column->addWidget(scroll);
+    m_scroll = scroll;
+
+    auto *cancel = textButton(tr("取消"), this);
+    m_add = filledButton(tr("新增"), this);
+    setActions({cancel, m_add});
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_add, &QPushButton::clicked, this, [this] { submit(m_field->text()); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { submit(m_field->text()); });
+    connect(m_field, &QLineEdit::textChanged, this, [this] {
+        m_add->setEnabled(!m_field->text().trimmed().isEmpty());
+        refreshSuggestions();
+    });
+    m_add->setEnabled(false);
+    refreshSuggestions();
+    m_field->setFocus();
+}
+
+QStringList AddTagDialog::suggestions() const
+{
+    const QString needle = m_field->text().trimmed().toLower();
+    QStringList out;
+    for (const QString &name : m_known)
+        if (!m_current.contains(name) && (needle.isEmpty() || name.toLower().contains(needle)))
+            out.append(name);
+    return out;
+}
+
+void AddTagDialog::refreshSuggestions()
+{
+    while (QLayoutItem *item = m_chips->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    const QStringList shown = suggestions().mid(0, kMaxSuggestions);
+    for (const QString &name : shown) {
+        auto *chip = outlinedButton(name, m_chipsBox);
+        connect(chip, &QPushButton::clicked, this, [this, name] { submit(name); });
+        m_chips->addWidget(chip);
+    }
+    m_caption->setVisible(!shown.isEmpty());
+    m_scroll->setVisible(!shown.isEmpty());
+}
+
+void AddTagDialog::submit(const QString &text)
+{
+    const QString tag = text.trimmed();
+    if (tag.isEmpty())
+        return;
+    Q_EMIT chosen(tag);
+    accept();
+}
+
+// ---- CustomerTagsEditor ----
+
+CustomerTagsEditor::CustomerTagsEditor(const QStringList &tags, ChangeFn onChange, bool editable, QWidget *parent)
+    : QWidget(parent), m_tags(tags), m_onChange(std::move(onChange)), m_editable(editable)
+{
+    m_flow = new FlowLayout(this, 6, 6);
+    m_flow->setContentsMargins(0, 0, 0, 0);
+    m_add = outlinedButton(tr("新增標籤"), this);
+    m_add->setIcon(lineIcon(Icon::add));
+    connect(m_add, &QPushButton::clicked, this, &CustomerTagsEditor::openAddDialog);
+    rebuild();
+}
+
+void CustomerTagsEditor::setTags(const QStringList &tags)
+{
+    if (tags == m_tags)
+        return;
+    m_tags = tags;
+    rebuild();
+}
+
+void CustomerTagsEditor::setEditable(bool editable)
+{
+    if (editable == m_editable)
+        return;
+    m_editable = editable;
+    rebuild();
+}
+
+void CustomerTagsEditor::rebuild()
+{
+    m_flow->removeWidget(m_add);
+    for (QWidget *chip : std::as_const(m_chips)) {
+        m_flow->removeWidget(chip);
+        chip->hide();
+        chip->deleteLater();
+    }
+    m_chips.clear();
+    for (const QString &tag : std::as_const(m_tags)) {
+        auto *chip = new TagChip(tag, m_editable, this);
+        if (chip->remove)
+            connect(chip->remove, &QToolButton::clicked, this, [this, tag] { remove(tag); });
+        chip->setProperty("tag", tag);
+        m_flow->addWidget(chip);
+        m_chips.append(chip);
+    }
+    m_flow->addWidget(m_add);
+    m_add->setEnabled(m_editable);
+    if (!m_editable && m_dialog)
+        m_dialog->reject();
+}
+
+QToolButton *CustomerTagsEditor::removeButton(const QString &tag) const
+{
+    for (QWidget *chip : m_chips)
+        if (chip->property("tag").toString() == tag)
+            return static_cast<TagChip *>(chip)->remove;
+    return nullptr;
+}
+
+void CustomerTagsEditor::remove(const QString &tag)
+{
+    if (!m_editable)
+        return;
+    QStringList next = m_tags;
+    next.removeAll(tag);
+    if (m_onChange)
+        m_onChange(next);
+}
+
+void CustomerTagsEditor::openAddDialog()
+{
+    if (!m_editable || m_dialog)
+        return;
+    m_dialog = new AddTagDialog(m_tags, CustomerTagStore::instance().names(), this);
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_dialog, &AddTagDialog::chosen, this, &CustomerTagsEditor::add);
+    m_dialog->open();
+}
+
+void CustomerTagsEditor::add(const QString &tag)
+{
+    if (!m_editable || tag.isEmpty() || m_tags.contains(tag))
+        return;
+    CustomerTagStore::instance().remember({tag});
+    if (m_onChange)
+        m_onChange(m_tags + QStringList{tag});
+}
+
+// ---- CustomerStatsGrid ----
+
+QList<CustomerStatsGrid::Tile> CustomerStatsGrid::tilesFor(const Customer &c, bool compact, const QDateTime &now)
+{
+    QList<Tile> tiles{
+        {tr("到店"), QString::number(c.visitCount) + tr(" 次"), std::nullopt},
+        {tr("消費"), fmtMoney(double(c.totalSpent)), std::nullopt},
+        {tr("未到"), QString::number(c.noShowCount) + tr(" 次"),
+         c.noShowCount > 0 ? std::optional(StatusTone::danger) : std::nullopt},
+        {tr("最近到店"), daysAgo(c.lastVisitAt, now), std::nullopt},
+    };
+    if (!compact) {
+        tiles.append({tr("顧客取消"), QString::number(c.cancelCount) + tr(" 次"), std::nullopt});
+        tiles.append({tr("首次到店"), fmtShortDate(c.firstVisitAt), std::nullopt});
+    }
+    return tiles;
+}
+
+CustomerStatsGrid::CustomerStatsGrid(const Customer &customer, bool compact, const QDateTime &now, QWidget *parent)
+    : QWidget(parent), m_tiles(tilesFor(customer, compact, now))
+{
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    const int columns = compact ? 2 : 3;
+    for (int i = 0; i < m_tiles.size(); ++i) {
+        const Tile &tile = m_tiles[i];
+        auto *box = new QWidget(this);
+        box->setObjectName(u"statTile"_s);
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(10, 6, 10, 6);
+        column->setSpacing(2);
+        column->addWidget(mutedText(tile.label, TextRole::labelSmall, box));
+        auto *value = new KitText(tile.value, textStyle(TextRole::titleSmall).withWeight(700), box);
+        value->setMaxLines(1);
+        if (tile.tone) {
+            const StatusTone tone = *tile.tone;
+            value->setColorFn([tone](const AppTheme &t) { return toneSolid(t, tone); });
+        }
+        column->addWidget(value);
+        box->setAutoFillBackground(false);
+        grid->addWidget(box, i / columns, i % columns);
+    }
+    for (int c = 0; c < columns; ++c)
+        grid->setColumnStretch(c, 1);
+}
+
+// ---- CustomerBookingTile ----
+
+CustomerBookingTile::CustomerBookingTile(const UpcomingBooking &booking, std::function<void()> onTap, bool compact,
+                                         const QDateTime &now, QWidget *parent)
+    : QAbstractButton(parent), m_booking(booking), m_future(booking.startAt && *booking.startAt > now)
+{
+    setCursor(Qt::PointingHandCursor);
+    if (onTap)
+        connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
+    const QLocale zh(u"zh_TW"_s);
+    const std::optional<QDateTime> start =
+        booking.startAt ? std::optional(booking.startAt->toLocalTime()) : std::nullopt;
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(10);
+
+    auto *dateBlock = new QWidget(this);
+    dateBlock->setObjectName(u"dateBlock"_s);
+    dateBlock->setFixedWidth(44);
+    auto *dateColumn = new QVBoxLayout(dateBlock);
+    dateColumn->setContentsMargins(0, 4, 0, 4);
+    dateColumn->setSpacing(0);
+    const bool future = m_future;
+    const auto blockColor = [future](const AppTheme &t) {
+        return future ? t.tokens.groupColor(u"bookings"_s).solid : t.scheme.onSurfaceVariant;
+    };
+    auto *month = new KitText(start ? QString::number(start->date().month()) + tr(" 月") : QString(),
+                              textStyle(TextRole::labelSmall), dateBlock);
+    auto *day = new KitText(start ? QString::number(start->date().day()) : tr("—"),
+                            textStyle(TextRole::titleMedium).withWeight(700), dateBlock);
+    for (KitText *t : {month, day}) {
+        t->setTextAlignment(Qt::AlignHCenter);
+        t->setColorFn(blockColor);
+        dateColumn->addWidget(t);
+    }
+    row->addWidget(dateBlock);
+
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    QString first = start ? zh.toString(*start, u"ddd HH:mm"_s) : tr("—");
+    if (!booking.serviceName.isEmpty())
+        first += u" · "_s + booking.serviceName;
+    auto *firstLine = new KitText(first, textStyle(TextRole::bodyMedium).withWeight(600), this);
+    firstLine->setMaxLines(1);
+    lines->addWidget(firstLine);
+    QStringList second;
+    if (!booking.resourceName.isEmpty())
+        second.append(booking.resourceName);
+    if (!compact && !booking.code.isEmpty())
+        second.append(tr("代碼 ") + booking.code);
+    if (!second.isEmpty()) {
+        auto *secondLine = mutedText(second.join(u" · "_s), TextRole::bodySmall, this);
+        secondLine->setMaxLines(1);
+        lines->addWidget(secondLine);
+    }
+    if (!compact)
+        for (int i = 0; i < std::min<qsizetype>(4, booking.fields.size()); ++i) {
+            auto *answer = mutedText(booking.fields[i].first + tr("：") + booking.fields[i].second,
+                                     TextRole::bodySmall, this);
+            answer->setMaxLines(1);
+            lines->addWidget(answer);
+        }
+    row->addLayout(lines, 1);
+
+    auto *right = new QVBoxLayout;
+    right->setSpacing(2);
+    right->addWidget(new StatusPill(booking.statusLabel(), bookingTone(booking.status), this), 0, Qt::AlignRight);
+    if (!compact && booking.amount)
+        right->addWidget(new KitText(fmtMoney(double(*booking.amount)), textStyle(TextRole::bodySmall), this), 0,
+                         Qt::AlignRight);
+    if (!compact && booking.customerConfirmedAt && booking.status == u"confirmed"_s) {
+        auto *confirmed = new KitText(tr("顧客已確認會到"), textStyle(TextRole::labelSmall), this);
+        confirmed->setColorFn([](const AppTheme &t) { return t.tokens.success; });
+        right->addWidget(confirmed, 0, Qt::AlignRight);
+    }
+    right->addStretch();
+    row->addLayout(right);
+    setAccessibleName(first);
+}
+
+void CustomerBookingTile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const AppTheme &theme = currentTheme();
+    if (underMouse() || isDown()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.hoverColor());
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+    if (QWidget *block = findChild<QWidget *>(u"dateBlock"_s)) {
+        const GroupTint tint = theme.tokens.groupColor(u"bookings"_s);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_future ? tint.tint : theme.tokens.subtleFill);
+        p.drawRoundedRect(QRectF(block->geometry()), 8, 8);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(theme.tokens.focusRing, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+}
+
+// ---- LineUserIdBox ----
+
+LineUserIdBox::LineUserIdBox(const QString &userId, std::function<void()> onCopied, QWidget *parent)
+    : QWidget(parent), m_userId(userId), m_onCopied(std::move(onCopied))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_box = new QWidget(this);
+    m_box->setFixedHeight(40);
+    auto *row = new QHBoxLayout(m_box);
+    row->setContentsMargins(12, 0, 4, 0);
+    auto *id = new KitText(userId, textStyle(TextRole::bodySmall), m_box);
+    id->setFont(monospaceFont(textStyle(TextRole::bodySmall)));
+    id->setMaxLines(1);
+    id->setSelectable(true);
+    row->addWidget(id, 1);
+    m_copy = iconButton(lineIcon(Icon::copy), tr("複製 LINE userId"), 16, m_box);
+    connect(m_copy, &QToolButton::clicked, this, &LineUserIdBox::copy);
+    row->addWidget(m_copy);
+    column->addWidget(m_box);
+    auto *hint = mutedText(tr("可貼到資源的通知對象，或系統設定的通知名單"), TextRole::bodySmall, this);
+    column->addWidget(hint);
+}
+
+void LineUserIdBox::copy()
+{
+    QGuiApplication::clipboard()->setText(m_userId);
+    if (m_onCopied)
+        m_onCopied();
+}
+
+void LineUserIdBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const AppTheme &theme = currentTheme();
+    p.setPen(QPen(theme.tokens.border, 1));
+    p.setBrush(theme.tokens.subtleFill);
+    p.drawRoundedRect(QRectF(m_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+} // namespace tovalia

@@ -1,0 +1,156 @@
+// Small customer views shared by the customer screens and the inbox's customer panel: the tag
+// chip editor with its add-tag dialog, the statistics grid, the booking row, the LINE userId box,
+// and the way to open a booking from a customer.
+#pragma once
+
+#include "models/customer/customer_models.h"
+#include "theme/status_tone.h"
+#include "widgets/common/app_dialog.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace tovalia {
+
+class FlowLayout;
+class KitText;
+class WorkspaceController;
+
+// The pill tone of a booking status.
+StatusTone bookingTone(const QString &status);
+
+// With "bookings.all" or "bookings.own": asks the bookings page to open the booking and goes to
+// "bookings.calendar"; otherwise nothing.
+void openBookingFromCustomer(const WorkspaceController *ws, qint64 bookingId);
+
+// Picks one tag to add: suggestions from the shop's known tags, or a typed name.
+class AddTagDialog : public AppDialog {
+    Q_OBJECT
+public:
+    static constexpr int kMaxLength = 20;
+    static constexpr int kMaxSuggestions = 40;
+
+    AddTagDialog(const QStringList &current, const QStringList &known, QWidget *parent = nullptr);
+
+    QLineEdit *field() const { return m_field; }
+    // The suggestions shown for the field's text now.
+    QStringList suggestions() const;
+    // Closes with the trimmed text when it is not empty.
+    void submit(const QString &text);
+
+Q_SIGNALS:
+    void chosen(const QString &tag);
+
+private:
+    AddTagDialog(const QStringList &current, const QStringList &known, QWidget *box, QWidget *parent);
+    void refreshSuggestions();
+
+    QStringList m_current;
+    QStringList m_known;
+    QLineEdit *m_field = nullptr;
+    QPushButton *m_add = nullptr;
+    KitText *m_caption = nullptr;
+    QWidget *m_chipsBox = nullptr;
+    QWidget *m_scroll = nullptr;
+    FlowLayout *m_chips = nullptr;
+};
+
+// A customer's tags as chips; removing or adding one reports the whole new list. The owner keeps
+// the list and calls setTags.
+class CustomerTagsEditor : public QWidget {
+    Q_OBJECT
+public:
+    using ChangeFn = std::function<void(const QStringList &)>;
+
+    CustomerTagsEditor(const QStringList &tags, ChangeFn onChange, bool editable, QWidget *parent = nullptr);
+
+    void setTags(const QStringList &tags);
+    void setEditable(bool editable);
+    const QStringList &tags() const { return m_tags; }
+    bool isEditable() const { return m_editable; }
+    QPushButton *addButton() const { return m_add; }
+    // The delete button of a tag's chip (none when not editable).
+    QToolButton *removeButton(const QString &tag) const;
+    // Opens the add dialog (when editable).
+    void openAddDialog();
+    AddTagDialog *addDialog() const { return m_dialog; }
+
+private:
+    void rebuild();
+    void remove(const QString &tag);
+    void add(const QString &tag);
+
+    QStringList m_tags;
+    ChangeFn m_onChange;
+    bool m_editable;
+    FlowLayout *m_flow = nullptr;
+    QPushButton *m_add = nullptr;
+    QList<QWidget *> m_chips;
+    QPointer<AddTagDialog> m_dialog;
+};
+
+// A customer's visit, spending and no-show figures: four tiles in two columns when compact, six
+// otherwise.
+class CustomerStatsGrid : public QWidget {
+    Q_OBJECT
+public:
+    CustomerStatsGrid(const Customer &customer, bool compact, const QDateTime &now, QWidget *parent = nullptr);
+
+    struct Tile {
+        QString label;
+        QString value;
+        std::optional<StatusTone> tone;
+    };
+    static QList<Tile> tilesFor(const Customer &customer, bool compact, const QDateTime &now);
+    const QList<Tile> &tiles() const { return m_tiles; }
+
+private:
+    QList<Tile> m_tiles;
+};
+
+// One booking as a row; the whole row is one tap target.
+class CustomerBookingTile : public QAbstractButton {
+    Q_OBJECT
+public:
+    CustomerBookingTile(const UpcomingBooking &booking, std::function<void()> onTap, bool compact,
+                        const QDateTime &now, QWidget *parent = nullptr);
+
+    const UpcomingBooking &booking() const { return m_booking; }
+    bool isFuture() const { return m_future; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    UpcomingBooking m_booking;
+    bool m_future = false;
+};
+
+// A LINE user id in monospace with a copy button and a hint on where to paste it.
+class LineUserIdBox : public QWidget {
+    Q_OBJECT
+public:
+    LineUserIdBox(const QString &userId, std::function<void()> onCopied, QWidget *parent = nullptr);
+
+    QToolButton *copyButton() const { return m_copy; }
+    // Puts the id on the clipboard, then runs the copied action.
+    void copy();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_userId;
+    std::function<void()> m_onCopied;
+    QWidget *m_box = nullptr;
+    QToolButton *m_copy = nullptr;
+};
+
+} // namespace tovalia

@@ -1,0 +1,120 @@
+// The pieces of the inbox's conversation list pane: the painted row of a conversation (its
+// accent bar, letter avatar, name with small tags, countdown pill, relative time, one-line
+// preview and unread badge), the filter tab with its count, the loading rows and the notice of
+// the thread area while no conversation is open.
+#pragma once
+
+#include "models/inbox/inbox_models.h"
+#include "theme/status_tone.h"
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace tovalia {
+
+class PictureCache;
+class ServerClock;
+
+// One small tag of a row.
+struct MiniTag {
+    QString text;
+    StatusTone tone;
+    bool operator==(const MiniTag &) const = default;
+};
+
+// "員工" when a staff member is linked; "待人工" while pending; "人工" in manual mode unless the
+// conversation is pending or closed.
+QList<MiniTag> conversationMiniTags(const Conversation &c);
+
+// Paints the rows of a ConversationListModel, all 74 high. Rows with an open reply window show
+// its countdown; the view repaints every second while one is visible. With a picture cache a
+// row lays the conversation's picture over its letter once the picture is there.
+class ConversationTile : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 74;
+
+    // `selectedId` tells the open conversation; `now` the device's time for the relative times.
+    ConversationTile(ServerClock *clock, std::function<std::optional<qint64>()> selectedId, QObject *parent = nullptr);
+
+    // Where the rows' pictures come from (none: letters only).
+    void setPictures(PictureCache *pictures);
+    PictureCache *pictures() const;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The texts a row shows: name, relative time, preview, countdown ("" without a window).
+    struct Texts {
+        QString name;
+        QString time;
+        QString preview;
+        QString countdown;
+    };
+    Texts textsOf(const Conversation &c) const;
+    // Whether any row of `view` now shows a countdown (the view keeps repainting while so).
+    bool countdownVisible(const QAbstractItemView *view) const;
+
+private:
+    QPointer<ServerClock> m_clock;
+    QPointer<PictureCache> m_pictures;
+    std::function<std::optional<qint64>()> m_selectedId;
+};
+
+// One tab of the filter row: the label, a count badge ("99+" from 100) while the count is 1 or
+// more, and the bottom border of the selected tab.
+class FilterTab : public QWidget {
+    Q_OBJECT
+public:
+    FilterTab(const QString &label, bool alert, QWidget *parent = nullptr);
+
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    void setCount(int count);
+    int count() const { return m_count; }
+    QString label() const { return m_label; }
+    // "" when no count is shown.
+    QString countText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void tapped();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void updateAccessible();
+
+    QString m_label;
+    bool m_alert;
+    bool m_selected = false;
+    bool m_hovered = false;
+    int m_count = 0;
+};
+
+// Eight placeholder rows of 74 with avatars, aligned to the top.
+QWidget *conversationSkeleton(QWidget *parent = nullptr);
+
+// The thread area without an open conversation.
+class NoSelection : public QWidget {
+    Q_OBJECT
+public:
+    explicit NoSelection(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace tovalia

@@ -1,0 +1,257 @@
+#include "core/api_exception.h"
+#include "core/record_readers.h"
+#include "fake_cloud_service.h"
+#include "fake_customer_store.h"
+#include "models/customer/customer_api.h"
+#include "models/customer/customer_models.h"
+#include "models/customer/customer_tag_store.h"
+#include "test_util.h"
+#include "workspace_fixture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+
+Q_DECLARE_METATYPE(tovalia::Json)
+
+class TestCustomerModels : public QObject, WorkspaceFixture {
+    Q_OBJECT
+
+    FakeCustomerStore *store = nullptr;
+
+    void connectWorkspace()
+    {
+        QVERIFY(startCloud());
+        store = FakeCustomerStore::serve(*cloud);
+        signInTo(shopWorkspace());
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        if (cloud)
+            endWorkspace();
+    }
+
+    void lenientMembers_data()
+    {
+        QTest::addColumn<Json>("customer");
+        QTest::addColumn<qint64>("visits");
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<qint64>("lastVisit"); // epoch seconds, 0 for none
+        QTest::newRow("only an id") << Json{{"id", 4}} << qint64(0) << false << QStringList() << qint64(0);
+        QTest::newRow("numeric texts") << Json{{"visit_count", "3"}, {"blocked", "TRUE"}, {"last_visit_at", "86400"}}
+                                       << qint64(3) << true << QStringList() << qint64(86400);
+        QTest::newRow("decimal text truncated") << Json{{"visit_count", "2.9"}, {"blocked", 2}, {"last_visit_at", 86400.5}}
+                                                << qint64(2) << true << QStringList() << qint64(86400);
+        QTest::newRow("unreadable") << Json{{"visit_count", "many"}, {"blocked", " true"}, {"last_visit_at", "86400.5"}}
+                                    << qint64(0) << false << QStringList() << qint64(0);
+        QTest::newRow("flags") << Json{{"visit_count", true}, {"blocked", "yes"}, {"last_visit_at", 0}} << qint64(1)
+                               << false << QStringList() << qint64(0);
+        QTest::newRow("tags as JSON text") << Json{{"tags", R"(["VIP", "", null, 7])"}, {"last_visit_at", "-5"}}
+                                           << qint64(0) << false << QStringList{"VIP", "7"} << qint64(0);
+        QTest::newRow("tags as plain text") << Json{{"tags", "VIP"}} << qint64(0) << false << QStringList() << qint64(0);
+    }
+
+    void lenientMembers()
+    {
+        QFETCH(Json, customer);
+        QFETCH(qint64, visits);
+        QFETCH(bool, blocked);
+        QFETCH(QStringList, tags);
+        QFETCH(qint64, lastVisit);
+        const Customer c = Customer::fromJson(customer);
+        QCOMPARE(c.visitCount, visits);
+        QCOMPARE(c.blocked, blocked);
+        QCOMPARE(c.tags, tags);
+        QCOMPARE(c.lastVisitAt ? c.lastVisitAt->toSecsSinceEpoch() : 0, lastVisit);
+        QVERIFY(!c.followed);
+    }
+
+    void label_data()
+    {
+        QTest::addColumn<Json>("customer");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("name") << Json{{"name", " 王 "}, {"display_name", "Lin"}} << "王";
+        QTest::newRow("blank name") << Json{{"name", "  "}, {"display_name", " Lin "}} << "Lin";
+        QTest::newRow("phone") << Json{{"phone", " 0911 "}} << "0911";
+        QTest::newRow("nothing") << Json{{"name", " "}, {"display_name", " "}, {"phone", " "}} << "未命名顧客";
+    }
+
+    void label()
+    {
+        QFETCH(Json, customer);
+        QFETCH(QString, label);
+        QCOMPARE(Customer::fromJson(customer).label(), label);
+    }
+
+    void copyWithKeepsTheRest()
+    {
+        const Customer c = Customer::fromJson({{"id", 8}, {"tags", {"VIP"}}, {"blocked", true}, {"note", "a"}});
+        const Customer n = c.copyWith({.note = QStringLiteral("b")});
+        QCOMPARE(n.id, 8);
+        QCOMPARE(n.tags, QStringList{"VIP"});
+        QVERIFY(n.blocked);
+        QCOMPARE(n.note, QStringLiteral("b"));
+        QCOMPARE(c.copyWith({}), c);
+    }
+
+    void upcomingAndPast()
+    {
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+        const qint64 t = now.toSecsSinceEpoch();
+        const CustomerDetail d = CustomerDetail::fromJson(
+            {{"bookings",
+              {{{"id", 1}, {"status", "confirmed"}, {"start_at", t + 86400}},
+               {{"id", 2}, {"status", "cancelled"}, {"start_at", t + 86400}},
+               {{"id", 3}, {"status", "completed"}, {"start_at", t - 7 * 86400}},
+               {{"id", 4}, {"status", "confirmed"}},
+               {{"id", 5}, {"status", "pending"}, {"start_at", t + 3600}}}},
+             {"conversation_id", "12"}});
+        QList<qint64> up, past;
+        for (const auto &b : d.upcoming(now))
+            up.append(b.id);
+        for (const auto &b : d.past(now))
+            past.append(b.id);
+        QCOMPARE(up, (QList<qint64>{5, 1}));
+        QCOMPARE(past, (QList<qint64>{2, 3, 4}));
+        QCOMPARE(d.conversationId, std::optional<qint64>(12));
+        const CustomerDetail other = d.withCustomer(Customer::fromJson({{"id", 9}}));
+        QCOMPARE(other.customer.id, 9);
+        QCOMPARE(other.bookings.size(), 5);
+    }
+
+    void detailNeedsABookingList()
+    {
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, CustomerDetail::fromJson({{"bookings", Json::object()}}));
+        QCOMPARE(CustomerDetail::fromJson({{"conversation_id", ""}}).conversationId, std::nullopt);
+        QCOMPARE(CustomerDetail::fromJson({{"conversation_id", "  "}}).conversationId, std::optional<qint64>(0));
+    }
+
+    void daysAgoText_data()
+    {
+        QTest::addColumn<qint64>("offsetSecs"); // before now; negative is ahead
+        QTest::addColumn<QString>("text");
+        QTest::newRow("23 h") << qint64(23 * 3600) << "今天";
+        QTest::newRow("25 h") << qint64(25 * 3600) << "1 天前";
+        QTest::newRow("364 d") << qint64(364 * 86400) << "364 天前";
+        QTest::newRow("12 h ahead") << qint64(-12 * 3600) << "今天";
+    }
+
+    void daysAgoText()
+    {
+        QFETCH(qint64, offsetSecs);
+        QFETCH(QString, text);
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+        QCOMPARE(daysAgo(now.addSecs(-offsetSecs), now), text);
+        QCOMPARE(daysAgo(std::nullopt, now), QStringLiteral("—"));
+        const QDateTime year = now.addDays(-365);
+        QCOMPARE(daysAgo(year, now), fmtShortDate(year));
+        QCOMPARE(fmtShortDate(QDateTime(QDate(2024, 3, 7), QTime(10, 0))), QStringLiteral("2024/3/7"));
+    }
+
+    void pathSegment_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("segment"); // "-" for none
+        QTest::newRow("plain") << "Uabc" << "Uabc";
+        QTest::newRow("slash and space") << "U a/b" << "U%20a%2Fb";
+        QTest::newRow("dot") << "." << "-";
+        QTest::newRow("dots") << ".." << "-";
+        QTest::newRow("empty") << "" << "-";
+    }
+
+    void pathSegment()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, segment);
+        QCOMPARE(lineUserPathSegment(id).value_or(QStringLiteral("-")), segment);
+    }
+
+    void errorText()
+    {
+        QCOMPARE(customerErrorText(ApiException(QStringLiteral("x"), QStringLiteral("不行"), 403)),
+                 QStringLiteral("你的帳號沒有這個權限"));
+        QCOMPARE(customerErrorText(ApiException(QStringLiteral("conflict"), QStringLiteral("衝突"), 409)),
+                 QStringLiteral("衝突"));
+        QCOMPARE(customerErrorText(NetworkException(QStringLiteral("連線逾時"))), QStringLiteral("連線逾時"));
+    }
+
+    void updateReadsWrappedAndBareReplies()
+    {
+        connectWorkspace();
+        store->addCustomer({{"id", 31}, {"name", "王"}});
+        CustomerApi capi(api.get());
+        const Customer wrapped = await(capi.update(31, {{"note", "n"}}));
+        cloud->script(QStringLiteral("PUT /v1/customers/31"), FakeReply::ok({{"id", 31}, {"name", "王"}, {"note", "n"}}));
+        const Customer bare = await(capi.update(31, {{"note", "n"}}));
+        QCOMPARE(bare, wrapped);
+        QCOMPARE(wrapped.note, QStringLiteral("n"));
+        store->replyWithoutCustomer = true;
+        QCOMPARE(await(capi.update(31, {{"note", "m"}})).id, 0);
+        QCOMPARE(dumpJson(cloud->requestsFor(QStringLiteral("PUT /v1/customers/31")).last().json.value()),
+                 QByteArray(R"({"note":"m"})"));
+    }
+
+    void byLineFindsTheRecordOrFails()
+    {
+        connectWorkspace();
+        store->addCustomer({{"id", 31}, {"line_user_id", "U1"}});
+        CustomerApi capi(api.get());
+        QCOMPARE(await(capi.byLine(QStringLiteral("U1"))).customer.id, 31);
+        QVERIFY(failureIs<ApiException>(awaitFailure(capi.byLine(QStringLiteral("U2"))),
+                                        [](const ApiException &e) { QCOMPARE(e.status, 404); }));
+        const int before = int(cloud->requests().size());
+        QVERIFY(awaitFailure(capi.byLine(QStringLiteral(".."))));
+        QCOMPARE(int(cloud->requests().size()), before);
+    }
+
+    void tagStoreLoadsAtMostOnceAMinute()
+    {
+        connectWorkspace();
+        store->setTags({{{"tag", "VIP"}, {"count", 3}}, {{"tag", "回購"}, {"count", 5}}, {{"tag", "A"}, {"count", 3}},
+                        {{"count", 9}}});
+        const QString route = QStringLiteral("GET /v1/customer-tags");
+        CustomerTagStore tags(&clock);
+        QSignalSpy changed(&tags, &CustomerTagStore::changed);
+
+        auto first = tags.load(CustomerApi(api.get()));
+        await(tags.load(CustomerApi(api.get()))); // a load runs: returns at once
+        QVERIFY(tags.names().isEmpty());
+        await(std::move(first));
+        QCOMPARE(cloud->count(route), 1);
+        QCOMPARE(tags.names(), (QStringList{"回購", "A", "VIP"}));
+        QCOMPARE(changed.size(), 1);
+
+        clock.advanceSecs(59);
+        await(tags.load(CustomerApi(api.get())));
+        QCOMPARE(cloud->count(route), 1);
+        clock.advanceSecs(1);
+        cloud->script(route, FakeReply::error(500, QStringLiteral("internal"), QStringLiteral("壞了")));
+        await(tags.load(CustomerApi(api.get())));
+        QCOMPARE(cloud->count(route), 2);
+        QCOMPARE(tags.names().size(), 3);
+        QCOMPARE(changed.size(), 1);
+        await(tags.load(CustomerApi(api.get()))); // after a failure: again at once
+        QCOMPARE(cloud->count(route), 3);
+    }
+
+    void tagStoreRemembersNewNames()
+    {
+        CustomerTagStore tags;
+        QSignalSpy changed(&tags, &CustomerTagStore::changed);
+        tags.remember({QStringLiteral("VIP")});
+        tags.remember({QStringLiteral("VIP")});
+        QCOMPARE(changed.size(), 1);
+        tags.remember({QStringLiteral("新客"), QStringLiteral("回購"), QStringLiteral("新客")});
+        QCOMPARE(tags.names(), (QStringList{"VIP", "新客", "回購"}));
+        QCOMPARE(tags.tags().last().count, 1);
+        QCOMPARE(changed.size(), 2);
+    }
+};
+
+QTEST_MAIN(TestCustomerModels)
+#include "tst_customer_models.moc"

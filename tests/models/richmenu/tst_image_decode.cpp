@@ -1,0 +1,515 @@
+// The fast paths of rich-menu picture preparation: decoding straight to RGBA (reduced for JPEG when
+// the crop allows), the PNG trial that gives up early, and the JPEG encoder's output.
+#include "models/richmenu/image_decode.h"
+#include "models/richmenu/image_prep.h"
+#include "core/jpeg_encoder.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QtTest>
+#include <cmath>
+
+using namespace tovalia;
+
+namespace {
+
+const QString kCorrupt = QStringLiteral("圖片檔案已損毀或格式不支援，無法讀取");
+
+QByteArray encode(const QImage &image, const char *format)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        qFatal("cannot write %s", format);
+    return out;
+}
+
+quint32 hash(int x, int y)
+{
+    quint32 n = quint32(x) * 374761393u + quint32(y) * 668265263u;
+    n = (n ^ (n >> 13)) * 1274126177u;
+    return n ^ (n >> 16);
+}
+
+// Smooth light with a disc, stripes and a fine grain: detail that shows any shift of the crop.
+QImage scene(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y) {
+        uchar *row = image.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const double fx = double(x) / w, fy = double(y) / h;
+            const double dx = fx - 0.4, dy = fy - 0.5;
+            const bool disc = dx * dx + dy * dy < 0.05;
+            const int grain = int(hash(x, y) % 9) - 4;
+            row[x * 3 + 0] = uchar(std::clamp(int(60 + 150 * fx) + (disc ? 60 : 0) + grain, 0, 255));
+            row[x * 3 + 1] = uchar(std::clamp(int(40 + 120 * fy + 40 * std::sin(x / 9.0)) + grain, 0, 255));
+            row[x * 3 + 2] = uchar(std::clamp(((x / 40 + y / 40) % 2) ? 200 : 50, 0, 255));
+        }
+    }
+    return image;
+}
+
+QImage noise(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y) {
+        uchar *row = image.scanLine(y);
+        for (int x = 0; x < w * 3; ++x)
+            row[x] = uchar(hash(x, y));
+    }
+    return image;
+}
+
+QByteArray withExifOrientation(const QByteArray &jpeg, int orientation)
+{
+    QByteArray tiff("II\x2A\x00\x08\x00\x00\x00", 8);
+    tiff += QByteArray("\x01\x00", 2);                                   // one entry
+    tiff += QByteArray("\x12\x01\x03\x00\x01\x00\x00\x00", 8);            // 274, SHORT, 1
+    tiff += char(orientation) + QByteArray(3, 0);                        // the value
+    tiff += QByteArray(4, 0);                                            // no next directory
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    const int len = int(body.size()) + 2;
+    QByteArray out = jpeg;
+    out.insert(2, QByteArray("\xFF\xE1", 2) + char(len >> 8) + char(len & 0xFF) + body);
+    return out;
+}
+
+// What the image codec itself makes of a file: upright, straight RGBA.
+QImage codecDecode(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read().convertToFormat(QImage::Format_RGBA8888);
+}
+
+QImage view(const RmSource &s)
+{
+    return QImage(reinterpret_cast<const uchar *>(s.rgba().constData()), s.width(), s.height(), qsizetype(s.width()) * 4,
+                  QImage::Format_RGBA8888);
+}
+
+int maxDifference(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                     std::abs(qAlpha(a) - qAlpha(b))});
+}
+
+double psnr(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        const uchar *p = x.constScanLine(r);
+        const uchar *q = y.constScanLine(r);
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += double(p[i] - q[i]) * (p[i] - q[i]);
+    }
+    const double mse = sum / (double(x.width()) * x.height() * 3);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The frame marker of a JPEG file (C0 for baseline), or 0.
+int frameMarker(const QByteArray &jpeg)
+{
+    const auto *d = reinterpret_cast<const uchar *>(jpeg.constData());
+    qsizetype pos = 2;
+    while (pos + 4 < jpeg.size() && d[pos] == 0xFF) {
+        const uchar marker = d[pos + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return marker;
+        pos += 2 + ((d[pos + 2] << 8) | d[pos + 3]);
+    }
+    return 0;
+}
+
+// The reduction a large PNG gets while decoding: each pixel the alpha-weighted mean of the
+// factor × factor block it covers (cut at the edges), alpha the plain mean, each rounded half up.
+QImage boxReduced(const QImage &full, int k)
+{
+    const int w = (full.width() + k - 1) / k;
+    const int h = (full.height() + k - 1) / k;
+    QImage out(w, h, QImage::Format_RGBA8888);
+    for (int oy = 0; oy < h; ++oy) {
+        for (int ox = 0; ox < w; ++ox) {
+            quint64 c[3] = {0, 0, 0}, a = 0, n = 0;
+            for (int y = oy * k; y < std::min(full.height(), oy * k + k); ++y) {
+                for (int x = ox * k; x < std::min(full.width(), ox * k + k); ++x) {
+                    const QRgb p = full.pixel(x, y);
+                    c[0] += quint64(qRed(p)) * qAlpha(p);
+                    c[1] += quint64(qGreen(p)) * qAlpha(p);
+                    c[2] += quint64(qBlue(p)) * qAlpha(p);
+                    a += quint64(qAlpha(p));
+                    ++n;
+                }
+            }
+            auto mean = [](quint64 num, quint64 den) { return den == 0 ? 0 : int((2 * num + den) / (2 * den)); };
+            out.setPixel(ox, oy, qRgba(mean(c[0], a), mean(c[1], a), mean(c[2], a), mean(a, n)));
+        }
+    }
+    return out;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray out;
+    const quint32 n = quint32(data.size());
+    out += char(n >> 24);
+    out += char(n >> 16);
+    out += char(n >> 8);
+    out += char(n);
+    out += type + data;
+    out += QByteArray(4, 0); // the CRC of an ancillary chunk is only warned about
+    return out;
+}
+
+// The same PNG with a chunk inserted right after its header (IHDR is 8 + 25 bytes in).
+QByteArray withChunk(const QByteArray &png, const QByteArray &chunk)
+{
+    QByteArray out = png;
+    out.insert(33, chunk);
+    return out;
+}
+
+// Preparation with the real encoders, keeping the image handed to the first of them.
+struct Capture {
+    QImage image;
+    RmEncoder encoder()
+    {
+        return RmEncoder{
+            [this](const QImage &i) {
+                if (image.isNull())
+                    image = i.copy();
+                return rmDefaultEncoder().png(i);
+            },
+            [this](const QImage &i, int q, bool full) {
+                if (image.isNull())
+                    image = i.copy();
+                return rmDefaultEncoder().jpeg(i, q, full);
+            },
+        };
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(tovalia::RmRect)
+Q_DECLARE_METATYPE(std::optional<tovalia::RmRect>)
+
+class TestImageDecode : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void matchesTheCodec_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("tolerance");
+        QTest::addColumn<bool>("alpha");
+
+        const QImage picture = scene(90, 60);
+        QImage transparent = picture.convertToFormat(QImage::Format_ARGB32);
+        transparent.setPixel(3, 4, qRgba(10, 20, 30, 0));
+        transparent.setPixel(50, 40, qRgba(200, 100, 50, 128));
+        QTest::newRow("png, rgb") << encode(picture.convertToFormat(QImage::Format_RGB32), "png") << 0 << false;
+        QTest::newRow("png, rgba") << encode(transparent, "png") << 0 << true;
+        QTest::newRow("png, grey") << encode(picture.convertToFormat(QImage::Format_Grayscale8), "png") << 0 << false;
+        QTest::newRow("png, palette") << encode(picture.convertToFormat(QImage::Format_Indexed8), "png") << 0 << false;
+        QTest::newRow("jpeg, 4:4:4") << encodeJpeg(picture, 90, JpegChroma::Full444) << 2 << false;
+        QTest::newRow("jpeg, 4:2:0") << encodeJpeg(picture, 90, JpegChroma::Half420) << 2 << false;
+        QTest::newRow("jpeg, grey") << encode(picture.convertToFormat(QImage::Format_Grayscale8), "jpeg") << 2 << false;
+    }
+    void matchesTheCodec()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, tolerance);
+        QFETCH(bool, alpha);
+        const RmSource s = decodeRichMenuSource(bytes);
+        const QImage expected = codecDecode(bytes);
+        QCOMPARE(QSize(s.width(), s.height()), expected.size());
+        QCOMPARE(s.hasAlpha(), alpha);
+        const QImage actual = view(s);
+        int worst = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x)
+                worst = std::max(worst, maxDifference(actual.pixel(x, y), expected.pixel(x, y)));
+        }
+        QVERIFY2(worst <= tolerance, qPrintable(QString::number(worst)));
+    }
+
+    void reducedPng_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<int>("tolerance");
+        QTest::addColumn<bool>("alpha");
+
+        const QImage picture = scene(91, 61); // odd sides: the last blocks are cut
+        QImage transparent = picture.convertToFormat(QImage::Format_ARGB32);
+        for (int x = 0; x < 91; ++x)
+            transparent.setPixel(x, 7, qRgba(x, 255 - x, 9, (x * 7) % 256));
+        for (int x = 0; x < 8; ++x)
+            transparent.setPixel(x, 20, qRgba(200, 10, 10, 0)); // a block of nothing but clear pixels
+        QImage palette = picture.convertToFormat(QImage::Format_Indexed8);
+        palette.setColor(0, qRgba(12, 34, 56, 0));
+        for (int y = 30; y < 38; ++y) {
+            for (int x = 0; x < 8; ++x)
+                palette.setPixel(x, y, 0);
+        }
+        const QByteArray rgb = encode(picture.convertToFormat(QImage::Format_RGB32), "png");
+        QTest::newRow("rgb, halves") << rgb << 2 << 0 << false;
+        QTest::newRow("rgb, quarters") << rgb << 4 << 0 << false;
+        QTest::newRow("rgb, eighths") << rgb << 8 << 0 << false;
+        QTest::newRow("rgba") << encode(transparent, "png") << 2 << 0 << true;
+        QTest::newRow("grey") << encode(picture.convertToFormat(QImage::Format_Grayscale8), "png") << 4 << 0 << false;
+        QTest::newRow("palette with a clear entry") << encode(palette, "png") << 2 << 0 << true;
+        // 16 bits a channel: scaled to 8 bits before the mean, where the codec may round apart by one.
+        QTest::newRow("16-bit rgba") << encode(transparent.convertToFormat(QImage::Format_RGBA64), "png") << 2 << 1 << true;
+    }
+    void reducedPng()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, factor);
+        QFETCH(int, tolerance);
+        QFETCH(bool, alpha);
+        const RmScaledSource s = decodeRichMenuSourceScaled(bytes, [&](int w, int h) {
+            return w == 91 && h == 61 ? factor : 1;
+        });
+        QCOMPARE(s.factor, factor);
+        QCOMPARE(QSize(s.fullWidth, s.fullHeight), QSize(91, 61));
+        QCOMPARE(s.source.format(), QStringLiteral("png"));
+        QCOMPARE(s.source.hasAlpha(), alpha);
+        const QImage expected = boxReduced(codecDecode(bytes), factor);
+        QCOMPARE(QSize(s.source.width(), s.source.height()), expected.size());
+        const QImage actual = view(s.source);
+        int worst = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x)
+                worst = std::max(worst, maxDifference(actual.pixel(x, y), expected.pixel(x, y)));
+        }
+        QVERIFY2(worst <= tolerance, qPrintable(QString::number(worst)));
+    }
+
+    // Files the row-by-row path leaves to the codec come out as they always did: at full size, or
+    // refused with the same text.
+    void pngLeftToTheCodec_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray png = encode(scene(64, 48).convertToFormat(QImage::Format_RGB32), "png");
+        QByteArray exif("MM\x00\x2A\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00\x00\x00\x00\x00",
+                        26);
+        QTest::newRow("with EXIF") << withChunk(png, pngChunk("eXIf", exif));
+        QTest::newRow("cut inside its data") << png.left(png.size() * 2 / 3);
+        QTest::newRow("no end") << png.left(png.size() - 12);
+        QByteArray corrupt = png;
+        corrupt[png.size() / 2] = char(corrupt[png.size() / 2] ^ 0x5A);
+        QTest::newRow("damaged data") << corrupt;
+    }
+    void pngLeftToTheCodec()
+    {
+        QFETCH(QByteArray, bytes);
+        auto outcome = [&](const RmScaleChooser &choose) -> std::pair<QString, QImage> {
+            try {
+                const RmScaledSource s = decodeRichMenuSourceScaled(bytes, choose);
+                if (s.factor != 1)
+                    return {QStringLiteral("reduced"), {}};
+                return {QString(), view(s.source).copy()};
+            } catch (const RmImageException &e) {
+                return {e.message, {}};
+            }
+        };
+        const auto reduced = outcome([](int, int) { return 2; });
+        const auto full = outcome({});
+        QCOMPARE(reduced.first, full.first);
+        QCOMPARE(reduced.second, full.second);
+    }
+
+    void jpegFailures()
+    {
+        const QByteArray jpeg = encodeJpeg(scene(64, 64), 90, JpegChroma::Full444);
+        // A file cut short still gives the whole picture, its missing part filled in, as the codec does.
+        const RmSource cut = decodeRichMenuSource(jpeg.left(jpeg.size() * 2 / 3));
+        QCOMPARE(QSize(cut.width(), cut.height()), QSize(64, 64));
+        // Nothing after the start marker but garbage is refused.
+        QByteArray garbage("\xFF\xD8\xFF\xE0", 4);
+        garbage += QByteArray(200, 'x');
+        QString failure;
+        try {
+            decodeRichMenuSource(garbage);
+        } catch (const RmImageException &e) {
+            failure = e.message;
+        }
+        QCOMPARE(failure, kCorrupt);
+    }
+
+    void orientation_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("factor");
+        for (int o = 1; o <= 8; ++o) {
+            for (int f : {1, 2, 8})
+                QTest::addRow("orientation %d, 1/%d", o, f) << o << f;
+        }
+    }
+    void orientation()
+    {
+        QFETCH(int, orientation);
+        QFETCH(int, factor);
+        // Four quadrants of different colours, 8 × 8 blocks of them so that every reduction keeps them.
+        QImage stored(160, 96, QImage::Format_RGB888);
+        const QRgb colours[4] = {qRgb(230, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 230), qRgb(240, 230, 20)};
+        for (int y = 0; y < stored.height(); ++y) {
+            for (int x = 0; x < stored.width(); ++x)
+                stored.setPixel(x, y, colours[(x >= 80 ? 1 : 0) + (y >= 48 ? 2 : 0)]);
+        }
+        const QByteArray bytes = withExifOrientation(encodeJpeg(stored, 95, JpegChroma::Full444), orientation);
+        const QImage expected = codecDecode(bytes);
+        QSize asked;
+        const RmScaledSource s = decodeRichMenuSourceScaled(bytes, [&](int w, int h) {
+            asked = QSize(w, h);
+            return factor;
+        });
+        QCOMPARE(asked, expected.size());
+        QCOMPARE(QSize(s.fullWidth, s.fullHeight), expected.size());
+        QCOMPARE(s.factor, factor);
+        QCOMPARE(QSize(s.source.width(), s.source.height()),
+                 QSize((expected.width() + factor - 1) / factor, (expected.height() + factor - 1) / factor));
+        const QImage actual = view(s.source);
+        // The middle of each quadrant of the upright picture.
+        for (double fx : {0.25, 0.75}) {
+            for (double fy : {0.25, 0.75}) {
+                const int x = int(fx * expected.width()), y = int(fy * expected.height());
+                QVERIFY(maxDifference(actual.pixel(x / factor, y / factor), expected.pixel(x, y)) <= 8);
+            }
+        }
+    }
+
+    void decodeFactor_data()
+    {
+        QTest::addColumn<RmRect>("rect");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("factor");
+        QTest::newRow("the frame itself") << RmRect{0, 0, 2500, 1686} << 1686 << 1;
+        QTest::newRow("just under twice") << RmRect{0, 0, 4999, 3372} << 1686 << 1;
+        QTest::newRow("twice") << RmRect{0, 0, 5000, 3372} << 1686 << 2;
+        QTest::newRow("wide but not tall") << RmRect{0, 0, 20000, 3000} << 1686 << 1;
+        QTest::newRow("four times") << RmRect{-5, 3, 10000, 6744} << 1686 << 4;
+        QTest::newRow("eight times, small page") << RmRect{0, 0, 20000, 6744} << 843 << 8;
+        QTest::newRow("far beyond eight") << RmRect{0, 0, 60000, 40000} << 1686 << 8;
+    }
+    void decodeFactor()
+    {
+        QFETCH(RmRect, rect);
+        QFETCH(int, height);
+        QFETCH(int, factor);
+        QCOMPARE(rmDecodeFactor(rect, height), factor);
+    }
+
+    void reducedDecodeKeepsTheCrop_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<std::optional<RmRect>>("rect");
+        QTest::addColumn<int>("factor");
+        // A 5000 × 1686 picture (stored turned for orientation 6) for a small page.
+        QTest::newRow("default crop") << 1 << std::optional<RmRect>() << 2;
+        QTest::newRow("default crop, turned") << 6 << std::optional<RmRect>() << 2;
+        QTest::newRow("off-centre crop, filled") << 1 << std::optional<RmRect>(RmRect{37.3, -21.7, 5003, 1687}) << 2;
+        QTest::newRow("small crop, full decode") << 1 << std::optional<RmRect>(RmRect{1200.5, 300.25, 2600, 877}) << 1;
+    }
+    void reducedDecodeKeepsTheCrop()
+    {
+        QFETCH(int, orientation);
+        QFETCH(std::optional<RmRect>, rect);
+        QFETCH(int, factor);
+        const QImage upright = scene(5000, 1686);
+        const QImage stored = orientation == 6 ? upright.transformed(QTransform().rotate(-90)) : upright;
+        const QByteArray bytes = withExifOrientation(encodeJpeg(stored, 95, JpegChroma::Full444), orientation);
+        const RmScaledSource probe = decodeRichMenuSourceScaled(bytes, [&](int w, int h) {
+            return rmDecodeFactor(rect.value_or(rmDefaultRect(w, h, 843, RmFit::Cover)), 843);
+        });
+        QCOMPARE(probe.factor, factor);
+
+        Capture reduced;
+        const RmPrepResult r = prepareRichMenuFile(bytes, 843, RmBg::White, rect, reduced.encoder());
+        Capture full;
+        const RmPrepResult f = prepareRichMenuSource(decodeRichMenuSource(bytes), 843, RmBg::White, rect, bytes, full.encoder());
+        QCOMPARE(reduced.image.size(), QSize(2500, 843));
+        QCOMPARE(full.image.size(), QSize(2500, 843));
+        QCOMPARE(r.info.notes().first(), f.info.notes().first());
+        QCOMPARE(r.mime, f.mime);
+        QCOMPARE(r.info.quality, f.info.quality);
+        QVERIFY(r.bytes.size() <= kRmEncodeBudget);
+        const double db = psnr(reduced.image, full.image);
+        QVERIFY2(db > 38, qPrintable(QString::number(db)));
+    }
+
+    void pngTrial_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<bool>("skipped"); // by the estimate, without trying
+        QImage flat(2500, 1686, QImage::Format_RGB888);
+        flat.fill(qRgb(20, 120, 200));
+        QImage ramp(2500, 1686, QImage::Format_RGB888);
+        for (int y = 0; y < ramp.height(); ++y) {
+            for (int x = 0; x < ramp.width(); ++x)
+                ramp.setPixel(x, y, qRgb(x * 255 / 2500, y * 255 / 1686, (x / 50) % 2 ? 200 : 40));
+        }
+        QTest::newRow("flat") << flat << false;
+        QTest::newRow("ramps and bars") << ramp << false;
+        QTest::newRow("scene") << scene(2500, 1686) << true;
+        QTest::newRow("scene, rgba") << scene(2500, 1686).convertToFormat(QImage::Format_RGBA8888) << true;
+        QTest::newRow("noise") << noise(2500, 1686) << true;
+    }
+    void pngTrial()
+    {
+        QFETCH(QImage, image);
+        QFETCH(bool, skipped);
+        const QByteArray whole = encode(image, "png");
+        // Within the budget: the very file the codec writes; beyond it: nothing. (Pictures the
+        // estimate skips never get here; trying them twice more would only cost time.)
+        if (!skipped) {
+            QCOMPARE(encodePngWithin(image, whole.size()), std::optional<QByteArray>(whole));
+            QCOMPARE(encodePngWithin(image, whole.size() - 1), std::optional<QByteArray>());
+        }
+        // The estimate skips only files far over the budget, and is close to the size of large ones.
+        const std::optional<qint64> estimate = estimatePngSize(image);
+        QVERIFY(estimate);
+        QCOMPARE(*estimate > 2 * kRmEncodeBudget, skipped);
+        if (skipped)
+            QVERIFY(whole.size() > kRmEncodeBudget);
+        if (whole.size() > kRmEncodeBudget) {
+            const double ratio = double(*estimate) / double(whole.size());
+            QVERIFY2(ratio > 0.5 && ratio < 1.6, qPrintable(QString::number(ratio)));
+        }
+        // The default encoder gives the file when it fits, and something over the budget otherwise.
+        const QByteArray viaDefault = rmDefaultEncoder().png(image);
+        if (whole.size() <= kRmEncodeBudget)
+            QCOMPARE(viaDefault, whole);
+        else
+            QVERIFY(viaDefault.size() > kRmEncodeBudget);
+    }
+
+    void jpegIsBaseline_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("4:4:4") << true;
+        QTest::newRow("4:2:0") << false;
+    }
+    void jpegIsBaseline()
+    {
+        QFETCH(bool, full);
+        const QImage picture = scene(640, 400);
+        const QByteArray jpeg = rmDefaultEncoder().jpeg(picture, 85, full);
+        QCOMPARE(frameMarker(jpeg), 0xC0);
+        QVERIFY(psnr(codecDecode(jpeg), picture) > 30);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImageDecode)
+#include "tst_image_decode.moc"

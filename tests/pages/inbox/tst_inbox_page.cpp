@@ -1,0 +1,401 @@
+#include "core/auth_controller.h"
+#include "core/open_request.h"
+#include "core/worker_api.h"
+#include "core/workspace_controller.h"
+#include "fake_cloud_service.h"
+#include "fake_inbox_store.h"
+#include "models/inbox/inbox_conv_controller.h"
+#include "pages/inbox/inbox_list_pane.h"
+#include "models/inbox/inbox_list_state.h"
+#include "pages/inbox/inbox_page.h"
+#include "pages/inbox/inbox_thread_pane.h"
+#include "pages/inbox/inbox_view.h"
+#include "signed_in_fixture.h"
+#include "test_util.h"
+#include "widgets/common/empty_state.h"
+#include "widgets/common/picture_cache.h"
+#include "widgets/common/status_pill.h"
+#include "widgets/inbox/inbox_conversation_tile.h"
+#include "workspace_json.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QBuffer>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QWheelEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+
+namespace {
+
+const QString kList = QStringLiteral("GET /v1/conversations");
+const QString kSettings = QStringLiteral("GET /v1/settings");
+
+QStringList labelsIn(const QWidget *w)
+{
+    QStringList out;
+    for (const QLabel *l : w->findChildren<QLabel *>())
+        out.append(l->text());
+    for (const QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        out.append(b->text());
+    return out;
+}
+
+} // namespace
+
+class TestInboxPage : public QObject, SignedInFixture {
+    Q_OBJECT
+
+    std::unique_ptr<FakeCloudService> cloud;
+    FakeInboxStore *store = nullptr;
+    std::unique_ptr<WorkspaceController> ws;
+    std::unique_ptr<WorkerApi> api;
+
+    void signIn(const QString &role)
+    {
+        FakeAccount account = shopOwner(QStringLiteral("老闆"),
+                                        {deployedWorkspace("ws-1", "小島咖啡", role, cloud->baseUrl().toString())});
+        rememberSignIn(account, QStringLiteral("ws-1"));
+        startAuthController();
+        QCOMPARE(auth->phase(), AuthPhase::Ready);
+        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
+        await(ws->load());
+        api = std::make_unique<WorkerApi>(ws.get(), &nam);
+    }
+
+    // A shown, active view of `width` × 800 after its first load.
+    std::unique_ptr<InboxView> view(int width)
+    {
+        auto v = std::make_unique<InboxView>(ws.get(), api.get());
+        v->resize(width, 800);
+        v->show();
+        v->activateWindow();
+        const bool ready = QTest::qWaitForWindowActive(v.get())
+            && QTest::qWaitFor([&] { return v->state()->loaded() || v->state()->error(); });
+        if (!ready)
+            qWarning("the view did not become active and loaded");
+        return v;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(startAccountServer());
+        cloud = std::make_unique<FakeCloudService>();
+        QVERIFY(cloud->start());
+        cloud->nowSecs = [this] { return clock.now().toSecsSinceEpoch(); };
+        cloud->status["line_configured"] = true;
+        store = FakeInboxStore::serve(*cloud);
+        OpenRequests::conversation().set(std::nullopt);
+        OpenRequests::phoneThreadOpen().set(false);
+    }
+
+    void cleanup()
+    {
+        api.reset();
+        ws.reset();
+        cloud.reset();
+        stopAccountServer();
+    }
+
+    void layoutRule_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<int>("list");
+        QTest::addColumn<int>("overlay");
+        QTest::newRow("1060") << 1060 << int(InboxLayout::three) << 300 << 340;
+        QTest::newRow("1059") << 1059 << int(InboxLayout::two) << 300 << 340;
+        QTest::newRow("819") << 819 << int(InboxLayout::two) << 272 << 340;
+        QTest::newRow("599") << 599 << int(InboxLayout::one) << 599 << 340;
+        QTest::newRow("379") << 379 << int(InboxLayout::one) << 379 << 379;
+    }
+
+    void layoutRule()
+    {
+        QFETCH(int, width);
+        QFETCH(int, layout);
+        QFETCH(int, list);
+        QFETCH(int, overlay);
+        QCOMPARE(int(inboxLayoutFor(width)), layout);
+        QCOMPARE(inboxListWidth(InboxLayout(layout), width), list);
+        QCOMPARE(inboxOverlayWidth(InboxLayout(layout), width), overlay);
+    }
+
+    void miniTags_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("staff");
+        QTest::addColumn<QStringList>("tags");
+        QTest::newRow("closed manual") << "closed" << "manual" << false << QStringList();
+        QTest::newRow("open manual") << "open" << "manual" << false << QStringList{"人工"};
+        QTest::newRow("pending manual, staff") << "pending" << "manual" << true << QStringList{"員工", "待人工"};
+    }
+
+    void miniTags()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, mode);
+        QFETCH(bool, staff);
+        QFETCH(QStringList, tags);
+        Conversation c;
+        c.status = status;
+        c.mode = mode;
+        if (staff)
+            c.staffMemberId = 4;
+        QStringList texts;
+        for (const MiniTag &t : conversationMiniTags(c))
+            texts.append(t.text);
+        QCOMPARE(texts, tags);
+    }
+
+    void tabsCountsAndTagMenu()
+    {
+        signIn(QStringLiteral("owner"));
+        for (int i = 1; i <= 120; ++i)
+            store->addConversation({{"id", i}, {"status", "pending"}, {"last_message_at", 1000 + i}});
+        auto v = view(1200);
+        QAbstractItemModelTester tester(v->state()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        InboxListPane *pane = v->pane();
+        FilterTab *pendingTab = pane->tabs().at(1);
+        QCOMPARE(pendingTab->countText(), QStringLiteral("99+"));
+        QCOMPARE(pendingTab->accessibleName(), QStringLiteral("待人工，120"));
+        QCOMPARE(pane->tagMenuEntries(), QStringList{QStringLiteral("尚未有顧客標籤")});
+        QCOMPARE(v->statusPill()->label(), QStringLiteral("120 則待人工"));
+
+        v->state()->setFilter(InboxFilter::unread);
+        for (FilterTab *tab : pane->tabs())
+            QCOMPARE(tab->countText(), QString());
+
+        store->addConversation({{"id", 500}, {"status", "open"}, {"tags", Json::array({"VIP", "A"})}});
+        v->state()->setFilter(InboxFilter::all);
+        QTRY_COMPARE(pane->tagMenuEntries(), (QStringList{"A", "VIP"}));
+        v->state()->setTag(QStringLiteral("VIP"));
+        QCOMPARE(pane->tagMenuEntries(), (QStringList{"不限標籤", "A", "VIP"}));
+        QVERIFY(pane->tagChip()->isVisible());
+    }
+
+    void emptyStates()
+    {
+        signIn(QStringLiteral("owner"));
+        cloud->status["line_configured"] = false;
+        await(ws->refreshCloud());
+        auto v = view(1200);
+        QCOMPARE(v->pane()->body(), InboxListPane::Body::empty);
+        QVERIFY(labelsIn(v->pane()->notice()).contains(QStringLiteral("連接 LINE")));
+        v->state()->setFilter(InboxFilter::closed);
+        QTRY_COMPARE(v->pane()->body(), InboxListPane::Body::noMatch);
+        QVERIFY(labelsIn(v->pane()->notice()).contains(QStringLiteral("沒有符合條件的對話")));
+        QVERIFY(labelsIn(v->pane()->notice()).contains(QStringLiteral("清除篩選")));
+    }
+
+    void unstableConnectionPill()
+    {
+        signIn(QStringLiteral("owner"));
+        store->addConversation({{"id", 1}, {"status", "open"}});
+        auto v = view(1200);
+        QVERIFY(v->statusPill()->isHidden());
+        for (int n = 1; n <= 2; ++n) {
+            cloud->script(kList, FakeReply::error(503, QStringLiteral("down")));
+            await(v->state()->pollList(true));
+        }
+        QVERIFY(!v->statusPill()->isHidden());
+        QCOMPARE(v->statusPill()->label(), QStringLiteral("連線不穩定"));
+        QVERIFY(v->statusPill()->toolTip().contains(QStringLiteral("連線不穩定，正在自動重試")));
+        await(v->state()->pollList(true));
+        QVERIFY(v->statusPill()->isHidden());
+    }
+
+    void overlayAndPanel()
+    {
+        signIn(QStringLiteral("owner"));
+        store->addConversation({{"id", 1}, {"status", "open"}});
+        auto v = view(1200);
+        QCOMPARE(v->layoutKind(), InboxLayout::three);
+        v->state()->select(v->state()->model()->at(0));
+        QVERIFY(v->threadPane());
+        QVERIFY(!v->threadPane()->panelButton()); // the panel stands beside the thread
+        QVERIFY(v->customerPanel() && v->customerPanel()->isVisible());
+
+        v->resize(760, 800);
+        QTRY_COMPARE(v->layoutKind(), InboxLayout::two);
+        QVERIFY(!v->overlayShown());
+        QVERIFY(v->threadPane()->panelButton());
+        QVERIFY(!v->panelShadow()->isVisible());
+        v->threadPane()->panelButton()->click();
+        QVERIFY(v->overlayShown());
+        QVERIFY(v->scrim()->isVisible());
+        // The large shadow lies under the open panel and reaches past its left edge.
+        QVERIFY(v->panelShadow()->isVisible());
+        QTRY_COMPARE(v->slide(), 1.0);
+        QVERIFY(v->panelShadow()->geometry().left() < v->customerPanel()->parentWidget()->geometry().left());
+        QTest::keyClick(v->threadPane(), Qt::Key_Escape);
+        QVERIFY(!v->overlayShown());
+        QVERIFY(!v->panelShadow()->isVisible());
+        v->threadPane()->panelButton()->click();
+        QTest::mouseClick(v->scrim(), Qt::LeftButton);
+        QVERIFY(!v->overlayShown());
+        QVERIFY(!v->scrim()->isVisible());
+    }
+
+    void rowsShowPictures()
+    {
+        signIn(QStringLiteral("owner"));
+        QImage red(64, 64, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        cloud->on(QStringLiteral("GET /pictures/red.png"),
+                  [png](const RecordedRequest &) { return FakeReply::raw(png, 200, "image/png").after(30); });
+        const std::string shared = (cloud->baseUrl().toString() + QStringLiteral("/pictures/red.png")).toStdString();
+        const std::string missing = (cloud->baseUrl().toString() + QStringLiteral("/pictures/missing.png")).toStdString();
+        store->addConversation({{"id", 1}, {"display_name", "王小明"}, {"picture_url", shared}, {"last_message_at", 3000}});
+        store->addConversation({{"id", 2}, {"display_name", "林"}, {"picture_url", shared}, {"last_message_at", 2000}});
+        store->addConversation({{"id", 3}, {"display_name", "陳"}, {"picture_url", missing}, {"last_message_at", 1000}});
+        auto v = view(1200);
+        QAbstractItemModelTester tester(v->state()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QListView *list = v->pane()->list();
+        QSignalSpy changed(v->state()->model(), &QAbstractItemModel::dataChanged);
+        QTRY_COMPARE(changed.size(), 1); // both rows of the one picture, once it arrived
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.first().at(1).toModelIndex().row(), 1);
+        QTRY_VERIFY(v->pane()->pictures()->failed(QString::fromStdString(missing)));
+        // One request for the two rows, without the shop's token.
+        QCOMPARE(cloud->count(QStringLiteral("GET /pictures/red.png")), 1);
+        QVERIFY(!cloud->requestsFor(QStringLiteral("GET /pictures/red.png")).first().hasHeader("authorization"));
+        QVERIFY(cloud->requestsFor(kList).first().hasHeader("authorization"));
+
+        // A point inside the avatar circle, beside the letter: the picture, or the letter's ground.
+        const QImage shot = list->viewport()->grab().toImage();
+        const auto avatarPoint = [&](int row) {
+            const QRect r = list->visualRect(v->state()->model()->index(row));
+            return QPoint(r.left() + 16 + 7, r.center().y());
+        };
+        QCOMPARE(shot.pixelColor(avatarPoint(0)), QColor(Qt::red));
+        QCOMPARE(shot.pixelColor(avatarPoint(1)), QColor(Qt::red));
+        QVERIFY(shot.pixelColor(avatarPoint(2)) != QColor(Qt::red));
+    }
+
+    void pullToRefresh()
+    {
+        signIn(QStringLiteral("owner"));
+        for (int i = 1; i <= 3; ++i)
+            store->addConversation({{"id", i}, {"status", "open"}, {"last_message_at", 1000 + i}});
+        auto v = view(1200);
+        const auto fullLoads = [&] {
+            int n = 0;
+            for (const RecordedRequest &r : cloud->requestsFor(kList))
+                n += r.hasQuery(QStringLiteral("since")) ? 0 : 1;
+            return n;
+        };
+        QCOMPARE(fullLoads(), 1);
+        QWidget *viewport = v->pane()->list()->viewport();
+        const auto mouse = [&](QEvent::Type type, int y, Qt::MouseButtons buttons) {
+            const QPointF at(120, y);
+            QMouseEvent e(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &e);
+        };
+        const auto pull = [&](int distance) {
+            mouse(QEvent::MouseButtonPress, 20, Qt::LeftButton);
+            mouse(QEvent::MouseMove, 20 + distance / 2, Qt::LeftButton);
+            mouse(QEvent::MouseMove, 20 + distance, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, 20 + distance, Qt::NoButton);
+        };
+
+        // Too short a pull does nothing, and neither pull opens the row it started on.
+        pull(InboxListPane::kPullDistance / 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(fullLoads(), 1);
+        pull(InboxListPane::kPullDistance + 10);
+        QTRY_COMPARE(fullLoads(), 2);
+        QVERIFY(!v->state()->selected());
+
+        // A trackpad's scroll past the top.
+        const auto wheel = [&](Qt::ScrollPhase phase, int dy) {
+            const QPointF at(120, 40);
+            QWheelEvent e(at, viewport->mapToGlobal(at), QPoint(0, dy), QPoint(0, dy * 4), Qt::NoButton, Qt::NoModifier,
+                          phase, false);
+            QApplication::sendEvent(viewport, &e);
+        };
+        QTRY_VERIFY(!v->state()->loading());
+        wheel(Qt::ScrollBegin, 0);
+        wheel(Qt::ScrollUpdate, 40);
+        wheel(Qt::ScrollUpdate, 40);
+        wheel(Qt::ScrollEnd, 0);
+        QTRY_COMPARE(fullLoads(), 3);
+
+        // A plain tap still opens its row.
+        QTRY_VERIFY(!v->state()->loading());
+        mouse(QEvent::MouseButtonPress, 20, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, 20, Qt::NoButton);
+        QVERIFY(v->state()->selected());
+    }
+
+    void phoneHandOver()
+    {
+        signIn(QStringLiteral("owner"));
+        store->addConversation({{"id", 1}, {"status", "open"}});
+        auto v = view(599);
+        QCOMPARE(v->layoutKind(), InboxLayout::one);
+        v->state()->select(v->state()->model()->at(0));
+        QVERIFY(!OpenRequests::phoneThreadOpen().value()); // after the frame
+        QTRY_VERIFY(OpenRequests::phoneThreadOpen().value());
+        QVERIFY(v->header()->isHidden());
+        QVERIFY(v->threadPane()->backButton());
+        v.reset();
+        QVERIFY(!OpenRequests::phoneThreadOpen().value());
+    }
+
+    void sections()
+    {
+        signIn(QStringLiteral("owner"));
+        InboxPage page(ws.get(), InboxSection::canned);
+        page.resize(1200, 800);
+        page.show();
+        QTRY_COMPARE(cloud->count(kSettings), 1);
+        QVERIFY(page.canned());
+        QVERIFY(!page.conversations());
+        QCOMPARE(cloud->count(kList), 0);
+        page.setSection(InboxSection::conversations);
+        QVERIFY(page.conversations());
+        QTRY_COMPARE(cloud->count(kList), 1);
+        QVERIFY(page.conversations()->state()->isActive());
+        QWidget *canned = page.canned();
+        page.setSection(InboxSection::canned);
+        QCOMPARE(page.canned(), canned);
+        QVERIFY(!page.conversations()->state()->isActive()); // hidden: slow polling
+        page.setSection(InboxSection::conversations);
+        QCoreApplication::processEvents();
+        QCOMPARE(cloud->count(kSettings), 1);
+        QCOMPARE(cloud->count(kList), 1);
+    }
+
+    void forbiddenForStaff()
+    {
+        signIn(QStringLiteral("staff"));
+        InboxPage page(ws.get(), InboxSection::conversations);
+        page.show();
+        QVERIFY(page.forbidden());
+        const QStringList texts = labelsIn(page.forbidden());
+        QVERIFY(texts.contains(QStringLiteral("你的帳號沒有這個權限")));
+        QVERIFY(texts.contains(QStringLiteral("收件匣需要店主或店長開放權限，請聯絡店主。")));
+        QVERIFY(!page.conversations());
+        QCoreApplication::processEvents();
+        QCOMPARE(cloud->count(kSettings), 0);
+        QCOMPARE(cloud->count(kList), 0);
+    }
+};
+
+QTEST_MAIN(TestInboxPage)
+#include "tst_inbox_page.moc"

@@ -1,0 +1,220 @@
+#include "core/worker_api.h"
+#include "core/workspace_controller.h"
+#include "fake_ai_service.h"
+#include "fake_cloud_service.h"
+#include "signed_in_fixture.h"
+#include "test_util.h"
+#include "widgets/ai/ai_misses_tab.h"
+#include "models/ai/ai_stores.h"
+#include "widgets/common/sub_nav.h"
+#include "widgets/common/toast_host.h"
+#include "workspace_json.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+
+class TestAiMissesTab : public QObject, SignedInFixture {
+    Q_OBJECT
+
+    std::unique_ptr<FakeCloudService> cloud;
+    FakeAiService *ai = nullptr;
+    std::unique_ptr<WorkspaceController> ws;
+    std::unique_ptr<WorkerApi> api;
+    std::unique_ptr<AiMissesStore> store;
+    std::unique_ptr<KbStore> kb;
+    std::unique_ptr<QWidget> window;
+    int kbOpened = 0;
+
+    AiMissesTab *makeTab(int width)
+    {
+        window->resize(width, 800);
+        auto *tab = new AiMissesTab(store.get(), kb.get(), {}, [this] { ++kbOpened; }, {}, &clock, window.get());
+        tab->resize(width, 800);
+        tab->show();
+        return tab;
+    }
+
+    // Open questions asked `counts` times, most asked first in the list.
+    QList<qint64> addOpen(const QList<int> &counts)
+    {
+        QList<qint64> ids;
+        int n = 0;
+        for (int c : counts)
+            ids << ai->addMiss({{"question", QString("問題 %1").arg(++n).toStdString()}, {"count", c},
+                                {"reply", "不好意思，我不確定"}});
+        return ids;
+    }
+
+    QString snack() const
+    {
+        ToastHost *host = ToastHost::find(window.get());
+        return host && host->isShowing() ? host->message() : QString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(startAccountServer());
+        cloud = std::make_unique<FakeCloudService>();
+        QVERIFY(cloud->start());
+        ai = new FakeAiService(*cloud);
+        rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())}),
+                       "ws-1");
+        startAuthController();
+        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
+        await(ws->load());
+        api = std::make_unique<WorkerApi>(ws.get(), &nam);
+        store = std::make_unique<AiMissesStore>(api.get());
+        kb = std::make_unique<KbStore>(api.get());
+        window = std::make_unique<QWidget>();
+        window->show();
+        kbOpened = 0;
+        cloud->clearRequests();
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        kb.reset();
+        store.reset();
+        api.reset();
+        ws.reset();
+        cloud.reset();
+        stopAccountServer();
+    }
+
+    void layouts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("list");
+        QTest::newRow("1180") << 1180 << 400;
+        QTest::newRow("1179") << 1179 << 340;
+        QTest::newRow("900") << 900 << 340;
+        QTest::newRow("899") << 899 << 0;
+    }
+    void layouts()
+    {
+        QFETCH(int, width);
+        QFETCH(int, list);
+        addOpen({1});
+        AiMissesTab *tab = makeTab(width);
+        QTRY_VERIFY(store->list("open"));
+        QCOMPARE(tab->isWide(), list > 0);
+        QCOMPARE(tab->listWidth(), list);
+        QWidget *row = tab->findChild<QWidget *>("missRow-1");
+        QVERIFY(row);
+        const bool actions = row->findChild<QPushButton *>("missIgnore") && row->findChild<QPushButton *>("missAnswerButton");
+        QCOMPARE(actions, list == 0);
+    }
+
+    void filterBadgesAndDetail()
+    {
+        const QList<qint64> ids = addOpen({9, 5, 2, 1, 1, 1, 1});
+        cloud->script("GET /v1/ai/misses", FakeReply::ok({{"items", Json::array()}, {"total", 7}}).after(200));
+        AiMissesTab *tab = makeTab(1200);
+        auto labels = [tab] {
+            QStringList out;
+            for (const SubNavItem &i : tab->filterNav()->items())
+                out << i.label + "#" + QString::number(i.badge);
+            return out;
+        };
+        QCOMPARE(labels(), (QStringList{"待處理#0", "已補充#0", "已忽略#0"}));
+        QTRY_VERIFY(store->list("open"));
+        await(store->load("open"));
+        QCOMPARE(labels(), (QStringList{"待處理#7", "已補充#0", "已忽略#0"}));
+        tab->select("resolved");
+        QTRY_VERIFY(store->list("resolved"));
+        QCOMPARE(labels(), (QStringList{"待處理#7", "已補充 0#0", "已忽略#0"}));
+        tab->select("open");
+
+        tab->pick(store->list("open")->at(1));
+        QCOMPARE(tab->current()->id, ids[1]);
+        QCOMPARE(tab->countText(), "被問 5 次");
+        QVERIFY(tab->countWarns());
+        QCOMPARE(tab->positionText(), "2 / 7");
+        tab->pick(store->list("open")->at(2));
+        QCOMPARE(tab->countText(), "被問 2 次");
+        QVERIFY(!tab->countWarns());
+    }
+
+    void inlineAnswer()
+    {
+        const QList<qint64> ids = addOpen({3, 2, 1});
+        AiMissesTab *tab = makeTab(1200);
+        QTRY_VERIFY(store->list("open"));
+        tab->pick(store->list("open")->at(2));
+        tab->answerField()->setPlainText("   ");
+        tab->submitInline();
+        QCOMPARE(tab->answerError().value_or(QString()), "請輸入答案");
+        QCOMPARE(cloud->count(QString("POST /v1/ai/misses/%1/resolve").arg(ids[2])), 0);
+
+        const QString route = QString("POST /v1/ai/misses/%1/resolve").arg(ids[2]);
+        cloud->script(route, FakeReply::error(500, "server_error", "壞了"));
+        tab->answerField()->setPlainText("週一公休");
+        QVERIFY(!tab->answerError());
+        tab->submitInline();
+        QTRY_VERIFY(!tab->isBusy(ids[2]));
+        QCOMPARE(tab->answerError().value_or(QString()), "壞了");
+        QCOMPARE(tab->answerField()->toPlainText(), "週一公休");
+        tab->answerField()->setPlainText("週一公休 ");
+        QVERIFY(!tab->answerError()); // editing clears the error
+        tab->answerField()->setPlainText("週一公休");
+
+        cloud->clearRequests();
+        QTest::keyClick(tab->answerField(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(cloud->count("GET /v1/kb"), 1);
+        QCOMPARE(dumpJson(cloud->requestsFor(route).value(0).json.value_or(Json())), dumpJson(Json{{"answer", "週一公休"}}));
+        QCOMPARE(tab->current()->id, ids[1]);
+        QVERIFY(tab->answerField()->toPlainText().isEmpty());
+        QCOMPARE(snack(), "已加入知識庫「常見問題補充」，AI 之後就能回答類似問題");
+        QCOMPARE(ToastHost::find(window.get())->actionLabel(), "查看知識庫");
+        ToastHost::find(window.get())->triggerAction();
+        QCOMPARE(kbOpened, 1);
+    }
+
+    void ignoreAndReopen()
+    {
+        const QList<qint64> ids = addOpen({1});
+        ai->addMiss({{"question", "已答"}, {"status", "resolved"}, {"answer", "有"}});
+        AiMissesTab *tab = makeTab(1200);
+        QTRY_VERIFY(store->list("open"));
+        tab->setStatus(*tab->current(), "ignored");
+        QTRY_VERIFY(!tab->isBusy(ids[0]));
+        QCOMPARE(dumpJson(cloud->requestsFor(QString("PUT /v1/ai/misses/%1").arg(ids[0])).value(0).json.value_or(Json())),
+                 dumpJson(Json{{"status", "ignored"}}));
+        QCOMPARE(snack(), "已忽略這個問題");
+
+        tab->select("resolved");
+        QTRY_VERIFY(store->list("resolved"));
+        const AiMiss resolved = *tab->current();
+        tab->setStatus(resolved, "open");
+        QTRY_VERIFY(!tab->isBusy(resolved.id));
+        QCOMPARE(dumpJson(cloud->requestsFor(QString("PUT /v1/ai/misses/%1").arg(resolved.id)).value(0).json.value_or(Json())),
+                 dumpJson(Json{{"status", "open"}}));
+        QCOMPARE(snack(), "已重新開啟，移回「待處理」");
+    }
+
+    void narrowRowOpensTheDialog()
+    {
+        addOpen({1});
+        AiMissesTab *tab = makeTab(800);
+        QTRY_VERIFY(store->list("open"));
+        auto *row = tab->findChild<AiHoverRow *>("missRow-1");
+        QVERIFY(row);
+        row->activate();
+        auto *dialog = window->findChild<ResolveDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        cloud->clearRequests();
+        dialog->findChild<QPushButton *>("resolveCancel")->click();
+        QTRY_VERIFY(!window->findChild<ResolveDialog *>());
+        QCOMPARE(cloud->requests().size(), 0);
+    }
+};
+
+QTEST_MAIN(TestAiMissesTab)
+#include "tst_ai_misses_tab.moc"

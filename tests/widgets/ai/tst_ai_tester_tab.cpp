@@ -1,0 +1,241 @@
+#include "core/worker_api.h"
+#include "core/workspace_controller.h"
+#include "fake_ai_tester.h"
+#include "fake_cloud_service.h"
+#include "signed_in_fixture.h"
+#include "test_util.h"
+#include "widgets/ai/ai_tester_tab.h"
+#include "widgets/common/toast_host.h"
+#include "workspace_json.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+
+namespace {
+
+const QString kRoute = QStringLiteral("POST /v1/ai/test");
+
+Json parse(const char *text) { return *parseJson(QByteArray(text)); }
+
+ChatEntry replyOf(const char *json) { return ChatEntry{false, std::nullopt, {}, AiTestResult::fromJson(parse(json))}; }
+
+QStringList turnTexts(const Json &history)
+{
+    QStringList out;
+    for (const Json &t : history)
+        out << jsonString(member(t, "role")) + ":" + jsonString(member(t, "text"));
+    return out;
+}
+
+} // namespace
+
+class TestAiTesterTab : public QObject, SignedInFixture {
+    Q_OBJECT
+
+    std::unique_ptr<FakeCloudService> cloud;
+    std::unique_ptr<WorkspaceController> ws;
+    std::unique_ptr<WorkerApi> api;
+    std::unique_ptr<QWidget> window;
+    AiTesterTab *tab = nullptr;
+
+    Json lastBody() const { return cloud->requestsFor(kRoute).last().json.value_or(Json()); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(startAccountServer());
+        cloud = std::make_unique<FakeCloudService>();
+        QVERIFY(cloud->start());
+        serveAiTest(*cloud, nullptr);
+        rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())}),
+                       "ws-1");
+        startAuthController();
+        ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
+        await(ws->load());
+        api = std::make_unique<WorkerApi>(ws.get(), &nam);
+        window = std::make_unique<QWidget>();
+        window->resize(1100, 800);
+        tab = new AiTesterTab(api.get(), {}, {}, window.get());
+        tab->resize(1100, 800);
+        window->show();
+        cloud->clearRequests();
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        api.reset();
+        ws.reset();
+        cloud.reset();
+        stopAccountServer();
+    }
+
+    // ---- records
+
+    void sourcesAreDeduplicated()
+    {
+        const AiTestResult r = AiTestResult::fromJson(
+            parse(R"({"sources":[{"doc_id":"3","title":"營業時間"},{"doc_id":3,"title":"營業時間"},"","停車",{"title":""}]})"));
+        QCOMPARE(r.sources, (QList<AiSourceRef>{{3, "營業時間"}, {std::nullopt, "停車"}}));
+        QCOMPARE(r.source, "ai");
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, AiTestResult::fromJson(parse(R"({"sources":{"a":1}})")));
+        QVERIFY(AiTestResult::fromJson(parse(R"({"sources":null})")).sources.isEmpty());
+    }
+
+    void attemptsAndFlags()
+    {
+        const AiTestResult r = AiTestResult::fromJson(parse(
+            R"({"attempts":[{"model":"gemini:gemini-2.5-flash","provider":"x","ok":0},{"provider":"openai"},{"model":"openai:gpt-4o","ok":true,"ms":"12"}],
+                "error":"","fallback_used":1,"ms":1234.6,"neurons_est":"2.5"})"));
+        QCOMPARE(r.attempts.size(), 2);
+        QCOMPARE(r.attempts[0].provider, "gemini");
+        QVERIFY(!r.attempts[0].ok);
+        QCOMPARE(r.attempts[1].provider, "openai");
+        QVERIFY(r.attempts[1].ok);
+        QCOMPARE(r.attempts[1].ms, 12);
+        QVERIFY(!r.error);
+        QVERIFY(r.fallbackUsed);
+        QCOMPARE(r.ms, 1235);
+        QCOMPARE(r.neuronsEst, 2.5);
+        QCOMPARE(dumpJson(r.attempts[0].toJson()),
+                 dumpJson(parse(R"({"model":"gemini:gemini-2.5-flash","provider":"gemini","ok":false,"error":"","ms":0})")));
+    }
+
+    void bookingIntent_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<std::optional<qint64>>("quantity");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("resource");
+        QTest::newRow("objects and fallbacks")
+            << R"({"service":{"title":"剪髮"},"quantity":"2","intent":"book","resource":{"name":"小美","title":"x"}})"
+            << "剪髮" << std::optional<qint64>(2) << "book" << "小美";
+        QTest::newRow("first keys win") << R"({"service_name":"洗髮","service":"剪髮","action":"cancel","intent":"book","quantity":2.9})"
+                                        << "洗髮" << std::optional<qint64>(2) << "cancel" << "";
+        QTest::newRow("null first key") << R"({"service_name":null,"service":"染髮","quantity":"兩位"})" << "染髮"
+                                        << std::optional<qint64>() << "" << "";
+    }
+    void bookingIntent()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, service);
+        QFETCH(std::optional<qint64>, quantity);
+        QFETCH(QString, action);
+        QFETCH(QString, resource);
+        const Json reply = Json{{"booking_intent", *parseJson(json.toUtf8())}};
+        const AiTestResult r = AiTestResult::fromJson(reply);
+        QVERIFY(r.bookingIntent);
+        QCOMPARE(r.bookingIntent->service, service);
+        QCOMPARE(r.bookingIntent->quantity, quantity);
+        QCOMPARE(r.bookingIntent->action, action);
+        QCOMPARE(r.bookingIntent->resource, resource);
+    }
+
+    void figures()
+    {
+        const QList<ChatEntry> entries{ChatEntry{true, std::nullopt, "你好", std::nullopt},
+                                       replyOf(R"({"reply":"a","ms":1200,"source":"handoff"})"),
+                                       ChatEntry{false, QString("失敗"), "x", std::nullopt},
+                                       replyOf(R"({"reply":"b","ms":2600,"neurons_est":1.5})")};
+        const TesterFigures f = TesterFigures::of(entries);
+        QCOMPARE(f.replies, 2);
+        QCOMPARE(f.handoffs, 1);
+        QCOMPARE(f.averageTime, "1.9 秒");
+        QCOMPARE(f.usage, "1.5");
+        QCOMPARE(TesterFigures::of({}).averageTime, "—");
+        QCOMPARE(TesterFigures::of({replyOf(R"({"reply":"a"})")}).usage, "—");
+    }
+
+    // ---- the tab
+
+    void firstMessageHasNoHistory()
+    {
+        tab->input()->setPlainText("  你們幾點開門？ ");
+        QTest::keyClick(tab->input(), Qt::Key_Return);
+        QVERIFY(tab->isSending());
+        QVERIFY(tab->input()->toPlainText().isEmpty());
+        QVERIFY(!tab->resetButton()->isEnabled());
+        QTRY_VERIFY(!tab->isSending());
+        QCOMPARE(dumpJson(lastBody()), dumpJson(parse(R"({"message":"你們幾點開門？"})")));
+        QCOMPARE(tab->entries().size(), 2);
+        QVERIFY(tab->resetButton()->isEnabled());
+        tab->reset();
+        QVERIFY(tab->entries().isEmpty());
+    }
+
+    void historyKeepsTheLastTwelveTurns()
+    {
+        for (int i = 1; i <= 8; ++i) {
+            tab->send(QString("問題 %1").arg(i));
+            QTRY_VERIFY(!tab->isSending());
+        }
+        QStringList expected;
+        for (int i = 2; i <= 7; ++i)
+            expected << QString("user:問題 %1").arg(i) << "assistant:不好意思，這個問題我需要請同事確認，已經幫你轉給真人客服。";
+        QCOMPARE(turnTexts(member(lastBody(), "history")), expected);
+        QCOMPARE(jsonString(member(lastBody(), "message")), "問題 8");
+    }
+
+    void retryResendsWithoutADuplicate()
+    {
+        tab->send(QString("第一句"));
+        QTRY_VERIFY(!tab->isSending());
+        tab->input()->setPlainText("留著");
+        cloud->script(kRoute, FakeReply::error(500, "server_error", "壞了"));
+        tab->send(QString("第二句"));
+        QTRY_VERIFY(!tab->isSending());
+        QCOMPARE(tab->input()->toPlainText(), "留著"); // a given text leaves the input alone
+        QVERIFY(tab->entries().last().isFailure());
+        QCOMPARE(tab->entries().last().text, "第二句");
+        QCOMPARE(tab->entries().size(), 4);
+
+        tab->send(QString("第二句"), true);
+        QTRY_VERIFY(!tab->isSending());
+        QCOMPARE(tab->entries().size(), 4); // the failure went, the reply came; no second message
+        QVERIFY(tab->entries()[2].isUser);
+        QVERIFY(tab->entries()[3].result);
+        QCOMPARE(turnTexts(member(lastBody(), "history")),
+                 (QStringList{"user:第一句", "assistant:不好意思，這個問題我需要請同事確認，已經幫你轉給真人客服。"}));
+    }
+
+    void refusalsAndUnreadableReplies()
+    {
+        tab->send(QString(1001, QChar(u'字')));
+        QCOMPARE(ToastHost::find(window.get())->message(), "測試訊息最多 1000 字");
+        QCOMPARE(cloud->count(kRoute), 0);
+        tab->send(QString(1000, QChar(u'字')));
+        QTRY_VERIFY(!tab->isSending());
+        QCOMPARE(cloud->count(kRoute), 1);
+
+        cloud->script(kRoute, FakeReply::ok({{"reply", "x"}, {"sources", "營業時間"}}));
+        tab->send(QString("壞的回覆"));
+        QTRY_VERIFY(!tab->isSending());
+        QVERIFY(tab->entries().last().isFailure());
+        QVERIFY(tab->entries().last().error->startsWith("發生錯誤："));
+    }
+
+    void sideColumnByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("side");
+        QTest::newRow("1240") << 1240 << 320;
+        QTest::newRow("1239") << 1239 << 290;
+        QTest::newRow("1000") << 1000 << 290;
+        QTest::newRow("999") << 999 << 0;
+    }
+    void sideColumnByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, side);
+        tab->resize(width, 800);
+        QCOMPARE(tab->sideColumnWidth(), side);
+    }
+};
+
+QTEST_MAIN(TestAiTesterTab)
+#include "tst_ai_tester_tab.moc"
