@@ -8,7 +8,8 @@
 # A file of a feature may include its own feature, what sits at a layer's top (shared by every
 # feature: models/*.h, widgets/common/, ...) and the features the table below lets it use. Shared
 # files (a layer's top in core, models, theme and widgets/common) include no feature at all; the
-# composing files (pages/, mobile/ and screens/ at their top) may include any.
+# composing files (pages/, mobile/ and screens/ at their top, and the workspace scope, which owns
+# every feature's stores of one shop) may include any.
 set -euo pipefail
 cd "$(dirname "$0")/../app"
 
@@ -55,7 +56,9 @@ grep -rHn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*includ
       if (k < 3 || parts[2] == "common") return ""
       return parts[2]
     }
-    function composing(path) { return path ~ /^(pages|mobile|screens)\/[^\/]*$/ || path !~ /\// }
+    function composing(path) {
+      return path ~ /^(pages|mobile|screens)\/[^\/]*$/ || path ~ /^models\/workspace_scope\./ || path !~ /\//
+    }
     {
       from = $1; line = $2; to = $3
       target = rank(to)

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QCoro/QCoroTimer>
 #include <exception>
@@ -151,6 +152,14 @@ QCoro::Task<WorkerApi::Exchange> WorkerApi::send(Call call)
     // The address first: without one nothing is sent and no token is fetched.
     const QUrl url = uri(call.path, call.query);
     requireWorkerBearerTarget(url);
+    // A write counts from here to its answer, so that the owner of the client can let it finish.
+    const bool write = call.verb != "GET";
+    if (write)
+        ++m_writesInFlight;
+    const auto settle = qScopeGuard([self, write] {
+        if (write && self && --self->m_writesInFlight == 0)
+            Q_EMIT self->writesSettled();
+    });
     QPointer<WorkspaceController> ws = m_ws;
     QNetworkAccessManager *nam = m_nam;
     if (!ws)

@@ -78,6 +78,13 @@ public:
     // A request key read from the workspace controller's clock.
     QString newRequestKey() const;
 
+    // Writes (every request but a GET) sent and not answered yet.
+    int writesInFlight() const { return m_writesInFlight; }
+
+Q_SIGNALS:
+    // The last write in flight was answered (or failed).
+    void writesSettled();
+
 private:
     struct Exchange {
         int status = 0;
@@ -101,6 +108,7 @@ private:
 
     QPointer<WorkspaceController> m_ws;
     QNetworkAccessManager *m_nam;
+    int m_writesInFlight = 0;
     std::optional<QString> m_explicitBase;
 };
 

@@ -1,5 +1,7 @@
 #include "mobile/mobile_bookings_page.h"
 
+#include "models/workspace_scope.h"
+
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/open_request.h"
@@ -302,7 +304,13 @@ void MobileDayChip::paintEvent(QPaintEvent *)
 MobileBookingsBody::MobileBookingsBody(WorkspaceController *ws, QWidget *parent)
     : QWidget(parent), m_ws(ws), m_clock(ws && ws->clock() ? ws->clock() : SystemClock::instance())
 {
-    m_data = new BookingStore(ws, nullptr, this);
+    // The shop's store when the shop has a scope (the console always); a store of its own otherwise.
+    if (WorkspaceScope *scope = WorkspaceScope::of(ws)) {
+        m_data = scope->bookings();
+    } else {
+        m_data = new BookingStore(ws, nullptr, this);
+        m_ownsData = true;
+    }
     m_selected = taipeiToday(*m_clock);
 
     auto *outer = new QVBoxLayout(this);
@@ -431,8 +439,10 @@ MobileBookingsBody::MobileBookingsBody(WorkspaceController *ws, QWidget *parent)
 MobileBookingsBody::~MobileBookingsBody()
 {
     m_timer->stop();
-    m_data->dispose();
-    delete m_data;
+    if (m_ownsData) {
+        m_data->dispose();
+        delete m_data;
+    }
     m_data = nullptr;
 }
 

@@ -160,6 +160,7 @@ private:
     QPointer<WorkspaceController> m_ws;
     Clock *m_clock;
     BookingStore *m_data = nullptr;
+    bool m_ownsData = false;
     QDateTime m_selected;
     QList<Booking> m_bookings;
     bool m_loading = true;

@@ -1,5 +1,7 @@
 #include "screens/shell_state.h"
 
+#include "models/workspace_scope.h"
+
 #include "core/auth_controller.h"
 #include "core/cross_oa_watcher.h"
 #include "core/native_notifications.h"
@@ -65,6 +67,8 @@ InnerShellState::InnerShellState(AuthController *auth, CrossOaWatcher *cross, co
     m_wsConnection = connect(m_ws, &WorkspaceController::changed, this, &InnerShellState::checkPendingSetup);
     connect(m_ws, &WorkspaceController::changed, this, &InnerShellState::viewChanged);
     startDetached(m_ws->load(), "InnerShellState.load");
+    // The shop's client and stores, which its pages borrow.
+    m_scope = new WorkspaceScope(m_ws, services.nam, this);
 
     // The shared AI quota of the sibling workspaces.
     QPointer<WorkspaceController> ws(m_ws);
@@ -124,7 +128,9 @@ void InnerShellState::end()
     m_reloadTimer.stop();
     disconnect(m_tapConnection);
     disconnect(m_pushConnection);
-    // 7.
+    // 7. The shop's overlays close; its writes already sent may finish.
+    if (m_scope)
+        m_scope->end();
     m_notifier->dispose();
     m_ws->dispose();
     m_headerHost->dispose();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "models/nav_models.h"
+#include "models/workspace_scope.h"
 
 #include <QHash>
 #include <QObject>
@@ -32,6 +33,7 @@ class SharedQuotaController;
 class ShellHeaderCounter;
 class UiPrefs;
 class WorkspaceController;
+class WorkspaceScope;
 struct AppNotification;
 
 // What the shells use of the process.
@@ -70,6 +72,8 @@ public:
     CrossOaWatcher *cross() const;
     UiPrefs *prefs() const;
     WorkspaceController *ws() const { return m_ws; }
+    // The shop's client and stores (ending once the shell has ended).
+    WorkspaceScope *scope() const { return m_scope; }
     NotificationWatcher *notifier() const { return m_notifier; }
     SharedQuotaController *sharedQuota() const { return m_sharedQuota; }
     ShellHeaderCounter *headerHost() const { return m_headerHost; }
@@ -127,6 +131,7 @@ private:
     QPointer<UiPrefs> m_prefs;
     QNetworkAccessManager *m_nam = nullptr; // the process's, destroyed last
     WorkspaceController *m_ws = nullptr;
+    QPointer<WorkspaceScope> m_scope;
     NotificationWatcher *m_notifier = nullptr;
     SharedQuotaController *m_sharedQuota = nullptr;
     ShellHeaderCounter *m_headerHost = nullptr;

@@ -262,6 +262,8 @@ private Q_SLOTS:
         });
         QPointer<WorkspaceController> oldWs = first->ws();
         QPointer<SharedQuotaController> oldQuota = first->sharedQuota();
+        QPointer<WorkspaceScope> oldScope = first->scope();
+        QCOMPARE(WorkspaceScope::current(), oldScope.data());
         // The switch happens within the selection's first, synchronous step.
         auto selecting = auth->selectWorkspace(QStringLiteral("w2"));
         InnerShellState *second = outer.inner();
@@ -277,10 +279,15 @@ private Q_SLOTS:
         QVERIFY(oldQuota->disposed());
         QVERIFY(second->reloadTimer().isActive());
         QCOMPARE(second->reloadTimer().interval(), 60000);
+        // The old shop's scope ended (its overlays closed) and the new one is the current one.
+        QVERIFY(!oldScope || oldScope->isEnding());
+        QCOMPARE(WorkspaceScope::current(), second->scope());
+        QCOMPARE(second->scope()->ws(), second->ws());
         // The watcher took over the old workspace from its last status.
         QVERIFY(outer.cross()->activityOf(QStringLiteral("w1")));
         await(std::move(selecting));
         QTRY_VERIFY(first.isNull()); // released after the frame
+        QTRY_VERIFY(oldScope.isNull());
     }
 
     void reloadRunsEveryMinuteAndFollowsTheRole()
@@ -401,8 +408,12 @@ private Q_SLOTS:
         QPointer<CrossOaWatcher> cross = outer->cross();
         QVERIFY(cross->started());
         QSignalSpy ended(inner.data(), &QObject::destroyed);
+        QPointer<WorkspaceScope> scope = inner->scope();
+        QSignalSpy scopeEnding(scope.data(), &WorkspaceScope::ending);
         outer.reset();
         QCOMPARE(ended.count(), 1);
+        QCOMPARE(scopeEnding.count(), 1);
+        QTRY_VERIFY(scope.isNull());
         QVERIFY(cross.isNull());
         QVERIFY(!AppNav::hasHook());
     }

@@ -10,12 +10,6 @@ namespace tovalia {
 
 CustomerTagStore::CustomerTagStore(const Clock *clock, QObject *parent) : QObject(parent), m_clock(clock) {}
 
-CustomerTagStore &CustomerTagStore::instance()
-{
-    static CustomerTagStore *store = new CustomerTagStore();
-    return *store;
-}
-
 QDateTime CustomerTagStore::now() const { return (m_clock ? m_clock : SystemClock::instance())->now(); }
 
 QStringList CustomerTagStore::names() const

@@ -24,9 +24,6 @@ public:
     // `clock` outlives the store; none reads the system clock.
     explicit CustomerTagStore(const Clock *clock = nullptr, QObject *parent = nullptr);
 
-    // The one store of the process, created at first use and never released.
-    static CustomerTagStore &instance();
-
     const QList<CustomerTag> &tags() const { return m_tags; }
     const std::optional<QDateTime> &loadedAt() const { return m_loadedAt; }
     bool loading() const { return m_loading; }

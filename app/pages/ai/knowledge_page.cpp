@@ -1,5 +1,7 @@
 #include "pages/ai/knowledge_page.h"
 
+#include "models/workspace_scope.h"
+
 #include "core/clock.h"
 #include "core/task_util.h"
 #include "core/worker_api.h"
@@ -117,6 +119,9 @@ WorkspaceController *KnowledgePage::workspace() const { return m_ws.data(); }
 
 WorkerApi *KnowledgePage::api()
 {
+    // The shop's client when the shop has a scope (the console always); one of its own otherwise.
+    if (WorkspaceScope *scope = WorkspaceScope::of(m_ws.data()))
+        return scope->api();
     if (!m_api)
         m_api = std::make_unique<WorkerApi>(m_ws.data(), m_ws ? m_ws->nam() : nullptr);
     return m_api.get();

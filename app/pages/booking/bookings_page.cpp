@@ -1,5 +1,7 @@
 #include "pages/booking/bookings_page.h"
 
+#include "models/workspace_scope.h"
+
 #include "core/json.h"
 #include "core/open_request.h"
 #include "core/task_util.h"
@@ -113,7 +115,13 @@ void BookingPageDialogs::replace(BookingPageDialogs dialogs) { dialogsInUse() = 
 BookingsBody::BookingsBody(WorkspaceController *ws, BookingSection section, QWidget *parent)
     : QWidget(parent), m_ws(ws), m_active(section)
 {
-    m_data = new BookingStore(ws, nullptr, this);
+    // The shop's store when the shop has a scope (the console always); a store of its own otherwise.
+    if (WorkspaceScope *scope = WorkspaceScope::of(ws)) {
+        m_data = scope->bookings();
+    } else {
+        m_data = new BookingStore(ws, nullptr, this);
+        m_ownsData = true;
+    }
     m_stack = new QStackedWidget(this);
     for (int i = 0; i < kBookingSectionCount; ++i)
         m_stack->addWidget(new QWidget); // not built until first shown
@@ -148,8 +156,10 @@ BookingsBody::~BookingsBody()
     // The sections go first: they drop their own store listeners.
     delete m_stack;
     m_stack = nullptr;
-    m_data->dispose();
-    delete m_data;
+    if (m_ownsData) {
+        m_data->dispose();
+        delete m_data;
+    }
     m_data = nullptr;
 }
 

@@ -87,6 +87,7 @@ private:
 
     QPointer<WorkspaceController> m_ws;
     BookingStore *m_data = nullptr;
+    bool m_ownsData = false;
     BookingSection m_active;
     QSet<BookingSection> m_built;
     QStackedWidget *m_stack = nullptr;

@@ -1,5 +1,7 @@
 #include "pages/inbox/inbox_page.h"
 
+#include "models/workspace_scope.h"
+
 #include "core/task_util.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
@@ -29,7 +31,7 @@ InboxPage::InboxPage(WorkspaceController *ws, InboxSection section, QWidget *par
     : QWidget(parent),
       m_ws(ws),
       m_section(section),
-      m_api(new WorkerApi(ws, ws ? ws->nam() : nullptr, this)),
+      m_api(WorkspaceScope::of(ws) ? WorkspaceScope::of(ws)->api() : new WorkerApi(ws, ws ? ws->nam() : nullptr, this)),
       m_ai(new AiEnabledController(m_api, this))
 {
     auto *col = new QVBoxLayout(this);

@@ -1,5 +1,7 @@
 #include "widgets/booking/booking_detail_panel.h"
 
+#include "widgets/common/shop_overlay.h"
+
 #include "core/api_exception.h"
 #include "core/clock.h"
 #include "core/open_request.h"
@@ -1072,6 +1074,8 @@ BookingSideSheet::BookingSideSheet(BookingDetailSheet *sheet, QWidget *window) :
     });
     connect(sheet, &BookingDetailSheet::closed, this, &BookingSideSheet::slideOut);
     window->installEventFilter(this);
+    // The sheet shows one shop's booking and customer: it goes when the console leaves the shop.
+    closeWithShop(this);
     place();
     show();
     raise();
@@ -1115,6 +1119,7 @@ BookingDetailSheet *openBookingDetail(QWidget *context, BookingStore *data, cons
 {
     if (phoneLayout()) {
         auto *page = new BookingDetailSheet(data, booking, true);
+        closeWithShop(page);
         ShellPageStack::push(context, page);
         return page;
     }

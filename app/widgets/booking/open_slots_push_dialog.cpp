@@ -1,4 +1,6 @@
 #include "widgets/booking/open_slots_push_dialog.h"
+
+#include "models/workspace_scope.h"
 #include "widgets/common/spinner.h"
 
 #include "core/api_exception.h"
@@ -415,8 +417,8 @@ OpenSlotsPushDialog::OpenSlotsPushDialog(BookingStore *data, const QDateTime &da
     refreshAll();
     refreshLayout();
 
-    if (m_data && m_data->api()) {
-        auto tags = CustomerTagStore::instance().load(CustomerApi(m_data->api()));
+    if (CustomerTagStore *store = tagStore(); store && m_data && m_data->api()) {
+        auto tags = store->load(CustomerApi(m_data->api()));
         startDetached(std::move(tags), "customer tags");
     }
     startDetached(load(), "open slots");
@@ -813,7 +815,7 @@ void OpenSlotsPushDialog::refreshAudience()
     case OpenSlotsAudience::tags: {
         auto *editor = new CustomerTagsEditor(m_audience.tags, [this](const QStringList &tags) {
             segChanged([tags](OpenSlotsAudienceChoice &c) { c.tags = tags; });
-        }, true);
+        }, true, tagStore());
         editor->setObjectName(u"osp-tags"_s);
         m_audienceLayout->addWidget(labelledRow(tr("有任一標籤"), editor));
         break;
@@ -858,9 +860,15 @@ void OpenSlotsPushDialog::refreshAudience()
     }
     auto *exclude = new CustomerTagsEditor(m_audience.excludeTags, [this](const QStringList &tags) {
         segChanged([tags](OpenSlotsAudienceChoice &c) { c.excludeTags = tags; });
-    }, true);
+    }, true, tagStore());
     exclude->setObjectName(u"osp-exclude"_s);
     m_audienceLayout->addWidget(labelledRow(tr("排除標籤"), exclude));
+}
+
+CustomerTagStore *OpenSlotsPushDialog::tagStore() const
+{
+    WorkspaceScope *scope = WorkspaceScope::of(m_data ? m_data->ws() : nullptr);
+    return scope ? scope->customerTags() : nullptr;
 }
 
 void OpenSlotsPushDialog::refreshCountBox()

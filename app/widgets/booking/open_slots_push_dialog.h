@@ -26,6 +26,8 @@ class QVBoxLayout;
 
 namespace tovalia {
 
+class CustomerTagStore;
+
 class BookingStore;
 class BroadcastLinePreview;
 class Clock;
@@ -164,6 +166,8 @@ protected:
 private:
     QCoro::Task<void> send(qint64 id, bool force);
     QDateTime taipeiTodayNow() const;
+    // The shop's known customer tags (none outside a shop's scope).
+    CustomerTagStore *tagStore() const;
     QDateTime localNow() const;
     QString defaultTitle() const;
     QString shopName() const;

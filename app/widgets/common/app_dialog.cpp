@@ -1,5 +1,7 @@
 #include "widgets/common/app_dialog.h"
 
+#include "widgets/common/shop_overlay.h"
+
 #include "theme/app_style.h"
 #include "theme/fixed_colors.h"
 #include "theme/theme_manager.h"
@@ -146,6 +148,11 @@ AppDialog::AppDialog(const QString &title, const QIcon &icon, QWidget *content, 
     m_footer->hide();
     column->addWidget(m_footer);
     m_composition = new CompositionWatch(this);
+    // A dialog of a shop closes when the console leaves the shop.
+    closeWithShop(this, [this] {
+        if (isVisible())
+            reject();
+    });
 }
 
 AppDialog::~AppDialog()

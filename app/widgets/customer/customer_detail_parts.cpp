@@ -194,8 +194,9 @@ void AddTagDialog::submit(const QString &text)
 
 // ---- CustomerTagsEditor ----
 
-CustomerTagsEditor::CustomerTagsEditor(const QStringList &tags, ChangeFn onChange, bool editable, QWidget *parent)
-    : QWidget(parent), m_tags(tags), m_onChange(std::move(onChange)), m_editable(editable)
+CustomerTagsEditor::CustomerTagsEditor(const QStringList &tags, ChangeFn onChange, bool editable, CustomerTagStore *store,
+                                       QWidget *parent)
+    : QWidget(parent), m_tags(tags), m_onChange(std::move(onChange)), m_editable(editable), m_store(store)
 {
     m_flow = new FlowLayout(this, 6, 6);
     m_flow->setContentsMargins(0, 0, 0, 0);
@@ -266,7 +267,7 @@ void CustomerTagsEditor::openAddDialog()
 {
     if (!m_editable || m_dialog)
         return;
-    m_dialog = new AddTagDialog(m_tags, CustomerTagStore::instance().names(), this);
+    m_dialog = new AddTagDialog(m_tags, m_store ? m_store->names() : QStringList(), this);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_dialog, &AddTagDialog::chosen, this, &CustomerTagsEditor::add);
     m_dialog->open();
@@ -276,7 +277,8 @@ void CustomerTagsEditor::add(const QString &tag)
 {
     if (!m_editable || tag.isEmpty() || m_tags.contains(tag))
         return;
-    CustomerTagStore::instance().remember({tag});
+    if (m_store)
+        m_store->remember({tag});
     if (m_onChange)
         m_onChange(m_tags + QStringList{tag});
 }

@@ -19,6 +19,7 @@ class QToolButton;
 
 namespace tovalia {
 
+class CustomerTagStore;
 class FlowLayout;
 class KitText;
 class WorkspaceController;
@@ -69,7 +70,10 @@ class CustomerTagsEditor : public QWidget {
 public:
     using ChangeFn = std::function<void(const QStringList &)>;
 
-    CustomerTagsEditor(const QStringList &tags, ChangeFn onChange, bool editable, QWidget *parent = nullptr);
+    // `store`, the shop's known tags (none: no suggestions), is offered in the add dialog and
+    // learns the tags added.
+    CustomerTagsEditor(const QStringList &tags, ChangeFn onChange, bool editable, CustomerTagStore *store,
+                       QWidget *parent = nullptr);
 
     void setTags(const QStringList &tags);
     void setEditable(bool editable);
@@ -94,6 +98,7 @@ private:
     QPushButton *m_add = nullptr;
     QList<QWidget *> m_chips;
     QPointer<AddTagDialog> m_dialog;
+    QPointer<CustomerTagStore> m_store;
 };
 
 // A customer's visit, spending and no-show figures: four tiles in two columns when compact, six

@@ -1,5 +1,7 @@
 #include "widgets/inbox/inbox_customer_panel.h"
 
+#include "models/workspace_scope.h"
+
 #include "core/api_exception.h"
 #include "core/clock.h"
 #include "core/open_request.h"
@@ -184,10 +186,15 @@ InboxCustomerPanel::InboxCustomerPanel(WorkspaceController *ws, WorkerApi *api, 
 {
     m_flashTimer.setSingleShot(true);
     connect(&m_flashTimer, &QTimer::timeout, this, &InboxCustomerPanel::onFlashTimer);
+    // The shop's known tags (none outside a shop's scope).
+    WorkspaceScope *scope = WorkspaceScope::of(ws);
+    m_tagStore = scope ? scope->customerTags() : nullptr;
     buildView();
-    connect(&CustomerTagStore::instance(), &CustomerTagStore::changed, this, &InboxCustomerPanel::rebuild);
+    if (m_tagStore)
+        connect(m_tagStore, &CustomerTagStore::changed, this, &InboxCustomerPanel::rebuild);
     startDetached(load(false), "customer lookup");
-    startDetached(CustomerTagStore::instance().load(capi()), "customer tags");
+    if (m_tagStore)
+        startDetached(m_tagStore->load(capi()), "customer tags");
 }
 
 InboxCustomerPanel::~InboxCustomerPanel()
@@ -605,7 +612,7 @@ void InboxCustomerPanel::buildView()
     m_tagsCard = new PanelCard(lineIcon(Icon::category), tr("標籤"), m_sourceBox);
     m_tagsMark = new SaveMark(m_tagsCard);
     m_tagsCard->setTrailing(m_tagsMark);
-    m_tags = new CustomerTagsEditor({}, [this](const QStringList &tags) { setTags(tags); }, false, m_tagsCard);
+    m_tags = new CustomerTagsEditor({}, [this](const QStringList &tags) { setTags(tags); }, false, m_tagStore, m_tagsCard);
     m_tagsCard->content->addWidget(m_tags);
     cards->addWidget(m_tagsCard);
 

@@ -25,6 +25,8 @@ class QVBoxLayout;
 
 namespace tovalia {
 
+class CustomerTagStore;
+
 class AppCard;
 class CustomerBookingTile;
 class CustomerTagsEditor;
@@ -189,6 +191,7 @@ private:
     QLineEdit *m_phone = nullptr;
     LimitedTextEdit *m_note = nullptr;
     CustomerTagsEditor *m_tags = nullptr;
+    QPointer<CustomerTagStore> m_tagStore;
     QPushButton *m_staffButton = nullptr;
     QPushButton *m_openCustomer = nullptr;
     QPushButton *m_allBookings = nullptr;

@@ -4,6 +4,8 @@
 #include "core/open_request.h"
 #include "fake_availability.h"
 #include "models/nav_models.h"
+#include "models/workspace_scope.h"
+#include "widgets/common/app_dialog.h"
 #include "test_json.h"
 #include "widgets/booking/booking_detail_actions.h"
 #include "widgets/booking/booking_detail_dialogs.h"
@@ -760,6 +762,43 @@ private Q_SLOTS:
         await(std::move(task));
         QVERIFY(done);
         QTRY_VERIFY(!alive);
+    }
+
+    void sideSheetAndDialogsCloseWhenTheShopIsLeft()
+    {
+        // The shop's scope ends (the sign-in was dropped, another shop was chosen): the side sheet
+        // with its customer and a dialog opened over it close at once, and the caller waiting for
+        // the sheet goes on.
+        auto *scope = new WorkspaceScope(ws.get(), &nam);
+        const Booking b = booking();
+        bool done = false;
+        auto body = [&]() -> QCoro::Task<void> {
+            co_await showBookingDetail(window.get(), data.get(), b);
+            done = true;
+        };
+        auto task = body();
+        QPointer<BookingSideSheet> side = window->findChild<BookingSideSheet *>();
+        QVERIFY(side);
+        auto *dialog = new AppDialog(u"取消預約"_s, QIcon(), new QWidget, window.get());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<AppDialog> dialogAlive(dialog);
+        dialog->open();
+        QVERIFY(dialog->isVisible());
+
+        scope->end();
+        QVERIFY(!side->isVisible());
+        QVERIFY(!dialog->isVisible());
+        await(std::move(task));
+        QVERIFY(done);
+        QTRY_VERIFY(!side);
+        QTRY_VERIFY(!dialogAlive);
+
+        // Dialogs opened while no shop is open (the sign-in screens) are nobody's to close.
+        QVERIFY(waitUntil([] { return WorkspaceScope::current() == nullptr; }));
+        AppDialog signIn(u"登入"_s, QIcon(), new QWidget, window.get());
+        signIn.open();
+        WorkspaceScope(ws.get(), &nam).end();
+        QVERIFY(signIn.isVisible());
     }
 
     void phonePageIsPushed()

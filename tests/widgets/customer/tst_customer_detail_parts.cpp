@@ -17,7 +17,8 @@ private Q_SLOTS:
     void editorReportsWholeLists()
     {
         QList<QStringList> reported;
-        CustomerTagsEditor editor({"VIP", "新客", "VIP"}, [&](const QStringList &t) { reported.append(t); }, true);
+        CustomerTagStore store;
+        CustomerTagsEditor editor({"VIP", "新客", "VIP"}, [&](const QStringList &t) { reported.append(t); }, true, &store);
         editor.removeButton(QStringLiteral("VIP"))->click();
         QCOMPARE(reported, QList<QStringList>{QStringList{"新客"}});
         QCOMPARE(editor.tags(), (QStringList{"VIP", "新客", "VIP"})); // the owner keeps the list
@@ -29,13 +30,13 @@ private Q_SLOTS:
         editor.openAddDialog();
         editor.addDialog()->submit(QStringLiteral("  vip "));
         QCOMPARE(reported.last(), (QStringList{"VIP", "新客", "VIP", "vip"}));
-        QVERIFY(CustomerTagStore::instance().names().contains(QStringLiteral("vip")));
+        QVERIFY(store.names().contains(QStringLiteral("vip")));
     }
 
     void readOnlyEditor()
     {
         int reported = 0;
-        CustomerTagsEditor editor({"VIP"}, [&](const QStringList &) { ++reported; }, false);
+        CustomerTagsEditor editor({"VIP"}, [&](const QStringList &) { ++reported; }, false, nullptr);
         QVERIFY(!editor.removeButton(QStringLiteral("VIP")));
         QVERIFY(!editor.addButton()->isEnabled());
         editor.openAddDialog();

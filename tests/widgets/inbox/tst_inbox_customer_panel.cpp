@@ -9,6 +9,7 @@
 #include "widgets/common/text_limit.h"
 #include "widgets/customer/customer_detail_parts.h"
 #include "widgets/inbox/inbox_customer_panel.h"
+#include "models/workspace_scope.h"
 #include "widgets/staff/staff_dialogs.h"
 #include "workspace_fixture.h"
 
@@ -109,12 +110,13 @@ class TestInboxCustomerPanel : public QObject, WorkspaceFixture {
         return a;
     }
 
-    // A panel in an active window, after its first lookup.
-    void open(InboxCustomerPanel::Inputs inputs, bool waitForLoad = true)
+    // A panel in an active window, after its first lookup; `via` is the client it talks through
+    // (by default the fixture's).
+    void open(InboxCustomerPanel::Inputs inputs, bool waitForLoad = true, WorkerApi *via = nullptr)
     {
         window = std::make_unique<QWidget>();
         window->resize(360, 800);
-        panel = new InboxCustomerPanel(ws.get(), api.get(), std::move(inputs), actions(), window.get());
+        panel = new InboxCustomerPanel(ws.get(), via ? via : api.get(), std::move(inputs), actions(), window.get());
         panel->setGeometry(0, 0, 360, 800);
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -530,6 +532,29 @@ private Q_SLOTS:
         QVERIFY(appliedTags.isEmpty());
         if (!fails)
             QCOMPARE(jsonString(member(customers->customer(31), "note")), QStringLiteral("舊備註，要熱的"));
+    }
+
+    void unsavedEditOutlivesThePageAndTheShop()
+    {
+        // In the console the panel talks through its shop's client, which no page owns: the page
+        // goes (the panel with it) and the shop is left at once (sign-out), and the edit still
+        // reaches the cloud before the shop's client goes.
+        connectAs(QStringLiteral("owner"));
+        addCustomer31();
+        auto *scope = new WorkspaceScope(ws.get(), &nam);
+        QPointer<WorkspaceScope> scopeAlive(scope);
+        open(inputsFor(kUser, std::nullopt), true, scope->api());
+        panel->phoneField()->setFocus();
+        QTRY_VERIFY(panel->phoneField()->hasFocus());
+        typeInto(panel->phoneField(), QStringLiteral("0912-345-678"));
+        delete panel;
+        panel = nullptr;
+        window.reset();
+        scope->end();
+        QTRY_COMPARE(cloud->count(kCustomerPut), 1);
+        QCOMPARE(bodyOf(cloud->requestsFor(kCustomerPut).first()), QByteArray(R"({"phone":"0912-345-678"})"));
+        QTRY_VERIFY(!scopeAlive);
+        QCOMPARE(jsonString(member(customers->customer(31), "phone")), QStringLiteral("0912-345-678"));
     }
 
     void quietReloadKeepsTheFocusedNote()
