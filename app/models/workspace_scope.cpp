@@ -2,8 +2,10 @@
 
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
+#include "models/ai/ai_stores.h"
 #include "models/booking/booking_store.h"
 #include "models/customer/customer_tag_store.h"
+#include "models/inbox/inbox_canned_replies.h"
 
 #include <QDebug>
 #include <QList>
@@ -34,9 +36,9 @@ WorkspaceScope::~WorkspaceScope()
 {
     liveScopes().removeAll(this);
     liveScopes().removeAll(nullptr);
-    // The stores go before the client they talk through.
-    delete m_bookings;
-    delete m_tags;
+    // The stores go before the client they talk through, the newest first.
+    while (!m_stores.isEmpty())
+        delete m_stores.takeLast();
 }
 
 WorkspaceScope *WorkspaceScope::current()
@@ -58,18 +60,44 @@ WorkspaceScope *WorkspaceScope::of(const WorkspaceController *ws)
     return nullptr;
 }
 
+template <typename Store, typename Make>
+Store *WorkspaceScope::made(Store *&slot, Make make)
+{
+    if (!slot) {
+        slot = make();
+        m_stores.append(slot);
+    }
+    return slot;
+}
+
 BookingStore *WorkspaceScope::bookings()
 {
-    if (!m_bookings)
-        m_bookings = new BookingStore(m_ws, m_api, this);
-    return m_bookings;
+    return made(m_bookings, [this] { return new BookingStore(m_ws, m_api, this); });
 }
 
 CustomerTagStore *WorkspaceScope::customerTags()
 {
-    if (!m_tags)
-        m_tags = new CustomerTagStore(m_ws ? m_ws->clock() : nullptr, this);
-    return m_tags;
+    return made(m_tags, [this] { return new CustomerTagStore(m_ws ? m_ws->clock() : nullptr, this); });
+}
+
+CannedRepliesController *WorkspaceScope::cannedReplies()
+{
+    return made(m_canned, [this] { return new CannedRepliesController(m_api, this); });
+}
+
+AiSettingsStore *WorkspaceScope::aiSettings()
+{
+    return made(m_aiSettings, [this] { return new AiSettingsStore(m_api, this); });
+}
+
+KbStore *WorkspaceScope::knowledgeBase()
+{
+    return made(m_kb, [this] { return new KbStore(m_api, this); });
+}
+
+AiMissesStore *WorkspaceScope::aiMisses()
+{
+    return made(m_misses, [this] { return new AiMissesStore(m_api, this); });
 }
 
 void WorkspaceScope::end()

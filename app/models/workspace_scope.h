@@ -11,6 +11,7 @@
 
 #include "core/workspace_controller.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -20,8 +21,12 @@ class QNetworkAccessManager;
 
 namespace tovalia {
 
+class AiMissesStore;
+class AiSettingsStore;
 class BookingStore;
+class CannedRepliesController;
 class CustomerTagStore;
+class KbStore;
 class WorkerApi;
 
 class WorkspaceScope : public QObject {
@@ -42,9 +47,13 @@ public:
     WorkspaceController *ws() const { return m_ws; }
     // The shop's one cloud-service client.
     WorkerApi *api() const { return m_api; }
-    // The shop's booking store and customer tags, made on first use.
+    // The shop's stores, each made on first use.
     BookingStore *bookings();
     CustomerTagStore *customerTags();
+    CannedRepliesController *cannedReplies();
+    AiSettingsStore *aiSettings();
+    KbStore *knowledgeBase();
+    AiMissesStore *aiMisses();
 
     bool isEnding() const { return m_ending; }
     // Begins the end (see above). Safe to call twice.
@@ -58,11 +67,19 @@ Q_SIGNALS:
 
 private:
     void finish();
+    template <typename Store, typename Make>
+    Store *made(Store *&slot, Make make);
 
     QPointer<WorkspaceController> m_ws;
     WorkerApi *m_api = nullptr;
+    // The stores, in the order they go (before the client).
+    QList<QObject *> m_stores;
     BookingStore *m_bookings = nullptr;
     CustomerTagStore *m_tags = nullptr;
+    CannedRepliesController *m_canned = nullptr;
+    AiSettingsStore *m_aiSettings = nullptr;
+    KbStore *m_kb = nullptr;
+    AiMissesStore *m_misses = nullptr;
     QTimer m_deadline;
     bool m_ending = false;
     bool m_finished = false;

@@ -1,7 +1,10 @@
 #include "core/api_exception.h"
 #include "core/worker_api.h"
 #include "models/customer/customer_api.h"
+#include "models/ai/ai_stores.h"
+#include "models/booking/booking_store.h"
 #include "models/customer/customer_tag_store.h"
+#include "models/inbox/inbox_canned_replies.h"
 #include "models/workspace_scope.h"
 #include "test_util.h"
 #include "workspace_fixture.h"
@@ -36,6 +39,10 @@ private Q_SLOTS:
         QCOMPARE(WorkspaceScope::current(), scope);
         QCOMPARE(WorkspaceScope::of(ws.get()), scope);
         QCOMPARE(scope->api()->workspaceController(), ws.get());
+        // The stores are made once, on first use, and go with the scope.
+        const QList<QPointer<QObject>> stores{scope->bookings(), scope->customerTags(), scope->cannedReplies(),
+                                              scope->aiSettings(), scope->knowledgeBase(), scope->aiMisses()};
+        QCOMPARE(scope->bookings(), stores.first().data());
         QSignalSpy ending(scope, &WorkspaceScope::ending);
         scope->end();
         QCOMPARE(ending.count(), 1);
@@ -45,6 +52,8 @@ private Q_SLOTS:
         scope->end(); // twice is once
         QCOMPARE(ending.count(), 1);
         QVERIFY(gone(alive));
+        for (const QPointer<QObject> &store : stores)
+            QVERIFY(store.isNull());
     }
 
     void writesSentBeforeTheEndFinish()

@@ -129,6 +129,8 @@ WorkerApi *KnowledgePage::api()
 
 AiSettingsStore *KnowledgePage::settingsStore()
 {
+    if (WorkspaceScope *scope = WorkspaceScope::of(m_ws.data()))
+        return scope->aiSettings();
     if (!m_settings)
         m_settings = std::make_unique<AiSettingsStore>(api());
     return m_settings.get();
@@ -136,6 +138,8 @@ AiSettingsStore *KnowledgePage::settingsStore()
 
 KbStore *KnowledgePage::kbStore()
 {
+    if (WorkspaceScope *scope = WorkspaceScope::of(m_ws.data()))
+        return scope->knowledgeBase();
     if (!m_kb)
         m_kb = std::make_unique<KbStore>(api());
     return m_kb.get();
@@ -143,12 +147,18 @@ KbStore *KnowledgePage::kbStore()
 
 AiMissesStore *KnowledgePage::missesStore()
 {
-    if (!m_misses) {
-        m_misses = std::make_unique<AiMissesStore>(api());
-        m_missCountLink =
-            connect(m_misses->openCount(), &AiOpenCount::changed, this, &KnowledgePage::onMissCount);
+    // The shop's stores when the shop has a scope (the console always); stores of its own otherwise.
+    AiMissesStore *store = nullptr;
+    if (WorkspaceScope *scope = WorkspaceScope::of(m_ws.data())) {
+        store = scope->aiMisses();
+    } else {
+        if (!m_misses)
+            m_misses = std::make_unique<AiMissesStore>(api());
+        store = m_misses.get();
     }
-    return m_misses.get();
+    if (!m_missCountLink)
+        m_missCountLink = connect(store->openCount(), &AiOpenCount::changed, this, &KnowledgePage::onMissCount);
+    return store;
 }
 
 QString KnowledgePage::draftKey() const

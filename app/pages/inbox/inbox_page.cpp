@@ -82,8 +82,11 @@ void InboxPage::setShown(bool shown)
 
 CannedRepliesController *InboxPage::cannedStore()
 {
-    if (!m_cannedStore)
-        m_cannedStore = new CannedRepliesController(m_api, this);
+    if (!m_cannedStore) {
+        // The shop's when the shop has a scope (the console always); one of its own otherwise.
+        WorkspaceScope *scope = WorkspaceScope::of(m_ws.data());
+        m_cannedStore = scope ? scope->cannedReplies() : new CannedRepliesController(m_api, this);
+    }
     return m_cannedStore;
 }
 
