@@ -12,6 +12,7 @@
 #include "widgets/booking/booking_form_kit.h"
 #include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_state_views.h"
+#include "widgets/common/app_dialog.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -32,8 +33,6 @@ namespace tovalia {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QWidget *windowOf(QWidget *context) { return context ? context->window() : nullptr; }
 
 const Clock &clockOf(BookingStore *data)
 {
@@ -567,7 +566,7 @@ void CreateBookingDialog::refreshError()
 CreateBookingDialog *openCreateBookingDialog(QWidget *context, BookingStore *data, std::optional<qint64> customerId,
                                              std::optional<QDateTime> date)
 {
-    auto *dialog = new CreateBookingDialog(data, customerId, std::move(date), windowOf(context));
+    auto *dialog = new CreateBookingDialog(data, customerId, std::move(date), dialogParentOf(context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;

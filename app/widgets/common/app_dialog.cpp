@@ -96,6 +96,8 @@ public:
 
 } // namespace
 
+QWidget *dialogParentOf(QWidget *context) { return context ? context->window() : nullptr; }
+
 AppDialog::AppDialog(const QString &title, const QIcon &icon, QWidget *content, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_content(content)
 {
