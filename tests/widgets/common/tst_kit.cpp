@@ -804,6 +804,31 @@ private Q_SLOTS:
         QCOMPARE(row.currentFill(), currentTokens().selectedFill);
     }
 
+    // As painted: the selection bar down the left edge where the row can hold it, the divider
+    // on the bottom pixel row only.
+    void listRowBarAndDivider()
+    {
+        ListRow row(u"標題"_s, new QWidget);
+        row.resize(240, row.rowHeight());
+        const int h = row.height();
+        row.setSelected(true);
+        const QImage plain = row.grab().toImage();
+        QCOMPARE(plain.pixelColor(1, h / 2), currentScheme().primary);
+        QCOMPARE(plain.pixelColor(235, h - 1), plain.pixelColor(235, h - 2));
+
+        row.setDivider(true);
+        QVERIFY(row.hasDivider());
+        const QImage divided = row.grab().toImage();
+        QVERIFY(divided.pixelColor(235, h - 1) != plain.pixelColor(235, h - 1));
+        QCOMPARE(divided.pixelColor(235, h - 2), plain.pixelColor(235, h - 2));
+
+        row.setDivider(false);
+        row.setRowHeight(12); // too short for the bar: the fill alone
+        const QImage low = row.grab().toImage();
+        QCOMPARE(low.height(), 12);
+        QCOMPARE(low.pixelColor(1, 6), low.pixelColor(235, 6));
+    }
+
     void toolbarSearchClear()
     {
         ToolbarSearch search(u"搜尋"_s);
