@@ -1,5 +1,6 @@
 // Behaviour of the UI kit: meters, badges, pills, avatars and their pictures, placeholders, the
 // dialog frame, the page header inside and outside the shell, and opening web addresses.
+#include "core/api_exception.h"
 #include "core/platform_services.h"
 #include "fake_cloud_service.h"
 #include "test_images.h"
@@ -22,6 +23,7 @@
 #include "widgets/common/page_body.h"
 #include "widgets/common/page_header.h"
 #include "widgets/common/picture_loader.h"
+#include "widgets/common/pill_switch.h"
 #include "widgets/common/shell_scope.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/common/status_pill.h"
@@ -73,6 +75,64 @@ public:
     QList<QUrl> opened;
     bool answer = true;
 };
+
+enum class SaveOutcome { saved, refused, oddFailure };
+
+QCoro::Task<bool> answerWhenOpened(Gate *gate, bool answer)
+{
+    co_await qCoro(gate, &Gate::opened);
+    co_return answer;
+}
+
+QCoro::Task<void> saveWhenOpened(Gate *gate, SaveOutcome outcome)
+{
+    co_await qCoro(gate, &Gate::opened);
+    if (outcome == SaveOutcome::refused)
+        throw ApiException(u"internal"_s, u"伺服器忙碌"_s, 500);
+    if (outcome == SaveOutcome::oddFailure)
+        throw 42;
+}
+
+// A switch's change whose question and save go on when the test opens their gates; it records
+// what it asked, saved and showed.
+struct ProbeSwitch {
+    Gate question;
+    Gate saving;
+    bool answer = true;
+    SaveOutcome outcome = SaveOutcome::saved;
+    int asked = 0;
+    QList<bool> saved;
+    QList<std::pair<QString, bool>> snacks;
+
+    PillSwitchChange change()
+    {
+        PillSwitchChange c;
+        c.confirmOff = [this](QWidget *) {
+            ++asked;
+            return answerWhenOpened(&question, answer);
+        };
+        c.save = [this](bool value) {
+            saved.append(value);
+            return saveWhenOpened(&saving, outcome);
+        };
+        c.failureText = [](std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const ApiException &e) {
+                return e.message;
+            } catch (...) {
+                return u"其他錯誤"_s;
+            }
+        };
+        c.snack = [this](QWidget *, const QString &message, bool error) { snacks.append({message, error}); };
+        c.failedPrefix = u"無法變更："_s;
+        c.savedOn = u"已開啟"_s;
+        c.savedOff = u"已關閉"_s;
+        return c;
+    }
+};
+
+using Snacks = QList<std::pair<QString, bool>>;
 
 struct CountingHost : ShellHeaderHost {
     void addHeader() override { ++count; }
@@ -827,6 +887,98 @@ private Q_SLOTS:
         const QImage low = row.grab().toImage();
         QCOMPARE(low.height(), 12);
         QCOMPARE(low.pixelColor(1, 6), low.pixelColor(235, 6));
+    }
+
+    // Switching on saves at once and says so; switching off asks first, and a "no" saves and
+    // shows nothing.
+    void pillSwitchChangeAsksOnlyBeforeOff()
+    {
+        QWidget context;
+        ProbeSwitch probe;
+        std::optional<bool> result;
+        QCoro::connect(changePillSwitch(&context, true, probe.change()), &context, [&result](bool r) { result = r; });
+        QCOMPARE(probe.asked, 0);
+        QCOMPARE(probe.saved, QList<bool>{true});
+        QVERIFY(!result);
+        Q_EMIT probe.saving.opened();
+        QTRY_VERIFY(result);
+        QVERIFY(*result);
+        QCOMPARE(probe.snacks, (Snacks{{u"已開啟"_s, false}}));
+
+        result.reset();
+        probe.answer = false;
+        QCoro::connect(changePillSwitch(&context, false, probe.change()), &context, [&result](bool r) { result = r; });
+        QCOMPARE(probe.asked, 1);
+        QCOMPARE(probe.saved.size(), 1);
+        Q_EMIT probe.question.opened();
+        QTRY_VERIFY(result);
+        QVERIFY(!*result);
+        QCOMPARE(probe.saved.size(), 1);
+        QCOMPARE(probe.snacks.size(), 1);
+
+        result.reset();
+        probe.answer = true;
+        QCoro::connect(changePillSwitch(&context, false, probe.change()), &context, [&result](bool r) { result = r; });
+        QCOMPARE(probe.asked, 2);
+        Q_EMIT probe.question.opened();
+        QTRY_COMPARE(probe.saved, (QList<bool>{true, false}));
+        Q_EMIT probe.saving.opened();
+        QTRY_VERIFY(result);
+        QVERIFY(*result);
+        QCOMPARE(probe.snacks.last(), (std::pair<QString, bool>(u"已關閉"_s, false)));
+    }
+
+    // Any failure of the save, a refusal or one of no known kind, is told in an error snack
+    // after the prefix, and the change reports false.
+    void pillSwitchChangeTellsFailures_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("refused") << int(SaveOutcome::refused) << u"無法變更：伺服器忙碌"_s;
+        QTest::newRow("unknown failure") << int(SaveOutcome::oddFailure) << u"無法變更：其他錯誤"_s;
+    }
+    void pillSwitchChangeTellsFailures()
+    {
+        QFETCH(int, outcome);
+        QFETCH(QString, snack);
+        QWidget context;
+        ProbeSwitch probe;
+        probe.outcome = SaveOutcome(outcome);
+        std::optional<bool> result;
+        QCoro::connect(changePillSwitch(&context, true, probe.change()), &context, [&result](bool r) { result = r; });
+        Q_EMIT probe.saving.opened();
+        QTRY_VERIFY(result);
+        QVERIFY(!*result);
+        QCOMPARE(probe.snacks, (Snacks{{snack, true}}));
+    }
+
+    // When the context goes during the question nothing is saved; when it goes during the save
+    // the save still counts, and nothing is shown either way.
+    void pillSwitchChangeOutlivesItsContext()
+    {
+        QObject receiver;
+        ProbeSwitch probe;
+        std::optional<bool> result;
+        auto context = std::make_unique<QWidget>();
+        QCoro::connect(changePillSwitch(context.get(), false, probe.change()), &receiver,
+                       [&result](bool r) { result = r; });
+        QCOMPARE(probe.asked, 1);
+        context.reset();
+        Q_EMIT probe.question.opened();
+        QTRY_VERIFY(result);
+        QVERIFY(!*result);
+        QVERIFY(probe.saved.isEmpty());
+
+        result.reset();
+        context = std::make_unique<QWidget>();
+        QCoro::connect(changePillSwitch(context.get(), true, probe.change()), &receiver,
+                       [&result](bool r) { result = r; });
+        QCOMPARE(probe.saved, QList<bool>{true});
+        context.reset();
+        Q_EMIT probe.saving.opened();
+        QTRY_VERIFY(result);
+        QVERIFY(*result);
+        QVERIFY(probe.snacks.isEmpty());
     }
 
     void toolbarSearchClear()
