@@ -7,6 +7,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/busy_bar_animator.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/copy_field.h"
 #include "widgets/common/count_badge.h"
@@ -37,8 +38,11 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -979,6 +983,39 @@ private Q_SLOTS:
         QTRY_VERIFY(result);
         QVERIFY(*result);
         QVERIFY(probe.snacks.isEmpty());
+    }
+
+    // A layout emptied for a rebuild by a click on one of its own buttons: the old widgets, the
+    // nested ones too, leave the view at once and live until the click has run to its end.
+    void clearLayoutForRebuild()
+    {
+        QWidget view;
+        auto *column = new QVBoxLayout(&view);
+        auto *button = new QPushButton(u"重新整理"_s);
+        column->addWidget(button);
+        auto *row = new QHBoxLayout;
+        row->addWidget(new QLabel(u"內層"_s));
+        column->addLayout(row);
+        column->addStretch(1);
+        QPointer<QPushButton> sender(button);
+        QPointer<QLabel> inner(view.findChild<QLabel *>());
+        QVERIFY(inner);
+        bool aliveInClick = false;
+        connect(button, &QPushButton::clicked, &view, [&] {
+            clearLayout(column);
+            aliveInClick = sender && inner && sender->isHidden() && !sender->parentWidget() && !inner->parentWidget();
+            column->addWidget(new QLabel(u"新的"_s));
+        });
+        view.show();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(aliveInClick);
+        QCOMPARE(column->count(), 1);
+        const QList<QWidget *> shown = view.findChildren<QWidget *>();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(qobject_cast<QLabel *>(shown.first())->text(), u"新的"_s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!sender);
+        QVERIFY(!inner);
     }
 
     void toolbarSearchClear()
