@@ -6,6 +6,7 @@
 #include "core/workspace_controller.h"
 #include "screens/shell_state.h"
 #include "widgets/shell/app_update.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/shell/migration_banner.h"
@@ -54,13 +55,7 @@ void InnerShellView::refreshBanners()
     if (key == m_bannerKey)
         return;
     m_bannerKey = key;
-    while (QLayoutItem *old = m_bannerLayout->takeAt(0)) {
-        if (QWidget *w = old->widget()) {
-            w->hide();
-            w->deleteLater(); // its button's click may still be running
-        }
-        delete old;
-    }
+    clearLayout(m_bannerLayout); // a banner's button click may still be running
     QPointer<AuthController> authRef(auth);
     for (ShellBannerKind kind : kinds) {
         QWidget *banner = nullptr;

@@ -7,6 +7,7 @@
 #include "screens/signin_kit.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/brand_mark.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
@@ -244,14 +245,7 @@ void WorkspacePickerScreen::refresh()
         return;
     m_built = true;
     m_shown = list;
-    while (QLayoutItem *item = m_tileLayout->takeAt(0)) {
-        // A tile may be the one whose tap led here.
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_tileLayout); // a tile may be the one whose tap led here
     for (const WorkspaceRef &ws : list) {
         const QString id = ws.id;
         m_tileLayout->addWidget(new WorkspaceTile(ws, [this, id] { choose(id); }, false, m_tileBox));

@@ -17,8 +17,6 @@ namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("AiStores", text); }
 
-QString failureText(std::exception_ptr e) { return aiErrText(e); }
-
 // The one spelling of a provider id that may go into a path; none for anything else.
 std::optional<QString> fixedProvider(const QString &provider)
 {
@@ -112,7 +110,7 @@ QCoro::Task<void> KbStore::load()
             co_return;
         list = KbList::fromJson(reply);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = aiErrText(std::current_exception());
     }
     if (!self || gen != m_loadGen)
         co_return; // a later load owns the fields now
@@ -236,7 +234,7 @@ QCoro::Task<void> AiMissesStore::load(QString status, bool silent)
         Json r = co_await m_api->get(u"/v1/ai/misses"_s, std::move(query));
         reply = std::move(r);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = aiErrText(std::current_exception());
     }
     if (!self || gen != m_loadGen.value(status))
         co_return; // overtaken by a later load of this status
@@ -354,7 +352,7 @@ QCoro::Task<void> AiProvidersStore::load()
         else
             failure = aiErrText(e);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = aiErrText(std::current_exception());
     }
     if (!self)
         co_return;
@@ -402,7 +400,7 @@ QCoro::Task<void> AiProvidersStore::loadModels(QString provider)
             failure = aiErrText(e);
         }
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = aiErrText(std::current_exception());
     }
     if (!self)
         co_return;
@@ -474,7 +472,7 @@ QCoro::Task<std::optional<AiModelTestResult>> AiProvidersStore::testModel(QStrin
             m_providers = m_providers.with(provider, AiProviderKey::notConfigured()); // the caller rebuilds
         result.error = e.isForbidden() ? tr("只有店主或店長可以測試模型") : e.message;
     } catch (...) {
-        result.error = failureText(std::current_exception());
+        result.error = aiErrText(std::current_exception());
     }
     co_return result;
 }
@@ -506,7 +504,7 @@ QCoro::Task<void> AiSettingsStore::load()
         Json r = co_await m_api->get(u"/v1/settings"_s);
         reply = std::move(r);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = aiErrText(std::current_exception());
     }
     if (!self)
         co_return;

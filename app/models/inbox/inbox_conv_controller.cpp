@@ -5,6 +5,7 @@
 #include "core/task_util.h"
 #include "core/worker_api.h"
 #include "core/workspace_models.h"
+#include "models/inbox/inbox_failure_text.h"
 #include "models/inbox/server_clock.h"
 
 #include <QCoreApplication>
@@ -16,17 +17,6 @@ namespace tovalia {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return errorText(e);
-    } catch (...) {
-    }
-    return QCoreApplication::translate("ConvController", "發生錯誤");
-}
 
 qint64 msOf(const std::optional<QDateTime> &t) { return t ? t->toMSecsSinceEpoch() : 0; }
 
@@ -96,7 +86,7 @@ QCoro::Task<void> ConvController::loadInitial()
         co_return;
     if (!m_disposed) {
         if (failure) {
-            m_error = failureText(failure);
+            m_error = inboxFailureText(failure);
         } else {
             const qsizetype count = fetched.size();
             m_messages.clear();
@@ -190,7 +180,7 @@ QCoro::Task<void> ConvController::refreshDetail()
         }
     }
     if (failure) {
-        m_detailError = failureText(failure);
+        m_detailError = inboxFailureText(failure);
     } else {
         m_detail = std::move(detail);
         m_detailError.reset();
@@ -256,7 +246,7 @@ QCoro::Task<void> ConvController::post(Message m)
         co_return;
     const QString key = m.requestKey.value_or(QString());
     if (failure) {
-        const QString text = failureText(failure);
+        const QString text = inboxFailureText(failure);
         replacePending(key, [&text](Message &x) {
             x.error = text;
             x.localState = LocalSendState::failed;

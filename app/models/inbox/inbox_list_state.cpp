@@ -8,6 +8,7 @@
 #include "core/workspace_controller.h"
 #include "core/workspace_models.h"
 #include "models/inbox/inbox_conv_controller.h"
+#include "models/inbox/inbox_failure_text.h"
 #include "models/inbox/server_clock.h"
 
 #include <QGuiApplication>
@@ -16,21 +17,6 @@
 namespace tovalia {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return errorText(e);
-    } catch (...) {
-    }
-    return QCoreApplication::translate("InboxListState", "發生錯誤");
-}
-
-} // namespace
 
 InboxListState::InboxListState(WorkspaceController *ws, WorkerApi *api, QObject *parent)
     : QObject(parent),
@@ -170,7 +156,7 @@ QCoro::Task<void> InboxListState::loadList()
         co_return;
     if (failure) {
         m_loading = false;
-        m_error = failureText(failure);
+        m_error = inboxFailureText(failure);
         notify();
         co_return;
     }
@@ -389,7 +375,7 @@ QCoro::Task<void> InboxListState::onOpenRequest()
     if (!self || m_ended)
         co_return;
     if (failure) {
-        Q_EMIT snackRequested(tr("無法開啟這則對話：") + failureText(failure));
+        Q_EMIT snackRequested(tr("無法開啟這則對話：") + inboxFailureText(failure));
         co_return;
     }
     m_clock->sync(serverTime);

@@ -1,4 +1,5 @@
 #include "pages/inbox/inbox_composer.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/spinner.h"
 
 #include "core/api_exception.h"
@@ -506,13 +507,7 @@ void InboxComposer::rebuildSlashMenu()
 {
     const MenuState state = menuState();
     m_slashMenu->setVisible(state != MenuState::hidden);
-    while (QLayoutItem *item = m_menuBody->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_menuBody);
     m_slashTiles.clear();
     m_menuText = nullptr;
     m_menuScroll = nullptr;

@@ -52,6 +52,30 @@ private:
     bool m_answered = false;
 };
 
+// Asks before the AI is switched off: true when the confirm button closed the question.
+QCoro::Task<bool> confirmAiOff(QWidget *context)
+{
+    // Deleted later: the answer arrives inside its own signal.
+    auto *wait = new ConfirmWait;
+    QPointer<ConfirmWait> waiter(wait);
+    AppDialog *dialog = showAiConfirm(
+        context,
+        tr("關閉後 AI 不會自動回答顧客，顧客的訊息會留在收件匣等你回覆；歡迎詞、轉真人訊息與預約流程照常運作。"),
+        tr("關閉 AI 客服"), lineIcon(Icon::warning), tr("關閉 AI 客服？"),
+        [waiter](bool ok) {
+            if (waiter)
+                waiter->answer(ok);
+        },
+        true);
+    QObject::connect(dialog, &QObject::destroyed, wait, [waiter] {
+        if (waiter)
+            waiter->answer(false);
+    });
+    const std::optional<bool> confirmed = co_await qCoro(wait, &ConfirmWait::answered);
+    wait->deleteLater();
+    co_return confirmed.value_or(false);
+}
+
 // A plain coroutine (no captures to outlive): the controller's save while it lives.
 QCoro::Task<void> saveThrough(QPointer<AiEnabledController> controller, bool value)
 {
@@ -205,41 +229,17 @@ QList<QWidget *> aiEnabledHeaderActions(QWidget *context)
 
 QCoro::Task<bool> setAiEnabled(QWidget *context, bool enabled, std::function<QCoro::Task<void>(bool)> save)
 {
-    QPointer<QWidget> ctx(context);
-    if (!enabled) {
-        // Deleted later: the answer arrives inside its own signal.
-        auto *wait = new ConfirmWait;
-        QPointer<ConfirmWait> waiter(wait);
-        AppDialog *dialog = showAiConfirm(
-            context,
-            tr("關閉後 AI 不會自動回答顧客，顧客的訊息會留在收件匣等你回覆；歡迎詞、轉真人訊息與預約流程照常運作。"),
-            tr("關閉 AI 客服"), lineIcon(Icon::warning), tr("關閉 AI 客服？"),
-            [waiter](bool ok) {
-                if (waiter)
-                    waiter->answer(ok);
-            },
-            true);
-        QObject::connect(dialog, &QObject::destroyed, wait, [waiter] {
-            if (waiter)
-                waiter->answer(false);
-        });
-        const std::optional<bool> confirmed = co_await qCoro(wait, &ConfirmWait::answered);
-        wait->deleteLater();
-        if (!confirmed.value_or(false) || !ctx)
-            co_return false;
-    }
-    try {
-        auto saving = save(enabled);
-        co_await saving;
-    } catch (...) {
-        const QString text = aiErrText(std::current_exception());
-        if (ctx)
-            showAiSnack(ctx, tr("無法變更：") + text, std::nullopt, true);
-        co_return false;
-    }
-    if (ctx)
-        showAiSnack(ctx, enabled ? tr("已開啟 AI 客服，AI 會自動回答顧客") : tr("已關閉 AI 客服，顧客的訊息會留在收件匣"));
-    co_return true;
+    PillSwitchChange change;
+    change.confirmOff = confirmAiOff;
+    change.save = std::move(save);
+    change.failureText = [](std::exception_ptr failure) { return aiErrText(failure); };
+    change.snack = [](QWidget *ctx, const QString &message, bool error) {
+        showAiSnack(ctx, message, std::nullopt, error);
+    };
+    change.failedPrefix = tr("無法變更：");
+    change.savedOn = tr("已開啟 AI 客服，AI 會自動回答顧客");
+    change.savedOff = tr("已關閉 AI 客服，顧客的訊息會留在收件匣");
+    return changePillSwitch(context, enabled, std::move(change));
 }
 
 // ---- AiEnabledSwitch

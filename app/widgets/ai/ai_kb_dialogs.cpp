@@ -11,6 +11,7 @@
 #include "widgets/ai/ai_kb_cards.h"
 #include "models/ai/ai_stores.h"
 #include "widgets/common/app_card.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
@@ -377,10 +378,7 @@ QString KbDocEditorDialog::counterText() const
 void KbDocEditorDialog::rebuildHeaderIcon()
 {
     auto *layout = m_iconBox->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(layout);
     const bool isFile = m_doc && m_doc->isFile();
     layout->addWidget(new KbDocIcon(isFile, isFile ? m_doc->fileExt() : QString(), 40));
 }
@@ -449,10 +447,7 @@ QCoro::Task<void> KbDocEditorDialog::load()
         co_return;
     m_loading = true;
     m_loadError.reset();
-    if (QLayoutItem *item = m_errorBox->layout()->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_errorBox->layout());
     refresh();
     std::optional<KbDoc> fetched;
     std::exception_ptr failure;
@@ -988,10 +983,7 @@ void KbUploadDialog::rebuildRows()
         item.title->hide();
         item.title->setParent(this);
     }
-    while (QLayoutItem *li = m_rowsLayout->takeAt(0)) {
-        delete li->widget();
-        delete li;
-    }
+    clearLayout(m_rowsLayout);
     if (m_items.isEmpty()) {
         auto *empty = new QWidget;
         auto *el = new QVBoxLayout(empty);

@@ -13,6 +13,7 @@
 #include "widgets/common/app_card.h"
 #include "widgets/common/busy_bar_animator.h"
 #include "widgets/common/callout.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/kit_buttons.h"
@@ -60,17 +61,6 @@ QProgressBar *thinLine()
     bar->setFixedHeight(2);
     new BusyBarAnimator(bar);
     return bar;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            delete w;
-        else if (QLayout *l = item->layout())
-            clearLayout(l);
-        delete item;
-    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "widgets/ai/ai_misses_tab.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/spinner.h"
 
 
@@ -755,10 +756,7 @@ void AiMissesTab::refresh()
     // The answer field outlives the detail it sits in.
     m_answer->hide();
     m_answer->setParent(this);
-    while (QLayoutItem *item = m_listBodyLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_listBodyLayout);
     m_listBodyLayout->addWidget(listBody());
 
     m_listColumn->setMinimumWidth(0);
@@ -768,10 +766,7 @@ void AiMissesTab::refresh()
         m_listColumn->setMaximumWidth(QWIDGETSIZE_MAX);
     m_divider->setVisible(m_wide);
     m_detailPane->setVisible(m_wide);
-    while (QLayoutItem *item = m_detailLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_detailLayout);
     if (m_wide && list) {
         if (list->isEmpty())
             m_detailLayout->addWidget(new EmptyState(lineIcon(Icon::checkCircle), tr("沒有要處理的問題"),

@@ -6,6 +6,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/ai/ai_page_parts.h"
 #include "widgets/common/app_card.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
@@ -274,13 +275,7 @@ void AiModelChainCard::rebuildRows()
     if (key == m_rowsKey)
         return;
     m_rowsKey = key;
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_rowsLayout);
     m_rowInfo.clear();
 
     // The primary row.

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -170,69 +169,17 @@ QString fmtNeurons(double value)
 
 AiHoverRow::AiHoverRow(QWidget *child, std::function<void()> onTap, bool selected, bool divider,
                        const QMargins &padding, qreal minHeight, QWidget *parent)
-    : KitPressable(parent), m_onTap(std::move(onTap)), m_selected(selected), m_divider(divider)
+    : ListRow(child, padding + QMargins(0, 0, 0, divider ? 1 : 0), parent), m_onTap(std::move(onTap))
 {
-    setAttribute(Qt::WA_Hover);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding.left(), padding.top(), padding.right(), padding.bottom() + (divider ? 1 : 0));
-    layout->setSpacing(0);
-    if (child)
-        layout->addWidget(child);
     if (minHeight > 0)
         setMinimumHeight(int(std::ceil(minHeight)));
     setClickable(bool(m_onTap));
+    setSelected(selected);
+    setDivider(divider);
     connect(this, &KitPressable::clicked, this, [this] {
         if (m_onTap)
             m_onTap();
     });
-}
-
-void AiHoverRow::setSelected(bool selected)
-{
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    update();
-}
-
-QColor AiHoverRow::background() const
-{
-    const AppTokens &k = currentTokens();
-    if (m_selected)
-        return k.selectedFill;
-    if (isClickable() && isHovered())
-        return k.rowHover;
-    return Qt::transparent;
-}
-
-void AiHoverRow::paintEvent(QPaintEvent *)
-{
-    const AppTheme &theme = currentTheme();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = background();
-    if (fill.alpha() > 0)
-        p.fillRect(rect(), fill);
-    if (m_divider)
-        p.fillRect(QRect(0, height() - 1, width(), 1), theme.tokens.border);
-    if (m_selected && height() > 16) {
-        // The left bar: 3 wide, 8 in from top and bottom, its right corners rounded.
-        const QRectF bar(0, 8, 3, height() - 16);
-        QPainterPath path;
-        path.moveTo(bar.topLeft());
-        path.lineTo(bar.right() - 3, bar.top());
-        path.quadTo(bar.topRight(), QPointF(bar.right(), bar.top() + 3));
-        path.lineTo(bar.right(), bar.bottom() - 3);
-        path.quadTo(bar.bottomRight(), QPointF(bar.right() - 3, bar.bottom()));
-        path.lineTo(bar.bottomLeft());
-        path.closeSubpath();
-        p.fillPath(path, theme.scheme.primary);
-    }
-    if (hasVisibleFocus()) {
-        p.setPen(QPen(theme.tokens.focusRing, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
-    }
 }
 
 // ---- AiErrorView

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "theme/app_theme.h"
-#include "widgets/common/kit_pressable.h"
+#include "widgets/common/list_row.h"
 #include "widgets/common/toast_host.h"
 
 #include <QColor>
@@ -55,27 +55,17 @@ QString fmtNeurons(double value);
 // A wrapping plain-text label in `role` (at `weight` when given), in the muted colour if asked.
 KitText *aiText(const QString &value, TextRole role = TextRole::bodyMedium, bool muted = false, int weight = 0);
 
-// A list row that reacts to the pointer when it has a tap action: the hover tint, the selected
-// tint with a bar on its left edge, an optional divider along its bottom.
-class AiHoverRow : public KitPressable {
+// A list row around `child` that reacts to the pointer when it has a tap action: the kit's list
+// row with the hover tint, the selected tint with a bar on its left edge, an optional divider
+// along its bottom.
+class AiHoverRow : public ListRow {
     Q_OBJECT
 public:
     AiHoverRow(QWidget *child, std::function<void()> onTap, bool selected, bool divider, const QMargins &padding,
                qreal minHeight, QWidget *parent = nullptr);
 
-    void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
-    bool hasDivider() const { return m_divider; }
-    // The fill of the moment (transparent when none).
-    QColor background() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     std::function<void()> m_onTap;
-    bool m_selected;
-    bool m_divider;
 };
 
 // A failed load: the kit's notice block in the error colour with a cloud-off icon, the title, the

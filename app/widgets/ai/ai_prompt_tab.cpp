@@ -8,6 +8,7 @@
 #include "theme/formatters.h"
 #include "theme/theme_manager.h"
 #include "models/ai/ai_stores.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/callout.h"
@@ -336,10 +337,7 @@ void AiPromptTab::refresh()
         const bool failed = m_store && m_store->error();
         if (failed) {
             auto *layout = m_errorBox->layout();
-            while (QLayoutItem *item = layout->takeAt(0)) {
-                delete item->widget();
-                delete item;
-            }
+            clearLayout(layout);
             QPointer<AiSettingsStore> store = m_store;
             layout->addWidget(new AiErrorView(tr("無法載入系統風格指令"), *m_store->error(), [store] {
                 if (store)

@@ -11,6 +11,7 @@
 #include "theme/app_style.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/icons.h"
@@ -372,10 +373,7 @@ void AiTesterTab::refreshConversation()
 
 void AiTesterTab::refreshSide()
 {
-    while (QLayoutItem *item = m_sideLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_sideLayout);
     QPointer self(this);
     // Suggestions.
     auto *sugg = new QWidget;

@@ -12,6 +12,8 @@
 #include "widgets/booking/booking_form_kit.h"
 #include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_state_views.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -32,8 +34,6 @@ namespace tovalia {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QWidget *windowOf(QWidget *context) { return context ? context->window() : nullptr; }
 
 const Clock &clockOf(BookingStore *data)
 {
@@ -391,11 +391,7 @@ void CreateBookingDialog::refresh()
     const QString summary = m_form->summaryText();
     if (summary != m_summary) {
         m_summary = summary;
-        QLayoutItem *old = m_summaryBox->layout()->takeAt(0);
-        if (old) {
-            delete old->widget();
-            delete old;
-        }
+        clearLayout(m_summaryBox->layout());
         if (!summary.isEmpty())
             m_summaryBox->layout()->addWidget(new BookingSelectionSummary(summary));
         m_summaryBox->setVisible(!summary.isEmpty());
@@ -554,11 +550,7 @@ void CreateBookingDialog::refreshError()
     if (error == m_shownError)
         return;
     m_shownError = error;
-    QLayoutItem *old = m_errorBox->layout()->takeAt(0);
-    if (old) {
-        delete old->widget();
-        delete old;
-    }
+    clearLayout(m_errorBox->layout());
     if (error)
         m_errorBox->layout()->addWidget(new BookingInlineError(*error));
     m_errorBox->setVisible(error.has_value());
@@ -567,7 +559,7 @@ void CreateBookingDialog::refreshError()
 CreateBookingDialog *openCreateBookingDialog(QWidget *context, BookingStore *data, std::optional<qint64> customerId,
                                              std::optional<QDateTime> date)
 {
-    auto *dialog = new CreateBookingDialog(data, customerId, std::move(date), windowOf(context));
+    auto *dialog = new CreateBookingDialog(data, customerId, std::move(date), dialogParentOf(context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;

@@ -1,4 +1,5 @@
 #include "widgets/booking/booking_customer_picker.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/spinner.h"
 
 #include "core/task_util.h"
@@ -388,11 +389,7 @@ void CustomerPickerDialog::refresh()
 {
     setBusy(m_loading);
     if (m_error) {
-        QLayoutItem *old = m_errorBox->layout()->takeAt(0);
-        if (old) {
-            delete old->widget();
-            delete old;
-        }
+        clearLayout(m_errorBox->layout());
         m_errorBox->layout()->addWidget(new BookingInlineError(*m_error));
         m_states->setCurrentIndex(1);
     } else if (!m_hasResults) {

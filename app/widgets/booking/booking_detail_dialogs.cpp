@@ -7,6 +7,7 @@
 #include "models/booking/booking_store.h"
 #include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_state_views.h"
+#include "widgets/common/app_dialog.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_rows.h"
@@ -28,8 +29,6 @@ using namespace Qt::StringLiterals;
 namespace tovalia {
 
 namespace {
-
-QWidget *windowOf(QWidget *context) { return context ? context->window() : nullptr; }
 
 KitText *mutedText(const QString &text)
 {
@@ -295,7 +294,7 @@ QCoro::Task<void> BookingRescheduleDialog::submit()
 
 BookingRescheduleDialog *openRescheduleDialog(QWidget *context, BookingStore *store, const Booking &booking)
 {
-    auto *dialog = new BookingRescheduleDialog(store, booking, windowOf(context));
+    auto *dialog = new BookingRescheduleDialog(store, booking, dialogParentOf(context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;
@@ -435,7 +434,7 @@ void BookingAmountDialog::showEvent(QShowEvent *event)
 BookingAmountDialog *openAmountDialog(QWidget *context, const QString &title, const QString &subtitle,
                                       const QString &confirmLabel, std::optional<qint64> initial)
 {
-    auto *dialog = new BookingAmountDialog(title, subtitle, confirmLabel, initial, windowOf(context));
+    auto *dialog = new BookingAmountDialog(title, subtitle, confirmLabel, initial, dialogParentOf(context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;
@@ -516,7 +515,7 @@ void BookingNoteDialog::showEvent(QShowEvent *event)
 
 BookingNoteDialog *openNoteDialog(QWidget *context, const QString &note)
 {
-    auto *dialog = new BookingNoteDialog(note, windowOf(context));
+    auto *dialog = new BookingNoteDialog(note, dialogParentOf(context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;

@@ -1,6 +1,7 @@
 #include "widgets/booking/booking_dialogs.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/common/app_dialog.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/danger_button.h"
 #include "widgets/common/flow_layout.h"
@@ -43,8 +44,6 @@ void frame(AppDialog *dialog)
     dialog->setShowClose(true);
 }
 
-QWidget *windowOf(QWidget *context) { return context ? context->window() : nullptr; }
-
 } // namespace
 
 // ---- BookingChoiceDialog
@@ -79,7 +78,7 @@ BookingChoiceDialog *confirmBookingAction(QWidget *context, const QString &title
 {
     auto *dialog = new BookingChoiceDialog(
         title, destructive ? lineIcon(Icon::warning) : lineIcon(Icon::help), messageText(message, false),
-        windowOf(context));
+        dialogParentOf(context));
     frame(dialog);
     dialog->setDestructive(destructive);
     QPushButton *cancel = textButton(tr("取消"), dialog);
@@ -102,7 +101,7 @@ BookingChoiceDialog *showInUseDialog(QWidget *context, const QString &title, con
                             StatusTone::info);
     tip->setIcon(lineIcon(Icon::lightbulb));
     column->addWidget(tip);
-    auto *dialog = new BookingChoiceDialog(title, lineIcon(Icon::eventBusy), body, windowOf(context));
+    auto *dialog = new BookingChoiceDialog(title, lineIcon(Icon::eventBusy), body, dialogParentOf(context));
     frame(dialog);
     dialog->setGroupKey(u"bookings"_s);
     QPushButton *dismiss = textButton(tr("知道了"), dialog);
@@ -203,7 +202,7 @@ void BookingReasonDialog::showEvent(QShowEvent *event)
 BookingReasonDialog *askBookingReason(QWidget *context, const QString &title, const QString &message,
                                       const QString &confirmLabel, const QStringList &presets)
 {
-    auto *dialog = new BookingReasonDialog(title, message, confirmLabel, presets, windowOf(context));
+    auto *dialog = new BookingReasonDialog(title, message, confirmLabel, presets, dialogParentOf(context));
     dialog->open();
     return dialog;
 }

@@ -77,8 +77,6 @@ KitText *smallNote(const QString &text)
     return note;
 }
 
-QWidget *windowOf(QWidget *context) { return context ? context->window() : nullptr; }
-
 // The dialog's body, filled once the dialog exists.
 QWidget *dialogBody()
 {
@@ -328,7 +326,7 @@ QWidget *BookingFieldsEditor::dateInput(const BookingFormField &field, Block &bl
         auto *calendar = new QCalendarWidget;
         calendar->setDateRange(QDate(1900, 1, 1), QDate(2100, 1, 1));
         calendar->setSelectedDate(start);
-        auto *picker = new AppDialog(heading, lineIcon(Icon::calendar), calendar, windowOf(this));
+        auto *picker = new AppDialog(heading, lineIcon(Icon::calendar), calendar, dialogParentOf(this));
         picker->setAttribute(Qt::WA_DeleteOnClose);
         picker->setObjectName(u"bf-date-picker"_s);
         QPushButton *cancel = textButton(tr("取消"), picker);
@@ -569,7 +567,7 @@ QCoro::Task<void> BookingFieldsDialog::save()
 BookingFieldsDialog *openBookingFieldsDialog(QWidget *context, BookingStore *store, const Booking &booking,
                                              BookingFieldsSaved saved)
 {
-    auto *dialog = new BookingFieldsDialog(store, booking, std::move(saved), windowOf(context));
+    auto *dialog = new BookingFieldsDialog(store, booking, std::move(saved), dialogParentOf(context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;

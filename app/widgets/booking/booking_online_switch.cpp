@@ -21,26 +21,24 @@ namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("BookingOnlineSwitch", text); }
 
-
-} // namespace
-
-QCoro::Task<bool> setOnlineBooking(QWidget *context, BookingStore *data, bool value)
+// Asks before online booking is switched off: true when confirmed while the store lives.
+QCoro::Task<bool> confirmOnlineBookingOff(QWidget *context, QPointer<BookingStore> store)
 {
-    QPointer<QWidget> ctx(context);
-    QPointer<BookingStore> store(data);
+    const QString message = tr("關閉後顧客無法在 LINE 或網頁新增預約，點「預約」會看到「目前無法使用線上預約」。") + u"\n\n"_s
+                            + tr("已成立的預約不受影響，提醒照常發送；店家仍可在 App 裡手動建立預約。") + u"\n"_s
+                            + tr("如果不想讓顧客看到圖文選單上的「預約」按鈕，記得到圖文選單把它換掉。");
+    BookingChoiceDialog *dialog =
+        confirmBookingAction(context, tr("關閉線上預約？"), message, tr("關閉線上預約"), true);
+    auto answer = answerOf(dialog);
+    const bool confirmed = co_await answer;
+    co_return confirmed && store;
+}
+
+// Saves the store's "enabled" alone while the store lives.
+QCoro::Task<void> saveOnlineBooking(QPointer<BookingStore> store, bool value)
+{
     if (!store)
-        co_return false;
-    if (!value) {
-        const QString message = tr("關閉後顧客無法在 LINE 或網頁新增預約，點「預約」會看到「目前無法使用線上預約」。") + u"\n\n"_s
-                                + tr("已成立的預約不受影響，提醒照常發送；店家仍可在 App 裡手動建立預約。") + u"\n"_s
-                                + tr("如果不想讓顧客看到圖文選單上的「預約」按鈕，記得到圖文選單把它換掉。");
-        BookingChoiceDialog *dialog =
-            confirmBookingAction(context, tr("關閉線上預約？"), message, tr("關閉線上預約"), true);
-        auto answer = answerOf(dialog);
-        const bool confirmed = co_await answer;
-        if (!confirmed || !ctx || !store)
-            co_return false;
-    }
+        co_return;
     Json section = Json::object();
     section["enabled"] = value;
     Json patch = Json::object();
@@ -50,21 +48,40 @@ QCoro::Task<bool> setOnlineBooking(QWidget *context, BookingStore *data, bool va
         c.enabled = value;
         d.setBookingLocally(d.booking().copyWith(c));
     };
-    QString failure;
+    auto save = store->saveSettingsPatch(patch, update);
+    co_await save;
+}
+
+QString saveFailureText(std::exception_ptr failure)
+{
     try {
-        auto save = store->saveSettingsPatch(patch, update);
-        co_await save;
+        std::rethrow_exception(failure);
     } catch (const std::exception &e) {
-        failure = bookingErrorText(e);
+        return bookingErrorText(e);
+    } catch (...) {
+        return tr("發生錯誤");
     }
-    if (!ctx)
-        co_return failure.isNull();
-    if (!failure.isNull()) {
-        showBookingSnack(ctx, tr("無法變更：") + failure, std::nullopt, true);
+}
+
+} // namespace
+
+QCoro::Task<bool> setOnlineBooking(QWidget *context, BookingStore *data, bool value)
+{
+    QPointer<BookingStore> store(data);
+    if (!store)
         co_return false;
-    }
-    showBookingSnack(ctx, value ? tr("已開放線上預約") : tr("已關閉線上預約"));
-    co_return true;
+    PillSwitchChange change;
+    change.confirmOff = [store](QWidget *ctx) { return confirmOnlineBookingOff(ctx, store); };
+    change.save = [store](bool v) { return saveOnlineBooking(store, v); };
+    change.failureText = saveFailureText;
+    change.snack = [](QWidget *ctx, const QString &message, bool error) {
+        showBookingSnack(ctx, message, std::nullopt, error);
+    };
+    change.failedPrefix = tr("無法變更：");
+    change.savedOn = tr("已開放線上預約");
+    change.savedOff = tr("已關閉線上預約");
+    auto changing = changePillSwitch(context, value, std::move(change));
+    co_return co_await changing;
 }
 
 // ---- BookingOnlineSwitch

@@ -2,6 +2,7 @@
 
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
@@ -154,10 +155,7 @@ QString BroadcastLinePreview::fill(const QString &text, const QString &sampleNam
 
 void BroadcastLinePreview::rebuild()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        delete item->widget(); // nothing inside a bubble is interactive
-        delete item;
-    }
+    clearLayout(m_rows);
     qDeleteAll(m_bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     delete m_bar->layout();
 

@@ -5,6 +5,7 @@
 #include "theme/app_style.h"
 #include "theme/fixed_colors.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/enter_keys.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icon_chip.h"
@@ -97,6 +98,8 @@ public:
 };
 
 } // namespace
+
+QWidget *dialogParentOf(QWidget *context) { return context ? context->window() : nullptr; }
 
 AppDialog::AppDialog(const QString &title, const QIcon &icon, QWidget *content, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_content(content)
@@ -202,11 +205,7 @@ void AppDialog::setDestructive(bool destructive)
 
 void AppDialog::setActions(const QList<QWidget *> &actions)
 {
-    while (QLayoutItem *item = m_actions->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayout(m_actions);
     for (QWidget *a : actions)
         m_actions->addWidget(a);
     m_footer->setVisible(!actions.isEmpty());
@@ -227,11 +226,7 @@ void AppDialog::setScrollable(bool scrollable)
     // Move the content into (or out of) a scroll view.
     if (m_content)
         m_content->setParent(nullptr);
-    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayout(m_bodyLayout);
     m_scroll = nullptr;
     placeContent();
 }

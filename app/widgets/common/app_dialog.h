@@ -20,6 +20,9 @@ class FlowLayout;
 class IconChip;
 class KitText;
 
+// The parent a dialog opened from `context` takes: the window `context` is in; null for none.
+QWidget *dialogParentOf(QWidget *context);
+
 class AppDialog : public QDialog {
     Q_OBJECT
 public:

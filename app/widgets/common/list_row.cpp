@@ -49,10 +49,21 @@ ListRow::ListRow(const QString &title, QWidget *leading, std::optional<QString> 
     setKitAccessible(this, QAccessible::ListItem, title);
 }
 
+ListRow::ListRow(QWidget *content, const QMargins &padding, QWidget *parent) : KitPressable(parent)
+{
+    m_row = new QVBoxLayout(this);
+    m_row->setContentsMargins(padding);
+    m_row->setSpacing(0);
+    if (content)
+        m_row->addWidget(content);
+}
+
 int ListRow::rowHeight() const { return m_height.value_or(m_hasSubtitle ? 64 : 56); }
 
 void ListRow::setSelected(bool selected)
 {
+    if (selected == m_selected)
+        return;
     m_selected = selected;
     restyle();
 }
@@ -72,9 +83,16 @@ void ListRow::setRowHeight(std::optional<int> height)
 
 void ListRow::setPadding(const QMargins &padding) { m_row->setContentsMargins(padding); }
 
+void ListRow::setDivider(bool divider)
+{
+    m_divider = divider;
+    update();
+}
+
 void ListRow::restyle()
 {
-    m_titleText->setTextStyle(textStyle(TextRole::bodyMedium).withWeight(m_selected ? 600 : 500));
+    if (m_titleText)
+        m_titleText->setTextStyle(textStyle(TextRole::bodyMedium).withWeight(m_selected ? 600 : 500));
     if (isClickable())
         setKitAccessibleSelected(this, m_selected);
     update();
@@ -98,7 +116,9 @@ void ListRow::paintEvent(QPaintEvent *)
     const QColor fill = currentFill();
     if (fill.alpha() > 0)
         p.fillRect(rect(), fill);
-    if (m_selected) {
+    if (m_divider)
+        p.fillRect(QRect(0, height() - 1, width(), 1), theme.tokens.border);
+    if (m_selected && height() > 16) {
         // A 3 px bar down the left edge, 8 short of top and bottom, right corners rounded.
         const QRectF bar(0, 8, 3, height() - 16);
         QPainterPath path;

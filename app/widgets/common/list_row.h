@@ -1,5 +1,6 @@
-// A row of a page list: leading view, title and subtitle, trailing view; hover tint when it has
-// a tap action, the selected fill and a bar at its left edge when selected.
+// A row of a page list: leading view, title and subtitle, trailing view (or, for a subclass, any
+// view of its own); hover tint when it has a tap action, the selected fill and a bar at its left
+// edge when selected, the focus ring under keyboard focus, an optional divider along its bottom.
 #pragma once
 
 #include "widgets/common/kit_pressable.h"
@@ -7,7 +8,7 @@
 #include <QMargins>
 #include <optional>
 
-class QHBoxLayout;
+class QBoxLayout;
 
 namespace tovalia {
 
@@ -27,11 +28,18 @@ public:
     void setTappable(bool tappable);
     void setRowHeight(std::optional<int> height);
     void setPadding(const QMargins &padding);
+    // A 1 px line in the border colour over the row's bottom pixel row.
+    void setDivider(bool divider);
+    bool hasDivider() const { return m_divider; }
     // The fill painted now (transparent when none).
     QColor currentFill() const;
     int rowHeight() const;
 
 protected:
+    // A row without title or fixed height: its layout (a column with `padding` around it, see
+    // layout()) holds `content` when given, and whatever the subclass adds.
+    ListRow(QWidget *content, const QMargins &padding, QWidget *parent = nullptr);
+
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -40,8 +48,9 @@ private:
     QString m_title;
     bool m_hasSubtitle = false;
     bool m_selected = false;
+    bool m_divider = false;
     std::optional<int> m_height;
-    QHBoxLayout *m_row = nullptr;
+    QBoxLayout *m_row = nullptr;
     KitText *m_titleText = nullptr;
     KitText *m_subtitleText = nullptr;
 };

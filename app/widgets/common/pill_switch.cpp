@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPointer>
+#include <QWidget>
 
 namespace tovalia {
 
@@ -84,6 +86,33 @@ void paintPillSwitch(QAbstractButton &button, bool busy, int spinAngle,
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), h / 2 + 1, h / 2 + 1);
     }
+}
+
+QCoro::Task<bool> changePillSwitch(QWidget *context, bool value, PillSwitchChange change)
+{
+    QPointer<QWidget> ctx(context);
+    if (!value && change.confirmOff) {
+        auto asking = change.confirmOff(context);
+        const bool confirmed = co_await asking;
+        if (!confirmed || !ctx)
+            co_return false;
+    }
+    std::exception_ptr failure;
+    try {
+        auto saving = change.save(value);
+        co_await saving;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const QString text = change.failedPrefix + change.failureText(failure);
+        if (ctx && change.snack)
+            change.snack(ctx, text, true);
+        co_return false;
+    }
+    if (ctx && change.snack)
+        change.snack(ctx, value ? change.savedOn : change.savedOff, false);
+    co_return true;
 }
 
 } // namespace tovalia

@@ -2,6 +2,7 @@
 
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/count_badge.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_rows.h"
@@ -175,13 +176,8 @@ void SubNav::fitRow()
 void SubNav::rebuild()
 {
     // A pill may be the one whose tap led here: it goes after the current event.
-    for (SubNavPill *pill : std::as_const(m_pills)) {
-        pill->hide();
-        pill->deleteLater();
-    }
+    clearLayout(m_rowLayout);
     m_pills.clear();
-    while (QLayoutItem *item = m_rowLayout->takeAt(0))
-        delete item;
     for (const SubNavItem &item : m_items) {
         auto *pill = new SubNavPill(item, item.id == m_currentId, m_compact, m_row);
         const QString id = item.id;

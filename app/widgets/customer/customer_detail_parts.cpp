@@ -7,6 +7,7 @@
 #include "theme/app_theme.h"
 #include "theme/formatters.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/icons.h"
@@ -168,11 +169,7 @@ QStringList AddTagDialog::suggestions() const
 
 void AddTagDialog::refreshSuggestions()
 {
-    while (QLayoutItem *item = m_chips->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayout(m_chips);
     const QStringList shown = suggestions().mid(0, kMaxSuggestions);
     for (const QString &name : shown) {
         auto *chip = outlinedButton(name, m_chipsBox);

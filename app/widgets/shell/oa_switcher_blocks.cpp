@@ -6,6 +6,7 @@
 #include "core/workspace_controller.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
@@ -198,11 +199,7 @@ void OaAccountsBlock::refresh()
     m_built = true;
     m_rows = rows;
 
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayout(m_rowsLayout);
     for (int i = 0; i < rows.size(); ++i) {
         const OaAccountRow &r = rows[i];
         if (i > 0)

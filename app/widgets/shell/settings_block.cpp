@@ -1,6 +1,7 @@
 #include "widgets/shell/settings_block.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
 
@@ -61,11 +62,7 @@ void SettingsBlock::setSubtitle(const QString &subtitle)
 
 void SettingsBlock::setAside(QWidget *aside)
 {
-    while (QLayoutItem *item = m_asideSlot->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayout(m_asideSlot);
     if (aside) {
         aside->setParent(m_header);
         m_asideSlot->addWidget(aside);

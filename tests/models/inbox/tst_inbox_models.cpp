@@ -1,9 +1,13 @@
+#include "core/api_exception.h"
 #include "core/workspace_models.h"
+#include "models/inbox/inbox_failure_text.h"
 #include "models/inbox/inbox_models.h"
 
 #include <QtTest>
+#include <stdexcept>
 
 using namespace tovalia;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -379,6 +383,18 @@ private Q_SLOTS:
         QCOMPARE(r.serverTime, Json(1700000001.25));
         QVERIFY(!readConversationList(parse(R"({"cursor":"5"})")).cursor);
         QVERIFY(!readConversationList(parse(R"({"cursor":1e300})")).cursor);
+    }
+    // The list and the open conversation show one text for a failure: the server's message (or
+    // its fixed text for a refusal), the connection failure's text, else 「發生錯誤」.
+    void failureTexts()
+    {
+        const auto of = [](auto failure) { return inboxFailureText(std::make_exception_ptr(failure)); };
+        QCOMPARE(of(ApiException(u"bad_request"_s, u"對話不存在"_s, 404)), u"對話不存在"_s);
+        QCOMPARE(of(ApiException(u"forbidden"_s, u"forbidden"_s, 403)), u"你的帳號沒有這個權限"_s);
+        QCOMPARE(of(NetworkException(u"連線逾時"_s)), u"連線逾時"_s);
+        QCOMPARE(of(std::runtime_error("disk full")), u"disk full"_s);
+        QCOMPARE(of(42), u"發生錯誤"_s);
+        QCOMPARE(inboxFailureText(nullptr), u"發生錯誤"_s);
     }
 };
 

@@ -208,18 +208,18 @@ private Q_SLOTS:
             QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
             QCoreApplication::sendEvent(row, &enter);
         }
-        QCOMPARE(inert->background().alpha(), 0);
-        QCOMPARE(live->background(), currentTokens().rowHover);
+        QCOMPARE(inert->currentFill().alpha(), 0);
+        QCOMPARE(live->currentFill(), currentTokens().rowHover);
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(live, &leave);
-        QCOMPARE(live->background().alpha(), 0);
+        QCOMPARE(live->currentFill().alpha(), 0);
 
         QTest::mouseClick(live, Qt::LeftButton);
         QTest::mouseClick(inert, Qt::LeftButton);
         QCOMPARE(taps, 1);
 
         inert->setSelected(true);
-        QCOMPARE(inert->background(), currentTokens().selectedFill);
+        QCOMPARE(inert->currentFill(), currentTokens().selectedFill);
     }
 
     void frameAndViews()

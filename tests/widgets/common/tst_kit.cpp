@@ -1,11 +1,13 @@
 // Behaviour of the UI kit: meters, badges, pills, avatars and their pictures, placeholders, the
 // dialog frame, the page header inside and outside the shell, and opening web addresses.
+#include "core/api_exception.h"
 #include "core/platform_services.h"
 #include "fake_cloud_service.h"
 #include "test_images.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/busy_bar_animator.h"
+#include "widgets/common/clear_layout.h"
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/copy_field.h"
 #include "widgets/common/count_badge.h"
@@ -22,6 +24,7 @@
 #include "widgets/common/page_body.h"
 #include "widgets/common/page_header.h"
 #include "widgets/common/picture_loader.h"
+#include "widgets/common/pill_switch.h"
 #include "widgets/common/shell_scope.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/common/status_pill.h"
@@ -35,8 +38,11 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -73,6 +79,64 @@ public:
     QList<QUrl> opened;
     bool answer = true;
 };
+
+enum class SaveOutcome { saved, refused, oddFailure };
+
+QCoro::Task<bool> answerWhenOpened(Gate *gate, bool answer)
+{
+    co_await qCoro(gate, &Gate::opened);
+    co_return answer;
+}
+
+QCoro::Task<void> saveWhenOpened(Gate *gate, SaveOutcome outcome)
+{
+    co_await qCoro(gate, &Gate::opened);
+    if (outcome == SaveOutcome::refused)
+        throw ApiException(u"internal"_s, u"伺服器忙碌"_s, 500);
+    if (outcome == SaveOutcome::oddFailure)
+        throw 42;
+}
+
+// A switch's change whose question and save go on when the test opens their gates; it records
+// what it asked, saved and showed.
+struct ProbeSwitch {
+    Gate question;
+    Gate saving;
+    bool answer = true;
+    SaveOutcome outcome = SaveOutcome::saved;
+    int asked = 0;
+    QList<bool> saved;
+    QList<std::pair<QString, bool>> snacks;
+
+    PillSwitchChange change()
+    {
+        PillSwitchChange c;
+        c.confirmOff = [this](QWidget *) {
+            ++asked;
+            return answerWhenOpened(&question, answer);
+        };
+        c.save = [this](bool value) {
+            saved.append(value);
+            return saveWhenOpened(&saving, outcome);
+        };
+        c.failureText = [](std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const ApiException &e) {
+                return e.message;
+            } catch (...) {
+                return u"其他錯誤"_s;
+            }
+        };
+        c.snack = [this](QWidget *, const QString &message, bool error) { snacks.append({message, error}); };
+        c.failedPrefix = u"無法變更："_s;
+        c.savedOn = u"已開啟"_s;
+        c.savedOff = u"已關閉"_s;
+        return c;
+    }
+};
+
+using Snacks = QList<std::pair<QString, bool>>;
 
 struct CountingHost : ShellHeaderHost {
     void addHeader() override { ++count; }
@@ -802,6 +866,156 @@ private Q_SLOTS:
         QCOMPARE(row.currentFill(), currentTokens().rowHover);
         row.setSelected(true);
         QCOMPARE(row.currentFill(), currentTokens().selectedFill);
+    }
+
+    // As painted: the selection bar down the left edge where the row can hold it, the divider
+    // on the bottom pixel row only.
+    void listRowBarAndDivider()
+    {
+        ListRow row(u"標題"_s, new QWidget);
+        row.resize(240, row.rowHeight());
+        const int h = row.height();
+        row.setSelected(true);
+        const QImage plain = row.grab().toImage();
+        QCOMPARE(plain.pixelColor(1, h / 2), currentScheme().primary);
+        QCOMPARE(plain.pixelColor(235, h - 1), plain.pixelColor(235, h - 2));
+
+        row.setDivider(true);
+        QVERIFY(row.hasDivider());
+        const QImage divided = row.grab().toImage();
+        QVERIFY(divided.pixelColor(235, h - 1) != plain.pixelColor(235, h - 1));
+        QCOMPARE(divided.pixelColor(235, h - 2), plain.pixelColor(235, h - 2));
+
+        row.setDivider(false);
+        row.setRowHeight(12); // too short for the bar: the fill alone
+        const QImage low = row.grab().toImage();
+        QCOMPARE(low.height(), 12);
+        QCOMPARE(low.pixelColor(1, 6), low.pixelColor(235, 6));
+    }
+
+    // Switching on saves at once and says so; switching off asks first, and a "no" saves and
+    // shows nothing.
+    void pillSwitchChangeAsksOnlyBeforeOff()
+    {
+        QWidget context;
+        ProbeSwitch probe;
+        std::optional<bool> result;
+        QCoro::connect(changePillSwitch(&context, true, probe.change()), &context, [&result](bool r) { result = r; });
+        QCOMPARE(probe.asked, 0);
+        QCOMPARE(probe.saved, QList<bool>{true});
+        QVERIFY(!result);
+        Q_EMIT probe.saving.opened();
+        QTRY_VERIFY(result);
+        QVERIFY(*result);
+        QCOMPARE(probe.snacks, (Snacks{{u"已開啟"_s, false}}));
+
+        result.reset();
+        probe.answer = false;
+        QCoro::connect(changePillSwitch(&context, false, probe.change()), &context, [&result](bool r) { result = r; });
+        QCOMPARE(probe.asked, 1);
+        QCOMPARE(probe.saved.size(), 1);
+        Q_EMIT probe.question.opened();
+        QTRY_VERIFY(result);
+        QVERIFY(!*result);
+        QCOMPARE(probe.saved.size(), 1);
+        QCOMPARE(probe.snacks.size(), 1);
+
+        result.reset();
+        probe.answer = true;
+        QCoro::connect(changePillSwitch(&context, false, probe.change()), &context, [&result](bool r) { result = r; });
+        QCOMPARE(probe.asked, 2);
+        Q_EMIT probe.question.opened();
+        QTRY_COMPARE(probe.saved, (QList<bool>{true, false}));
+        Q_EMIT probe.saving.opened();
+        QTRY_VERIFY(result);
+        QVERIFY(*result);
+        QCOMPARE(probe.snacks.last(), (std::pair<QString, bool>(u"已關閉"_s, false)));
+    }
+
+    // Any failure of the save, a refusal or one of no known kind, is told in an error snack
+    // after the prefix, and the change reports false.
+    void pillSwitchChangeTellsFailures_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("refused") << int(SaveOutcome::refused) << u"無法變更：伺服器忙碌"_s;
+        QTest::newRow("unknown failure") << int(SaveOutcome::oddFailure) << u"無法變更：其他錯誤"_s;
+    }
+    void pillSwitchChangeTellsFailures()
+    {
+        QFETCH(int, outcome);
+        QFETCH(QString, snack);
+        QWidget context;
+        ProbeSwitch probe;
+        probe.outcome = SaveOutcome(outcome);
+        std::optional<bool> result;
+        QCoro::connect(changePillSwitch(&context, true, probe.change()), &context, [&result](bool r) { result = r; });
+        Q_EMIT probe.saving.opened();
+        QTRY_VERIFY(result);
+        QVERIFY(!*result);
+        QCOMPARE(probe.snacks, (Snacks{{snack, true}}));
+    }
+
+    // When the context goes during the question nothing is saved; when it goes during the save
+    // the save still counts, and nothing is shown either way.
+    void pillSwitchChangeOutlivesItsContext()
+    {
+        QObject receiver;
+        ProbeSwitch probe;
+        std::optional<bool> result;
+        auto context = std::make_unique<QWidget>();
+        QCoro::connect(changePillSwitch(context.get(), false, probe.change()), &receiver,
+                       [&result](bool r) { result = r; });
+        QCOMPARE(probe.asked, 1);
+        context.reset();
+        Q_EMIT probe.question.opened();
+        QTRY_VERIFY(result);
+        QVERIFY(!*result);
+        QVERIFY(probe.saved.isEmpty());
+
+        result.reset();
+        context = std::make_unique<QWidget>();
+        QCoro::connect(changePillSwitch(context.get(), true, probe.change()), &receiver,
+                       [&result](bool r) { result = r; });
+        QCOMPARE(probe.saved, QList<bool>{true});
+        context.reset();
+        Q_EMIT probe.saving.opened();
+        QTRY_VERIFY(result);
+        QVERIFY(*result);
+        QVERIFY(probe.snacks.isEmpty());
+    }
+
+    // A layout emptied for a rebuild by a click on one of its own buttons: the old widgets, the
+    // nested ones too, leave the view at once and live until the click has run to its end.
+    void clearLayoutForRebuild()
+    {
+        QWidget view;
+        auto *column = new QVBoxLayout(&view);
+        auto *button = new QPushButton(u"重新整理"_s);
+        column->addWidget(button);
+        auto *row = new QHBoxLayout;
+        row->addWidget(new QLabel(u"內層"_s));
+        column->addLayout(row);
+        column->addStretch(1);
+        QPointer<QPushButton> sender(button);
+        QPointer<QLabel> inner(view.findChild<QLabel *>());
+        QVERIFY(inner);
+        bool aliveInClick = false;
+        connect(button, &QPushButton::clicked, &view, [&] {
+            clearLayout(column);
+            aliveInClick = sender && inner && sender->isHidden() && !sender->parentWidget() && !inner->parentWidget();
+            column->addWidget(new QLabel(u"新的"_s));
+        });
+        view.show();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(aliveInClick);
+        QCOMPARE(column->count(), 1);
+        const QList<QWidget *> shown = view.findChildren<QWidget *>();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(qobject_cast<QLabel *>(shown.first())->text(), u"新的"_s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!sender);
+        QVERIFY(!inner);
     }
 
     void toolbarSearchClear()
