@@ -4,7 +4,7 @@
 #include "core/account_models.h"
 #include "core/json.h"
 #include "core/workspace_models.h"
-#include "models/deploy_models.h"
+#include "core/deploy_models.h"
 
 #include <QByteArray>
 #include <QDateTime>

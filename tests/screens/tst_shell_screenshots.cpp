@@ -20,6 +20,7 @@
 #include "workspace_json.h"
 
 #include <QLineEdit>
+#include <QAbstractAnimation>
 #include <QtTest>
 #include <functional>
 
@@ -71,17 +72,27 @@ class TestShellScreenshots : public QObject, SignedInFixture {
         QCoreApplication::processEvents();
     }
 
+    // Every animation under `widget` that ends has ended (a turning spinner's never does).
+    static bool animationsSettled(const QWidget *widget)
+    {
+        for (const QAbstractAnimation *a : widget->findChildren<QAbstractAnimation *>())
+            if (a->state() == QAbstractAnimation::Running && a->loopCount() != -1)
+                return false;
+        return true;
+    }
+
     void save(QWidget *widget, const QString &name, bool dark)
     {
         // Animations started by the last change (the page fade, the sidebar's width) end first.
         if (auto *home = qobject_cast<HomeShell *>(widget); home && home->innerView())
             home->innerView()->sidebar()->finishAnimation();
-        QTest::qWait(250);
+        QVERIFY(waitUntil([widget] { return animationsSettled(widget); }));
+        QCoreApplication::processEvents();
         const QImage shot = widget->grab().toImage();
         const QString file = u"%1/%2-%3-%4x%5.png"_s.arg(outDir, name, dark ? u"dark"_s : u"light"_s)
                                  .arg(widget->width())
                                  .arg(widget->height());
-        QVERIFY2(shot.save(file), qPrintable(file));
+        QVERIFY2(saveScreenshot(shot, file), qPrintable(file));
         QVERIFY2(!looksBlank(shot, 16), qPrintable(file));
     }
 

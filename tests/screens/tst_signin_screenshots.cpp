@@ -55,7 +55,7 @@ class TestSigninScreenshots : public QObject {
                                          .arg(outDir, name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                          .arg(size.width())
                                          .arg(size.height());
-                QVERIFY2(shot.save(file), qPrintable(file));
+                QVERIFY2(saveScreenshot(shot, file), qPrintable(file));
                 QVERIFY2(!looksBlank(shot, 16, 990), qPrintable(file));
             }
         }

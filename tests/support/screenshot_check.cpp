@@ -32,4 +32,10 @@ QString screenshotDir(const QString &name)
     return QDir().mkpath(dir) ? dir : QString();
 }
 
+bool saveScreenshot(const QImage &image, const QString &file)
+{
+    // Qt's PNG writer maps quality 100 to no zlib compression and lower values to more.
+    return image.save(file, "PNG", 90);
+}
+
 } // namespace tovalia::test

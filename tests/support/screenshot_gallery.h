@@ -175,7 +175,7 @@ public:
         }
         QVERIFY(exposed);
         const QString file = QStringLiteral("%1/%2-%3.png").arg(outDir, view, dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        QVERIFY2(image.save(file), qPrintable(file));
+        QVERIFY2(saveScreenshot(image, file), qPrintable(file));
         QVERIFY2(!looksBlank(image), qPrintable(file));
     }
 

@@ -56,8 +56,10 @@ private Q_SLOTS:
         QSet<QString> reasons;
         for (const QString &status : AiMiss::statuses()) {
             await(misses.load(status));
-            QVERIFY2(!misses.list(status)->isEmpty(), qPrintable(status));
-            for (const AiMiss &m : *misses.list(status))
+            // The list comes by value: it is kept while the loop runs over it.
+            const std::optional<QList<AiMiss>> list = misses.list(status);
+            QVERIFY2(list && !list->isEmpty(), qPrintable(status));
+            for (const AiMiss &m : *list)
                 reasons.insert(AiMiss::reasonLabel(m.reason));
         }
         QVERIFY(misses.openCount()->value() > 0);
@@ -82,7 +84,9 @@ private Q_SLOTS:
         QVERIFY(usage.external && usage.external->costUsd);
         QVERIFY(kb.totalChars() > 6000); // above what one answer takes
         QSet<qint64> asked;
-        for (const AiMiss &m : *misses.list("open"))
+        const std::optional<QList<AiMiss>> open = misses.list("open");
+        QVERIFY(open);
+        for (const AiMiss &m : *open)
             asked.insert(m.count);
         for (qint64 n : {1, 3, 5})
             QVERIFY(asked.contains(n));

@@ -29,10 +29,10 @@ InboxListState::InboxListState(WorkspaceController *ws, WorkerApi *api, QObject 
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(kSearchDelayMs);
     connect(&m_searchTimer, &QTimer::timeout, this, &InboxListState::onSearchTimer);
-    if (qGuiApp) {
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                &InboxListState::setApplicationState);
-    }
+    // qGuiApp is only a cast of the application object: under a plain QCoreApplication it is not a
+    // QGuiApplication at all, and there is no application state to follow.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, &InboxListState::setApplicationState);
 }
 
 InboxListState::~InboxListState()

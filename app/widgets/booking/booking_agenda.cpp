@@ -125,10 +125,11 @@ PendingHit pendingHitAt(const QRectF &line, const QPointF &pos, bool busy, bool 
     return PendingHit::none;
 }
 
-PendingActionsDelegate::PendingActionsDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view)
+PendingActionsDelegate::PendingActionsDelegate(QAbstractItemView *view)
+    : QStyledItemDelegate(view), m_view(view), m_viewport(view->viewport())
 {
     view->setMouseTracking(true);
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 PendingHit PendingActionsDelegate::hitAt(const QStyleOptionViewItem &option, const QModelIndex &index,
@@ -140,7 +141,9 @@ PendingHit PendingActionsDelegate::hitAt(const QStyleOptionViewItem &option, con
 
 bool PendingActionsDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport() && (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave)) {
+    // The viewport's last events (a leave, its destruction) come while the view is being destroyed
+    // and is an item view no more: the view is asked nothing unless the mouse moves over it.
+    if ((event->type() == QEvent::MouseMove || event->type() == QEvent::Leave) && watched == m_viewport) {
         QModelIndex index;
         PendingHit hit = PendingHit::none;
         if (event->type() == QEvent::MouseMove) {
@@ -155,7 +158,7 @@ bool PendingActionsDelegate::eventFilter(QObject *watched, QEvent *event)
         if (m_hoverIndex != index || m_hover != hit) {
             m_hoverIndex = index;
             m_hover = hit;
-            m_view->viewport()->update();
+            m_viewport->update();
         }
     }
     return QStyledItemDelegate::eventFilter(watched, event);

@@ -6,6 +6,7 @@
 
 #include "models/booking/booking_agenda_models.h"
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
@@ -64,6 +65,9 @@ private:
     PendingHit hitAt(const QStyleOptionViewItem &option, const QModelIndex &index, const QPointF &pos) const;
 
     QAbstractItemView *m_view;
+    // The viewport the mouse is followed over. It is destroyed inside the view's own destructor,
+    // when the view is no longer an item view, so the filter knows it by this pointer alone.
+    QPointer<QWidget> m_viewport;
     QPersistentModelIndex m_hoverIndex;
     PendingHit m_hover = PendingHit::none;
 };

@@ -204,14 +204,16 @@ TemplateVariableChips::TemplateVariableChips(QPlainTextEdit *target, QWidget *pa
         m_chips.append(chip);
     }
     if (target) {
-        target->installEventFilter(this);
-        target->viewport()->installEventFilter(this);
+        m_field = target;
+        m_fieldViewport = target->viewport();
+        m_field->installEventFilter(this);
+        m_fieldViewport->installEventFilter(this);
     }
 }
 
 bool TemplateVariableChips::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool field = m_target && (watched == m_target || watched == m_target->viewport());
+    const bool field = watched && (watched == m_field || watched == m_fieldViewport);
     if (field && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress))
         m_cursorPlaced = true;
     return QWidget::eventFilter(watched, event);

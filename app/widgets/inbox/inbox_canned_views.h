@@ -90,6 +90,11 @@ protected:
 
 private:
     QPointer<QPlainTextEdit> m_target;
+    // The field and its viewport as the filter knows them. The viewport is destroyed inside the
+    // field's own destructor, when the field is no longer a text edit: they are compared, never
+    // called.
+    QPointer<QObject> m_field;
+    QPointer<QObject> m_fieldViewport;
     QList<QToolButton *> m_chips;
     bool m_cursorPlaced = false;
 };

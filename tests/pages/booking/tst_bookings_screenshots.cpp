@@ -110,7 +110,7 @@ private Q_SLOTS:
         }
         const QString file =
             u"%1/%2-%3.png"_s.arg(outDir, phone ? u"phone"_s : u"desktop"_s, dark ? u"dark"_s : u"light"_s);
-        QVERIFY2(shot.save(file), qPrintable(file));
+        QVERIFY2(saveScreenshot(shot, file), qPrintable(file));
         QVERIFY2(!looksBlank(shot), qPrintable(file));
     }
 };

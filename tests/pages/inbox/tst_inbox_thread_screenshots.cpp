@@ -133,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(pane.listState(), ThreadPane::ListState::list);
         const QImage shot = pane.grab().toImage();
         const QString file = u"%1/thread-%2.png"_s.arg(outDir, dark ? u"dark"_s : u"light"_s);
-        QVERIFY2(shot.save(file), qPrintable(file));
+        QVERIFY2(saveScreenshot(shot, file), qPrintable(file));
         QVERIFY2(!looksBlank(shot), qPrintable(file));
     }
 };

@@ -239,7 +239,8 @@ private Q_SLOTS:
     void uploadSendsTheFileAsItIs()
     {
         QTemporaryDir dir;
-        const QByteArray bytes("%PDF-1.4\x00\x01\x02 binary", 20);
+        const char raw[] = "%PDF-1.4\x00\x01\x02 binary"; // three control bytes, a zero among them
+        const QByteArray bytes(raw, sizeof raw - 1);
         KbUploadDialog dialog(kb.get(), {writeFile(dir, "菜單 2024.pdf", bytes)}, window.get());
         dialog.show();
         dialog.items()[0].title->setText("  ");

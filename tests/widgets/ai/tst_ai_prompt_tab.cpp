@@ -279,7 +279,7 @@ private Q_SLOTS:
         const QString dir = screenshotDir("screenshots/ai-prompt");
         QVERIFY(!dir.isEmpty());
         const QString file = QString("%1/prompt-%2%3.png").arg(dir).arg(width).arg(over ? "-over" : "");
-        QVERIFY2(shot.save(file), qPrintable(file));
+        QVERIFY2(saveScreenshot(shot, file), qPrintable(file));
         QVERIFY2(!looksBlank(shot), qPrintable(file));
     }
 };

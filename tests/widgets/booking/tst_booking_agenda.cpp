@@ -2,6 +2,7 @@
 // models (checked by the item-model tester while their rows change), presses on the painted rows
 // and their quick actions, the to-do bar's two forms and the toolbar's forms, menu and badge.
 #include "manual_clock.h"
+#include "theme/theme_manager.h"
 #include "widgets/booking/booking_agenda.h"
 #include "widgets/booking/booking_calendar_toolbar.h"
 #include "widgets/booking/booking_todo_bar.h"
@@ -216,6 +217,34 @@ private Q_SLOTS:
         // A press on a heading does nothing.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(panel.model()->index(0, 0)).center());
         QCOMPARE(opened.size(), 2);
+    }
+
+    // The button under the pointer darkens and comes back when the pointer moves off it; the
+    // panel can end with the pointer resting on it.
+    void agendaPanelHover()
+    {
+        const Day d;
+        auto panel = std::make_unique<BookingAgendaPanel>(clock);
+        panel->resize(260, 900);
+        panel->setInputs(d.inputs());
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        QListView *view = panel->view();
+        const QRect tile = view->visualRect(panel->model()->index(2, 0));
+        const QRectF line(tile.left() + 12, tile.bottom() + 1 - 8 - 10 - 28, tile.width() - 24, 28);
+        // The confirm button's fill, beside its label.
+        const QPoint fill = QPointF(line.right() - 52 + 5, line.center().y()).toPoint();
+        const auto shade = [view, fill] { return view->viewport()->grab().toImage().pixelColor(fill).rgb(); };
+        const QRgb plain = currentScheme().primary.rgb();
+        const QRgb hovered = currentScheme().primary.darker(110).rgb();
+        QCOMPARE(shade(), plain);
+        QTest::mouseMove(view->viewport(), confirmPoint(line));
+        QTRY_COMPARE(shade(), hovered);
+        QTest::mouseMove(view->viewport(), tile.topLeft() + QPoint(20, 14));
+        QTRY_COMPARE(shade(), plain);
+        QTest::mouseMove(view->viewport(), confirmPoint(line));
+        QTRY_COMPARE(shade(), hovered);
+        panel.reset();
     }
 
     void todoBarForms()

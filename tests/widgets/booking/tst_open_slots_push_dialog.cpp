@@ -172,13 +172,16 @@ private Q_SLOTS:
 
     void submitsOneCardPerService()
     {
-        OpenSlotsPushDialog *dialog = open(day(2025, 3, 20));
+        // Once sent the dialog answers, closes and is deleted: it is only looked at while it is there.
+        QPointer<OpenSlotsPushDialog> dialog = open(day(2025, 3, 20));
+        QSignalSpy answered(dialog.data(), &OpenSlotsPushDialog::answered);
         QTest::mouseClick(dialog->timeChip(5, u"14:00"_s), Qt::LeftButton);
         QTest::mouseClick(dialog->timeChip(5, u"09:30"_s), Qt::LeftButton);
         dialog->titleField()->clear();
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
-        QTRY_VERIFY(dialog->isAnswered());
-        QVERIFY(dialog->answer());
+        QTRY_COMPARE(answered.size(), 1);
+        QCOMPARE(answered.first().at(0).toBool(), true);
+        QTRY_VERIFY(!dialog);
         QCOMPARE(QString::fromUtf8(dumpJson(*cloud->requestsFor(u"POST /v1/broadcasts"_s).first().json)),
                  uR"({"title":"空檔推播 3/20（四）","segment":{},"messages":[{"type":"open_slots","date":"2025-03-20","service_id":5,"times":["09:30","14:00"],"title":"3/20（四）還有空位"}]})"_s);
         QCOMPARE(broadcasts->sends().size(), 1);
@@ -246,7 +249,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, confirm);
         broadcasts->quotaRemaining = 10;
-        OpenSlotsPushDialog *dialog = open(day(2025, 3, 20));
+        QPointer<OpenSlotsPushDialog> dialog = open(day(2025, 3, 20));
+        QSignalSpy answered(dialog.data(), &OpenSlotsPushDialog::answered);
         QTest::mouseClick(dialog->timeChip(5, u"10:00"_s), Qt::LeftButton);
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
         BookingChoiceDialog *asked = question(dialog);
@@ -260,8 +264,9 @@ private Q_SLOTS:
         QVERIFY(!dialog->sending());
         if (confirm) {
             asked->confirm();
-            QTRY_VERIFY(dialog->isAnswered());
-            QVERIFY(dialog->answer());
+            QTRY_COMPARE(answered.size(), 1);
+            QCOMPARE(answered.first().at(0).toBool(), true);
+            QTRY_VERIFY(!dialog);
             QCOMPARE(broadcasts->created().size(), size_t(1));
             QCOMPARE(broadcasts->sends().size(), 2);
             QCOMPARE(broadcasts->sends().last().id, qint64(1));
@@ -273,6 +278,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(!dialog->errorText());
         QVERIFY(!dialog->isAnswered());
+        QVERIFY(answered.isEmpty());
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
         QTRY_COMPARE(broadcasts->created().size(), size_t(2));
         dialog->reject();
@@ -280,7 +286,8 @@ private Q_SLOTS:
 
     void scheduledSendAndRefusal()
     {
-        OpenSlotsPushDialog *dialog = open(day(2025, 3, 20));
+        QPointer<OpenSlotsPushDialog> dialog = open(day(2025, 3, 20));
+        QSignalSpy answered(dialog.data(), &OpenSlotsPushDialog::answered);
         QTest::mouseClick(dialog->timeChip(5, u"10:00"_s), Qt::LeftButton);
         cloud->script(u"POST /v1/broadcasts/1/send"_s, FakeReply::error(403, u"forbidden"_s, u"not yours"_s));
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
@@ -291,8 +298,9 @@ private Q_SLOTS:
         const QDate date(2025, 3, 20);
         schedule(dialog, date, QTime(10, 0));
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
-        QTRY_VERIFY(dialog->isAnswered());
-        QVERIFY(dialog->answer());
+        QTRY_COMPARE(answered.size(), 1);
+        QCOMPARE(answered.first().at(0).toBool(), true);
+        QTRY_VERIFY(!dialog);
         const QDateTime local(date, QTime(10, 0), Qt::LocalTime);
         QCOMPARE(broadcasts->sends().last().id, qint64(2));
         QCOMPARE(broadcasts->sends().last().scheduledAt, std::optional<qint64>(local.toSecsSinceEpoch()));

@@ -83,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(server->count(QStringLiteral("GET /shared.png")), 1);
 
         // No credentials travel with a picture.
-        const RecordedRequest &request = server->requestsFor(QStringLiteral("GET /shared.png")).first();
+        const RecordedRequest request = server->requestsFor(QStringLiteral("GET /shared.png")).first();
         QVERIFY(!request.hasHeader("authorization"));
         QVERIFY(!request.hasHeader("cookie"));
     }
