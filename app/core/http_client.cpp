@@ -1,10 +1,11 @@
 #include "core/http_client.h"
 
+#include "core/task_util.h"
+
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-#include <QCoro/QCoroNetworkReply>
 
 #include <memory>
 
@@ -102,8 +103,20 @@ QCoro::Task<HttpOutcome> sendHttp(QNetworkAccessManager *nam, HttpCall call)
         ownerGone = QObject::connect(call.owner.data(), &QObject::destroyed, reply,
                                      [reply] { reply->abort(); });
 
+    const QPointer<QNetworkReply> alive(reply);
     if (!reply->isFinished())
-        co_await qCoro(reply).waitForFinished();
+        co_await signalOrDestroyed(reply, &QNetworkReply::finished);
+    if (!alive) {
+        // The manager was destroyed and took the reply along, finished or not (this runs inside
+        // its destruction then): nothing is left to read or to delete.
+        guard.release();
+        deadline.stop();
+        QObject::disconnect(ownerGone);
+        HttpOutcome gone;
+        gone.failure = HttpOutcome::Failure::Connection;
+        gone.bytesTaken = body->taken();
+        co_return gone;
+    }
     deadline.stop();
     QObject::disconnect(ownerGone);
 

@@ -1,8 +1,7 @@
 #include "core/software_updater.h"
 
 #include "core/platform_services.h"
-
-#include <QCoro/QCoroSignal>
+#include "core/task_util.h"
 
 namespace tovalia {
 namespace {
@@ -50,8 +49,9 @@ QCoro::Task<bool> SoftwareUpdater::autoUpdateAvailable()
         Q_EMIT availabilityKnown(answer);
         co_return answer;
     }
-    // A question already on its way: its answer is this one's too.
-    co_return co_await qCoro(this, &SoftwareUpdater::availabilityKnown);
+    // A question already on its way: its answer is this one's too; none when the updater ends first.
+    const std::optional<bool> known = co_await signalOrDestroyed(this, &SoftwareUpdater::availabilityKnown);
+    co_return known.value_or(false);
 }
 
 } // namespace tovalia

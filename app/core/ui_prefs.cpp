@@ -5,7 +5,6 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QCoro/QCoroSignal>
 #include <exception>
 
 Q_LOGGING_CATEGORY(lcPrefs, "tovalia.prefs")
@@ -59,8 +58,10 @@ QCoro::Task<void> UiPrefs::load()
         m_loadStarted = true;
         startDetached(runLoad(), "UiPrefs load");
     }
-    while (self && !m_loaded)
-        co_await qCoro(this, &UiPrefs::changed);
+    while (self && !m_loaded) {
+        if (!co_await signalOrDestroyed(this, &UiPrefs::changed))
+            co_return;
+    }
 }
 
 QCoro::Task<void> UiPrefs::runLoad()
@@ -117,8 +118,7 @@ QCoro::Task<void> UiPrefs::save()
     QPointer self(this);
     const quint64 ticket = ++m_requested;
     while (m_writing) {
-        co_await qCoro(this, &UiPrefs::writeFinished);
-        if (!self)
+        if (!co_await signalOrDestroyed(this, &UiPrefs::writeFinished) || !self)
             co_return;
     }
     if (m_written >= ticket)

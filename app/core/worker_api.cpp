@@ -12,9 +12,10 @@
 #include <QNetworkRequest>
 #include <QScopeGuard>
 #include <QTimer>
-#include <QCoro/QCoroTimer>
+#include <coroutine>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace tovalia {
 
@@ -35,12 +36,22 @@ QCoro::Task<std::optional<T>> withinDeadline(QCoro::Task<T> task, std::chrono::m
         std::optional<T> value;
         std::exception_ptr error;
         bool done = false;
-        QPointer<QTimer> wake;
+        std::coroutine_handle<> waiter; // while the deadline runs
+
+        // Resumes the waiter once, by the task's end or by the deadline, whichever comes first.
+        void wake()
+        {
+            if (const std::coroutine_handle<> w = std::exchange(waiter, {}))
+                w.resume();
+        }
+    };
+    struct Settled {
+        State &state;
+        bool await_ready() const noexcept { return state.done; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { state.waiter = waiter; }
+        void await_resume() const noexcept {}
     };
     auto state = std::make_shared<State>();
-    QTimer wake;
-    wake.setSingleShot(true);
-    state->wake = &wake;
     auto runner = [](QCoro::Task<T> inner, std::shared_ptr<State> s) -> QCoro::Task<void> {
         try {
             s->value.emplace(co_await std::move(inner));
@@ -48,8 +59,9 @@ QCoro::Task<std::optional<T>> withinDeadline(QCoro::Task<T> task, std::chrono::m
             s->error = std::current_exception();
         }
         s->done = true;
-        if (s->wake)
-            s->wake->start(0);
+        // At once, not from the event loop: the task may end where none runs any more (its
+        // network manager destroyed at the end of the program).
+        s->wake();
     };
     {
         // Dropping the handle does not stop the runner; QCoro keeps a started coroutine alive.
@@ -57,8 +69,13 @@ QCoro::Task<std::optional<T>> withinDeadline(QCoro::Task<T> task, std::chrono::m
         Q_UNUSED(running);
     }
     if (!state->done) {
-        wake.start(std::max(limit, std::chrono::milliseconds(0)));
-        co_await wake;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        State *s = state.get();
+        QObject::connect(&deadline, &QTimer::timeout, &deadline, [s] { s->wake(); });
+        deadline.start(std::max(limit, std::chrono::milliseconds(0)));
+        Settled settled{*state};
+        co_await settled;
     }
     if (!state->done)
         co_return std::nullopt;

@@ -3,9 +3,9 @@
 #include "core/api_exception.h"
 #include "core/auth_controller.h"
 #include "core/clock.h"
+#include "core/task_util.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 
 namespace tovalia {
 
@@ -63,7 +63,8 @@ QCoro::Task<WorkerCredential> WorkerTokenCache::get(QString workspaceId)
     }
 
     if (const auto running = m_inFlight.value(workspaceId)) {
-        co_await qCoro(running.get(), &WorkerTokenFetch::finished);
+        // The fetch is held here, so it cannot end before it tells its outcome.
+        co_await signalOrDestroyed(running.get(), &WorkerTokenFetch::finished);
         if (running->error)
             std::rethrow_exception(running->error);
         // A copy: QCoro moves from a non-const lvalue given to co_return, and the fetch is shared.

@@ -156,22 +156,18 @@ QVariant MobileBookingCardModel::data(const QModelIndex &index, int role) const
     }
 }
 
-namespace {
+MobileBookingCardDelegate::~MobileBookingCardDelegate() = default;
 
-// One compact status chip per status, drawn into the cards.
-BookingStatusChip *chipFor(const QString &status)
+BookingStatusChip *MobileBookingCardDelegate::chipFor(const QString &status) const
 {
-    static QHash<QString, QPointer<BookingStatusChip>> chips;
-    QPointer<BookingStatusChip> &chip = chips[status];
+    std::unique_ptr<BookingStatusChip> &chip = m_chips[status];
     if (!chip) {
-        chip = new BookingStatusChip(status, true);
+        chip = std::make_unique<BookingStatusChip>(status, true);
         chip->setAttribute(Qt::WA_DontShowOnScreen);
         chip->resize(chip->sizeHint());
     }
-    return chip;
+    return chip.get();
 }
-
-} // namespace
 
 void MobileBookingCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                       const QModelIndex &index) const

@@ -15,6 +15,8 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <array>
+#include <map>
+#include <memory>
 #include <optional>
 
 class QListView;
@@ -27,6 +29,7 @@ class QToolButton;
 namespace tovalia {
 
 class BookingStore;
+class BookingStatusChip;
 class Callout;
 class Clock;
 class CloudGuard;
@@ -78,8 +81,15 @@ public:
     static constexpr int kHeight = 76; // the card
     static constexpr int kGap = 10;    // below each card
     using QStyledItemDelegate::QStyledItemDelegate;
+    ~MobileBookingCardDelegate() override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    // One compact status chip per status, never shown, drawn into the cards; they end with the
+    // delegate.
+    BookingStatusChip *chipFor(const QString &status) const;
+    mutable std::map<QString, std::unique_ptr<BookingStatusChip>> m_chips;
 };
 
 // A day of the week strip: the weekday (or "今天"), the day of the month and a dot when the day

@@ -1,13 +1,26 @@
 #include "core/http_client.h"
+#include "fake_cloud_service.h"
 #include "streaming_http_server.h"
 #include "test_util.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QtTest>
+#include <memory>
+#include <optional>
 
 using namespace tovalia;
 using namespace tovalia::test;
+
+namespace {
+
+// Sends `call` and keeps the outcome where the test reads it.
+QCoro::Task<void> sendInto(QNetworkAccessManager *nam, HttpCall call, std::optional<HttpOutcome> *outcome)
+{
+    *outcome = co_await sendHttp(nam, std::move(call));
+}
+
+} // namespace
 
 class TestHttpClient : public QObject {
     Q_OBJECT
@@ -64,6 +77,43 @@ private Q_SLOTS:
             QVERIFY(hungUp.count() == 1 || hungUp.wait());
             QVERIFY(streaming.sent() < bodyBytes);
         }
+    }
+
+    void managerDestroyedWithARequestInFlight_data()
+    {
+        QTest::addColumn<bool>("ownerEndsFirst");
+        QTest::newRow("unanswered") << false;
+        // The owner's end aborts the reply, which tells it finished; the manager goes before the
+        // event loop runs again.
+        QTest::newRow("aborted, not yet taken") << true;
+    }
+
+    void managerDestroyedWithARequestInFlight()
+    {
+        QFETCH(bool, ownerEndsFirst);
+        FakeCloudService cloud;
+        QVERIFY(cloud.start());
+        cloud.script(QStringLiteral("GET /v1/slow"), FakeReply::hang());
+        auto manager = std::make_unique<QNetworkAccessManager>();
+        auto owner = std::make_unique<QObject>();
+        HttpCall call;
+        call.request = QNetworkRequest(cloud.baseUrl().resolved(QUrl(QStringLiteral("/v1/slow"))));
+        call.owner = owner.get();
+        std::optional<HttpOutcome> outcome;
+        auto task = sendInto(manager.get(), std::move(call), &outcome);
+        QVERIFY(waitUntil([&] { return cloud.count(QStringLiteral("GET /v1/slow")) == 1; }));
+        QVERIFY(!outcome);
+        if (ownerEndsFirst) {
+            owner.reset();
+            QVERIFY(!outcome);
+        }
+
+        // The manager takes its replies along; the request ends at once as a connection failure.
+        manager.reset();
+        QVERIFY(outcome.has_value());
+        QCOMPARE(outcome->failure, HttpOutcome::Failure::Connection);
+        QCOMPARE(outcome->status, 0);
+        QVERIFY(outcome->body.isEmpty());
     }
 };
 

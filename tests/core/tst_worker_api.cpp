@@ -17,6 +17,17 @@ namespace {
 
 const QString kEmail = QStringLiteral("owner@shop.test");
 
+// Sends a GET through `api` and keeps its failure where the test reads it.
+QCoro::Task<void> getInto(WorkerApi *api, QString path, std::optional<std::exception_ptr> *failure)
+{
+    try {
+        co_await api->get(path);
+        *failure = nullptr;
+    } catch (...) {
+        *failure = std::current_exception();
+    }
+}
+
 } // namespace
 
 class TestWorkerApi : public QObject, SignedInFixture {
@@ -349,6 +360,32 @@ private Q_SLOTS:
         QTRY_COMPARE(cloud->count("GET /v1/slow"), 1);
         api.reset(); // aborts the request
         QVERIFY(failureIs<NetworkException>(awaitFailure(std::move(task))));
+    }
+
+    void managerDestroyedWhileFetchingTheToken()
+    {
+        // A workspace and a client over a network manager of their own, which goes while the
+        // token is on its way, as at the end of the program: no event loop runs after that.
+        auto manager = std::make_unique<QNetworkAccessManager>();
+        auto workspace = std::make_unique<WorkspaceController>(auth.get(), manager.get(), &clock);
+        await(workspace->load());
+        auto client = std::make_unique<WorkerApi>(workspace.get(), manager.get());
+        server->script("worker_token", FakeReply::hang());
+        std::optional<std::exception_ptr> failure;
+        auto task = getInto(client.get(), QStringLiteral("/v1/x"), &failure);
+        QVERIFY(waitUntil([&] { return server->count("worker_token") == 1; }));
+        QVERIFY(!failure);
+
+        manager.reset();
+        // The call ended at once with the token fetch's connection failure, and nothing was sent
+        // to the cloud.
+        QVERIFY(failure.has_value());
+        QVERIFY(failureIs<NetworkException>(*failure, [](const NetworkException &e) {
+            QCOMPARE(e.message, "無法連線到授權伺服器，請檢查網路");
+        }));
+        QVERIFY(cloud->requests().isEmpty());
+        client.reset();
+        workspace.reset();
     }
 
     void ownerDestroyedWhileFetchingTheToken()

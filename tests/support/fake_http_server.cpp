@@ -188,7 +188,9 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
         reply = script->front();
         script->pop_front();
     } else if (auto h = m_handlers.constFind(route); h != m_handlers.constEnd()) {
-        reply = (*h)(rec);
+        // A copy: a handler may add routes, and the table may move its entries while it runs.
+        const FakeHandler handler = *h;
+        reply = handler(rec);
     } else {
         reply = fallback(rec);
     }

@@ -1,11 +1,11 @@
 #include "models/inbox/inbox_canned_replies.h"
 
 #include "core/api_exception.h"
+#include "core/task_util.h"
 #include "core/worker_api.h"
 #include "models/inbox/inbox_models.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -146,8 +146,7 @@ QCoro::Task<void> CannedRepliesController::reloadAfterChange()
     QPointer self(this);
     // A load that started before the change would leave the store without it.
     while (m_loading) {
-        co_await qCoro(this, &CannedRepliesController::loadFinished);
-        if (!self)
+        if (!co_await signalOrDestroyed(this, &CannedRepliesController::loadFinished) || !self)
             co_return;
     }
     co_await load(true);

@@ -13,7 +13,6 @@
 #include "widgets/common/pill_switch.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,8 +30,8 @@ QString tr(const char *text) { return QCoreApplication::translate("AiEnabledSwit
 
 constexpr char kScopeProperty[] = "tovaliaAiEnabledScope";
 
-// The answer of one confirmation, given once: by the dialog's buttons, or false when the dialog
-// goes without one (its window closed first).
+// The answer of one confirmation, given once by the dialog's buttons. The dialog owns it, so a
+// dialog that goes without an answer (its window closed first) ends the wait with none.
 class ConfirmWait : public QObject {
     Q_OBJECT
 public:
@@ -41,8 +40,8 @@ public:
         if (m_answered)
             return;
         m_answered = true;
-        // Told after the dialog's own closing has run to its end.
-        QTimer::singleShot(0, this, [this, ok] { Q_EMIT answered(ok); });
+        // The waiter resumes from the event loop, after the dialog's own closing has run to its end.
+        Q_EMIT answered(ok);
     }
 
 Q_SIGNALS:
@@ -55,7 +54,6 @@ private:
 // Asks before the AI is switched off: true when the confirm button closed the question.
 QCoro::Task<bool> confirmAiOff(QWidget *context)
 {
-    // Deleted later: the answer arrives inside its own signal.
     auto *wait = new ConfirmWait;
     QPointer<ConfirmWait> waiter(wait);
     AppDialog *dialog = showAiConfirm(
@@ -67,12 +65,9 @@ QCoro::Task<bool> confirmAiOff(QWidget *context)
                 waiter->answer(ok);
         },
         true);
-    QObject::connect(dialog, &QObject::destroyed, wait, [waiter] {
-        if (waiter)
-            waiter->answer(false);
-    });
-    const std::optional<bool> confirmed = co_await qCoro(wait, &ConfirmWait::answered);
-    wait->deleteLater();
+    // The dialog owns the wait: a dialog that goes without an answer ends it with none.
+    wait->setParent(dialog);
+    const std::optional<bool> confirmed = co_await signalOrDestroyed(wait, &ConfirmWait::answered);
     co_return confirmed.value_or(false);
 }
 

@@ -126,6 +126,7 @@ AiKbTab::AiKbTab(KbStore *kb, AiSettingsStore *settings, AiHeaderBuilder header,
     scroll->setFrameShape(QFrame::NoFrame);
     m_listScroll = scroll;
     m_docsCard = buildDocsCard();
+    parkDocsCard();
     m_stack->addWidget(scroll);
 
     auto *root = new QVBoxLayout(this);
@@ -362,10 +363,17 @@ QList<QWidget *> AiKbTab::sideCards(bool withMeter)
     return cards;
 }
 
+void AiKbTab::parkDocsCard()
+{
+    // Hidden under the tab, which owns it until a list arrangement takes it.
+    m_docsCard->hide();
+    m_docsCard->setParent(this);
+}
+
 void AiKbTab::arrange()
 {
     // The documents card stays; everything around it is made afresh.
-    m_docsCard->setParent(nullptr);
+    parkDocsCard();
     auto *content = new QWidget;
     auto *outer = new QVBoxLayout(content);
     outer->setContentsMargins(aiGutter(width()));

@@ -95,6 +95,8 @@ private:
     QWidget *buildLoading();
     QWidget *buildStart();
     QWidget *buildDocsCard();
+    // Takes the documents card out of the list arrangement.
+    void parkDocsCard();
     QWidget *row(const KbDoc &doc, bool last);
     QList<QWidget *> sideCards(bool withMeter);
 

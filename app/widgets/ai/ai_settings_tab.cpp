@@ -221,7 +221,8 @@ void AiSettingsTab::rebuildUsageRow()
         }
     }
     if (m_usageRow) {
-        m_columnLayout->replaceWidget(m_usageRow, row);
+        // Here and below: the layout hands back the item that held the old widget, ours to delete.
+        delete m_columnLayout->replaceWidget(m_usageRow, row);
         m_usageRow->deleteLater();
         m_usageRow->hide();
     } else {
@@ -242,7 +243,7 @@ void AiSettingsTab::rebuildSettingsPart()
             m_form->setObjectName(u"aiSettingsForm"_s);
             m_form->setUsage(m_usage);
             if (m_settingsPart) {
-                m_columnLayout->replaceWidget(m_settingsPart, m_form);
+                delete m_columnLayout->replaceWidget(m_settingsPart, m_form);
                 m_settingsPart->deleteLater();
                 m_settingsPart->hide();
             } else {
@@ -276,7 +277,7 @@ void AiSettingsTab::rebuildSettingsPart()
         part = new SkeletonCard(3, 320);
     }
     if (m_settingsPart) {
-        m_columnLayout->replaceWidget(m_settingsPart, part);
+        delete m_columnLayout->replaceWidget(m_settingsPart, part);
         m_settingsPart->deleteLater();
         m_settingsPart->hide();
     } else {

@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -469,8 +468,10 @@ QCoro::Task<std::optional<CustomerLite>> answerOf(CustomerPickerDialog *dialog)
         co_return std::nullopt;
     if (d->isAnswered())
         co_return std::nullopt;
-    const std::optional<CustomerLite> answer = co_await qCoro(d.data(), &CustomerPickerDialog::answered);
-    co_return answer;
+    // The dialog answers in its destructor at the latest; a wait that sees it go without an answer
+    // has none either.
+    const auto answer = co_await signalOrDestroyed(d.data(), &CustomerPickerDialog::answered);
+    co_return answer.value_or(std::nullopt);
 }
 
 // ---- BookingCustomerStep

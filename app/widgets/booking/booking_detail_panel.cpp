@@ -371,7 +371,8 @@ void BookingDetailSheet::rebuild()
     const int scrolled = m_scroll->verticalScrollBar()->value();
     QWidget *oldHeader = m_header;
     m_header = buildHeader();
-    m_column->replaceWidget(oldHeader, m_header);
+    // The layout hands back the items that held the old header and footer, ours to delete.
+    delete m_column->replaceWidget(oldHeader, m_header);
     oldHeader->deleteLater();
     QWidget *oldBody = m_scroll->takeWidget();
     if (oldBody)
@@ -379,7 +380,7 @@ void BookingDetailSheet::rebuild()
     m_scroll->setWidget(buildBody());
     QWidget *oldFooter = m_footer;
     m_footer = buildFooter();
-    m_column->replaceWidget(oldFooter, m_footer);
+    delete m_column->replaceWidget(oldFooter, m_footer);
     oldFooter->deleteLater();
     setBusy(m_busy);
     QTimer::singleShot(0, m_scroll, [scroll = m_scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });

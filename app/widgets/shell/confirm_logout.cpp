@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
-#include <QCoro/QCoroSignal>
 #include <QDialog>
 
 namespace tovalia {
@@ -48,9 +47,9 @@ QCoro::Task<void> confirmLogout(QWidget *context, AuthController *auth)
     dialog->setActions({cancel, logout});
     dialog->open();
     // Every answer, the close button and a click outside end in done(), which tells finished; the
-    // dialog then deletes itself. (Awaiting its destroyed signal never resumed: the awaiter's
-    // guard on the dialog is already clear when that signal comes.)
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    // dialog then deletes itself. A dialog that goes without (its window closed first) ends the
+    // wait too.
+    co_await signalOrDestroyed(dialog.data(), &QDialog::finished);
 }
 
 } // namespace tovalia
