@@ -1109,6 +1109,14 @@ void BookingSideSheet::slideOut()
     m_slide->start();
 }
 
+BookingSideSheet::~BookingSideSheet()
+{
+    // The sheet is a child and says it closed while it is destroyed below: by then this is no
+    // longer a side sheet to slide out.
+    if (m_sheet)
+        m_sheet->disconnect(this);
+}
+
 bool BookingSideSheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)

@@ -125,6 +125,7 @@ public:
     static constexpr qreal kScrimOpacity = 0.28;
 
     BookingSideSheet(BookingDetailSheet *sheet, QWidget *window);
+    ~BookingSideSheet() override;
 
     BookingDetailSheet *sheet() const { return m_sheet; }
     QWidget *scrim() const { return m_scrim; }
