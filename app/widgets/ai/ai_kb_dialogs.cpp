@@ -1,5 +1,7 @@
 #include "widgets/ai/ai_kb_dialogs.h"
 
+#include "widgets/common/shop_overlay.h"
+
 #include "core/api_exception.h"
 #include "core/paths.h"
 #include "core/task_util.h"
@@ -196,6 +198,11 @@ KbDocEditorDialog::KbDocEditorDialog(KbStore *kb, std::optional<KbDoc> doc, QWid
     : QDialog(parent), m_kb(kb), m_doc(std::move(doc)), m_isNew(!m_doc)
 {
     setModal(true);
+    // A dialog of a shop closes when the console leaves the shop, without asking about edits.
+    closeWithShop(this, [this] {
+        if (isVisible())
+            QDialog::reject();
+    });
     setWindowTitle(m_isNew ? tr("新增文字") : tr("編輯文件"));
     const QSize size = dialogSizeFor(parent ? parent->window() : nullptr, 320, 1040, 360, 860);
     resize(size);
@@ -604,6 +611,11 @@ KbDocEditorDialog *showKbDocEditor(QWidget *context, KbStore *kb, std::optional<
 KbUploadDialog::KbUploadDialog(KbStore *kb, const QStringList &files, QWidget *parent) : QDialog(parent), m_kb(kb)
 {
     setModal(true);
+    // A dialog of a shop closes when the console leaves the shop, without asking about edits.
+    closeWithShop(this, [this] {
+        if (isVisible())
+            QDialog::reject();
+    });
     setWindowTitle(tr("上傳檔案到知識庫"));
     resize(dialogSizeFor(parent ? parent->window() : nullptr, 320, 760, 340, 720));
 

@@ -8,6 +8,7 @@
 #include "test_util.h"
 #include "widgets/ai/ai_kb_dialogs.h"
 #include "models/ai/ai_stores.h"
+#include "models/workspace_scope.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/toast_host.h"
 #include "workspace_json.h"
@@ -412,6 +413,23 @@ private Q_SLOTS:
         QVERIFY(editor->isVisible());
         QVERIFY(!editor->cancelButton()->isEnabled());
         delete editor;
+    }
+
+    void editorClosesWithoutAskingWhenTheShopIsLeft()
+    {
+        // An edited document is the shop's: when the console leaves the shop the editor closes at
+        // once, with no question about the edit left over the sign-in.
+        ai->addDoc({{"id", 12}, {"title", "營業時間"}, {"content", "週一公休"}});
+        await(kb->load());
+        auto *scope = new WorkspaceScope(ws.get(), &nam);
+        auto *editor = showKbDocEditor(window.get(), kb.get(), kb->docs()[0], {});
+        QPointer<KbDocEditorDialog> alive(editor);
+        QTRY_VERIFY(!editor->isLoading());
+        editor->contentField()->setPlainText("改過");
+        scope->end();
+        QVERIFY(!editor->isVisible());
+        QVERIFY(!confirmOver(editor));
+        QTRY_VERIFY(!alive);
     }
 
     void newDocument()
