@@ -58,6 +58,10 @@ class TestOpenSlotsPushDialog : public QObject, BookingViewFixture {
         dialog->open();
         [&] { QTRY_VERIFY(dialog->loaded().has_value()); }();
         [&] { QTRY_VERIFY(dialog->recipientCount().has_value() || dialog->countError()); }();
+        // What the replies built is laid out before anything is clicked, as it is before the
+        // user sees it: a click on a button not laid out yet lands nowhere.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
         return dialog;
     }
 
