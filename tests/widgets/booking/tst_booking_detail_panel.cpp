@@ -57,6 +57,14 @@ QString textOf(const QWidget *root, const QString &name)
 
 } // namespace
 
+// Shows the booking's panel and sets `done` once it has closed (a coroutine of its own: its
+// values live in its frame while it waits).
+QCoro::Task<void> showUntilClosed(QWidget *context, BookingStore *data, Booking booking, bool *done)
+{
+    co_await showBookingDetail(context, data, std::move(booking));
+    *done = true;
+}
+
 class TestBookingDetailPanel : public QObject, BookingViewFixture {
     Q_OBJECT
 
@@ -742,12 +750,7 @@ private Q_SLOTS:
     {
         const Booking b = booking();
         bool done = false;
-        auto body = [&]() -> QCoro::Task<void> {
-            auto shown = showBookingDetail(window.get(), data.get(), b);
-            co_await shown;
-            done = true;
-        };
-        auto task = body();
+        auto task = showUntilClosed(window.get(), data.get(), b, &done);
         auto *side = window->findChild<BookingSideSheet *>();
         QVERIFY(side);
         QCOMPARE(side->geometry(), window->rect());
@@ -772,11 +775,7 @@ private Q_SLOTS:
         auto *scope = new WorkspaceScope(ws.get(), &nam);
         const Booking b = booking();
         bool done = false;
-        auto body = [&]() -> QCoro::Task<void> {
-            co_await showBookingDetail(window.get(), data.get(), b);
-            done = true;
-        };
-        auto task = body();
+        auto task = showUntilClosed(window.get(), data.get(), b, &done);
         QPointer<BookingSideSheet> side = window->findChild<BookingSideSheet *>();
         QVERIFY(side);
         auto *dialog = new AppDialog(u"取消預約"_s, QIcon(), new QWidget, window.get());
