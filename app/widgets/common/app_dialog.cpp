@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -289,11 +290,54 @@ void AppDialog::keyPressEvent(QKeyEvent *event)
         button->click();
 }
 
+void AppDialog::watchScrolledContent()
+{
+    for (QScrollArea *area : findChildren<QScrollArea *>()) {
+        if (QWidget *content = area->widget(); content && !content->property("tovaliaFitWatch").toBool()) {
+            content->setProperty("tovaliaFitWatch", true);
+            content->installEventFilter(this);
+        }
+    }
+}
+
+bool AppDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // A scroll area's content re-laid out: its hint may have changed without the scroll area,
+    // and so the dialog, being told.
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        scheduleFit();
+    return QDialog::eventFilter(watched, event);
+}
+
+bool AppDialog::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        scheduleFit();
+    return handled;
+}
+
+void AppDialog::scheduleFit()
+{
+    if (m_fitPending || m_fitting)
+        return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_fitPending = false;
+        if (isVisible())
+            fit();
+    }, Qt::QueuedConnection);
+}
+
 void AppDialog::fit()
 {
-    // The scrolling body's hint follows its content, which may have changed since it was asked.
-    if (m_scroll)
-        m_scroll->updateGeometry();
+    const QScopedValueRollback fitting(m_fitting, true);
+    watchScrolledContent();
+    // A scroll area's hint follows its content, which may have changed since it was asked; the
+    // layouts that hold it keep the old hint until told.
+    for (QScrollArea *area : findChildren<QScrollArea *>())
+        area->updateGeometry();
+    layout()->activate();
     const int w = dialogWidth();
     setFixedWidth(w);
     // Height shrinks to the content, within the screen (or the window it belongs to) less its inset.
@@ -307,10 +351,13 @@ void AppDialog::fit()
     // Content that fits whole shows no scroll bar (it was measured beside one, so it fits without).
     if (m_scroll)
         m_scroll->setVerticalScrollBarPolicy(wanted <= tallest ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    setFixedHeight(std::max(120, std::min(wanted, tallest)));
-    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr) {
+    const int height = std::max(120, std::min(wanted, tallest));
+    if (height == this->height() && w == width() && isVisible())
+        return;
+    setFixedHeight(height);
+    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr; owner && !m_moved) {
         const QRect g = owner->geometry();
-        move(g.center() - QPoint(width() / 2, height() / 2));
+        move(g.center() - QPoint(width() / 2, this->height() / 2));
     }
 }
 
@@ -367,6 +414,7 @@ void AppDialog::mousePressEvent(QMouseEvent *event)
 void AppDialog::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_dragging) {
+        m_moved = true;
         move(event->globalPosition().toPoint() - m_dragOffset);
         event->accept();
         return;

@@ -1,7 +1,9 @@
 // The frame of every dialog of the console: a header with an icon chip, title, subtitle and an
 // optional close button; the content, scrollable if asked; a footer with the actions. While it
 // is open over a window, that window is dimmed by a barrier. Enter presses the default button,
-// unless the focused field takes Enter for itself (see enter_keys.h).
+// unless the focused field takes Enter for itself (see enter_keys.h). The dialog sizes itself to
+// its content, again whenever the content grows or shrinks while it is open (content filled in
+// after the first show, a section that appears), including content inside scroll areas.
 #pragma once
 
 #include <QDialog>
@@ -55,6 +57,8 @@ protected:
     // Places `widget` between the header and the content.
     void insertUnderHeader(QWidget *widget);
 
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -65,6 +69,10 @@ protected:
 
 private:
     void fit();
+    // Fits again once the events now pending have run; several requests make one fit.
+    void scheduleFit();
+    // Watches the content of every scroll area inside, whose changes do not reach the dialog's layout.
+    void watchScrolledContent();
     void placeContent();
 
     int m_maxWidth = 480;
@@ -84,6 +92,9 @@ private:
     QPointer<QWidget> m_barrier;
     QPoint m_dragOffset;
     bool m_dragging = false;
+    bool m_moved = false;      // moved by the user: a later fit keeps it where it is
+    bool m_fitPending = false;
+    bool m_fitting = false;
 };
 
 } // namespace tovalia

@@ -1,5 +1,6 @@
 // The create-booking dialog and its state, against the in-memory booking back end over HTTP.
 #include "booking_view_fixture.h"
+#include "layout_check.h"
 #include "fake_availability.h"
 #include "fake_booking_quote.h"
 #include "widgets/booking/booking_create_dialog.h"
@@ -56,7 +57,6 @@ class TestBookingCreateDialog : public QObject, BookingViewFixture {
     CreateBookingDialog *open(std::optional<qint64> customerId = std::nullopt)
     {
         CreateBookingDialog *dialog = openCreateBookingDialog(window.get(), data.get(), customerId);
-        dialog->resize(760, 700);
         return dialog;
     }
 
@@ -101,6 +101,29 @@ private Q_SLOTS:
     void cleanup()
     {
         endViewFixture();
+    }
+
+    // Opened over the window at its own size, the dialog shows its whole form, and nothing of it
+    // is cut or out of reach, at every width the window may have.
+    void opensAtItsOwnSizeWithItsForm_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("900") << 900;
+        QTest::newRow("1100") << 1100;
+        QTest::newRow("1600") << 1600;
+    }
+    void opensAtItsOwnSizeWithItsForm()
+    {
+        QFETCH(int, width);
+        addService({{"name", "手沖咖啡體驗"}, {"duration_min", 60}, {"price", 600}});
+        window->resize(width, 800);
+        CreateBookingDialog *dialog = open();
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY2(dialog->height() > 400, qPrintable(QString::number(dialog->height())));
+        QVERIFY(dialog->serviceBox()->isVisible());
+        QVERIFY(dialog->serviceBox()->height() > 0);
+        QVERIFY(checkLayout(dialog, u"create-booking-%1"_s.arg(width)));
+        dialog->reject();
     }
 
     void theOnlyServiceIsChosenAndQuotedAfterTheFirstFrame()

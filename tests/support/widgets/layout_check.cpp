@@ -1,0 +1,223 @@
+#include "layout_check.h"
+
+#include "screenshot_check.h"
+
+#include "widgets/common/kit_text.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace tovalia::test {
+
+namespace {
+
+constexpr int kSlack = 1; // pixels of rounding a layout may leave
+
+bool isQtInternal(const QWidget *w)
+{
+    const QString name = w->objectName();
+    return name.startsWith(QLatin1String("qt_")) || qobject_cast<const QScrollBar *>(w) ||
+           w->inherits("QComboBoxPrivateContainer") || w->inherits("QFocusFrame") ||
+           w->inherits("QTipLabel") || w->inherits("QMenu");
+}
+
+// A widget laid out by one of its parent's layouts (rather than placed by hand as an overlay).
+bool isLaidOut(const QWidget *w)
+{
+    const QWidget *parent = w->parentWidget();
+    if (!parent || !parent->layout())
+        return false;
+    QList<const QLayout *> pending{parent->layout()};
+    while (!pending.isEmpty()) {
+        const QLayout *layout = pending.takeLast();
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem *item = layout->itemAt(i);
+            if (item->widget() == w)
+                return true;
+            if (item->layout())
+                pending << item->layout();
+        }
+    }
+    return false;
+}
+
+// The viewport of a scroll area, in which the content may reach beyond what shows.
+const QAbstractScrollArea *scrollAreaOfViewport(const QWidget *w)
+{
+    auto *area = w && w->parentWidget() ? qobject_cast<const QAbstractScrollArea *>(w->parentWidget()) : nullptr;
+    return area && area->viewport() == w ? area : nullptr;
+}
+
+QString textOf(const QWidget *w)
+{
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        return label->text();
+    if (auto *button = qobject_cast<const QAbstractButton *>(w))
+        return button->text();
+    return {};
+}
+
+void checkText(const QWidget *w, QList<LayoutIssue> &issues)
+{
+    const QString text = textOf(w);
+    if (text.trimmed().isEmpty())
+        return;
+    const bool explained = !w->toolTip().isEmpty();
+    if (auto *kit = qobject_cast<const KitText *>(w)) {
+        if (kit->isElided() && !explained)
+            issues << LayoutIssue{objectPath(w), QStringLiteral("text \"%1\" is cut with an ellipsis and has no tool tip").arg(text)};
+        else if (kit->maxLines() == 0 && w->height() + kSlack < kit->heightForWidth(w->width()))
+            issues << LayoutIssue{objectPath(w), QStringLiteral("text \"%1\" needs %2 px of height, has %3")
+                                                     .arg(text).arg(kit->heightForWidth(w->width())).arg(w->height())};
+        return;
+    }
+    if (auto *label = qobject_cast<const QLabel *>(w)) {
+        if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(text))
+            return; // measured by its document; not judged here
+        if (label->wordWrap()) {
+            const int needed = label->heightForWidth(w->width());
+            if (needed > 0 && w->height() + kSlack < needed)
+                issues << LayoutIssue{objectPath(w), QStringLiteral("wrapped text \"%1\" needs %2 px of height, has %3")
+                                                         .arg(text).arg(needed).arg(w->height())};
+        } else if (w->width() + kSlack < label->sizeHint().width() && !explained) {
+            issues << LayoutIssue{objectPath(w), QStringLiteral("text \"%1\" needs %2 px, has %3")
+                                                     .arg(text).arg(label->sizeHint().width()).arg(w->width())};
+        }
+        return;
+    }
+    if (auto *button = qobject_cast<const QAbstractButton *>(w)) {
+        // A button's text (and icon) fits in its hint less the padding either side it may lose.
+        const int needed = button->fontMetrics().horizontalAdvance(text) +
+                           (button->icon().isNull() ? 0 : button->iconSize().width() + 4);
+        if (w->width() + kSlack < needed && !explained)
+            issues << LayoutIssue{objectPath(w), QStringLiteral("button text \"%1\" needs %2 px, has %3")
+                                                     .arg(text).arg(needed).arg(w->width())};
+    }
+}
+
+void checkBody(const QWidget *w, QList<LayoutIssue> &issues)
+{
+    if (auto *view = qobject_cast<const QAbstractItemView *>(w)) {
+        if (view->model() && view->model()->rowCount(view->rootIndex()) > 0 && view->viewport()->height() <= kSlack)
+            issues << LayoutIssue{objectPath(w), QStringLiteral("list of %1 rows shows no height").arg(view->model()->rowCount(view->rootIndex()))};
+        return;
+    }
+    if (auto *scroll = qobject_cast<const QScrollArea *>(w)) {
+        const QWidget *content = scroll->widget();
+        if (content && content->isVisibleTo(scroll) && !content->findChildren<QWidget *>().isEmpty() &&
+            scroll->viewport()->height() <= kSlack)
+            issues << LayoutIssue{objectPath(w), QStringLiteral("scrolling body with content shows no height")};
+        return;
+    }
+    if (w->layout() && w->height() <= 0) {
+        for (const QObject *child : w->children()) {
+            auto *cw = qobject_cast<const QWidget *>(child);
+            if (cw && cw->isVisibleTo(w) && !cw->isWindow()) {
+                issues << LayoutIssue{objectPath(w), QStringLiteral("laid-out body with content shows no height")};
+                return;
+            }
+        }
+    }
+}
+
+void checkPlace(const QWidget *w, QList<LayoutIssue> &issues)
+{
+    const QWidget *parent = w->parentWidget();
+    if (!parent || w->isWindow())
+        return;
+    const QRect g = w->geometry();
+    if (const QAbstractScrollArea *area = scrollAreaOfViewport(parent)) {
+        // Content of a scroll area may reach beyond its viewport only where it can be scrolled to.
+        const bool across = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+        if (!across && g.right() > parent->width() - 1 + kSlack)
+            issues << LayoutIssue{objectPath(w), QStringLiteral("%1 px wider than its scroll view, which does not scroll across")
+                                                     .arg(g.right() - parent->width() + 1)};
+        return;
+    }
+    const QRect inside = parent->rect().adjusted(-kSlack, -kSlack, kSlack, kSlack);
+    if (!inside.contains(g))
+        issues << LayoutIssue{objectPath(w), QStringLiteral("lies outside its parent: %1,%2 %3×%4 in %5×%6")
+                                                 .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+                                                 .arg(parent->width()).arg(parent->height())};
+}
+
+void checkSiblings(const QWidget *parent, QList<LayoutIssue> &issues)
+{
+    QList<const QWidget *> laid;
+    for (const QObject *child : parent->children()) {
+        auto *cw = qobject_cast<const QWidget *>(child);
+        if (cw && !cw->isWindow() && cw->isVisibleTo(parent) && !isQtInternal(cw) && isLaidOut(cw) &&
+            cw->width() > 0 && cw->height() > 0)
+            laid << cw;
+    }
+    for (qsizetype i = 0; i < laid.size(); ++i)
+        for (qsizetype j = i + 1; j < laid.size(); ++j) {
+            const QRect common = laid[i]->geometry() & laid[j]->geometry();
+            if (common.width() > kSlack && common.height() > kSlack)
+                issues << LayoutIssue{objectPath(laid[i]),
+                                      QStringLiteral("overlaps its sibling %1 by %2×%3")
+                                          .arg(objectPath(laid[j])).arg(common.width()).arg(common.height())};
+        }
+}
+
+void visit(const QWidget *w, QList<LayoutIssue> &issues)
+{
+    checkPlace(w, issues);
+    checkBody(w, issues);
+    checkText(w, issues);
+    checkSiblings(w, issues);
+    for (const QObject *child : w->children()) {
+        auto *cw = qobject_cast<const QWidget *>(child);
+        if (cw && !cw->isWindow() && cw->isVisibleTo(w) && !isQtInternal(cw))
+            visit(cw, issues);
+    }
+}
+
+} // namespace
+
+QString objectPath(const QWidget *widget)
+{
+    QStringList parts;
+    for (const QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        parts.prepend(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                : QLatin1Char('#') + w->objectName());
+    return parts.join(QLatin1Char('/'));
+}
+
+QList<LayoutIssue> layoutIssues(QWidget *window)
+{
+    QList<LayoutIssue> issues;
+    if (!window || !window->isVisible())
+        return {LayoutIssue{window ? objectPath(window) : QStringLiteral("(none)"), QStringLiteral("is not shown")}};
+    // Let pending layout requests run, as they would before the user sees the window.
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    visit(window, issues);
+    return issues;
+}
+
+bool checkLayout(QWidget *window, const QString &name)
+{
+    const QList<LayoutIssue> issues = layoutIssues(window);
+    if (issues.isEmpty())
+        return true;
+    for (const LayoutIssue &issue : issues)
+        qWarning().noquote() << "layout:" << name << issue.path << "—" << issue.what;
+    if (window && window->isVisible()) {
+        const QString dir = screenshotDir(QStringLiteral("layout-check"));
+        if (!dir.isEmpty())
+            saveScreenshot(window->grab().toImage(), dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+    return false;
+}
+
+} // namespace tovalia::test

@@ -1,0 +1,29 @@
+// What a user would see wrong in a window, checked over its widgets: a child outside what shows
+// of its parent, a body or list with content but no height, a label or button showing less of
+// its text than it holds, and two laid-out siblings on top of each other.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace tovalia::test {
+
+struct LayoutIssue {
+    QString path; // the widget's object path from the window, e.g. "AppDialog/QScrollArea/#create-booking-body"
+    QString what;
+};
+
+// The issues of `window` as it stands (it is laid out first). Hidden widgets and Qt's own
+// internals are skipped; text that is elided on purpose shows its whole text in a tool tip.
+QList<LayoutIssue> layoutIssues(QWidget *window);
+
+// Checks `window` and, on issues, prints them, saves a screenshot named `name` beside the test
+// (folder "layout-check") and returns false: QVERIFY(checkLayout(dialog, "create-1100-dark")).
+bool checkLayout(QWidget *window, const QString &name);
+
+// The object path of `widget` from its window, as the issues name it.
+QString objectPath(const QWidget *widget);
+
+} // namespace tovalia::test
