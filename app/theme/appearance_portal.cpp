@@ -1,5 +1,6 @@
 #include "theme/appearance_portal.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -18,8 +19,12 @@ AppearancePortal::AppearancePortal(const QDBusConnection &bus, QObject *parent) 
 {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The signal's "v" argument is taken from the message itself: a slot typed with QDBusVariant is
+    // refused by some Qt versions, and the subscription then fails without a word.
+    if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                       SLOT(onSettingChanged(QDBusMessage))))
+        qWarning("The desktop's light and dark setting cannot be followed: %s",
+                 qPrintable(m_bus.lastError().message()));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     call << kNamespace << kKey;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 3000), this);
@@ -47,11 +52,12 @@ int AppearancePortal::schemeFromValue(const QVariant &value)
     return int(scheme);
 }
 
-void AppearancePortal::onSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value)
+void AppearancePortal::onSettingChanged(const QDBusMessage &message)
 {
-    if (ns != kNamespace || key != kKey)
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 3 || args[0].toString() != kNamespace || args[1].toString() != kKey)
         return;
-    setScheme(schemeFromValue(value.variant()), false);
+    setScheme(schemeFromValue(args[2]), false);
 }
 
 void AppearancePortal::setScheme(int scheme, bool initial)

@@ -5,20 +5,33 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <optional>
+
 namespace tovalia {
 
 namespace {
 
 constexpr UiText uiText{"CommandPalette"};
 
-bool matches(const QString &needle, const QStringList &texts)
+// How well `needle` matches an item of `title` with further `texts` (group, description,
+// keywords): its whole title first, then a title that starts with it, one that holds it, and
+// last an item that holds it only in its other texts. Empty when it does not match.
+std::optional<int> matchRank(const QString &needle, const QString &title, const QStringList &texts)
 {
     if (needle.isEmpty())
-        return true;
-    for (const QString &t : texts)
-        if (t.toLower().contains(needle))
-            return true;
-    return false;
+        return 0;
+    const QString t = title.toLower();
+    if (t == needle)
+        return 0;
+    if (t.startsWith(needle))
+        return 1;
+    if (t.contains(needle))
+        return 2;
+    for (const QString &other : texts)
+        if (other.toLower().contains(needle))
+            return 3;
+    return std::nullopt;
 }
 
 } // namespace
@@ -28,12 +41,13 @@ QList<PaletteItem> paletteItems(const NavView &view, const std::function<void(co
                                 bool macKeyCaps)
 {
     const QString needle = query.trimmed().toLower();
-    QList<PaletteItem> out;
+    QList<std::pair<int, PaletteItem>> ranked;
     for (const NavEntry *e : view.entries()) {
         const NavGroup &group = AppNavRegistry::groupOf(*e);
-        QStringList texts{e->title, group.title, e->description, e->id};
+        QStringList texts{group.title, e->description, e->id};
         texts += e->keywords;
-        if (!matches(needle, texts))
+        const std::optional<int> rank = matchRank(needle, e->title, texts);
+        if (!rank)
             continue;
         PaletteItem item;
         item.title = e->title;
@@ -49,20 +63,25 @@ QList<PaletteItem> paletteItems(const NavView &view, const std::function<void(co
             if (go)
                 go(id);
         };
-        out.append(std::move(item));
+        ranked.append({*rank, std::move(item)});
     }
     for (const PaletteAction &a : actions) {
-        QStringList texts{a.title};
-        texts += a.keywords;
-        if (!matches(needle, texts))
+        const std::optional<int> rank = matchRank(needle, a.title, a.keywords);
+        if (!rank)
             continue;
         PaletteItem item;
         item.title = a.title;
         item.icon = a.icon;
         item.subtitle = uiText("動作");
         item.run = a.run;
-        out.append(std::move(item));
+        ranked.append({*rank, std::move(item)});
     }
+    // Better matches first; within a rank, the order of the pages and then the actions.
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<PaletteItem> out;
+    out.reserve(ranked.size());
+    for (auto &[rank, item] : ranked)
+        out.append(std::move(item));
     return out;
 }
 

@@ -19,7 +19,9 @@ class KitAccessibleWidget final : public QAccessibleWidget {
 public:
     KitAccessibleWidget(QWidget *w, QAccessible::Role role) : QAccessibleWidget(w, role)
     {
-        if (role == QAccessible::Button || role == QAccessible::PageTab)
+        // Only a widget that has the signal is controlled by it (Qt warns of the others).
+        if ((role == QAccessible::Button || role == QAccessible::PageTab) &&
+            w->metaObject()->indexOfSignal("clicked()") >= 0)
             addControllingSignal(QStringLiteral("clicked()"));
     }
 

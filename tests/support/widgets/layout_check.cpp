@@ -24,8 +24,9 @@ constexpr int kSlack = 1; // pixels of rounding a layout may leave
 
 bool isQtInternal(const QWidget *w)
 {
+    // Qt's own parts, but not a scroll area's viewport, which holds what scrolls.
     const QString name = w->objectName();
-    return name.startsWith(QLatin1String("qt_")) || qobject_cast<const QScrollBar *>(w) ||
+    return (name.startsWith(QLatin1String("qt_")) && name != QLatin1String("qt_scrollarea_viewport")) || qobject_cast<const QScrollBar *>(w) ||
            w->inherits("QComboBoxPrivateContainer") || w->inherits("QFocusFrame") ||
            w->inherits("QTipLabel") || w->inherits("QMenu");
 }

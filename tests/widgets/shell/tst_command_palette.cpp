@@ -92,6 +92,26 @@ private Q_SLOTS:
         QCOMPARE(acts, actionTitles);
     }
 
+    // What Enter opens: a title that is the query, or starts with it, ranks before a page or an
+    // action that holds the query only in a keyword or its description.
+    void titleMatchesRankFirst_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("a page's title starts with it") << u"預約"_s << u"預約日曆"_s;
+        QTest::newRow("an action's whole title") << u"登出"_s << u"登出"_s;
+        QTest::newRow("a title holds it") << u"報表"_s << u"營運報表"_s;
+        QTest::newRow("only keywords hold it") << u"CRM"_s << u"顧客名冊"_s;
+    }
+    void titleMatchesRankFirst()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, first);
+        const auto items = paletteItems(NavView::forRole(u"owner"_s), {}, actions(2), {}, query, true);
+        QVERIFY(!items.isEmpty());
+        QCOMPARE(items.first().title, first);
+    }
+
     void caseInsensitive()
     {
         const NavView view = NavView::forRole(u"owner"_s);
