@@ -76,7 +76,7 @@ void checkText(const QWidget *w, QList<LayoutIssue> &issues)
     if (auto *kit = qobject_cast<const KitText *>(w)) {
         if (kit->isElided() && !explained)
             issues << LayoutIssue{objectPath(w), QStringLiteral("text \"%1\" is cut with an ellipsis and has no tool tip").arg(text)};
-        else if (kit->maxLines() == 0 && w->height() + kSlack < kit->heightForWidth(w->width()))
+        else if (kit->hasHeightForWidth() && w->height() + kSlack < kit->heightForWidth(w->width()))
             issues << LayoutIssue{objectPath(w), QStringLiteral("text \"%1\" needs %2 px of height, has %3")
                                                      .arg(text).arg(kit->heightForWidth(w->width())).arg(w->height())};
         return;
@@ -137,11 +137,12 @@ void checkPlace(const QWidget *w, QList<LayoutIssue> &issues)
         return;
     const QRect g = w->geometry();
     if (const QAbstractScrollArea *area = scrollAreaOfViewport(parent)) {
-        // Content of a scroll area may reach beyond its viewport only where it can be scrolled to.
-        const bool across = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
-        if (!across && g.right() > parent->width() - 1 + kSlack)
-            issues << LayoutIssue{objectPath(w), QStringLiteral("%1 px wider than its scroll view, which does not scroll across")
-                                                     .arg(g.right() - parent->width() + 1)};
+        // Content of a scroll area may reach beyond its viewport only as far as it can be scrolled
+        // (by its bar, or by the wheel or keys where the bar is hidden on purpose).
+        const int reach = parent->width() + area->horizontalScrollBar()->maximum() - area->horizontalScrollBar()->value();
+        if (g.right() + 1 > reach + kSlack)
+            issues << LayoutIssue{objectPath(w), QStringLiteral("%1 px wider than its scroll view can scroll to")
+                                                     .arg(g.right() + 1 - reach)};
         return;
     }
     const QRect inside = parent->rect().adjusted(-kSlack, -kSlack, kSlack, kSlack);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -50,7 +51,7 @@ private Q_SLOTS:
         QTest::newRow("an ellipsis without a tool tip") << u"elided"_s << u"ellipsis"_s;
         QTest::newRow("a child beyond its parent") << u"outside"_s << u"outside its parent"_s;
         QTest::newRow("two siblings on top of each other") << u"overlap"_s << u"overlaps"_s;
-        QTest::newRow("content wider than a view that does not scroll across") << u"wide"_s << u"wider than"_s;
+        QTest::newRow("content wider than a view that does not scroll across") << u"wide"_s << u"can scroll to"_s;
     }
     void findsWhatIsWrong()
     {
@@ -94,10 +95,15 @@ private Q_SLOTS:
             auto *scroll = new QScrollArea;
             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             auto *content = new QWidget;
-            content->setMinimumWidth(600);
+            content->setFixedSize(600, 40);
             (new QVBoxLayout(content))->addWidget(new QLabel(u"表格"_s));
             scroll->setWidget(content);
             w.column->addWidget(scroll);
+            w.show();
+            scroll->horizontalScrollBar()->setRange(0, 0); // as a view that cannot be scrolled across
+            const QStringList issues = issueTexts(&w.root);
+            QVERIFY2(issues.size() == 1 && issues.first().contains(expected), qPrintable(issues.join(u'\n')));
+            return;
         }
         w.show();
         const QStringList issues = issueTexts(&w.root);

@@ -1,0 +1,113 @@
+// Every page of the console, signed in to the demo service's shop, checked as a user would see it:
+// at 900, 1100 and 1600 px wide, in both themes. Nothing may lie outside what shows of its parent,
+// no body with content may be flat, no text may be cut without an ellipsis and a tool tip, and no
+// two laid-out widgets may overlap. Each failing page is saved beside the test ("layout-check").
+#include "demo_data.h"
+
+#include "core/auth_controller.h"
+#include "core/ui_prefs.h"
+#include "layout_check.h"
+#include "manual_clock.h"
+#include "screenshot_check.h"
+#include "memory_secure_store.h"
+#include "screens/home_shell.h"
+#include "screens/shell_state.h"
+#include "screens/shell_view.h"
+#include "test_util.h"
+#include "theme/theme_manager.h"
+#include "widgets/common/spinner.h"
+
+#include <QAbstractAnimation>
+#include <QNetworkAccessManager>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+using namespace Qt::StringLiterals;
+using demo::DemoService;
+
+namespace {
+
+// The page has drawn what its first reads brought: no spinner turns and no animation that ends
+// is still running.
+bool settled(const QWidget *window)
+{
+    for (const SpinnerWidget *spinner : window->findChildren<SpinnerWidget *>())
+        if (spinner->isVisible())
+            return false;
+    for (const QAbstractAnimation *a : window->findChildren<QAbstractAnimation *>())
+        if (a->state() == QAbstractAnimation::Running && a->loopCount() != -1)
+            return false;
+    return true;
+}
+
+} // namespace
+
+class TestDemoLayout : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ThemeManager> theme;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        theme = std::make_unique<ThemeManager>(options);
+    }
+
+    void everyPageAtEveryWidthInBothThemes_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::newRow("owner of 小島咖啡") << u"demo@tovalia.test"_s;
+    }
+    void everyPageAtEveryWidthInBothThemes()
+    {
+        QFETCH(QString, email);
+        QNetworkAccessManager nam;
+        DemoService service;
+        QVERIFY(service.start());
+        MemorySecureStore store;
+        ManualClock clock(QDateTime::currentDateTimeUtc());
+        UiPrefs prefs(&store);
+        AuthController auth(&nam, service.accounts.baseUrl(), &store, u"9.9.9"_s, &clock);
+        await(auth.start());
+        const auto failure = await(auth.login(email, u"demo1234"_s));
+        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+
+        const ShellServices services{.nam = &nam, .clock = &clock, .prefs = &prefs};
+        HomeShell home(&auth, services);
+        home.resize(1600, 900);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        QVERIFY(waitUntil([&] { return home.innerView() != nullptr; }, 10000));
+        InnerShellState *state = home.innerView()->state();
+        QStringList pages;
+        const NavView nav = state->nav();
+        for (const NavEntry *entry : nav.entries())
+            pages << entry->id;
+
+        QStringList problems;
+        for (const bool dark : {false, true}) {
+            theme->setDark(dark, false);
+            for (const int width : {1600, 1100, 900}) {
+                home.resize(width, 900);
+                for (const QString &page : pages) {
+                    state->go(page);
+                    waitUntil([&] { return settled(&home); }, 5000);
+                    const QString name = u"%1-%2-%3"_s.arg(page).arg(width).arg(dark ? u"dark"_s : u"light"_s);
+                    for (const LayoutIssue &issue : layoutIssues(&home))
+                        problems << name + u": "_s + issue.path + u" — "_s + issue.what;
+                    // Every page to look at by eye, when asked for.
+                    if (qEnvironmentVariableIsSet("TOVALIA_LAYOUT_SHOTS"))
+                        saveScreenshot(home.grab().toImage(), screenshotDir(u"layout-pages"_s) + u"/"_s + name + u".png"_s);
+                    checkLayout(&home, name);
+                }
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(u"\n"_s + problems.join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestDemoLayout)
+#include "tst_demo_layout.moc"
