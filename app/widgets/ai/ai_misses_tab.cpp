@@ -108,13 +108,11 @@ QWidget *block(const QString &label, const QString &text, std::optional<StatusTo
     return card;
 }
 
-QProgressBar *smallSpinner()
+QWidget *smallSpinner()
 {
-    auto *bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(18, 18);
-    return bar;
+    auto *spinner = new SpinnerWidget(18, 2);
+    spinner->setFixedSize(18, 18);
+    return spinner;
 }
 
 // ⌘↵ and Ctrl+↵ in a field run `submit` (on macOS Qt reports ⌘ as Control and Control as Meta).
@@ -385,9 +383,13 @@ AiMissesTab::AiMissesTab(AiMissesStore *store, KbStore *kb, AiHeaderBuilder head
     lc->setContentsMargins(0, 0, 0, 0);
     lc->setSpacing(0);
     m_nav = new SubNav({}, m_status, true);
-    m_nav->setContentsMargins(12, 10, 12, 6);
     connect(m_nav, &SubNav::selected, this, &AiMissesTab::select);
-    lc->addWidget(m_nav);
+    // The selector keeps its own height; the room around it is its holder's.
+    auto *navHolder = new QWidget;
+    auto *nh = new QVBoxLayout(navHolder);
+    nh->setContentsMargins(12, 10, 12, 6);
+    nh->addWidget(m_nav);
+    lc->addWidget(navHolder);
     m_hint = muted(tr("依被問的次數排序，最常被問的先補"));
     m_hint->setContentsMargins(16, 0, 16, 8);
     lc->addWidget(m_hint);

@@ -126,7 +126,7 @@ private:
     bool m_wide = false;
 
     QToolButton *m_refresh = nullptr;
-    QProgressBar *m_loading = nullptr;
+    QWidget *m_loading = nullptr;
     QWidget *m_card = nullptr;
     QWidget *m_listColumn = nullptr;
     SubNav *m_nav = nullptr;

@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -58,10 +59,14 @@ void PageHeader::setActions(const QList<QWidget *> &actions)
         if (!actions.contains(old))
             old->deleteLater();
     m_actions.clear();
+    noteHiddenActions();
     for (QWidget *a : actions) {
-        a->setParent(this);
+        a->setParent(this); // hides it: what it showed before was noted above
+        m_placed.remove(a);
         m_actions.append(a);
     }
+    for (auto it = m_keepHidden.begin(); it != m_keepHidden.end();)
+        it = actions.contains(*it) ? std::next(it) : m_keepHidden.erase(it);
     rebuild();
 }
 
@@ -199,11 +204,21 @@ void PageHeader::showEvent(QShowEvent *event)
         rebuild();
 }
 
+QSize PageHeader::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    if (width() > 0 && hasHeightForWidth())
+        hint.setHeight(std::max(hint.height(), heightForWidth(width())));
+    return hint;
+}
+
 void PageHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (!(computeMode() == m_mode))
         rebuild();
+    else if (event->size().width() != event->oldSize().width() && hasHeightForWidth())
+        updateGeometry(); // the lines at the new width may need another height
 }
 
 bool PageHeader::eventFilter(QObject *watched, QEvent *event)
@@ -252,10 +267,25 @@ void PageHeader::rebuild()
     m_rebuilding = false;
 }
 
+void PageHeader::noteHiddenActions()
+{
+    // Only an action placed by the last arrangement shows its owner's choice: a new one is hidden
+    // merely because it was never shown.
+    for (QWidget *a : liveActions()) {
+        if (!m_placed.contains(a))
+            continue;
+        if (a->isHidden())
+            m_keepHidden.insert(a);
+        else
+            m_keepHidden.remove(a);
+    }
+}
+
 void PageHeader::rebuildNow()
 {
     m_mode = computeMode();
     const Mode &mode = m_mode;
+    noteHiddenActions();
     clearLayout();
 
     const QIcon icon = !m_icon.isNull() ? m_icon : (m_scope ? m_scope->groupIcon() : QIcon());
@@ -272,8 +302,9 @@ void PageHeader::rebuildNow()
         m_subNav->setCurrentId(m_scope->currentEntryId());
     }
 
+    // An action its owner hid (a spinner while nothing loads) stays hidden.
     for (QWidget *a : liveActions())
-        a->show();
+        a->setVisible(!m_keepHidden.contains(a));
     const bool hasActions = !liveActions().isEmpty();
 
     // The main line.
@@ -401,6 +432,9 @@ void PageHeader::rebuildNow()
         for (QWidget *container : std::as_const(m_containers))
             container->show();
     m_built = true;
+    m_placed.clear();
+    for (QWidget *a : liveActions())
+        m_placed.insert(a);
     updateGeometry();
 }
 

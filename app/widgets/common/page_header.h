@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -48,6 +49,10 @@ public:
     QMargins outerPadding() const;
     ShellHeaderHost *registeredHost() const { return m_host; }
 
+    // As tall as its lines need at its width: a subtitle that wraps at a narrower width makes the
+    // header taller (its height is fixed, so a parent layout would otherwise keep the one-line height).
+    QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -83,6 +88,10 @@ private:
     // The actions still alive (a page may delete one of its own).
     QList<QWidget *> liveActions() const;
     QList<QPointer<QWidget>> m_actions;
+    // Notes which placed actions their owners hid, before an arrangement reparents them.
+    void noteHiddenActions();
+    QSet<QWidget *> m_placed;     // the actions the last arrangement placed
+    QSet<QWidget *> m_keepHidden; // actions hidden by their owners
     QPointer<QWidget> m_bottom;
 
     QPointer<ShellScope> m_scope;

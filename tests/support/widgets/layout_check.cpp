@@ -27,7 +27,7 @@ bool isQtInternal(const QWidget *w)
     // Qt's own parts, but not a scroll area's viewport, which holds what scrolls.
     const QString name = w->objectName();
     return (name.startsWith(QLatin1String("qt_")) && name != QLatin1String("qt_scrollarea_viewport")) || qobject_cast<const QScrollBar *>(w) ||
-           w->inherits("QComboBoxPrivateContainer") || w->inherits("QFocusFrame") ||
+           w->inherits("QComboBoxPrivateContainer") || w->inherits("QLineEditIconButton") || w->inherits("QFocusFrame") ||
            w->inherits("QTipLabel") || w->inherits("QMenu");
 }
 
@@ -130,6 +130,21 @@ void checkBody(const QWidget *w, QList<LayoutIssue> &issues)
     }
 }
 
+// A widget given less than the least it asks for is squeezed: a switch as a sliver, a field
+// without room for a character.
+void checkSqueezed(const QWidget *w, QList<LayoutIssue> &issues)
+{
+    if (w->isWindow() || qobject_cast<const QAbstractScrollArea *>(w) || qobject_cast<const QLabel *>(w))
+        return; // scrolling views take any size; labels are judged by their text
+    // The least a layout gives it: its own minimum where one is set, else its minimum hint.
+    const int least = w->minimumWidth() > 0 ? w->minimumWidth() : w->minimumSizeHint().width();
+    if (least <= 0 || w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+        return;
+    if (w->width() + kSlack < least)
+        issues << LayoutIssue{objectPath(w), QStringLiteral("squeezed to %1 px wide, needs at least %2")
+                                                 .arg(w->width()).arg(least)};
+}
+
 void checkPlace(const QWidget *w, QList<LayoutIssue> &issues)
 {
     const QWidget *parent = w->parentWidget();
@@ -174,6 +189,7 @@ void checkSiblings(const QWidget *parent, QList<LayoutIssue> &issues)
 void visit(const QWidget *w, QList<LayoutIssue> &issues)
 {
     checkPlace(w, issues);
+    checkSqueezed(w, issues);
     checkBody(w, issues);
     checkText(w, issues);
     checkSiblings(w, issues);
