@@ -10,14 +10,19 @@
 #include "manual_clock.h"
 #include "screenshot_check.h"
 #include "memory_secure_store.h"
+#include "pages/inbox/inbox_list_pane.h"
 #include "screens/home_shell.h"
 #include "screens/shell_state.h"
 #include "screens/shell_view.h"
+#include "widgets/shell/sidebar.h"
 #include "test_util.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/spinner.h"
 
 #include <QAbstractAnimation>
+#include <QAbstractButton>
+#include <QDialog>
+#include <QListView>
 #include <QNetworkAccessManager>
 #include <QtTest>
 
@@ -39,6 +44,24 @@ bool settled(const QWidget *window)
         if (a->state() == QAbstractAnimation::Running && a->loopCount() != -1)
             return false;
     return true;
+}
+
+// The shown button of `window` whose text or accessible name is `text`.
+QAbstractButton *findButton(QWidget *window, const QString &text)
+{
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        if (b->isVisible() && (b->text() == text || b->accessibleName() == text || b->toolTip() == text))
+            return b;
+    return nullptr;
+}
+
+// The dialog shown over the console, if any.
+QDialog *shownDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
 }
 
 } // namespace
@@ -92,6 +115,8 @@ private Q_SLOTS:
             theme->setDark(dark, false);
             for (const int width : {1600, 1100, 900}) {
                 home.resize(width, 900);
+                QCoreApplication::processEvents();
+                home.innerView()->sidebar()->finishAnimation();
                 for (const QString &page : pages) {
                     state->go(page);
                     waitUntil([&] { return settled(&home); }, 5000);
@@ -102,6 +127,49 @@ private Q_SLOTS:
                     if (qEnvironmentVariableIsSet("TOVALIA_LAYOUT_SHOTS"))
                         saveScreenshot(home.grab().toImage(), screenshotDir(u"layout-pages"_s) + u"/"_s + name + u".png"_s);
                     checkLayout(&home, name);
+                }
+            }
+        }
+        // What the user opens on the pages, by mouse: a conversation and its customer's panel,
+        // and the bookings page's dialogs.
+        for (const bool dark : {false, true}) {
+            theme->setDark(dark, false);
+            for (const int width : {1600, 1100, 900}) {
+                home.resize(width, 900);
+                QCoreApplication::processEvents();
+                home.innerView()->sidebar()->finishAnimation();
+                const QString suffix = u"-%1-%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s);
+                const auto look = [&](QWidget *window, const QString &name) {
+                    waitUntil([&] { return settled(window); }, 5000);
+                    if (qEnvironmentVariableIsSet("TOVALIA_LAYOUT_SHOTS"))
+                        saveScreenshot(window->grab().toImage(), screenshotDir(u"layout-pages"_s) + u"/"_s + name + suffix + u".png"_s);
+                    for (const LayoutIssue &issue : layoutIssues(window))
+                        problems << name + suffix + u": "_s + issue.path + u" — "_s + issue.what;
+                    checkLayout(window, name + suffix);
+                };
+
+                state->go(u"inbox.all"_s);
+                auto *pane = home.findChild<InboxListPane *>();
+                QVERIFY(pane);
+                QVERIFY(waitUntil([&] { return pane->list()->model() && pane->list()->model()->rowCount() > 0; }, 5000));
+                QListView *list = pane->list();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+                look(&home, u"inbox.conversation"_s);
+                if (auto *toggle = findButton(&home, u"顧客資料"_s)) {
+                    toggle->click();
+                    look(&home, u"inbox.panel"_s);
+                }
+
+                state->go(u"bookings.calendar"_s);
+                for (const QString &action : {u"新增預約"_s, u"推播空檔"_s}) {
+                    QAbstractButton *button = findButton(&home, action);
+                    QVERIFY2(button, qPrintable(action));
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    QDialog *dialog = nullptr;
+                    QVERIFY(waitUntil([&] { return (dialog = shownDialog()) != nullptr; }, 5000));
+                    look(dialog, u"bookings.dialog."_s + action);
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                    QVERIFY(waitUntil([&] { return shownDialog() == nullptr; }, 5000));
                 }
             }
         }
