@@ -18,4 +18,9 @@ QString shortcutComboText(const QString &key, bool mac)
     return mac ? QStringLiteral("⌘") + key : QStringLiteral("Ctrl+") + key;
 }
 
+QString altComboText(const QString &key, bool mac)
+{
+    return mac ? QStringLiteral("⌥") + key : QStringLiteral("Alt+") + key;
+}
+
 } // namespace tovalia

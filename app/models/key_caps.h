@@ -12,5 +12,7 @@ bool usesMacKeyCaps();
 QString shortcutModifierKey(bool mac = usesMacKeyCaps());
 // A shortcut as one text: "⌘K" on macOS, "Ctrl+K" elsewhere.
 QString shortcutComboText(const QString &key, bool mac = usesMacKeyCaps());
+// A shortcut with the option key: "⌥↑" on macOS, "Alt+↑" elsewhere.
+QString altComboText(const QString &key, bool mac = usesMacKeyCaps());
 
 } // namespace tovalia

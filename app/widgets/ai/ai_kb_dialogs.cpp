@@ -1,4 +1,5 @@
 #include "widgets/ai/ai_kb_dialogs.h"
+#include "models/key_caps.h"
 
 #include "widgets/common/shop_overlay.h"
 
@@ -303,7 +304,7 @@ KbDocEditorDialog::KbDocEditorDialog(KbStore *kb, std::optional<KbDoc> doc, QWid
     connect(m_cancel, &QPushButton::clicked, this, &KbDocEditorDialog::requestClose);
     m_saveButton = filledButton(m_isNew ? tr("加入知識庫") : tr("儲存"));
     m_saveButton->setObjectName(u"editorSave"_s);
-    m_saveButton->setToolTip(plainToolTip(tr("儲存（⌘S）")));
+    m_saveButton->setToolTip(plainToolTip(tr("儲存（") + shortcutComboText(QStringLiteral("S")) + tr("）")));
     m_saveButton->setIcon(lineIcon(m_isNew ? Icon::add : Icon::check));
     connect(m_saveButton, &QPushButton::clicked, this, &KbDocEditorDialog::save);
     footer->addWidget(m_cancel);
@@ -374,7 +375,7 @@ QString KbDocEditorDialog::footnoteText() const
     const int count = int(m_content->toPlainText().size());
     if (count > kMaxContent)
         return tr("超過上限 ") + fmtInt(double(count - kMaxContent)) + tr(" 字，請拆成多份文件");
-    return tr("提示：用【小標題】分段，一個主題一段，AI 比較容易找到正確答案・⌘S 儲存");
+    return tr("提示：用【小標題】分段，一個主題一段，AI 比較容易找到正確答案・") + shortcutComboText(QStringLiteral("S")) + tr(" 儲存");
 }
 
 QString KbDocEditorDialog::counterText() const

@@ -1,4 +1,5 @@
 #include "widgets/ai/ai_misses_tab.h"
+#include "models/key_caps.h"
 #include "widgets/common/clear_layout.h"
 #include "widgets/common/spinner.h"
 
@@ -703,7 +704,7 @@ QWidget *AiMissesTab::detail(const AiMiss &miss)
         });
         QPushButton *add = filledButton(tr("加入知識庫"));
         add->setObjectName(u"missSubmit"_s);
-        add->setToolTip(plainToolTip(tr("加入知識庫（⌘↵）")));
+        add->setToolTip(plainToolTip(tr("加入知識庫（") + shortcutComboText(QStringLiteral("↵")) + tr("）")));
         add->setEnabled(!busy);
         connect(add, &QPushButton::clicked, this, [self] {
             if (self)

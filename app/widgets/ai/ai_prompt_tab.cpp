@@ -1,4 +1,5 @@
 #include "widgets/ai/ai_prompt_tab.h"
+#include "models/key_caps.h"
 
 #include "widgets/ai/ai_settings_cards.h"
 
@@ -79,7 +80,7 @@ AiPromptTab::AiPromptTab(AiSettingsStore *store, QString draftKey, AiHeaderBuild
     connect(m_discardButton, &QPushButton::clicked, this, &AiPromptTab::discard);
     m_saveButton = filledButton(tr("儲存"), this);
     m_saveButton->setObjectName(u"promptSave"_s);
-    m_saveButton->setToolTip(plainToolTip(tr("儲存（⌘S）")));
+    m_saveButton->setToolTip(plainToolTip(tr("儲存（") + shortcutComboText(QStringLiteral("S")) + tr("）")));
     connect(m_saveButton, &QPushButton::clicked, this, &AiPromptTab::save);
     // The card's border colour is the theme's: it follows a change of appearance.
     if (ThemeManager *theme = ThemeManager::instance())
@@ -262,8 +263,8 @@ QString AiPromptTab::statusText() const
     if (text.trimmed().isEmpty())
         return tr("目前是空白：AI 只會依系統內建的安全規則回答，建議至少寫下角色與語氣");
     if (text.contains(kShopToken))
-        return tr("已使用 {店名}・⌘S 儲存");
-    return tr("提示：可以用 {店名} 代入店家名稱・⌘S 儲存");
+        return tr("已使用 {店名}・") + shortcutComboText(QStringLiteral("S")) + tr(" 儲存");
+    return tr("提示：可以用 {店名} 代入店家名稱・") + shortcutComboText(QStringLiteral("S")) + tr(" 儲存");
 }
 
 bool AiPromptTab::eventFilter(QObject *watched, QEvent *event)
@@ -355,7 +356,7 @@ void AiPromptTab::refresh()
     const bool over = count > kMaxChars;
     m_pill->setLabel(dirty ? tr("尚未儲存") : tr("已儲存"));
     m_pill->setTone(dirty ? StatusTone::warning : StatusTone::success);
-    m_pill->setTip(dirty ? tr("按 ⌘S 或「儲存」套用到自動回覆") : QString());
+    m_pill->setTip(dirty ? tr("按 ") + shortcutComboText(QStringLiteral("S")) + tr(" 或「儲存」套用到自動回覆") : QString());
     m_counter->setText(counterText());
     const QString tone = counterTone();
     m_counter->setColorFn([tone](const AppTheme &th) {

@@ -485,6 +485,7 @@ PromptSideHelp::PromptSideHelp(const QString &shopName, std::function<void(const
     auto *preview = plain(templatePreview(), textStyle(TextRole::bodySmall), variant());
     preview->setWordWrap(true);
     preview->setMaxLines(5);
+    preview->setToolTip(plainToolTip(templatePreview())); // the preview's first lines; the whole on hover
     auto *previewBox = new AppCard(preview, QMargins(12, 10, 12, 10));
     previewBox->setColor(currentTokens().subtleFill);
     previewBox->setBorderColor(QColor(Qt::transparent));

@@ -1,4 +1,5 @@
 #include "widgets/inbox/inbox_conversation_tile.h"
+#include "models/key_caps.h"
 
 #include "core/clock.h"
 #include "models/inbox/inbox_list_model.h"
@@ -407,8 +408,10 @@ NoSelection::NoSelection(QWidget *parent) : QWidget(parent)
     col->addStretch(1);
     col->addWidget(new EmptyState(
         lineIcon(Icon::chat), QCoreApplication::translate("ConversationTile", "選擇一則對話"),
-        QCoreApplication::translate("ConversationTile",
-                                    "從左側列表選擇顧客，就能查看對話紀錄並回覆。\n⌘F 搜尋、⌥↑／⌥↓ 切換對話。"),
+        QCoreApplication::translate("ConversationTile", "從左側列表選擇顧客，就能查看對話紀錄並回覆。\n") +
+            shortcutComboText(QStringLiteral("F")) + QCoreApplication::translate("ConversationTile", " 搜尋、") +
+            altComboText(QStringLiteral("↑")) + QStringLiteral("／") + altComboText(QStringLiteral("↓")) +
+            QCoreApplication::translate("ConversationTile", " 切換對話。"),
         this));
     col->addStretch(1);
 }

@@ -1,4 +1,5 @@
 #include "core/worker_api.h"
+#include "models/key_caps.h"
 #include "core/workspace_controller.h"
 #include "fake_cloud_service.h"
 #include "fake_settings_service.h"
@@ -120,7 +121,8 @@ private Q_SLOTS:
 
         tab->editor()->setPlainText("你是{店名}的客服。");
         QVERIFY(tab->isDirty());
-        QCOMPARE(tab->statusText(), "已使用 {店名}・⌘S 儲存");
+        // The key cap of this platform: "⌘S" on macOS, "Ctrl+S" elsewhere.
+        QCOMPARE(tab->statusText(), QStringLiteral("已使用 {店名}・") + shortcutComboText(QStringLiteral("S")) + QStringLiteral(" 儲存"));
         tab->save();
         QTRY_VERIFY(!tab->isSaving());
         const Json body = cloud->requestsFor("PUT /v1/settings").value(0).json.value_or(Json());

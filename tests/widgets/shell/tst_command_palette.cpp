@@ -290,6 +290,10 @@ private Q_SLOTS:
         QCOMPARE(caps[1].left() - caps[0].right(), 3.0);
         QCOMPARE(shortcutModifierKey(true), u"⌘"_s);
         QCOMPARE(shortcutModifierKey(false), u"Ctrl"_s);
+        QCOMPARE(shortcutComboText(u"S"_s, true), u"⌘S"_s);
+        QCOMPARE(shortcutComboText(u"S"_s, false), u"Ctrl+S"_s);
+        QCOMPARE(altComboText(u"↑"_s, true), u"⌥↑"_s);
+        QCOMPARE(altComboText(u"↑"_s, false), u"Alt+↑"_s);
     }
 };
 
