@@ -289,6 +289,7 @@ InboxComposer::InboxComposer(ConvController *controller, ServerClock *clock, boo
     actions->addWidget(m_cannedSpinner);
     auto *keys = new KitText(tr("打 / 快速插入 · Enter 送出 · Shift+Enter 換行"), textStyle(TextRole::bodySmall), m_box);
     keys->setMaxLines(1);
+    keys->setToolTip(plainToolTip(keys->text())); // narrow windows cut it short: the whole on hover
     keys->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
     actions->addWidget(keys, 1);
     m_send = new ComposerSendButton(m_box);

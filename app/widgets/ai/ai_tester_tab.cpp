@@ -320,8 +320,14 @@ QWidget *AiTesterTab::emptyView()
         connect(chipButton, &QPushButton::clicked, this, [this, q] { send(q); }, Qt::QueuedConnection);
         l->addWidget(chipButton, 0, Qt::AlignHCenter);
     }
+    // Centred by stretches beside it rather than by alignment: an aligned column is measured at
+    // one width and laid out at another, and its wrapped text then runs into the lines above.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(col, 100);
+    centred->addStretch(1);
     outer->addStretch(1);
-    outer->addWidget(col, 0, Qt::AlignHCenter);
+    outer->addLayout(centred);
     outer->addStretch(1);
     return page;
 }

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace tovalia {
@@ -195,7 +196,8 @@ void BroadcastLinePreview::rebuild()
     for (int i = 0; i < shown.size(); ++i) {
         auto *row = new QWidget;
         auto *h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 24, 0);
+        // The room LINE leaves right of a bubble (24 px) is given only where there is room for it.
+        h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(6);
         auto *avatarColumn = new QWidget;
         avatarColumn->setFixedWidth(34);
@@ -221,6 +223,7 @@ void BroadcastLinePreview::rebuild()
         bubbleColumn->addWidget(bubbleOf(shown.at(i)), 0, Qt::AlignLeft);
         h->addWidget(avatarColumn, 0, Qt::AlignTop);
         h->addLayout(bubbleColumn, 1);
+        h->addSpacerItem(new QSpacerItem(24, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
         m_rows->addWidget(row);
     }
     m_rows->addStretch(1);

@@ -160,8 +160,11 @@ void checkPlace(const QWidget *w, QList<LayoutIssue> &issues)
                                                      .arg(g.right() + 1 - reach)};
         return;
     }
+    // A shadow or glow that takes no input may reach past its parent: it is drawing, not content.
+    if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && w->children().isEmpty())
+        return;
     const QRect inside = parent->rect().adjusted(-kSlack, -kSlack, kSlack, kSlack);
-    if (!inside.contains(g))
+    if (!g.isEmpty() && !inside.contains(g))
         issues << LayoutIssue{objectPath(w), QStringLiteral("lies outside its parent: %1,%2 %3×%4 in %5×%6")
                                                  .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
                                                  .arg(parent->width()).arg(parent->height())};
