@@ -264,7 +264,7 @@ InboxComposer::InboxComposer(ConvController *controller, ServerClock *clock, boo
     field->setLineRange(2, 6);
     m_field = field;
     m_field->setFrameShape(QFrame::NoFrame);
-    m_field->setTabChangesFocus(false);
+    m_field->setTabChangesFocus(true); // a tab is not a chat character: Tab moves on
     if (m_drafts)
         m_field->setPlainText(m_drafts->value(m_conversationId));
     m_field->moveCursor(QTextCursor::End);
@@ -694,6 +694,12 @@ bool InboxComposer::onKey(QKeyEvent *event)
                 return true;
             }
         }
+    }
+    if (key == Qt::Key_Tab && (mods & Qt::ControlModifier) && !composition) {
+        // Control+Tab moves on as Tab does (Qt leaves a Tab with Control to the field).
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, mods & Qt::ShiftModifier);
+        QCoreApplication::sendEvent(m_field, &tab);
+        return true;
     }
     if (!isEnterKey(key))
         return false;

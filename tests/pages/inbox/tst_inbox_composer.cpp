@@ -363,6 +363,27 @@ private Q_SLOTS:
         QTRY_COMPARE(sentText(*cloud, kReplies), QStringLiteral("/zz"));
     }
 
+    // Tab and Control+Tab leave the reply box for the next control, as in every other field; a
+    // tab is not a chat character. With the canned-reply menu open, Tab picks instead.
+    void tabLeavesTheReplyBox_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Tab") << int(Qt::NoModifier);
+        QTest::newRow("Control+Tab") << int(Qt::ControlModifier);
+    }
+    void tabLeavesTheReplyBox()
+    {
+        QFETCH(int, modifiers);
+        open();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        type(QStringLiteral("你好"));
+        QVERIFY(composer->field()->hasFocus());
+        QTest::keyClick(composer->field(), Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(composer->field()->toPlainText(), QStringLiteral("你好"));
+        QVERIFY(!composer->field()->hasFocus());
+    }
+
     void insertion()
     {
         seedCanned();
