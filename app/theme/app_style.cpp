@@ -109,8 +109,17 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
     const QRectF r = QRectF(option->rect);
     switch (element) {
     case PE_FrameFocusRect:
+        // An icon button's outline is drawn around it here (Qt asks for it 3 px inside the button);
+        // other buttons draw their own.
+        if (qobject_cast<const QToolButton *>(widget) && keyboardFocus(option->state)) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            strokeRounded(painter, r.adjusted(-2, -2, 2, 2), 9, k.focusRing, 2);
+            painter->restore();
+            return;
+        }
         if (qobject_cast<const QAbstractButton *>(widget))
-            return; // buttons draw their own focus outline
+            return;
         break;
     case PE_PanelButtonTool: {
         painter->save();
@@ -200,6 +209,11 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
             painter->setBrush(c);
             const qreal d = ring.width() * 0.45;
             painter->drawEllipse(QRectF(ring.center().x() - d / 2, ring.center().y() - d / 2, d, d));
+        }
+        if (keyboardFocus(option->state)) {
+            painter->setPen(QPen(k.focusRing, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawEllipse(r.adjusted(0, 0, 0, 0));
         }
         painter->restore();
         return;

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 #include <memory>
@@ -119,6 +120,11 @@ CloseConversationDialog::CloseConversationDialog(bool manual, const QString &nam
         column->addWidget(row);
     }
     m_choices->button(0)->setChecked(true);
+    // The dialog opens with its first choice focused, and shows it: keys go on from there.
+    QTimer::singleShot(0, m_choices->button(0), [button = m_choices->button(0)] {
+        button->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        button->setFocus(Qt::TabFocusReason);
+    });
 
     auto *noteLabel = new QLabel(tr("備註（選填）"), body);
     noteLabel->setFont(appFont(TextRole::labelMedium));

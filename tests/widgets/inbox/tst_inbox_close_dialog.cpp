@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QApplication>
 #include <QtTest>
 
 using namespace tovalia;
@@ -84,6 +86,21 @@ private Q_SLOTS:
         QVERIFY(o.results[0]);
         QCOMPARE(patchOf(*o.results[0]), QByteArray(R"({"status":"closed","resolution":"booked"})"));
         QTRY_VERIFY(!o.dialog);
+    }
+
+    // The dialog opens with its first choice focused as by the keyboard, so its ring shows and
+    // the arrows and Tab go on from there; the × shows a ring when Tab reaches it.
+    void opensWithVisibleFocus()
+    {
+        Opened o(false, QStringLiteral("陳小姐"));
+        QVERIFY(QTest::qWaitForWindowActive(o.dialog));
+        QTRY_COMPARE(QApplication::focusWidget(), o.dialog->choices()->button(0));
+        QVERIFY(o.dialog->testAttribute(Qt::WA_KeyboardFocusChange));
+        QStyleOptionButton option;
+        option.initFrom(o.dialog->choices()->button(0));
+        QVERIFY(option.state & QStyle::State_HasFocus);
+        QVERIFY(option.state & QStyle::State_KeyboardFocusChange);
+        o.dialog->reject();
     }
 
     void manualConversation()
