@@ -259,6 +259,16 @@ QPushButton *AppDialog::defaultButton() const
     return main;
 }
 
+void AppDialog::scrollIntoView(QWidget *widget)
+{
+    QPointer<QWidget> target(widget);
+    // After the pending layout and fit: the widget may only just have been shown.
+    QMetaObject::invokeMethod(this, [this, target] {
+        if (m_scroll && target && m_scroll->widget() && m_scroll->widget()->isAncestorOf(target))
+            m_scroll->ensureWidgetVisible(target, 0, 8);
+    }, Qt::QueuedConnection);
+}
+
 void AppDialog::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -272,9 +282,11 @@ void AppDialog::keyPressEvent(QKeyEvent *event)
     // itself, when an input method composes in it and when a list of its own is open; a held key
     // presses nothing more than once.
     event->accept();
+    // Judged by the widget Enter was pressed in, even when its handling has moved the focus on.
+    QWidget *pressedIn = m_composition->takeEnterTarget();
     if (event->isAutoRepeat() || QApplication::activePopupWidget())
         return;
-    QWidget *focus = focusWidget();
+    QWidget *focus = pressedIn && isAncestorOf(pressedIn) ? pressedIn : focusWidget();
     if (focus && (m_composition->isComposing(focus) || ownsEnter(focus)))
         return;
     // A focused button is what Enter presses; otherwise the default one. A busy or disabled

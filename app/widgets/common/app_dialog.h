@@ -49,6 +49,9 @@ public:
     // else the footer's main action, its last shown push button that is not a text button.
     // None when the footer holds only text buttons (a picker's 「取消」).
     QPushButton *defaultButton() const;
+    // Scrolls the body so that `widget` (in the content) shows, once the dialog has been laid out
+    // again: an error that appears below the fold.
+    void scrollIntoView(QWidget *widget);
 
 protected:
     // The tallest the dialog may be over a window (or screen) `windowHeight` high.

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPlainTextEdit>
@@ -77,6 +78,13 @@ void CompositionWatch::watch(QWidget *widget)
 
 bool CompositionWatch::isComposing(const QWidget *widget) const { return widget && m_composing == widget; }
 
+QWidget *CompositionWatch::takeEnterTarget()
+{
+    QWidget *target = m_enterPressedIn;
+    m_enterPressedIn = nullptr;
+    return target;
+}
+
 bool CompositionWatch::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -92,6 +100,12 @@ bool CompositionWatch::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Hide:
         if (m_composing == watched)
             m_composing = nullptr;
+        break;
+    case QEvent::KeyPress:
+        // The widget Enter was pressed in, before its own handling may move the focus on.
+        if (const int key = static_cast<QKeyEvent *>(event)->key(); (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                                                                   watched->isWidgetType())
+            m_enterPressedIn = static_cast<QWidget *>(watched);
         break;
     default:
         break;

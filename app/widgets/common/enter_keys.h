@@ -30,6 +30,9 @@ public:
     void watch(QWidget *widget);
     // True while an input method composes text in `widget`.
     bool isComposing(const QWidget *widget) const;
+    // The watched widget the last Enter was pressed in (once): the focus may have moved on while
+    // that widget handled it (a field whose Enter goes to the next one).
+    QWidget *takeEnterTarget();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -37,6 +40,7 @@ protected:
 private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_composing;
+    QPointer<QWidget> m_enterPressedIn;
 };
 
 } // namespace tovalia

@@ -234,6 +234,8 @@ void CannedReplyEditor::setError(std::optional<QString> error)
     m_error = std::move(error);
     m_errorBox->setMessage(m_error.value_or(QString()));
     m_errorBox->setVisible(m_error.has_value());
+    if (m_error)
+        scrollIntoView(m_errorBox);
 }
 
 void CannedReplyEditor::setSaving(bool saving)

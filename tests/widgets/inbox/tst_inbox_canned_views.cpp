@@ -216,6 +216,36 @@ private Q_SLOTS:
         QCOMPARE(cloud->count(kCreate), 0);
     }
 
+    // Enter in the title moves to the next field and saves nothing; a form error shown after a
+    // save is scrolled into view in a dialog too short for the whole form.
+    void enterInTitleMovesOnAndErrorShows()
+    {
+        seedFour();
+        await(ctl->load());
+        cloud->clearRequests();
+        std::optional<bool> result;
+        CannedReplyEditor *editor = openEditor(std::nullopt, &result);
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        editor->titleField()->setFocus();
+        editor->titleField()->setText(QStringLiteral("停車"));
+        QTest::keyClick(editor->titleField(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->shortcutField()));
+        QVERIFY(!editor->error());
+        QCOMPARE(cloud->count(kCreate), 0);
+
+        window->resize(1200, 420); // the form scrolls
+        editor->close();
+        editor = openEditor(std::nullopt, &result);
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        editor->saveButton()->click();
+        QVERIFY(editor->error());
+        auto *scroll = editor->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        auto *callout = editor->findChild<Callout *>();
+        QVERIFY(callout && callout->isVisible());
+        QTRY_VERIFY(scroll->viewport()->rect().contains(callout->mapTo(scroll->viewport(), callout->rect().center())));
+    }
+
     void saveConflictThenSuccess()
     {
         std::optional<bool> result;
