@@ -672,6 +672,7 @@ KbUploadDialog::KbUploadDialog(KbStore *kb, const QStringList &files, QWidget *p
     footer->addWidget(m_doneText);
     m_main = filledButton(QString());
     m_main->setObjectName(u"uploadMain"_s);
+    m_main->setDefault(true); // Enter starts, retries or, when all is done, presses "完成"
     connect(m_main, &QPushButton::clicked, this, [this] {
         if (pendingCount() > 0)
             start();
@@ -863,6 +864,9 @@ QCoro::Task<void> KbUploadDialog::run()
         co_return;
     m_uploading = false;
     rebuildRows();
+    // The button lost the focus while it was disabled; it has it back for the next Enter.
+    if (isActiveWindow())
+        m_main->setFocus(Qt::OtherFocusReason);
 }
 
 void KbUploadDialog::requestClose()

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QApplication>
 #include <QtTest>
 
 using namespace tovalia;
@@ -255,6 +256,25 @@ private Q_SLOTS:
         QCOMPARE(dialog.items()[0].state, UpState::done);
         QCOMPARE(kb->docs().size(), 1); // the store shows it at once
         QCOMPARE(kb->docs()[0].title, "菜單 2024");
+    }
+
+    // The upload started by the main button (which is disabled meanwhile) leaves Enter to press
+    // "完成" when it is over.
+    void enterPressesDoneAfterTheUpload()
+    {
+        QTemporaryDir dir;
+        KbUploadDialog dialog(kb.get(), {writeFile(dir, "a.txt", "營業時間")}, window.get());
+        QList<QList<KbDoc>> results;
+        connect(&dialog, &KbUploadDialog::finishedWith, this, [&results](const QList<KbDoc> &d) { results << d; });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.mainButton()->setFocus();
+        QTest::keyClick(dialog.mainButton(), Qt::Key_Return);
+        QVERIFY(dialog.isUploading());
+        QTRY_VERIFY(!dialog.isUploading());
+        QCOMPARE(dialog.mainButton()->text(), "完成");
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Return);
+        QCOMPARE(results.size(), 1);
     }
 
     void failedItemDoesNotStopTheRun()
