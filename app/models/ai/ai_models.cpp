@@ -279,6 +279,8 @@ QString AiMiss::reasonLabel(const QString &reason)
         return tr("回覆逾時");
     if (reason == "error"_L1)
         return tr("發生錯誤");
+    if (reason == "quota"_L1)
+        return tr("額度用完");
     if (reason.isEmpty())
         return tr("其他");
     return reason;

@@ -72,12 +72,14 @@ QString reasonTip(const QString &reason)
         return QCoreApplication::translate("AiMissesTab", "AI 回覆逾時，顧客收到預設訊息");
     if (reason == QLatin1String("error"))
         return QCoreApplication::translate("AiMissesTab", "AI 服務發生錯誤，顧客收到預設訊息");
+    if (reason == QLatin1String("quota"))
+        return QCoreApplication::translate("AiMissesTab", "AI 額度用完，顧客收到預設訊息");
     return {};
 }
 
 bool reasonIsFailure(const QString &reason)
 {
-    return reason == QLatin1String("error") || reason == QLatin1String("timeout");
+    return reason == QLatin1String("error") || reason == QLatin1String("timeout") || reason == QLatin1String("quota");
 }
 
 QString answerHint()

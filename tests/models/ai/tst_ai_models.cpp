@@ -173,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(AiMiss::reasonLabel("timeout"), "回覆逾時");
         QCOMPARE(AiMiss::reasonLabel("error"), "發生錯誤");
         QCOMPARE(AiMiss::reasonLabel(""), "其他");
-        QCOMPARE(AiMiss::reasonLabel("quota"), "quota");
+        QCOMPARE(AiMiss::reasonLabel("quota"), "額度用完"); // the AI's quota ran out: said in words
+        QCOMPARE(AiMiss::reasonLabel("rate_limited"), "rate_limited"); // a code we do not know: as it is
     }
 
     void providerKeys()
