@@ -176,6 +176,13 @@ Json DemoShop::currentStatus() const
     addInt(s["inbox"], "unread", m_handoffs);
     addInt(s["inbox"], "manual_open", m_handoffs);
     addInt(s, "inbox_pending", m_handoffs);
+    if (ai) {
+        // The badge counts what the questions list holds.
+        qint64 open = 0;
+        for (const Json &miss : ai->misses())
+            open += miss.value("status", std::string()) == "open";
+        s["ai_misses_open"] = open;
+    }
     return s;
 }
 
@@ -240,12 +247,12 @@ DemoService::DemoService()
                                    {"title", ""},
                                    {"body", "李小姐：請問今天有營業嗎？"},
                                    {"created_at", now - 2 * 3600}});
-    serveDemoAi(m_main->cloud);
+    m_main->ai = serveDemoAi(m_main->cloud);
     const test::FakeSettingsService *mainSettings = serveDemoMainSettings(m_main->cloud);
     serveDemoBranchSettings(m_branch->cloud);
     serveDemoPlainSettings(m_yoga->cloud, QStringLiteral("晴天瑜珈"));
-    serveDemoBranchAi(m_branch->cloud);
-    serveDemoOlderAi(m_yoga->cloud);
+    m_branch->ai = serveDemoBranchAi(m_branch->cloud);
+    m_yoga->ai = serveDemoOlderAi(m_yoga->cloud);
     m_yoga->status["version"] = kDemoOlderVersion;
     serveOffline(m_offline);
     DemoInbox::serve(m_main->cloud);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "fake_account_server.h"
+#include "fake_ai_service.h"
 #include "fake_cloud_service.h"
 
+#include <QPointer>
 #include <QSet>
 #include <array>
 #include <functional>
@@ -36,6 +38,8 @@ public:
 
     test::FakeCloudService cloud;
     Json status; // the figures before any event
+    // The shop's AI service, whose open questions the status counts (none: the figure in `status`).
+    QPointer<test::FakeAiService> ai;
 
     // The status reply members as of now.
     Json currentStatus() const;

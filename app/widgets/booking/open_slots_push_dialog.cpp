@@ -933,8 +933,8 @@ void OpenSlotsPushDialog::refreshLayout()
     auto *columns = static_cast<QBoxLayout *>(m_columns->layout());
     columns->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     columns->setSpacing(wide ? 24 : 22);
-    if (wide)
-        m_previewArea->setFixedWidth(kPreviewWidth);
+    if (wide) // 320 px, or what the chat preview's 250 px card needs with its phone frame around it
+        m_previewArea->setFixedWidth(std::max(kPreviewWidth, m_preview->minimumSizeHint().width()));
     else {
         m_previewArea->setMinimumWidth(0);
         m_previewArea->setMaximumWidth(QWIDGETSIZE_MAX);
