@@ -1,5 +1,6 @@
 // Behaviour of the UI kit: meters, badges, pills, avatars and their pictures, placeholders, the
 // dialog frame, the page header inside and outside the shell, and opening web addresses.
+#include "layout_check.h"
 #include "core/api_exception.h"
 #include "core/platform_services.h"
 #include "fake_cloud_service.h"
@@ -745,6 +746,39 @@ private Q_SLOTS:
         header->setIcon(lineIcon(Icon::settings));
         QVERIFY(header->chip()->isVisibleTo(header));
         QCOMPARE(header->chip()->tint().solid, currentTokens().groupColor(u"overview"_s).solid);
+    }
+
+    // Rearranged for a new width, the header keeps an action its owner hid hidden (a spinner
+    // while nothing loads) and shows the others; a subtitle that wraps at the narrower width
+    // makes the header taller instead of running under what follows.
+    void pageHeaderAcrossWidths()
+    {
+        QWidget window;
+        auto *v = new QVBoxLayout(&window);
+        v->setContentsMargins(0, 0, 0, 0);
+        auto *header = new PageHeader(u"預約日曆"_s);
+        header->setSubtitle(u"顧客在 LINE 與店家建立的預約，依週或依人員／資源檢視。"_s);
+        QPushButton *spinner = outlinedButton(u"載入中"_s);
+        QPushButton *create = filledButton(u"新增預約"_s);
+        header->setActions({spinner, create});
+        v->addWidget(header);
+        v->addWidget(new KitText(u"內容"_s), 1);
+        window.resize(1200, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        spinner->hide();
+        for (const int width : {560, 420, 1200, 430}) {
+            window.resize(width, 700);
+            QTRY_COMPARE(header->width(), width);
+            QVERIFY2(!spinner->isVisible(), qPrintable(QString::number(width)));
+            QVERIFY(create->isVisible());
+            const QList<LayoutIssue> issues = layoutIssues(&window);
+            QVERIFY2(issues.isEmpty(), qPrintable(QString::number(width) + u": "_s + (issues.isEmpty() ? QString() : issues.first().path + u" "_s + issues.first().what)));
+        }
+        spinner->show();
+        window.resize(1200, 700);
+        QTRY_COMPARE(header->width(), 1200);
+        QVERIFY(spinner->isVisible());
     }
 
     void pageHeaderInBodyHasNoPadding()
