@@ -433,7 +433,15 @@ QCoro::Task<void> AiPromptTab::saveText(QString text, QString message)
         showAiSnack(this, tr("儲存失敗：") + aiErrText(failure), std::nullopt, true);
     } else {
         m_server = saved->systemPrompt;
-        setEditorText(*m_server);
+        // The text saved is the text shown: the caret stays where the user left it. Only a text
+        // the service changed is put in again, the caret kept at its place as far as it goes.
+        if (m_editor->toPlainText() != *m_server) {
+            const int caret = m_editor->textCursor().position();
+            setEditorText(*m_server);
+            QTextCursor cursor = m_editor->textCursor();
+            cursor.setPosition(std::min(caret, int(m_server->size())));
+            m_editor->setTextCursor(cursor);
+        }
         m_restoredDraft = false;
         showAiSnack(this, message, ToastHost::Action{tr("去測試"), [self] {
                                                          if (self && self->m_onOpenTester)

@@ -123,8 +123,12 @@ private Q_SLOTS:
         QVERIFY(tab->isDirty());
         // The key cap of this platform: "⌘S" on macOS, "Ctrl+S" elsewhere.
         QCOMPARE(tab->statusText(), QStringLiteral("已使用 {店名}・") + shortcutComboText(QStringLiteral("S")) + QStringLiteral(" 儲存"));
+        QTextCursor caret = tab->editor()->textCursor();
+        caret.setPosition(3); // after "你是{"
+        tab->editor()->setTextCursor(caret);
         tab->save();
         QTRY_VERIFY(!tab->isSaving());
+        QCOMPARE(tab->editor()->textCursor().position(), 3); // saving leaves the caret where it was
         const Json body = cloud->requestsFor("PUT /v1/settings").value(0).json.value_or(Json());
         QCOMPARE(dumpJson(body), dumpJson(Json{{"ai", {{"system_prompt", "你是{店名}的客服。"}}}}));
         QCOMPARE(snack(), "系統風格指令已儲存，新的對話會立即套用");
