@@ -18,25 +18,26 @@
 #include <QTranslator>
 
 namespace tovalia {
-namespace {
-
-void installLocale()
+bool installConsoleLocale()
 {
     // The console speaks Traditional Chinese; Qt's own dialogs follow it where translations exist.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+    const QLocale taiwan(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
+    QLocale::setDefault(taiwan);
+    // Qt's files are named by language and country ("qtbase_zh_TW.qm"): asked by that name first,
+    // as the script-qualified names the locale would try are not among them.
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto *qt = new QTranslator(QCoreApplication::instance());
-    if (qt->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qt->load(QStringLiteral("qtbase_zh_TW"), dir) || qt->load(taiwan, QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
         QCoreApplication::installTranslator(qt);
-    else
-        delete qt;
+        return true;
+    }
+    delete qt;
+    return false;
 }
-
-} // namespace
 
 void startConsole(QMainWindow *window, const PlatformServices &services, QNetworkAccessManager *nam)
 {
-    installLocale();
+    installConsoleLocale();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tovalia"));
     // Process-wide services the screens reach: the theme that follows the system appearance,
     // the browser opener, preferences, the host's updater and the notification and push channels.

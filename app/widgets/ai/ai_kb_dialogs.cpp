@@ -24,6 +24,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QDir>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -177,6 +179,9 @@ void pickKbFiles(QWidget *context, KbFilesCallback done)
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, tr("上傳"));
+    // Where documents are kept, not wherever the console was started from.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog->setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
     QStringList patterns;
     for (const KbFileType::Row &row : KbFileType::table())
         patterns << u"*."_s + row.ext;
