@@ -60,7 +60,14 @@ void showAiSnack(QWidget *context, const QString &message, std::optional<ToastHo
     const bool stays = action.has_value();
     const int duration = stays ? ToastHost::kUntilDismissed : error ? kErrorSnackMs : kSnackMs;
     host->hideToast();
-    host->showToast(message, duration, std::move(action), stays, icon);
+    ToastHost::Toast toast;
+    toast.message = message;
+    toast.durationMs = duration;
+    toast.action = std::move(action);
+    toast.showClose = stays;
+    toast.icon = icon;
+    toast.owner = context; // it speaks of this page: it goes when the user leaves the page
+    host->showToast(toast);
 }
 
 AppDialog *showAiConfirm(QWidget *context, const QString &message, const QString &confirmLabel, const QIcon &icon,

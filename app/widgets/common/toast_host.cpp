@@ -174,6 +174,11 @@ void ToastHost::showToast(const Toast &toast)
     const bool showClose = toast.showClose;
     const std::optional<Icon> &icon = toast.icon;
     m_error = toast.error;
+    if (m_owner)
+        m_owner->removeEventFilter(this);
+    m_owner = toast.owner;
+    if (m_owner)
+        m_owner->installEventFilter(this);
     m_width = std::max(0, toast.width);
     m_widthFrom = toast.widthFrom;
     if (m_error)
@@ -231,6 +236,9 @@ void ToastHost::hideToast()
 {
     m_timer->stop();
     m_showing = false;
+    if (m_owner)
+        m_owner->removeEventFilter(this);
+    m_owner = nullptr;
     hide();
 }
 
@@ -270,6 +278,8 @@ bool ToastHost::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Resize && m_showing)
         place();
+    if (watched == m_owner && event->type() == QEvent::Hide && m_showing)
+        hideToast();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -48,6 +48,9 @@ public:
         // wide as the area allows. Without: at most 640 wide.
         int width = 0;
         int widthFrom = 0;
+        // The page part that raised it: the snack bar goes when that is hidden (the user went to
+        // another page), so it never stands over a page it does not speak of. None: the window's.
+        QWidget *owner = nullptr;
     };
 
     // The nearest host up `widget`'s parent chain (within its window), else its window's host,
@@ -96,6 +99,7 @@ private:
     QTimer *m_timer = nullptr;
     std::function<void()> m_action;
     QString m_actionLabel;
+    QPointer<QWidget> m_owner;
     bool m_showing = false;
     bool m_error = false;
     int m_width = 0;

@@ -191,6 +191,29 @@ private Q_SLOTS:
         QCOMPARE(host->durationMs(), ToastHost::kDefaultDurationMs);
     }
 
+    // A snack raised by a page (one with an action stays until used) goes when the user leaves
+    // that page, instead of standing over the next one; a snack of the window stays.
+    void snackBelongsToItsPage()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        auto *tester = new QWidget(&window);
+        auto *other = new QWidget(&window);
+        other->hide();
+        window.show();
+        showAiSnack(tester, "已儲存", ToastHost::Action{"去測試", [] {}});
+        ToastHost *host = ToastHost::find(&window);
+        QVERIFY(host && host->isShowing());
+        tester->hide(); // another page takes its place
+        other->show();
+        QVERIFY(!host->isShowing());
+
+        showAiSnack(&window, "已儲存", ToastHost::Action{"去測試", [] {}});
+        tester->show();
+        other->hide();
+        QVERIFY(host->isShowing());
+    }
+
     void hoverRow()
     {
         QWidget window;
