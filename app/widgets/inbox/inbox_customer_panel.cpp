@@ -10,6 +10,7 @@
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "models/customer/customer_tag_store.h"
+#include "models/inbox/contact_save.h"
 #include "models/nav_models.h"
 #include "theme/app_theme.h"
 #include "theme/theme_manager.h"
@@ -445,7 +446,7 @@ QCoro::Task<void> InboxCustomerPanel::put(Json body)
         const Json &contact = member(contactReply, "contact");
         if (!contact.is_object())
             co_return;
-        m_contact = Contact::fromJson(contact);
+        m_contact = contactAfterSave(m_contact.value_or(Contact{}), contact);
         rebuild();
         if (sentTags && m_actions.onTags)
             m_actions.onTags(m_contact->tags);

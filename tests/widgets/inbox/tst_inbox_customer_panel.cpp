@@ -192,19 +192,24 @@ private Q_SLOTS:
     void contactOnlyWhenNoRecord()
     {
         connectAs(QStringLiteral("owner"));
-        addContact(kUser, {{"display_name", "阿布"}});
-        open(inputsFor(kUser, contactOf(kUser, QStringLiteral("阿布"), QStringLiteral("02-1234"))));
+        addContact(kUser, {{"display_name", "阿布"}, {"picture_url", "https://p/abu"}});
+        Contact shown = contactOf(kUser, QStringLiteral("阿布"), QStringLiteral("02-1234"));
+        shown.pictureUrl = QStringLiteral("https://p/abu");
+        open(inputsFor(kUser, shown));
         QCOMPARE(cloud->count(kLookup), 1);
         QVERIFY(panel->contactOnly());
         QCOMPARE(panel->shownName(), QStringLiteral("阿布"));
         QCOMPARE(panel->phoneField()->text(), QStringLiteral("02-1234"));
         QVERIFY(!panel->showsPast());
 
+        // The save's reply carries no name and no picture: the panel keeps showing both.
         focusAndLeave(panel->phoneField(), [this] { typeInto(panel->phoneField(), QStringLiteral("0912-345-678")); });
         QTRY_COMPARE(cloud->count(kContactPut), 1);
         QCOMPARE(bodyOf(cloud->requestsFor(kContactPut).first()), QByteArray(R"({"phone":"0912-345-678"})"));
         QTRY_COMPARE(panel->contact()->phone, QStringLiteral("0912-345-678"));
         QTRY_COMPARE(panel->saved(), std::optional<QString>(QStringLiteral("phone")));
+        QCOMPARE(panel->shownName(), QStringLiteral("阿布"));
+        QCOMPARE(panel->contact()->pictureUrl, QStringLiteral("https://p/abu"));
         QVERIFY(appliedTags.isEmpty());
     }
 
