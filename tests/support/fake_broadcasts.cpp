@@ -29,6 +29,8 @@ FakeBroadcasts::FakeBroadcasts(FakeCloudService &cloud) : QObject(&cloud), m_clo
         m_created[id] = Created{id, body};
         m_cloud.on(QStringLiteral("POST /v1/broadcasts/%1/send").arg(id),
                    [this, id](const RecordedRequest &req) { return send(id, req); });
+        m_cloud.on(QStringLiteral("PUT /v1/broadcasts/%1").arg(id),
+                   [this, id](const RecordedRequest &req) { return update(id, req); });
         Json b = Json::object();
         b["id"] = id;
         b["title"] = member(body, "title");
@@ -45,6 +47,21 @@ qint64 FakeBroadcasts::count(const Json &segment) const
         return countOf(segment);
     const auto it = counts.find(dumpJson(segment));
     return it == counts.end() ? defaultCount : it->second;
+}
+
+FakeReply FakeBroadcasts::update(qint64 id, const RecordedRequest &r)
+{
+    if (!m_cloud.tokenAccepted(r))
+        return unauthorized();
+    Created &created = m_created[id];
+    if (created.status != QStringLiteral("draft"))
+        return FakeReply::error(409, QStringLiteral("not_draft"), QStringLiteral("這則群發已經送出，不能再修改"));
+    created.body = r.json ? *r.json : Json::object();
+    Json b = Json::object();
+    b["id"] = id;
+    b["title"] = member(created.body, "title");
+    b["status"] = "draft";
+    return FakeReply::ok({{"broadcast", b}});
 }
 
 FakeReply FakeBroadcasts::send(qint64 id, const RecordedRequest &r)

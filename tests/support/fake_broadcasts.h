@@ -1,5 +1,6 @@
 // The broadcast routes of a shop's cloud service in memory: the audience count of a segment, new
-// broadcasts (ids ascend, bodies kept) and their send with a LINE quota check. One-shot failures
+// broadcasts (ids ascend, bodies kept), their change while still a draft (one already sending or
+// scheduled is refused 409 "not_draft") and their send with a LINE quota check. One-shot failures
 // are scripted on the cloud service (`cloud.script("POST /v1/broadcasts/1/send", reply)`).
 #pragma once
 
@@ -46,6 +47,7 @@ public:
 private:
     explicit FakeBroadcasts(FakeCloudService &cloud);
     qint64 count(const Json &segment) const;
+    FakeReply update(qint64 id, const RecordedRequest &r);
     FakeReply send(qint64 id, const RecordedRequest &r);
 
     FakeCloudService &m_cloud;

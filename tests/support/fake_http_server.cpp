@@ -100,6 +100,18 @@ FakeReply FakeReply::heldUntil(const QString &name) const
     return r;
 }
 
+FakeReply FakeReply::afterWorkDone() const
+{
+    FakeReply r = *this;
+    r.afterWork = true;
+    return r;
+}
+
+FakeReply FakeReply::answerLost()
+{
+    return raw("<html><body>504 Gateway Time-out</body></html>", 504).afterWorkDone();
+}
+
 QueryPairs decodeFormQuery(const QByteArray &raw)
 {
     QueryPairs out;
@@ -187,6 +199,11 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     if (script != m_scripts.end() && !script->empty()) {
         reply = script->front();
         script->pop_front();
+        if (reply.afterWork)
+            if (auto h = m_handlers.constFind(route); h != m_handlers.constEnd()) {
+                const FakeHandler handler = *h; // a copy, as below
+                handler(rec);
+            }
     } else if (auto h = m_handlers.constFind(route); h != m_handlers.constEnd()) {
         // A copy: a handler may add routes, and the table may move its entries while it runs.
         const FakeHandler handler = *h;

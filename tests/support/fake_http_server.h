@@ -42,6 +42,7 @@ struct FakeReply {
     int delayMs = 0;
     bool neverAnswer = false;
     QString gate; // held until the server's release(gate)
+    bool afterWork = false; // the route's handler runs first; its answer is replaced by this one
 
     static FakeReply json(const Json &v, int status = 200);
     static FakeReply raw(QByteArray body, int status, QByteArray contentType = "text/html");
@@ -51,6 +52,13 @@ struct FakeReply {
     FakeReply after(int ms) const;
     // Held until the test calls release(gate) on the server: an order of events without a clock.
     FakeReply heldUntil(const QString &gate) const;
+    // Scripted on a route: its handler still runs (the service does the work), but the console
+    // gets this reply instead of the handler's.
+    FakeReply afterWorkDone() const;
+    // The service did the work and its answer was lost on the way back: a gateway that gave up
+    // waiting answers 504 without a body the console can read (a NetworkException for the
+    // console, as when its own deadline passes after the service stored the change).
+    static FakeReply answerLost();
 };
 
 using FakeHandler = std::function<FakeReply(const RecordedRequest &)>;

@@ -230,7 +230,12 @@ FakeReply FakeInboxStore::list(const RecordedRequest &r) const
 FakeReply FakeInboxStore::detail(qint64 id) const
 {
     const Entry &e = m_conversations.at(id);
-    const Json contact = m_contacts.value(jsonString(member(e.conversation, "line_user_id")), Json::object());
+    Json contact = m_contacts.value(jsonString(member(e.conversation, "line_user_id")), Json::object());
+    // A stored contact shows the LINE profile (the conversation's name and picture) where it has none.
+    if (contact.is_object() && !contact.empty())
+        for (const char *key : {"display_name", "picture_url"})
+            if (!contact.contains(key))
+                contact[key] = member(e.conversation, key);
     return FakeReply::ok(
         {{"conversation", e.conversation}, {"contact", contact}, {"bookings", e.bookings}, {"server_time", now()}});
 }
@@ -343,7 +348,12 @@ FakeReply FakeInboxStore::putContact(const QString &lineUserId, const RecordedRe
                 e.conversation[key] = contact[key];
         touch(e);
     }
-    return FakeReply::ok({{"contact", contact}});
+    // The saved contact as the service answers it for a friend without a customer record: the
+    // LINE profile (name, picture) is not part of it.
+    Json saved = contact;
+    saved.erase("display_name");
+    saved.erase("picture_url");
+    return FakeReply::ok({{"contact", saved}});
 }
 
 } // namespace tovalia::test

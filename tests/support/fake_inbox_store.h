@@ -32,7 +32,9 @@ public:
     // A customer writes: an incoming message, one more unread, the preview updated and a reply
     // window of `windowSecs` (none when 0).
     qint64 receive(qint64 conversationId, const QString &text, int windowSecs = 30, Json extra = Json::object());
-    // The contact of a LINE user (the detail's "contact"; none gives the reply an empty object).
+    // The contact of a LINE user (the detail's "contact", with the conversation's name and picture
+    // where it has none; no contact gives the detail an empty object). A contact save answers it
+    // without the name and the picture.
     void setContact(const QString &lineUserId, Json contact);
     void setBookings(qint64 conversationId, Json bookings);
 

@@ -6,10 +6,13 @@
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/ai/ai_kb_dialogs.h"
+#include "widgets/ai/ai_settings_form.h"
+#include "widgets/ai/ai_settings_tab.h"
 #include "models/ai/ai_stores.h"
 #include "widgets/ai/ai_tester_tab.h"
 #include "workspace_json.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 using namespace tovalia;
@@ -55,6 +58,42 @@ private Q_SLOTS:
         QVERIFY(settings.settings());
         QVERIFY(settings.settings()->systemPrompt.startsWith(QStringLiteral("你是「小島咖啡」的 LINE 客服")));
         QCOMPARE(settings.shopName(), "小島咖啡");
+    }
+
+    // The shop's section keeps a custom backup order under the default fallback and names only
+    // the OpenAI model: the form opens clean on it, and "還原" leaves it clean.
+    void settingsFormOpensClean()
+    {
+        AiSettingsStore store(api.get());
+        KbStore kb(api.get());
+        AiSettingsTab tab(api.get(), &store, &kb, AiHeaderBuilder());
+        tab.resize(1200, 900);
+        tab.show();
+        QVERIFY(waitUntil([&] { return tab.form() && kb.loaded() && tab.providers()->loaded(); }));
+        AiSettingsForm *form = tab.form();
+        QVERIFY(!form->isDirty());
+        QVERIFY(!form->saveBarShown());
+
+        form->setLimitText("12000");
+        QVERIFY(form->saveBarShown());
+        QPushButton *revert = nullptr;
+        for (auto *b : tab.findChildren<QPushButton *>()) // the bar floats over the tab
+            if (b->text() == "還原")
+                revert = b;
+        QVERIFY(revert);
+        revert->click();
+        QVERIFY(!form->isDirty());
+        QVERIFY(!form->saveBarShown());
+
+        // A save of another change writes the order back as it was and leaves the form clean.
+        form->setLimitText("12000");
+        await(form->save());
+        const Json sent = cloud->requestsFor("PUT /v1/settings").last().json.value_or(Json())["ai"];
+        QCOMPARE(sent["fallback"], "workers_ai");
+        QCOMPARE(dumpJson(sent["chain"]), R"(["openai:gpt-4.1-mini"])");
+        QCOMPARE(sent["daily_neuron_limit"], 12000);
+        QVERIFY(!form->isDirty());
+        QVERIFY(!form->saveBarShown());
     }
 
     void testerReplies_data()

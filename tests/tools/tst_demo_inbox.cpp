@@ -141,6 +141,39 @@ private Q_SLOTS:
         reply->deleteLater();
     }
 
+    // The new friend has a picture and no customer record: a save of his phone answers with the
+    // contact as the service holds it, without the LINE name and picture, which the detail shows.
+    void newFriendContactSave()
+    {
+        QVERIFY(service->start());
+        demo::DemoShop *shop = service->shop(QStringLiteral("ws-demo-1"));
+        const qint64 id = DemoInbox::kNewFriendConversation;
+        QTRY_VERIFY(!jsonString(inbox->store()->conversation(id)["picture_url"]).isEmpty());
+        const QString picture = jsonString(inbox->store()->conversation(id)["picture_url"]);
+        const QString user = jsonString(inbox->store()->conversation(id)["line_user_id"]);
+        QNetworkAccessManager nam;
+        const auto call = [&](const QByteArray &method, const QString &path, const QByteArray &body = {}) {
+            QNetworkRequest request(QUrl(shop->cloud.baseUrl().toString() + path));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            QNetworkReply *reply = nam.sendCustomRequest(request, method, body);
+            QSignalSpy finished(reply, &QNetworkReply::finished);
+            if (!reply->isFinished())
+                finished.wait(10000);
+            const Json json = parseJson(reply->readAll()).value_or(Json());
+            reply->deleteLater();
+            return json;
+        };
+        const Json saved = member(call("PUT", QStringLiteral("/v1/contacts/") + user, R"({"phone":"0912-000-111"})"),
+                                  "contact");
+        QCOMPARE(jsonString(member(saved, "phone")), QStringLiteral("0912-000-111"));
+        QVERIFY(!saved.contains("display_name"));
+        QVERIFY(!saved.contains("picture_url"));
+        const Contact shown = ConversationDetail::fromJson(call("GET", QStringLiteral("/v1/conversations/%1").arg(id))).contact;
+        QCOMPARE(shown.displayName, QStringLiteral("新朋友"));
+        QCOMPARE(shown.pictureUrl, picture);
+        QCOMPARE(shown.phone, QStringLiteral("0912-000-111"));
+    }
+
     void listFiltersAndDelta()
     {
         QVERIFY(service->start());

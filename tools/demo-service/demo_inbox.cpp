@@ -34,7 +34,7 @@ DemoInbox::DemoInbox(test::FakeCloudService &cloud)
     m_customer.setSingleShot(true);
     connect(&m_customer, &QTimer::timeout, this, &DemoInbox::customerWrites);
     seed();
-    serveDemoInboxPictures(cloud, *m_store, {kCustomerConversation, 207, 208, 301, 303});
+    serveDemoInboxPictures(cloud, *m_store, {kCustomerConversation, 207, 208, 301, 303, kNewFriendConversation});
     scheduleCustomer();
 }
 
@@ -187,7 +187,7 @@ void DemoInbox::seed()
     finish(209);
 
     // A new follower who has not written yet.
-    conversation(210, "新朋友", {});
+    conversation(kNewFriendConversation, "新朋友", {});
 
     // The customers the hand-over script names (301, 302, …): chatting with the AI so far.
     const char *const names[] = {"林先生", "張太太", "黃同學", "吳小姐", "陳小姐"};

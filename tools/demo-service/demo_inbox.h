@@ -15,6 +15,8 @@ class DemoInbox : public QObject {
 public:
     // The conversation the simulated customer writes in.
     static constexpr qint64 kCustomerConversation = 201;
+    // A new LINE friend with a picture and no customer record: the panel saves to the contact.
+    static constexpr qint64 kNewFriendConversation = 210;
     static constexpr int kReplyWindowSecs = 30;
     static constexpr int kMinGapSecs = 20;
     static constexpr int kMaxGapSecs = 40;

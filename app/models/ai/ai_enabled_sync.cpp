@@ -42,6 +42,15 @@ std::optional<bool> AiEnabledSync::valueFor(const QString &scope)
     return latest->enabled;
 }
 
+SettlingReplyOrder &AiEnabledSync::settingsOrder(const QString &scope)
+{
+    AiEnabledSync &sync = instance();
+    SettlingReplyOrder *&order = sync.m_orders[scope];
+    if (!order)
+        order = new SettlingReplyOrder(&sync);
+    return *order;
+}
+
 std::optional<bool> aiEnabledFromSettings(const Json &reply)
 {
     const Json &settings = member(reply, "settings");

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/settling_reply_order.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -34,6 +36,11 @@ public:
     static void publish(const QString &scope, bool enabled);
     // The flag of the last pair when it belongs to `scope`.
     static std::optional<bool> valueFor(const QString &scope);
+    // The order of the settings replies of `scope`, shared by every holder of the workspace's
+    // settings (switches and settings stores): each takes a ticket as it sends a read or a write
+    // of "/v1/settings" and applies or publishes a reply only when the order accepts it, so a read
+    // sent before a change never brings the old state back. Kept for the process, like the pair.
+    static SettlingReplyOrder &settingsOrder(const QString &scope);
 
 Q_SIGNALS:
     void changed();
@@ -41,6 +48,7 @@ Q_SIGNALS:
 private:
     AiEnabledSync() = default;
     std::optional<Pair> m_latest;
+    QHash<QString, SettlingReplyOrder *> m_orders;
 };
 
 // The "enabled" of a settings reply's "ai" section: none when "settings" is no object; a

@@ -54,6 +54,14 @@ void AiSettingsDraft::apply(const AiSettings &record)
     extLimit = QString::number(record.extDailyTokenLimit);
     priceIn = fmtPrice(record.extPriceIn);
     priceOut = fmtPrice(record.extPriceOut);
+    shown = {provider, model, chainDefault, chain, priceIn, priceOut};
+}
+
+bool AiSettingsDraft::modelAsLoaded() const { return provider == shown.provider && model == shown.model; }
+
+bool AiSettingsDraft::chainAsLoaded() const
+{
+    return modelAsLoaded() && chainDefault == shown.chainDefault && chain == shown.chain;
 }
 
 std::optional<qint64> AiSettingsDraft::limitValue() const { return readInteger(limit); }
@@ -70,6 +78,8 @@ std::optional<QString> AiSettingsDraft::limitError() const
 
 QString AiSettingsDraft::composedModel() const
 {
+    if (modelAsLoaded())
+        return base.model;
     const QString m = model.trimmed();
     if (AiProvider::of(m) != AiProvider::workersAi)
         return m;
@@ -80,7 +90,7 @@ QString AiSettingsDraft::composedModel() const
 
 std::optional<QString> AiSettingsDraft::modelError(const Context &context) const
 {
-    const QString id = composedModel();
+    const QString id = composedModel().trimmed();
     const QString p = AiProvider::of(id);
     const QString bare = AiProvider::idOf(id);
     if (bare.isEmpty())
@@ -93,8 +103,9 @@ std::optional<QString> AiSettingsDraft::modelError(const Context &context) const
         return std::nullopt;
     if (!extSupported(context))
         return tr("需要先把雲端客服更新到 0.6.0");
+    // The whole id: a blank after the prefix ("gemini: x") is a blank in the id the service gets.
     static const QRegularExpression blank(u"\\s"_s);
-    if (bare.contains(blank))
+    if (id.contains(blank))
         return tr("模型 ID 不可包含空白");
     const std::optional<bool> configured = context.keyConfigured ? context.keyConfigured(p) : std::nullopt;
     if (configured && !*configured)
@@ -136,7 +147,8 @@ AiSettings AiSettingsDraft::baseCmp(const Context &context) const
 
 QMap<QString, QString> AiSettingsDraft::draftProviderModels(const Context &context) const
 {
-    return baseCmp(context).providerModelsWith(composedModel());
+    // The loaded model leaves its provider's entry as the record has it.
+    return baseCmp(context).providerModelsWith(composedModel(), modelAsLoaded());
 }
 
 QStringList AiSettingsDraft::shownChain(const Context &context) const
@@ -221,7 +233,11 @@ std::optional<AiSettings> AiSettingsDraft::current(const Context &context) const
     c.dailyNeuronLimit = *limitNow;
     c.alertPercent = alert;
     c.kbContextChars = kbChars;
-    if (chainOn) {
+    if (chainOn && chainAsLoaded()) {
+        c.fallback = base.fallback;
+        c.chain = base.chain;
+        c.providerModels = draftProviderModels(context);
+    } else if (chainOn) {
         c.fallback = chainDefault ? AiProvider::workersAi : u"handoff"_s;
         QStringList trimmed;
         if (!chainDefault)
@@ -234,9 +250,9 @@ std::optional<AiSettings> AiSettingsDraft::current(const Context &context) const
     }
     if (!extLimitError())
         c.extDailyTokenLimit = *extLimitValue();
-    if (!priceError(priceIn))
+    if (priceIn != shown.priceIn && !priceError(priceIn))
         c.extPriceIn = *priceValue(priceIn);
-    if (!priceError(priceOut))
+    if (priceOut != shown.priceOut && !priceError(priceOut))
         c.extPriceOut = *priceValue(priceOut);
     if (groupReply != base.groupReply)
         c.groupReply = groupReply;

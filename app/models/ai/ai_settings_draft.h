@@ -27,7 +27,22 @@ struct AiSettingsDraft {
         std::function<std::optional<bool>(const QString &provider)> keyConfigured;
     };
 
+    // What apply() put into the fields that cannot always show the record's value exactly (a
+    // price with more than four decimals, a model id with blanks around it, a backup order kept
+    // under the default fallback). While a field still holds it, the draft stands for the
+    // record's own value: the form loads clean from any record and saves what it did not touch
+    // unchanged.
+    struct Shown {
+        QString provider;
+        QString model;
+        bool chainDefault = true;
+        QStringList chain;
+        QString priceIn;
+        QString priceOut;
+    };
+
     AiSettings base;
+    Shown shown;
     bool groupReply = false;
     bool groupMentionOnly = true;
     qint64 alert = 80;
@@ -46,10 +61,15 @@ struct AiSettingsDraft {
     // Loads `record` into the base and every draft value.
     void apply(const AiSettings &record);
 
+    // The provider and model text are those apply() put there.
+    bool modelAsLoaded() const;
+    // The backup order is the one apply() put there, and so is the primary model.
+    bool chainAsLoaded() const;
+
     // The limit text without "," and blanks, as an integer; none when it does not read.
     std::optional<qint64> limitValue() const;
     std::optional<QString> limitError() const;
-    // The full model id the draft would save.
+    // The full model id the draft would save: the record's own while the model is as loaded.
     QString composedModel() const;
     std::optional<QString> modelError(const Context &context) const;
     bool groupSupported(const Context &context) const;

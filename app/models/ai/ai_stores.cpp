@@ -98,7 +98,8 @@ int KbStore::activeCount() const
 QCoro::Task<void> KbStore::load()
 {
     QPointer self(this);
-    const quint64 gen = ++m_loadGen;
+    const ReplyOrder::Ticket ticket = m_order.read();
+    m_lastRead = ticket.seq;
     m_loading = true;
     m_error.reset();
     notify();
@@ -112,8 +113,20 @@ QCoro::Task<void> KbStore::load()
     } catch (...) {
         failure = aiErrText(std::current_exception());
     }
-    if (!self || gen != m_loadGen)
-        co_return; // a later load owns the fields now
+    if (!self)
+        co_return;
+    const bool latest = ticket.seq == m_lastRead;
+    if (list ? !m_order.accept(ticket) : !(latest && m_order.isCurrent(ticket))) {
+        // A later reply said more, or a change was sent after this read left (the list may hold
+        // the documents as they were before it). Unless a later read is on its way, the list is
+        // read again once the changes have ended.
+        if (latest && !released())
+            m_order.whenSettled(this, [this] {
+                if (!released())
+                    startDetached(load(), "knowledge list read again");
+            });
+        co_return;
+    }
     if (list) {
         m_docs = list->items;
         m_totalChars = list->totalChars;
@@ -125,6 +138,14 @@ QCoro::Task<void> KbStore::load()
     notify();
 }
 
+bool KbStore::docWriteLanded(qint64 id, quint64 write)
+{
+    if (write <= m_docWritesApplied.value(id, 0))
+        return false; // a later change of this document has already landed
+    m_docWritesApplied.insert(id, write);
+    return true;
+}
+
 QCoro::Task<std::optional<KbDoc>> KbStore::create(QString content, QString title, QString status)
 {
     QPointer self(this);
@@ -132,9 +153,12 @@ QCoro::Task<std::optional<KbDoc>> KbStore::create(QString content, QString title
     body["title"] = title.toStdString();
     body["content"] = content.toStdString();
     body["status"] = status.toStdString();
+    SettlingReplyOrder::Write write(&m_order);
+    const quint64 mine = ++m_docWrites;
     const Json reply = co_await m_api->post(u"/v1/kb"_s, std::move(body));
+    write.accept();
     std::optional<KbDoc> doc = KbDoc::fromResponse(reply);
-    if (self && doc)
+    if (self && doc && docWriteLanded(doc->id, mine))
         upsert(*doc);
     co_return doc;
 }
@@ -142,9 +166,12 @@ QCoro::Task<std::optional<KbDoc>> KbStore::create(QString content, QString title
 QCoro::Task<std::optional<KbDoc>> KbStore::update(qint64 id, Json changes)
 {
     QPointer self(this);
+    SettlingReplyOrder::Write write(&m_order);
+    const quint64 mine = ++m_docWrites;
     const Json reply = co_await m_api->put(u"/v1/kb/"_s + QString::number(id), std::move(changes));
+    write.accept();
     std::optional<KbDoc> doc = KbDoc::fromResponse(reply);
-    if (self && doc)
+    if (self && doc && docWriteLanded(doc->id, mine))
         upsert(*doc);
     co_return doc;
 }
@@ -152,8 +179,11 @@ QCoro::Task<std::optional<KbDoc>> KbStore::update(qint64 id, Json changes)
 QCoro::Task<void> KbStore::deleteDoc(qint64 id)
 {
     QPointer self(this);
+    SettlingReplyOrder::Write write(&m_order);
+    const quint64 mine = ++m_docWrites;
     co_await m_api->deleteResource(u"/v1/kb/"_s + QString::number(id));
-    if (self)
+    write.accept();
+    if (self && docWriteLanded(id, mine))
         remove(id);
 }
 
@@ -495,6 +525,9 @@ QCoro::Task<void> AiSettingsStore::load()
     if (m_loading)
         co_return;
     QPointer self(this);
+    const QString scope = aiScopeOf(m_api);
+    QPointer<SettlingReplyOrder> order = &AiEnabledSync::settingsOrder(scope);
+    const ReplyOrder::Ticket ticket = order->read();
     m_loading = true;
     m_error.reset();
     notify();
@@ -508,15 +541,23 @@ QCoro::Task<void> AiSettingsStore::load()
     }
     if (!self)
         co_return;
-    if (reply)
-        applySettings(*reply);
-    else
+    // A read sent before a change of the section (by any holder of the workspace) may hold the
+    // old values: it is dropped, and the store reads again once the changes have ended.
+    const bool stale = reply && !(order && order->accept(ticket));
+    if (reply && !stale)
+        applySettings(*reply, scope);
+    else if (!reply)
         m_error = failure;
     m_loading = false;
     notify();
+    if (stale && order && !released())
+        order->whenSettled(this, [this] {
+            if (!released())
+                startDetached(load(), "AI settings read again");
+        });
 }
 
-bool AiSettingsStore::applySettings(const Json &reply)
+bool AiSettingsStore::applySettings(const Json &reply, const QString &scope)
 {
     const Json &settings = member(reply, "settings");
     if (!settings.is_object())
@@ -524,29 +565,37 @@ bool AiSettingsStore::applySettings(const Json &reply)
     m_settings = AiSettings::fromJson(member(settings, "ai"));
     const Json &name = member(member(settings, "shop"), "name");
     m_shopName = name.is_string() ? jsonString(name).trimmed() : QString();
-    AiEnabledSync::publish(aiScopeOf(m_api), m_settings->enabled);
+    AiEnabledSync::publish(scope, m_settings->enabled);
     return true;
 }
 
 QCoro::Task<AiSettings> AiSettingsStore::save(Json patch)
 {
     QPointer self(this);
+    const QString scope = aiScopeOf(m_api);
     if (!patch.is_object())
         patch = Json::object();
     Json body = Json::object();
     body["ai"] = patch;
+    SettlingReplyOrder::Write write(&AiEnabledSync::settingsOrder(scope));
     const Json reply = co_await m_api->put(u"/v1/settings"_s, std::move(body));
-    if (!self) {
-        // Nobody holds the record any more; the answer is read for the caller alone.
+    const bool current = write.accept();
+    if (!self || (!current && !m_settings)) {
+        // Nobody holds the record any more (or holds none yet); the answer is read for the caller alone.
         const Json &settings = member(reply, "settings");
         co_return AiSettings::fromJson(settings.is_object() ? member(settings, "ai") : Json());
     }
-    if (!applySettings(reply)) {
+    if (!current) {
+        // A later reply already said more: the caller gets the record as it stands.
+        const AiSettings newer = *m_settings;
+        co_return newer;
+    }
+    if (!applySettings(reply, scope)) {
         Json merged = m_settings.value_or(AiSettings()).toJson();
         for (auto it = patch.begin(); it != patch.end(); ++it)
             merged[it.key()] = it.value();
         m_settings = AiSettings::fromJson(merged);
-        AiEnabledSync::publish(aiScopeOf(m_api), m_settings->enabled);
+        AiEnabledSync::publish(scope, m_settings->enabled);
     }
     m_error.reset();
     notify();

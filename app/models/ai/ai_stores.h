@@ -4,6 +4,7 @@
 // after a successful reply. A released store changes no more listeners.
 #pragma once
 
+#include "core/settling_reply_order.h"
 #include "models/ai/ai_models.h"
 
 #include <QHash>
@@ -61,8 +62,11 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     int activeCount() const;
 
-    // GET "/v1/kb". A reply overtaken by a later load is dropped.
+    // GET "/v1/kb". A reply overtaken by a later load is dropped; so is one sent before a
+    // change (create, update, delete), and the list is then read again once the changes end.
     QCoro::Task<void> load();
+    // The changes merge their document into the list, unless a later change of the same
+    // document has already landed.
     QCoro::Task<std::optional<KbDoc>> create(QString content, QString title, QString status = QStringLiteral("active"));
     // PUT of `changes` (any of "title", "content", "status").
     QCoro::Task<std::optional<KbDoc>> update(qint64 id, Json changes);
@@ -73,12 +77,18 @@ public:
     void remove(qint64 id);
 
 private:
+    // False when a later change of document `id` has landed; else records `write` as landed.
+    bool docWriteLanded(qint64 id, quint64 write);
+
     QList<KbDoc> m_docs;
     qint64 m_totalChars = 0;
     bool m_loading = false;
     bool m_loaded = false;
     std::optional<QString> m_error;
-    quint64 m_loadGen = 0;
+    SettlingReplyOrder m_order;
+    quint64 m_lastRead = 0;
+    quint64 m_docWrites = 0;
+    QHash<qint64, quint64> m_docWritesApplied;
 };
 
 // The number of open questions, for the page's badge.
@@ -183,18 +193,19 @@ public:
     bool loading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
 
-    // GET "/v1/settings"; a call while one runs returns at once. Never throws.
+    // GET "/v1/settings"; a call while one runs returns at once. Never throws. A reply older than
+    // a change of the section (the workspace's settings order) is dropped and read again.
     QCoro::Task<void> load();
-    // PUT "/v1/settings" with {"ai": patch}; the record after the change. Throws the request's
-    // failure before anything changes.
+    // PUT "/v1/settings" with {"ai": patch}; the record after the change (the store's newer one
+    // when a later reply overtook it). Throws the request's failure before anything changes.
     QCoro::Task<AiSettings> save(Json patch);
     QCoro::Task<AiSettings> setEnabled(bool value);
 
     void release() override;
 
 private:
-    // False when the reply holds no settings document.
-    bool applySettings(const Json &reply);
+    // False when the reply holds no settings document. `scope` is the workspace the request went to.
+    bool applySettings(const Json &reply, const QString &scope);
     void onEnabledSync();
 
     std::optional<AiSettings> m_settings;

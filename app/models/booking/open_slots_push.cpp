@@ -263,6 +263,12 @@ QString openSlotsSendFailure(std::exception_ptr failure)
     return tr("傳送失敗：") + reason + tr("（草稿已保留在「群發訊息」）");
 }
 
+bool isServiceRefusal(std::exception_ptr failure)
+{
+    const auto api = refusalOf(failure);
+    return api && api->status < 500 && api->code != u"bad_response"_s;
+}
+
 bool isQuotaExceeded(std::exception_ptr failure)
 {
     const auto api = refusalOf(failure);

@@ -120,6 +120,9 @@ QString openSlotsCreateFailure(std::exception_ptr failure);
 QString openSlotsSendFailure(std::exception_ptr failure);
 // True for a refusal with the code "quota_exceeded".
 bool isQuotaExceeded(std::exception_ptr failure);
+// True when the service answered and refused (an ApiException below status 500 whose body it
+// wrote): it did nothing. Any other failure may come after the service did the work.
+bool isServiceRefusal(std::exception_ptr failure);
 
 // One open_slots message per pick that has times (deduplicated, sorted, the first 10), at most 3.
 QList<BroadcastMessage> buildOpenSlotsMessages(const QDateTime &date, const QList<OpenSlotsPick> &picks,

@@ -55,17 +55,32 @@ QCoro::Task<BroadcastPreview> BroadcastApi::preview(CustomerSegment segment)
     co_return out;
 }
 
-QCoro::Task<Broadcast> BroadcastApi::create(QString title, CustomerSegment segment, QList<BroadcastMessage> messages)
+Json BroadcastApi::body(const QString &title, const CustomerSegment &segment, const QList<BroadcastMessage> &messages)
 {
-    WorkerApi *api = client();
-    Json body = Json::object();
-    body["title"] = toJson(title.trimmed());
-    body["segment"] = segment.toJson();
+    Json out = Json::object();
+    out["title"] = toJson(title.trimmed());
+    out["segment"] = segment.toJson();
     Json list = Json::array();
     for (const BroadcastMessage &m : messages)
         list.push_back(m.toJson());
-    body["messages"] = std::move(list);
-    const Json reply = co_await api->post(u"/v1/broadcasts"_s, std::move(body));
+    out["messages"] = std::move(list);
+    return out;
+}
+
+QCoro::Task<Broadcast> BroadcastApi::create(QString title, CustomerSegment segment, QList<BroadcastMessage> messages)
+{
+    WorkerApi *api = client();
+    Json sent = body(title, segment, messages);
+    const Json reply = co_await api->post(u"/v1/broadcasts"_s, std::move(sent));
+    co_return broadcastOf(reply);
+}
+
+QCoro::Task<Broadcast> BroadcastApi::update(qint64 id, QString title, CustomerSegment segment,
+                                            QList<BroadcastMessage> messages)
+{
+    WorkerApi *api = client();
+    Json sent = body(title, segment, messages);
+    const Json reply = co_await api->put(u"/v1/broadcasts/"_s + QString::number(id), std::move(sent));
     co_return broadcastOf(reply);
 }
 

@@ -38,6 +38,10 @@ public:
     QCoro::Task<BroadcastPreview> preview(CustomerSegment segment);
     // POST "/v1/broadcasts" with the trimmed title, the segment and the messages.
     QCoro::Task<Broadcast> create(QString title, CustomerSegment segment, QList<BroadcastMessage> messages);
+    // PUT "/v1/broadcasts/<id>" with the same body as create.
+    QCoro::Task<Broadcast> update(qint64 id, QString title, CustomerSegment segment, QList<BroadcastMessage> messages);
+    // The body of create and update: the trimmed title, the segment and the messages.
+    static Json body(const QString &title, const CustomerSegment &segment, const QList<BroadcastMessage> &messages);
     // POST "/v1/broadcasts/<id>/send"; "scheduled_at" (whole epoch seconds) and "force" only when
     // given. A refusal "quota_exceeded" may be repeated with force.
     QCoro::Task<BroadcastSent> send(qint64 id, bool force = false, std::optional<QDateTime> scheduledAt = std::nullopt);

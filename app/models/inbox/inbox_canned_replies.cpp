@@ -1,6 +1,7 @@
 #include "models/inbox/inbox_canned_replies.h"
 
 #include "core/api_exception.h"
+#include "core/clock.h"
 #include "core/task_util.h"
 #include "core/worker_api.h"
 #include "models/inbox/inbox_models.h"
@@ -152,13 +153,18 @@ QCoro::Task<void> CannedRepliesController::reloadAfterChange()
     co_await load(true);
 }
 
-QCoro::Task<void> CannedRepliesController::create(CannedReply reply)
+QString CannedRepliesController::newRequestKey() const
+{
+    return m_api ? m_api->newRequestKey() : tovalia::newRequestKey(*SystemClock::instance());
+}
+
+QCoro::Task<void> CannedRepliesController::create(CannedReply reply, QString requestKey)
 {
     QPointer self(this);
     if (!m_api)
         throw NetworkException(trc("雲端客服已不可用"));
     Json body = reply.toJson();
-    body["request_key"] = m_api->newRequestKey().toStdString();
+    body["request_key"] = (requestKey.isEmpty() ? m_api->newRequestKey() : requestKey).toStdString();
     co_await m_api->post(kPath, std::move(body));
     if (!self)
         co_return;

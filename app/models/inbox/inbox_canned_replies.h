@@ -67,9 +67,13 @@ public:
     // GET "/v1/canned-replies". Returns at once while a load runs (even when forced) and, unless
     // forced, once a load has succeeded. Never throws: a failure goes to error().
     QCoro::Task<void> load(bool force = false);
-    // POST with a fresh request key, then a forced load (after a load already running, whose
-    // list may predate the change). The request's failure reaches the caller.
-    QCoro::Task<void> create(CannedReply reply);
+    // POST with `requestKey` (a fresh one when empty), then a forced load (after a load already
+    // running, whose list may predate the change). The request's failure reaches the caller. A
+    // caller that may repeat a create whose answer was lost keeps its key until one succeeds:
+    // the service stores a key's reply once.
+    QCoro::Task<void> create(CannedReply reply, QString requestKey = {});
+    // A fresh request key from the client's clock.
+    QString newRequestKey() const;
     // PUT "/v1/canned-replies/<id>", then a forced load as create does.
     QCoro::Task<void> update(qint64 id, CannedReply reply);
     // DELETE; on success the item leaves the list without a reload.

@@ -182,9 +182,16 @@ QCoro::Task<void> ConvController::refreshDetail()
     if (failure) {
         m_detailError = inboxFailureText(failure);
     } else {
-        m_detail = std::move(detail);
         m_detailError.reset();
-        setConv(m_detail->conversation);
+        if (isStale(detail->conversation)) {
+            // Read before a change whose result is shown already: the contact and the bookings
+            // still hold, the conversation does not.
+            detail->conversation = m_conv;
+            m_detail = std::move(detail);
+        } else {
+            m_detail = std::move(detail);
+            setConv(m_detail->conversation);
+        }
     }
     notify();
 }
@@ -353,6 +360,8 @@ QCoro::Task<void> ConvController::patch(Json fields)
         co_return;
     }
     Conversation c = Conversation::fromJson(object);
+    if (isStale(c))
+        co_return;
     if (!object.contains("tags"))
         c = c.copyWith({.tags = m_conv.tags});
     setConv(c);
@@ -361,7 +370,7 @@ QCoro::Task<void> ConvController::patch(Json fields)
 
 void ConvController::updateFromList(const Conversation &c)
 {
-    if (m_disposed || c.id != m_id || c.version < m_conv.version)
+    if (m_disposed || c.id != m_id || isStale(c))
         return;
     const bool changedNow = msOf(c.lastMessageAt) > msOf(m_conv.lastMessageAt) || c.unread > 0
         || c.lastMessage != m_conv.lastMessage;
@@ -395,6 +404,8 @@ void ConvController::dispose()
     m_pollTimer.stop();
     disconnect(this, &ConvController::changed, nullptr, nullptr);
 }
+
+bool ConvController::isStale(const Conversation &incoming) const { return incoming.version < m_conv.version; }
 
 Conversation ConvController::adopted(const Conversation &incoming) const
 {

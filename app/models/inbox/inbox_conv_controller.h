@@ -89,6 +89,9 @@ private:
     QCoro::Task<void> markRead();
     QCoro::Task<void> post(Message message);
     void setConv(const Conversation &incoming);
+    // A copy of a lower version than the one shown: it was read before a versioned change whose
+    // result is shown already, and adopting it would undo that change.
+    bool isStale(const Conversation &incoming) const;
     // `incoming` with the current name and picture where its own are empty and the staff link kept.
     Conversation adopted(const Conversation &incoming) const;
     void merge(const QList<Message> &fetched);

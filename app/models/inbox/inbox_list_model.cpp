@@ -278,10 +278,21 @@ void ConversationListModel::merge(const QList<Conversation> &changed, const Keep
 {
     if (changed.isEmpty())
         return;
-    // What becomes of each id, in the order the changes came; a later change of an id wins.
+    // What becomes of each id, in the order the changes came; a later change of an id wins unless
+    // its version is lower than one already known (the row's, or an earlier change's): that copy
+    // was read before a newer one and changes nothing, not even the row's membership.
     QHash<qint64, std::optional<Conversation>> outcome;
+    QHash<qint64, qint64> newest; // id → the highest version seen
     QList<qint64> touched;
     for (const Conversation &c : changed) {
+        auto known = newest.find(c.id);
+        if (known == newest.end()) {
+            const auto slot = m_slotOf.constFind(c.id);
+            known = newest.insert(c.id, slot != m_slotOf.constEnd() ? m_slots[size_t(*slot)].conv.version : c.version);
+        }
+        if (c.version < *known)
+            continue;
+        *known = c.version;
         const auto it = outcome.constFind(c.id);
         const bool inList = it != outcome.constEnd() ? it->has_value() : m_slotOf.contains(c.id);
         if (it == outcome.constEnd())

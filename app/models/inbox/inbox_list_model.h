@@ -56,8 +56,9 @@ public:
     // Replaces the whole list (a full load); `list` need not be sorted.
     void setConversations(QList<Conversation> list);
     // Merges changed conversations in their order: one already in the list is replaced in place
-    // when `keep` holds, else removed; a new one joins when `keep` holds. The list stays sorted;
-    // rows that change place are moved, changed rows reported, new rows inserted.
+    // when `keep` holds, else removed; a new one joins when `keep` holds. A change of a lower
+    // version than the row's, or than an earlier change of the same id, is skipped. The list
+    // stays sorted; rows that change place are moved, changed rows reported, new rows inserted.
     void merge(const QList<Conversation> &changed, const Keep &keep);
 
     // The picture of `address` arrived: the rows that show it are reported changed (PictureUrlRole).

@@ -213,7 +213,8 @@ QCoro::Task<void> InboxListState::pollList(bool force)
         co_return;
     }
     m_clock->sync(reply.serverTime);
-    const qint64 next = reply.cursor.value_or(since);
+    // The cursor never moves back: a lower one comes from behind the changes already merged.
+    const qint64 next = std::max(since, reply.cursor.value_or(since));
     if (!reply.items.isEmpty()) {
         for (const Conversation &c : std::as_const(reply.items))
             addTags(c.tags);

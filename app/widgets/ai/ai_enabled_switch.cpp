@@ -114,6 +114,9 @@ QCoro::Task<void> AiEnabledController::load()
         co_return;
     QPointer self(this);
     QPointer<WorkspaceController> ws = m_api->workspaceController();
+    const QString scope = aiScopeOf(ws.data());
+    QPointer<SettlingReplyOrder> order = &AiEnabledSync::settingsOrder(scope);
+    const ReplyOrder::Ticket ticket = order->read();
     m_loading = true;
     std::optional<Json> reply;
     std::optional<QString> failure;
@@ -123,24 +126,31 @@ QCoro::Task<void> AiEnabledController::load()
     } catch (...) {
         failure = aiErrText(std::current_exception());
     }
-    const std::optional<bool> value = reply ? aiEnabledFromSettings(*reply) : std::nullopt;
+    // A read sent before a change of the flag (by any holder of the workspace) says nothing now.
+    const bool current = reply && order && order->accept(ticket);
+    const std::optional<bool> value = current ? aiEnabledFromSettings(*reply) : std::nullopt;
     if (!self) {
         // The owner has gone; what the read learnt still reaches the other holders.
-        if (value && ws)
-            AiEnabledSync::publish(aiScopeOf(ws.data()), *value);
+        if (value)
+            AiEnabledSync::publish(scope, *value);
         co_return;
     }
-    if (reply) {
+    if (current) {
         if (value) {
             m_enabled = value;
-            AiEnabledSync::publish(aiScopeOf(ws.data()), *value);
+            AiEnabledSync::publish(scope, *value);
         }
         m_error.reset();
-    } else {
+    } else if (!reply) {
         m_error = failure;
     }
     m_loading = false;
     notify();
+    if (reply && !current && order && !m_released)
+        order->whenSettled(this, [this] {
+            if (!m_released)
+                startDetached(load(), "AI on/off read again");
+        });
 }
 
 QCoro::Task<void> AiEnabledController::save(bool value)
@@ -149,16 +159,19 @@ QCoro::Task<void> AiEnabledController::save(bool value)
     QPointer<WorkspaceController> ws = m_api ? m_api->workspaceController() : nullptr;
     if (!m_api)
         co_return;
+    const QString scope = aiScopeOf(ws.data());
     Json ai = Json::object();
     ai["enabled"] = value;
     Json body = Json::object();
     body["ai"] = std::move(ai);
+    SettlingReplyOrder::Write write(&AiEnabledSync::settingsOrder(scope));
     const Json reply = co_await m_api->put(u"/v1/settings"_s, std::move(body));
+    if (!write.accept())
+        co_return; // a later reply already said more
     const bool saved = aiEnabledFromSettings(reply).value_or(value);
     if (self)
         m_enabled = saved;
-    if (ws)
-        AiEnabledSync::publish(aiScopeOf(ws.data()), saved);
+    AiEnabledSync::publish(scope, saved);
     if (self)
         notify();
 }

@@ -36,10 +36,11 @@ public:
     bool released() const { return m_released; }
     bool canEdit() const;
 
-    // GET "/v1/settings"; a call while one runs returns at once. Never throws.
+    // GET "/v1/settings"; a call while one runs returns at once. Never throws. A reply older than
+    // a change by any holder of the workspace (its settings order) is dropped and read again.
     QCoro::Task<void> load();
     // PUT "/v1/settings" with {"ai":{"enabled":value}} alone; throws the request's failure
-    // before anything changes.
+    // before anything changes. A reply overtaken by a later one changes nothing.
     QCoro::Task<void> save(bool value);
 
     // Stops listening to the process-wide pair and drops every listener; nothing is notified

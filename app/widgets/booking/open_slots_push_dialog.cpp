@@ -1193,8 +1193,37 @@ QCoro::Task<void> OpenSlotsPushDialog::submit()
     setSending(true);
     setError(std::nullopt);
     const QString title = tr("空檔推播 ") + fmtMdW(m_date);
+    const CustomerSegment audience = segment();
+    const QList<BroadcastMessage> built = messages();
+    const Json body = BroadcastApi::body(title, audience, built);
     BroadcastApi api = broadcastApi();
-    auto task = api.create(title, segment(), messages());
+    if (m_created) {
+        // A send of this broadcast failed on the way: it may be queued already, so it is sent
+        // again rather than created anew (the service does not queue one broadcast twice).
+        const qint64 id = m_created->id;
+        if (m_created->body != body) {
+            auto updating = api.update(id, title, audience, built);
+            std::exception_ptr failure;
+            try {
+                co_await updating;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self || m_answered)
+                co_return;
+            if (failure) {
+                // Kept: a broadcast the service will not change may be the one it queued.
+                setSending(false);
+                setError(openSlotsSendFailure(failure));
+                co_return;
+            }
+            m_created->body = body;
+        }
+        auto again = send(id, false);
+        co_await again;
+        co_return;
+    }
+    auto task = api.create(title, audience, built);
     std::optional<Broadcast> created;
     std::exception_ptr failure;
     try {
@@ -1210,6 +1239,7 @@ QCoro::Task<void> OpenSlotsPushDialog::submit()
         setError(openSlotsCreateFailure(failure));
         co_return;
     }
+    m_created = Created{created->id, body};
     auto sending = send(created->id, false);
     co_await sending;
 }
@@ -1243,13 +1273,21 @@ QCoro::Task<void> OpenSlotsPushDialog::send(qint64 id, bool force)
                                                              openSlotsQuotaBody(refusalMessage(failure)), tr("仍要傳送"), true);
         auto answer = answerOf(question);
         const bool again = co_await answer;
-        if (!self || m_answered || !again)
+        if (!self || m_answered)
             co_return;
+        if (!again) {
+            m_created.reset(); // it stays a draft; the next press makes a new broadcast
+            co_return;
+        }
         setSending(true);
         auto forced = send(id, true);
         co_await forced;
         co_return;
     }
+    // The service refused: nothing was queued, and the next press makes a new broadcast. After
+    // any other failure the service may have queued it.
+    if (isServiceRefusal(failure))
+        m_created.reset();
     setSending(false);
     setError(openSlotsSendFailure(failure));
 }

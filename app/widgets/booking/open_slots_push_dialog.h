@@ -214,6 +214,15 @@ private:
     bool m_sending = false;
     std::optional<QString> m_error;
     std::optional<BroadcastApi> m_bapi;
+    // The broadcast this dialog created whose sending is not known to have failed on the
+    // service's side (a send whose answer was lost may have queued it), with the body it holds.
+    // The next press sends it again, brought up to date first when the content has changed,
+    // instead of creating a second one; a refusal by the service forgets it.
+    struct Created {
+        qint64 id = 0;
+        Json body;
+    };
+    std::optional<Created> m_created;
     bool m_succeeded = false;
     bool m_answered = false;
     bool m_answer = false;

@@ -77,6 +77,8 @@ CannedReplyEditor::CannedReplyEditor(CannedRepliesController *controller, std::o
                 lineIcon(reply ? Icon::editNote : Icon::addComment), body, parent),
       m_controller(controller), m_reply(std::move(reply))
 {
+    if (!m_reply && m_controller)
+        m_requestKey = m_controller->newRequestKey();
     setSubtitle(tr("插入時會自動代入顧客資料"));
     setGroupKey(u"service"_s);
     setMaxWidth(640);
@@ -284,21 +286,28 @@ QCoro::Task<void> CannedReplyEditor::runSave(CannedReply reply)
 {
     QPointer self(this);
     QPointer<CannedRepliesController> ctl = m_controller;
+    const QString key = m_requestKey;
     std::optional<QString> failure;
+    bool refused = false;
     try {
         if (!ctl)
             throw NetworkException(tr("雲端客服已不可用"));
         if (reply.id != 0)
             co_await ctl->update(reply.id, reply);
         else
-            co_await ctl->create(reply);
+            co_await ctl->create(reply, key);
     } catch (const ApiException &e) {
+        refused = true;
         failure = e.status == 409 ? tr("快捷指令已被其他罐頭回覆使用") : tr("儲存失敗：") + e.toString();
     } catch (const std::exception &e) {
         failure = tr("儲存失敗：") + errorText(e);
     }
     if (!self)
         co_return;
+    // The service answered that it stored nothing: the next try is a new create. After any other
+    // failure it may have stored the reply, and the same key lets it store it only once.
+    if (refused && !m_reply && ctl)
+        m_requestKey = ctl->newRequestKey();
     if (!failure) {
         Q_EMIT saved();
         if (isVisible())

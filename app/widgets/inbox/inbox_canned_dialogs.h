@@ -86,6 +86,9 @@ private:
     SpinnerWidget *m_saveSpinner;
     bool m_saving = false;
     std::optional<QString> m_error;
+    // The key of this new reply's create, kept until a create succeeds (a retry after a lost
+    // answer stores the reply once); a refusal by the service makes a new one.
+    QString m_requestKey;
 };
 
 // Opens the editor over `parent`'s window (never blocking); `done` hears once whether the reply

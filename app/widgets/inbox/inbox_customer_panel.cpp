@@ -10,6 +10,7 @@
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "models/customer/customer_tag_store.h"
+#include "models/inbox/contact_save.h"
 #include "models/nav_models.h"
 #include "theme/app_theme.h"
 #include "theme/theme_manager.h"
@@ -271,6 +272,7 @@ QCoro::Task<void> InboxCustomerPanel::load(bool quiet)
         rebuild();
         co_return;
     }
+    const ReplyOrder::Ticket ticket = m_order.read();
     if (!quiet) {
         m_loading = true;
         rebuild();
@@ -283,6 +285,13 @@ QCoro::Task<void> InboxCustomerPanel::load(bool quiet)
     }
     if (!self || seq != m_loadSeq)
         co_return;
+    if (!m_order.accept(ticket)) {
+        // A save went out after this lookup: its answer is newer than this one.
+        m_loading = false;
+        readAgainAfterFailedSave(true);
+        rebuild();
+        co_return;
+    }
     if (found) {
         m_detail = std::move(found);
         m_contactOnly = false;
@@ -387,32 +396,63 @@ QCoro::Task<void> InboxCustomerPanel::save(QString key, Json body, std::function
     rebuild();
 }
 
+void InboxCustomerPanel::readAgainAfterFailedSave(bool lookupDropped)
+{
+    m_readAgain = m_readAgain || lookupDropped;
+    if (!m_readAgain || m_savesInFlight > 0)
+        return;
+    m_readAgain = false;
+    // Every save has settled; when the last one sent failed, nothing newer than the dropped
+    // lookup has been shown.
+    if (m_order.writeInFlight())
+        startDetached(load(true), "customer reload");
+}
+
 QCoro::Task<void> InboxCustomerPanel::put(Json body)
 {
     QPointer self(this);
+    const ReplyOrder::Ticket ticket = m_order.write();
+    ++m_savesInFlight;
+    std::exception_ptr failure;
+    Json contactReply;
+    Customer customer;
+    const bool toContact = m_contactOnly || !m_detail;
+    try {
+        if (toContact) {
+            const auto segment = lineUserPathSegment(m_inputs.lineUserId);
+            QPointer<WorkerApi> api = m_api;
+            if (!segment || !api)
+                throw ApiException(u"not_found"_s, tr("找不到這位顧客"), 404);
+            auto task = api->put(u"/v1/contacts/"_s + *segment, body);
+            contactReply = co_await task;
+        } else {
+            auto task = capi().update(m_detail->customer.id, body);
+            customer = co_await task;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    --m_savesInFlight;
+    const bool accepted = !failure && m_order.accept(ticket);
+    readAgainAfterFailedSave(false);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!accepted)
+        co_return;
     const bool sentTags = body.contains("tags");
-    if (m_contactOnly || !m_detail) {
-        const auto segment = lineUserPathSegment(m_inputs.lineUserId);
-        QPointer<WorkerApi> api = m_api;
-        if (!segment || !api)
-            throw ApiException(u"not_found"_s, tr("找不到這位顧客"), 404);
-        auto task = api->put(u"/v1/contacts/"_s + *segment, body);
-        const Json reply = co_await task;
-        if (!self)
-            co_return;
-        const Json &contact = member(reply, "contact");
+    if (toContact) {
+        const Json &contact = member(contactReply, "contact");
         if (!contact.is_object())
             co_return;
-        m_contact = Contact::fromJson(contact);
+        m_contact = contactAfterSave(m_contact.value_or(Contact{}), contact);
         rebuild();
         if (sentTags && m_actions.onTags)
             m_actions.onTags(m_contact->tags);
         co_return;
     }
-    const qint64 id = m_detail->customer.id;
-    auto task = capi().update(id, body);
-    Customer customer = co_await task;
-    if (!self || !m_detail)
+    if (!m_detail)
         co_return;
     if (customer.id == 0) {
         Customer::Changes changes;

@@ -5,6 +5,7 @@
 // panel ends is sent in the background.
 #pragma once
 
+#include "core/reply_order.h"
 #include "models/customer/customer_api.h"
 #include "models/customer/customer_models.h"
 #include "models/inbox/inbox_models.h"
@@ -143,6 +144,8 @@ private:
     void setTags(const QStringList &tags);
     QCoro::Task<void> save(QString key, Json body, std::function<void()> onError);
     QCoro::Task<void> put(Json body);
+    // A lookup dropped for a save sent after it is made again when that save fails.
+    void readAgainAfterFailedSave(bool lookupDropped);
     void snack(const QString &text, std::optional<SnackAction> action = std::nullopt);
 
     void buildView();
@@ -170,6 +173,11 @@ private:
     QTimer m_flashTimer;
     QDateTime m_flashUntil;
     int m_loadSeq = 0;
+    // Lookups are reads and saves writes of the one record: the latest sent wins, and a lookup
+    // sent before a save cannot undo it.
+    ReplyOrder m_order;
+    int m_savesInFlight = 0;
+    bool m_readAgain = false;
 
     QToolButton *m_refresh = nullptr;
     QToolButton *m_close = nullptr;

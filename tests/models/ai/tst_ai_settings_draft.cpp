@@ -64,6 +64,43 @@ private Q_SLOTS:
         QVERIFY(!d.dirty(on("0.12.0")));
     }
 
+    // Whatever a section holds or leaves out (within the fields' ranges), the draft loaded from it
+    // is clean, and saving one other change writes every other member back as it was read.
+    void anyRecordLoadsClean_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::newRow("nothing") << QByteArray("{}");
+        QTest::newRow("no section") << QByteArray("null");
+        QTest::newRow("custom order under the default fallback")
+            << QByteArray(R"({"fallback":"workers_ai","chain":["openai:gpt-4.1-mini"],)"
+                          R"("provider_models":{"openai":"openai:gpt-4.1-mini"}})");
+        QTest::newRow("order holding the primary and four more")
+            << QByteArray(R"({"model":"openai:gpt-4.1","chain":["openai:gpt-4.1","@cf/a/b1","@cf/a/b2","@cf/a/b3","@cf/a/b4"]})");
+        QTest::newRow("provider entry other than the primary")
+            << QByteArray(R"({"model":"@cf/meta/llama-3.1-8b-instruct-fast","provider_models":{"workers_ai":"@cf/qwen/qwq-32b"}})");
+        QTest::newRow("blanks around the model") << QByteArray(R"({"model":"  @cf/qwen/qwq-32b "})");
+        QTest::newRow("blank after the prefix") << QByteArray(R"({"model":"gemini: gemini-2.5-flash"})");
+        QTest::newRow("prices past four decimals")
+            << QByteArray(R"({"model":"openai:gpt-4.1","ext_price_in":0.00001,"ext_price_out":1.234567})");
+        QTest::newRow("outside model without outside keys") << QByteArray(R"({"model":"openai:gpt-4.1-mini"})");
+        QTest::newRow("empty model") << QByteArray(R"({"model":""})");
+        QTest::newRow("prefix alone") << QByteArray(R"({"model":"openai:"})");
+    }
+
+    void anyRecordLoadsClean()
+    {
+        QFETCH(QByteArray, section);
+        for (const char *version : {"0.12.0", "0.11.0", ""}) {
+            const auto ctx = on(version);
+            AiSettingsDraft d;
+            d.apply(AiSettings::fromJson(*parseJson(section)));
+            QVERIFY2(!d.dirty(ctx), version);
+            d.limit = "12345";
+            const AiSettings saved = *d.current(ctx);
+            QVERIFY2(saved.sameSettings(d.baseCmp(ctx).copyWith({.dailyNeuronLimit = 12345})), version);
+        }
+    }
+
     void snapping()
     {
         QCOMPARE(AiSettingsDraft::snapKb(6250), 6500);
@@ -136,6 +173,7 @@ private Q_SLOTS:
         QTest::newRow("too long") << "workers_ai" << "@" + QString(200, 'a') << "0.12.0" << "模型名稱太長";
         QTest::newRow("outside on an old service") << "openai" << "gpt-4.1" << "0.5.9" << "需要先把雲端客服更新到 0.6.0";
         QTest::newRow("blank inside") << "gemini" << "gemini 2" << "0.12.0" << "模型 ID 不可包含空白";
+        QTest::newRow("blank after a typed prefix") << "workers_ai" << "gemini: x" << "0.12.0" << "模型 ID 不可包含空白";
         QTest::newRow("fine") << "workers_ai" << "@cf/qwen/qwq-32b" << "0.12.0" << "";
     }
 

@@ -127,6 +127,58 @@ private Q_SLOTS:
         QVERIFY(!store.loading());
     }
 
+    // A list read sent before a change lands after it: it is dropped, and the list is read again
+    // once the change has ended, so the change never disappears from the list.
+    void kbReadSentBeforeAChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("update") << "update" << QStringList{"新營業時間"};
+        QTest::newRow("create") << "create" << QStringList{"停車", "營業時間"};
+        QTest::newRow("delete") << "delete" << QStringList{};
+    }
+
+    void kbReadSentBeforeAChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, titles);
+        const qint64 id = ai->addDoc({{"title", "營業時間"}, {"content", "每天九點開門"}});
+        KbStore store(api.get());
+        await(store.load());
+        // The read leaves with the list as it is now; its reply is held.
+        cloud->script("GET /v1/kb", FakeReply::json(await(api->get("/v1/kb"))).heldUntil("read"));
+        auto read = store.load();
+        QVERIFY(waitUntil([&] { return cloud->count("GET /v1/kb") == 3; }));
+        if (change == "update")
+            await(store.update(id, Json{{"title", "新營業時間"}}));
+        else if (change == "create")
+            await(store.create("免費停車", "停車"));
+        else
+            await(store.deleteDoc(id));
+        cloud->release("read");
+        await(std::move(read));
+        QVERIFY(waitUntil([&] { return !store.loading(); }));
+        QStringList shown;
+        for (const KbDoc &d : store.docs())
+            shown << d.title;
+        QCOMPARE(shown, titles);
+        QCOMPARE(cloud->count("GET /v1/kb"), 4); // read again after the change
+    }
+
+    void kbOlderChangeOfADocumentLandingLateIsDropped()
+    {
+        const qint64 id = ai->addDoc({{"title", "營業時間"}, {"content", "每天九點開門"}});
+        KbStore store(api.get());
+        await(store.load());
+        cloud->script("PUT /v1/kb/1", FakeReply::ok({{"doc", {{"id", id}, {"title", "第一次"}}}}).heldUntil("first"));
+        auto first = store.update(id, Json{{"title", "第一次"}});
+        QVERIFY(waitUntil([&] { return cloud->count("PUT /v1/kb/1") == 1; }));
+        await(store.update(id, Json{{"title", "第二次"}}));
+        cloud->release("first");
+        await(std::move(first));
+        QCOMPARE(store.docs().first().title, "第二次");
+    }
+
     void kbUpsertAndRemove()
     {
         KbStore store(api.get());

@@ -318,6 +318,9 @@ private Q_SLOTS:
         QCOMPARE(first.id, qint64(1));
         QCOMPARE(dumpJson(fake->created().at(1).body),
                  QByteArray(R"({"title":"空檔推播 3/20（四）","segment":{},"messages":[{"type":"open_slots","date":"2025-03-20","service_id":5,"times":["09:30"]}]})"));
+        QCOMPARE(await(client.update(1, u" 新標題 "_s, {}, {openSlots({u"09:30"_s})})).id, qint64(1));
+        QCOMPARE(QString::fromUtf8(dumpJson(*cloud->requestsFor(u"PUT /v1/broadcasts/1"_s).last().json)),
+                 uR"({"title":"新標題","segment":{},"messages":[{"type":"open_slots","date":"2025-03-20","service_id":5,"times":["09:30"]}]})"_s);
         cloud->script(u"POST /v1/broadcasts"_s, FakeReply::ok({{"id", 77}, {"status", "draft"}}));
         QCOMPARE(await(client.create(u"t"_s, {}, {})).id, qint64(77)); // the broadcast at the top level
 

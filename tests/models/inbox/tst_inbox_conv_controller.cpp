@@ -400,6 +400,39 @@ private Q_SLOTS:
         QCOMPARE(ctl->conversation().version, 9);
     }
 
+    // A detail read that set out before a change and answers after it: the change stays, and the
+    // next change carries the version the first one gave.
+    void detailReadBeforeAChange()
+    {
+        seed(3);
+        store->setBookings(kConv, Json::array({Json{{"id", 70}, {"service_name", "剪髮"}}}));
+        loaded();
+        const Json before = {{"conversation", store->conversation(kConv)},
+                             {"contact", {{"line_user_id", "U12"}, {"phone", "0911"}}},
+                             {"bookings", store->bookings(kConv)}};
+        cloud->script(kDetail, FakeReply::ok(before).heldUntil(QStringLiteral("detail")));
+        auto reading = ctl->refreshDetail();
+        QVERIFY(waitUntil([this] { return cloud->count(kDetail) == 1; }));
+        await(ctl->patch({{"mode", "manual"}, {"status", "open"}}));
+        QCOMPARE(ctl->conversation().version, 4);
+
+        cloud->release(QStringLiteral("detail"));
+        await(std::move(reading));
+        QCOMPARE(ctl->conversation().mode, "manual");
+        QCOMPARE(ctl->conversation().status, "open");
+        QCOMPARE(ctl->conversation().version, 4);
+        QCOMPARE(adopted.last().version, 4);
+        QVERIFY(ctl->detail());
+        QCOMPARE(ctl->detail()->contact.phone, "0911");
+        QCOMPARE(ctl->detail()->bookings.size(), 1);
+        QCOMPARE(ctl->detail()->conversation.version, 4);
+
+        await(ctl->patch({{"status", "closed"}}));
+        QCOMPARE(member(*cloud->requestsFor(kPatch).last().json, "version"), Json(4));
+        QCOMPARE(ctl->conversation().status, "closed");
+        QCOMPARE(ctl->conversation().version, 5);
+    }
+
     void listCopies()
     {
         seed(3);

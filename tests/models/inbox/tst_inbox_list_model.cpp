@@ -25,6 +25,12 @@ Conversation conv(qint64 id, int minutes, QString status = QStringLiteral("open"
     return c;
 }
 
+Conversation versioned(Conversation c, qint64 version)
+{
+    c.version = version;
+    return c;
+}
+
 QList<qint64> ids(const QList<Conversation> &list)
 {
     QList<qint64> out;
@@ -37,7 +43,13 @@ QList<qint64> ids(const QList<Conversation> &list)
 QList<Conversation> referenceMerge(QList<Conversation> list, const QList<Conversation> &changed,
                                    const ConversationListModel::Keep &keep)
 {
+    QHash<qint64, qint64> newest;
+    for (const Conversation &c : std::as_const(list))
+        newest.insert(c.id, c.version);
     for (const Conversation &c : changed) {
+        if (c.version < newest.value(c.id, c.version))
+            continue;
+        newest.insert(c.id, c.version);
         const auto it = std::find_if(list.begin(), list.end(), [&](const Conversation &x) { return x.id == c.id; });
         const bool inList = it != list.end();
         if (keep(c, inList)) {
@@ -99,6 +111,17 @@ private Q_SLOTS:
             << QList<qint64>{1, 2, 3, 4, 5};
         QTest::newRow("same id twice: the last wins") << base << QList<Conversation>{conv(3, 70), conv(3, 5)} << false
                                                       << QList<qint64>{1, 2, 4, 5, 3};
+        QTest::newRow("same id twice, the older version last: the newer stays")
+            << base << QList<Conversation>{versioned(conv(3, 70), 3), versioned(conv(3, 5), 2)} << false
+            << QList<qint64>{3, 1, 2, 4, 5};
+        QTest::newRow("older than the row: neither replaced nor removed")
+            << QList<Conversation>{conv(1, 50), versioned(conv(2, 40), 5), conv(3, 30)}
+            << QList<Conversation>{versioned(conv(2, 45, QStringLiteral("closed")), 4),
+                                   versioned(conv(2, 60), 4)}
+            << true << QList<qint64>{1, 2, 3};
+        QTest::newRow("left the list, an older copy does not bring it back")
+            << base << QList<Conversation>{versioned(conv(4, 25, QStringLiteral("closed")), 2), conv(4, 26)} << true
+            << QList<qint64>{1, 2, 3, 5};
         QTest::newRow("up, down and new together")
             << base << QList<Conversation>{conv(5, 55), conv(1, 25), conv(8, 45), conv(2, 40)} << false
             << QList<qint64>{5, 8, 2, 3, 1, 4};
@@ -132,13 +155,15 @@ private Q_SLOTS:
             QList<Conversation> start;
             const int n = int(rng.bounded(30));
             for (int i = 0; i < n; ++i)
-                start.append(conv(i + 1, int(rng.bounded(-5, 40)), rng.bounded(3) ? QStringLiteral("open")
-                                                                                : QStringLiteral("closed")));
+                start.append(versioned(conv(i + 1, int(rng.bounded(-5, 40)),
+                                            rng.bounded(3) ? QStringLiteral("open") : QStringLiteral("closed")),
+                                       rng.bounded(1, 4)));
             QList<Conversation> changed;
             const int k = int(rng.bounded(8));
             for (int i = 0; i < k; ++i)
-                changed.append(conv(rng.bounded(1, n + 6), int(rng.bounded(-5, 60)),
-                                    rng.bounded(3) ? QStringLiteral("open") : QStringLiteral("closed")));
+                changed.append(versioned(conv(rng.bounded(1, n + 6), int(rng.bounded(-5, 60)),
+                                              rng.bounded(3) ? QStringLiteral("open") : QStringLiteral("closed")),
+                                         rng.bounded(1, 4)));
             const ConversationListModel::Keep keep = [](const Conversation &c, bool inList) {
                 return inList ? c.status != u"closed" || c.id % 2 == 0 : c.status == u"open";
             };

@@ -227,6 +227,40 @@ private Q_SLOTS:
         QCOMPARE(ids(*state->model()), before);
     }
 
+    // Deltas that bring an older copy of a conversation: the list keeps the newer one, as the
+    // open thread does, and the cursor never goes back.
+    void olderCopiesInDeltas()
+    {
+        store->addConversation(item(5, "open", 100, {{"version", 2}}));
+        state = std::make_unique<InboxListState>(ws.get(), api.get());
+        cloud->script(kList, FakeReply::ok({{"items", Json::array({item(5, "open", 100, {{"version", 2}})})}, {"cursor", 40}}));
+        await(state->loadList());
+        state->select(state->model()->at(0));
+        QTRY_VERIFY(!state->selected()->loading());
+        const auto shown = [this] {
+            return std::pair{state->model()->find(5)->status, state->selected()->conversation().status};
+        };
+
+        // One delta holding the conversation twice, the newer copy first.
+        store->addConversation(item(5, "closed", 300, {{"version", 3}}));
+        cloud->script(kList, FakeReply::ok({{"items", Json::array({item(5, "closed", 300, {{"version", 3}}),
+                                                                  item(5, "open", 200, {{"version", 2}})})},
+                                            {"cursor", 44}}));
+        await(state->pollList(true));
+        QCOMPARE(shown(), std::pair(QStringLiteral("closed"), QStringLiteral("closed")));
+        QCOMPARE(state->model()->find(5)->version, 3);
+
+        // A reply from behind: a lower cursor with the older copy.
+        cloud->script(kList, FakeReply::ok({{"items", Json::array({item(5, "open", 200, {{"version", 2}})})},
+                                            {"cursor", 41}}));
+        await(state->pollList(true));
+        QCOMPARE(*state->cursor(), 44);
+        QCOMPARE(shown(), std::pair(QStringLiteral("closed"), QStringLiteral("closed")));
+        cloud->clearRequests();
+        await(state->pollList(true));
+        QCOMPARE(listQueries(), QStringList{QStringLiteral("status=all&since=44")});
+    }
+
     void failedFirstLoadRetriesOnTick()
     {
         cloud->script(kList, FakeReply::error(500, QStringLiteral("boom")));

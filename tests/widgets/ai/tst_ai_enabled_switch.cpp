@@ -144,6 +144,59 @@ private Q_SLOTS:
         QCOMPARE(cloud->requests().size(), 2);
     }
 
+    // A settings read sent before a change lands after it: it is dropped, its holder reads again
+    // once the change has ended, and no holder of the workspace goes back to the old state.
+    void readSentBeforeAChangeLandsAfterIt_data()
+    {
+        QTest::addColumn<QString>("reader"); // "switch" (a page's controller) or "store"
+        // "switch", "store" (the form's on/off), "form" (a save) or "failing switch"
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("header reads, form switches off") << "switch" << "store";
+        QTest::newRow("header reads, another page switches off") << "switch" << "switch";
+        QTest::newRow("form reads, header switches off") << "store" << "switch";
+        QTest::newRow("form reads, form saves") << "store" << "form";
+        QTest::newRow("form reads, switching off fails") << "store" << "failing switch";
+    }
+
+    void readSentBeforeAChangeLandsAfterIt()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QString, writer);
+        settings->document["ai"]["daily_neuron_limit"] = 10000;
+        signIn("owner");
+        AiEnabledController inbox(api1.get()), phone(api1.get());
+        AiSettingsStore store(api1.get());
+        await(inbox.load());
+        await(phone.load());
+        await(store.load());
+        cloud->clearRequests();
+        // The read leaves with the section as it is now; its reply is held.
+        cloud->script("GET /v1/settings", FakeReply::ok({{"settings", settings->document}}).heldUntil("read"));
+        auto read = reader == "store" ? store.load() : inbox.load();
+        QVERIFY(waitUntil([&] { return cloud->count("GET /v1/settings") == 1; }));
+        if (writer == "switch")
+            await(phone.save(false));
+        else if (writer == "store")
+            await(store.setEnabled(false));
+        else if (writer == "failing switch") {
+            cloud->script("PUT /v1/settings", FakeReply::error(503, "down", "維護中"));
+            QVERIFY(awaitFailure(phone.save(false)));
+        }
+        else
+            await(store.save(Json{{"daily_neuron_limit", 12000}}));
+        cloud->release("read");
+        await(std::move(read));
+        QVERIFY(waitUntil([&] { return !inbox.loading() && !store.loading(); }));
+
+        const bool on = writer == "form" || writer == "failing switch";
+        QCOMPARE(inbox.enabled(), on);
+        QCOMPARE(phone.enabled(), on);
+        QCOMPARE(store.settings()->enabled, on);
+        QCOMPARE(AiEnabledSync::valueFor("ws-1"), on);
+        QCOMPARE(store.settings()->dailyNeuronLimit, writer == "form" ? 12000 : 10000);
+        QCOMPARE(cloud->count("GET /v1/settings"), 2); // read again after the change
+    }
+
     void readsAndSavesWithoutADocument()
     {
         signIn("owner");

@@ -311,6 +311,52 @@ private Q_SLOTS:
         QCOMPARE(toastText(window.get()), u"已排程 3/20 10:00 推播空檔給 42 位顧客"_s);
     }
 
+    // A send fails on the way: the next press sends the broadcast already created (brought up to
+    // date first when the note changed), never a second one.
+    void sendFailingOnTheWay_data()
+    {
+        QTest::addColumn<bool>("queued"); // the service queued the send before its answer was lost
+        QTest::addColumn<bool>("edited"); // the note changes before the second press
+        QTest::addColumn<QString>("error"); // after the second press; empty when it was sent
+        QTest::newRow("queued, pressed again") << true << false << QString();
+        QTest::newRow("not queued, edited") << false << true << QString();
+        QTest::newRow("queued, edited")
+            << true << true << u"傳送失敗：這則群發已經送出，不能再修改（草稿已保留在「群發訊息」）"_s;
+    }
+
+    void sendFailingOnTheWay()
+    {
+        QFETCH(bool, queued);
+        QFETCH(bool, edited);
+        QFETCH(QString, error);
+        QPointer<OpenSlotsPushDialog> dialog = open(day(2025, 3, 20));
+        QSignalSpy answered(dialog.data(), &OpenSlotsPushDialog::answered);
+        QTest::mouseClick(dialog->timeChip(5, u"10:00"_s), Qt::LeftButton);
+        cloud->script(u"POST /v1/broadcasts/1/send"_s,
+                      queued ? FakeReply::answerLost() : FakeReply::raw("<html>down</html>", 503));
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return dialog->errorText().has_value(); }));
+        QCOMPARE(*dialog->errorText(), u"傳送失敗：雲端客服暫時無法使用（%1）（草稿已保留在「群發訊息」）"_s.arg(queued ? 504 : 503));
+
+        if (edited)
+            dialog->noteField()->setPlainText(u"午後九折"_s);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        if (error.isEmpty()) {
+            QVERIFY(waitUntil([&] { return answered.size() == 1; }));
+            QVERIFY(answered.first().at(0).toBool());
+        } else {
+            QVERIFY(waitUntil([&] { return !dialog || !dialog->sending(); }));
+            QVERIFY2(dialog, "sent a second broadcast");
+            QCOMPARE(dialog->errorText().value_or(QString()), error);
+            dialog->reject();
+        }
+        QCOMPARE(broadcasts->created().size(), size_t(1));
+        for (const FakeBroadcasts::Sent &sent : broadcasts->sends())
+            QCOMPARE(sent.id, qint64(1));
+        if (edited && !queued)
+            QCOMPARE(broadcasts->created().at(1).body["messages"][0]["text"], "午後九折");
+    }
+
     void noFreeTimeAndLoadFailure()
     {
         fake->openSlots = Json::array({slotService(5, 0)});

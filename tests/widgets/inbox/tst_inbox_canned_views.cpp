@@ -276,6 +276,29 @@ private Q_SLOTS:
         QCOMPARE(titles(ctl->items()), QStringList{QStringLiteral("停車資訊")}); // reloaded before closing
     }
 
+    // The service stored the new reply but its answer was lost: the retry carries the same
+    // request key, and the service holds the reply once.
+    void retryAfterALostAnswerStoresOnce()
+    {
+        std::optional<bool> result;
+        CannedReplyEditor *editor = openEditor(std::nullopt, &result);
+        editor->titleField()->setText(QStringLiteral("停車資訊"));
+        editor->textField()->setPlainText(QStringLiteral("停車場在 B1"));
+        cloud->script(kCreate, FakeReply::answerLost());
+        editor->saveButton()->click();
+        QVERIFY(waitUntil([&] { return editor->error().has_value(); }));
+        QCOMPARE(*editor->error(), QStringLiteral("儲存失敗：雲端客服暫時無法使用（504）"));
+
+        editor->saveButton()->click();
+        QVERIFY(waitUntil([&] { return result.has_value(); }));
+        QVERIFY(*result);
+        QCOMPARE(canned->items().size(), 1);
+        const QList<RecordedRequest> creates = cloud->requestsFor(kCreate);
+        QCOMPARE(creates.size(), 2);
+        QCOMPARE(member(*creates[1].json, "request_key"), member(*creates[0].json, "request_key"));
+        QCOMPARE(titles(ctl->items()), QStringList{QStringLiteral("停車資訊")});
+    }
+
     void cancelGivesFalse()
     {
         std::optional<bool> result;

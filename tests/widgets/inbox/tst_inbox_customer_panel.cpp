@@ -192,19 +192,24 @@ private Q_SLOTS:
     void contactOnlyWhenNoRecord()
     {
         connectAs(QStringLiteral("owner"));
-        addContact(kUser, {{"display_name", "阿布"}});
-        open(inputsFor(kUser, contactOf(kUser, QStringLiteral("阿布"), QStringLiteral("02-1234"))));
+        addContact(kUser, {{"display_name", "阿布"}, {"picture_url", "https://p/abu"}});
+        Contact shown = contactOf(kUser, QStringLiteral("阿布"), QStringLiteral("02-1234"));
+        shown.pictureUrl = QStringLiteral("https://p/abu");
+        open(inputsFor(kUser, shown));
         QCOMPARE(cloud->count(kLookup), 1);
         QVERIFY(panel->contactOnly());
         QCOMPARE(panel->shownName(), QStringLiteral("阿布"));
         QCOMPARE(panel->phoneField()->text(), QStringLiteral("02-1234"));
         QVERIFY(!panel->showsPast());
 
+        // The save's reply carries no name and no picture: the panel keeps showing both.
         focusAndLeave(panel->phoneField(), [this] { typeInto(panel->phoneField(), QStringLiteral("0912-345-678")); });
         QTRY_COMPARE(cloud->count(kContactPut), 1);
         QCOMPARE(bodyOf(cloud->requestsFor(kContactPut).first()), QByteArray(R"({"phone":"0912-345-678"})"));
         QTRY_COMPARE(panel->contact()->phone, QStringLiteral("0912-345-678"));
         QTRY_COMPARE(panel->saved(), std::optional<QString>(QStringLiteral("phone")));
+        QCOMPARE(panel->shownName(), QStringLiteral("阿布"));
+        QCOMPARE(panel->contact()->pictureUrl, QStringLiteral("https://p/abu"));
         QVERIFY(appliedTags.isEmpty());
     }
 
@@ -584,6 +589,67 @@ private Q_SLOTS:
         focusAndLeave(panel->noteField());
         QTRY_COMPARE(cloud->count(kCustomerPut), 1);
         QCOMPARE(bodyOf(cloud->requestsFor(kCustomerPut).first()), QByteArray(R"({"note":"舊備註（打字中）"})"));
+    }
+
+    // A lookup that set out before a save answers after it with the value before the save.
+    void lookupOverlappingASave_data()
+    {
+        QTest::addColumn<bool>("phone"); // else the note
+        QTest::addColumn<bool>("saveFails");
+        QTest::newRow("phone") << true << false;
+        QTest::newRow("note") << false << false;
+        QTest::newRow("phone, the save fails: looked up again") << true << true;
+    }
+
+    void lookupOverlappingASave()
+    {
+        QFETCH(bool, phone);
+        QFETCH(bool, saveFails);
+        connectAs(QStringLiteral("owner"));
+        addCustomer31();
+        open(inputsFor(kUser, std::nullopt));
+        QWidget *field = phone ? static_cast<QWidget *>(panel->phoneField()) : panel->noteField();
+        const auto text = [&] { return phone ? panel->phoneField()->text() : panel->noteField()->toPlainText(); };
+        const auto stored = [&] { return jsonString(member(customers->customer(31), phone ? "phone" : "note")); };
+        const QString old = stored();
+        const QString typed = phone ? QStringLiteral("0922-000-111") : QStringLiteral("改成週末");
+
+        cloud->script(kLookup, FakeReply::ok({{"customer", customers->customer(31)}, {"bookings", Json::array()}})
+                                   .heldUntil(QStringLiteral("lookup")));
+        panel->refreshButton()->click();
+        QVERIFY(waitUntil([this] { return cloud->count(kLookup) == 2; }));
+        if (saveFails)
+            cloud->script(kCustomerPut, FakeReply::error(500, QStringLiteral("internal"), QStringLiteral("壞了")));
+        focusAndLeave(field, [&] { typeInto(field, typed); });
+        QVERIFY(waitUntil([this] { return cloud->count(kCustomerPut) == 1 && !panel->saving(); }));
+        Json renamed = customers->customer(31); // somebody else's change, after the held lookup
+        renamed["name"] = "王大明";
+        customers->addCustomer(renamed);
+        cloud->release(QStringLiteral("lookup"));
+        QVERIFY(waitUntil([this] { return !panel->loading(); }));
+
+        QCOMPARE(text(), typed);
+        if (saveFails) {
+            // Nothing newer than the dropped lookup came: the panel looks the customer up again
+            // and shows what changed meanwhile, the typed text left alone.
+            QCOMPARE(snacks.size(), 1);
+            QVERIFY(waitUntil([this] { return panel->detail()->customer.name == u"王大明"; }));
+            QCOMPARE(cloud->count(kLookup), 3);
+            QCOMPARE(stored(), old);
+            QCOMPARE(text(), typed);
+            // The typed value is still unsaved and goes out at the next focus loss.
+            focusAndLeave(field);
+            QVERIFY(waitUntil([this] { return cloud->count(kCustomerPut) == 2 && !panel->saving(); }));
+            QCOMPARE(stored(), typed);
+            return;
+        }
+        QCOMPARE(cloud->count(kLookup), 2);
+        QCOMPARE(phone ? panel->detail()->customer.phone : panel->detail()->customer.note, typed);
+        // Nothing was put back to the old value: leaving the field again sends nothing.
+        focusAndLeave(field);
+        QVERIFY(!panel->saving());
+        QCOMPARE(cloud->count(kCustomerPut), 1);
+        QCOMPARE(stored(), typed);
     }
 
     void newContactSeedsAContactOnlyPanel()
