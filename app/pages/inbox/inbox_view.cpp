@@ -437,6 +437,13 @@ InboxCustomerPanel::Inputs panelInputs(const ConvController *ctl, int reloadToke
     return in;
 }
 
+// The controller's detail again, while the controller lives.
+QCoro::Task<void> refreshDetailOf(QPointer<ConvController> ctl)
+{
+    if (ctl)
+        co_await ctl->refreshDetail();
+}
+
 } // namespace
 
 QWidget *InboxView::makeCustomerPanel(QWidget *parent)
@@ -445,10 +452,7 @@ QWidget *InboxView::makeCustomerPanel(QWidget *parent)
     QPointer<ConvController> ctlRef(ctl);
     QPointer<InboxView> self(this);
     InboxCustomerPanel::Actions actions;
-    actions.onRefreshDetail = [ctlRef]() -> QCoro::Task<void> {
-        if (ctlRef)
-            co_await ctlRef->refreshDetail();
-    };
+    actions.onRefreshDetail = [ctlRef] { return refreshDetailOf(ctlRef); };
     actions.onSnack = [self](const QString &text, std::optional<ToastHost::Action> action) {
         if (self)
             self->snack(text, std::move(action));

@@ -63,6 +63,14 @@ class Gate : public QObject {
 Q_SIGNALS:
     void opened();
 };
+
+// A refresh that counts itself and lasts until the gate opens.
+QCoro::Task<void> refreshUntilOpened(Gate *gate, int *runs)
+{
+    ++*runs;
+    co_await qCoro(gate, &Gate::opened);
+}
+
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(tovalia::StatusTone)
@@ -765,10 +773,7 @@ private Q_SLOTS:
         Gate gate;
         int runs = 0;
         PageBody body(new PageHeader(u"工作台"_s));
-        body.setOnRefresh([&]() -> QCoro::Task<void> {
-            ++runs;
-            co_await qCoro(&gate, &Gate::opened);
-        });
+        body.setOnRefresh([&gate, &runs] { return refreshUntilOpened(&gate, &runs); });
         body.resize(800, 600);
         body.show();
         QVERIFY(QTest::qWaitForWindowExposed(&body));
