@@ -230,8 +230,8 @@ InboxView::InboxView(WorkspaceController *ws, WorkerApi *api, QWidget *parent)
 InboxView::~InboxView()
 {
     // The thread pane keeps its unsent text and the panel sends its edits while the state, its
-    // controller and clock still live.
-    delete m_thread;
+    // controller and clock still live; panes already ended and waiting for their deletion go too.
+    qDeleteAll(m_threadArea->findChildren<ThreadPane *>(Qt::FindDirectChildrenOnly));
     m_thread = nullptr;
     delete m_panel;
     m_panel = nullptr;
@@ -382,8 +382,15 @@ void InboxView::rebuildThread()
     if (key == m_threadKey && (m_thread || !ctl))
         return;
     m_threadKey = key;
-    delete m_thread; // keeps its unsent text in the state's map
-    m_thread = nullptr;
+    if (m_thread) {
+        // Deleted later: this may run inside one of the pane's own signals (its back button's
+        // click). Its unsent text is kept in the state's map now, before a new pane reads it.
+        m_thread->aboutToEnd();
+        m_threadStack->removeWidget(m_thread);
+        m_thread->hide();
+        m_thread->deleteLater();
+        m_thread = nullptr;
+    }
     if (!ctl) {
         m_threadStack->setCurrentWidget(m_noSelection);
         return;

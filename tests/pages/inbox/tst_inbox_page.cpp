@@ -27,6 +27,7 @@
 #include <QWheelEvent>
 #include <QLabel>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -355,6 +356,31 @@ private Q_SLOTS:
         QVERIFY(v->threadPane()->backButton());
         v.reset();
         QVERIFY(!OpenRequests::phoneThreadOpen().value());
+    }
+
+    // In one column the back button ends the pane it sits in: the list comes back, the pane goes
+    // once its click has run, and the unsent text waits for the conversation.
+    void backFromTheThreadInOneColumn()
+    {
+        signIn(QStringLiteral("owner"));
+        store->addConversation({{"id", 1}, {"status", "open"}});
+        auto v = view(599);
+        QCOMPARE(v->layoutKind(), InboxLayout::one);
+        v->state()->select(v->state()->model()->at(0));
+        QVERIFY(waitUntil([&] {
+            return v->threadPane() && v->threadPane()->backButton() && v->threadPane()->backButton()->isVisible();
+        }));
+        QPointer<ThreadPane> pane = v->threadPane();
+        QTest::keyClicks(pane->composer(), QStringLiteral("see you"));
+        QTest::mouseClick(pane->backButton(), Qt::LeftButton);
+        QVERIFY(!v->state()->selected());
+        QVERIFY(!v->threadPane());
+        QCOMPARE(v->state()->drafts()->value(1), QStringLiteral("see you"));
+        QVERIFY(waitUntil([&] { return pane.isNull(); }));
+
+        v->state()->select(v->state()->model()->at(0));
+        QVERIFY(waitUntil([&] { return v->threadPane() != nullptr; }));
+        QCOMPARE(v->threadPane()->composer()->toPlainText(), QStringLiteral("see you"));
     }
 
     void sections()
