@@ -60,8 +60,26 @@ class TestBookingListTab : public QObject, BookingViewFixture {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<QTemporaryDir> config; // the desktop's settings: no user-dirs file unless a test writes one
     RecordingOpener opener;
     QByteArray oldHome;
+    QByteArray oldConfig;
+
+    // The desktop names its download folder `folder` (XDG user-dirs, relative to the home folder).
+    void nameDownloadFolder(const QString &folder)
+    {
+        QFile dirs(config->filePath(u"user-dirs.dirs"_s));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/" + folder.toUtf8() + "\"\n");
+    }
+
+    // The download folder cannot be written: a file stands where it would be.
+    void blockDownloads()
+    {
+        QVERIFY(QDir(home->filePath(u"Downloads"_s)).removeRecursively());
+        QFile blocker(home->filePath(u"Downloads"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
 
     int listRequests() const { return cloud->count(u"GET /v1/bookings"_s); }
 
@@ -88,12 +106,17 @@ private Q_SLOTS:
     void initTestCase()
     {
         oldHome = qgetenv("HOME");
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
         setUrlOpener(&opener);
     }
 
     void cleanupTestCase()
     {
         qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
         setUrlOpener(nullptr);
     }
 
@@ -106,6 +129,9 @@ private Q_SLOTS:
         QVERIFY(home->isValid());
         QVERIFY(QDir(home->path()).mkdir(u"Downloads"_s));
         qputenv("HOME", home->path().toUtf8());
+        config = std::make_unique<QTemporaryDir>();
+        QVERIFY(config->isValid());
+        qputenv("XDG_CONFIG_HOME", config->path().toUtf8());
         opener.opened.clear();
         openWindow(1000, 700);
     }
@@ -114,6 +140,7 @@ private Q_SLOTS:
     {
         endViewFixture();
         home.reset();
+        config.reset();
     }
 
     void loadsTheNextTwoWeeksAndFiltersLocally()
@@ -362,8 +389,9 @@ private Q_SLOTS:
         QVERIFY(!tab->isExporting());
         QVERIFY(tab->exportButton()->isEnabled());
 
-        // No Downloads folder: the text without its mark goes to the clipboard, with the dialog.
-        QVERIFY(QDir(home->path()).rmdir(u"Downloads"_s));
+        // The download folder cannot be written: the text without its mark goes to the clipboard,
+        // with the dialog.
+        blockDownloads();
         fake->csv = "\xEF\xBB\xBFid,name\n1,王\n";
         await(tab->exportCsv());
         QCOMPARE(QGuiApplication::clipboard()->text(), u"id,name\n1,王\n"_s);
@@ -374,6 +402,35 @@ private Q_SLOTS:
         QVERIFY(std::any_of(labels.begin(), labels.end(),
                             [](QLabel *l) { return l->text().contains(u"（Ctrl+V）"_s); }));
         QVERIFY(!tab->isExporting());
+    }
+
+    void exportMakesTheDownloadFolder_data()
+    {
+        QTest::addColumn<QString>("named");  // the desktop's name for it, none: no setting
+        QTest::addColumn<QString>("folder"); // where the file lands, below the home folder
+        QTest::newRow("named by the desktop") << u"下載"_s << u"下載"_s;
+        QTest::newRow("no desktop setting") << QString() << u"Downloads"_s;
+    }
+
+    // The download folder is the desktop's, made when it is missing: the file lands there and the
+    // clipboard is left alone.
+    void exportMakesTheDownloadFolder()
+    {
+        QFETCH(QString, named);
+        QFETCH(QString, folder);
+        QVERIFY(QDir(home->filePath(u"Downloads"_s)).removeRecursively());
+        if (!named.isEmpty())
+            nameDownloadFolder(named);
+        signIn(u"owner"_s);
+        BookingListTab *tab = openTab();
+        QGuiApplication::clipboard()->setText(u"before"_s);
+        fake->csv = "id\n1\n";
+        QTest::mouseClick(tab->exportButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !tab->isExporting(); }));
+        QCOMPARE(readAll(home->filePath(folder + u"/bookings-20250312.csv"_s)), QByteArray("\xEF\xBB\xBFid\n1\n"));
+        QCOMPARE(toasts()->message(), u"已匯出到「下載」資料夾：bookings-20250312.csv"_s);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_s);
+        QVERIFY(!tab->clipboardDialog());
     }
 
     void openWrittenFileOpensOnlyExistingFiles()
