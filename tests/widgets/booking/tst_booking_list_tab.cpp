@@ -433,6 +433,41 @@ private Q_SLOTS:
         QVERIFY(!tab->clipboardDialog());
     }
 
+    void exportFailureAfterTheSectionOrShopEnded_data()
+    {
+        QTest::addColumn<bool>("sectionEnds"); // else the sign-in ends
+        QTest::newRow("the section ends") << true;
+        QTest::newRow("the sign-in ends") << false;
+    }
+
+    // The CSV holds the customers' names and phones: once the section or the sign-in has gone
+    // while the export ran, a failed write puts nothing on the clipboard.
+    void exportFailureAfterTheSectionOrShopEnded()
+    {
+        QFETCH(bool, sectionEnds);
+        signIn(u"owner"_s);
+        BookingListTab *tab = openTab();
+        QGuiApplication::clipboard()->setText(u"before"_s);
+        blockDownloads();
+        cloud->script(u"GET /v1/bookings/export.csv"_s,
+                      FakeReply::raw("id,name,phone\n1,王,0912\n", 200, "text/csv").heldUntil(u"csv"_s));
+        auto exporting = tab->exportCsv();
+        QVERIFY(waitUntil([&] { return cloud->count(u"GET /v1/bookings/export.csv"_s) == 1; }));
+        if (sectionEnds) {
+            delete tab;
+            tab = nullptr;
+        } else {
+            ws->dispose(); // what the shell does with the workspace when the shop is left
+        }
+        cloud->release(u"csv"_s);
+        await(std::move(exporting));
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_s);
+        if (tab) {
+            QVERIFY(!tab->clipboardDialog());
+            QVERIFY(!tab->isExporting());
+        }
+    }
+
     void openWrittenFileOpensOnlyExistingFiles()
     {
         const QString file = home->filePath(u"Downloads/bookings-20250314.csv"_s);
