@@ -19,13 +19,16 @@
 #include "workspace_json.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QBuffer>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QWheelEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -182,6 +185,27 @@ private Q_SLOTS:
         v->state()->setTag(QStringLiteral("VIP"));
         QCOMPARE(pane->tagMenuEntries(), (QStringList{"不限標籤", "A", "VIP"}));
         QVERIFY(pane->tagChip()->isVisible());
+    }
+
+    // A tag is a menu entry as it is: its "&" marks no shortcut letter and is read out.
+    void tagMenuShowsTagsAsTheyAre()
+    {
+        signIn(QStringLiteral("owner"));
+        store->addConversation({{"id", 1}, {"status", "open"}, {"tags", Json::array({"R&D"})}});
+        auto v = view(1200);
+        InboxListPane *pane = v->pane();
+        QVERIFY(waitUntil([&] { return v->state()->knownTags() == QStringList{QStringLiteral("R&D")}; }));
+        QTest::mouseClick(pane->tagButton(), Qt::LeftButton);
+        QMenu *menu = pane->tagMenu();
+        QVERIFY(menu && waitUntil([&] { return menu->isVisible(); }));
+        QAction *entry = menu->actions().value(0);
+        QVERIFY(entry);
+        QVERIFY(QKeySequence::mnemonic(entry->text()).isEmpty());
+        QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(menu);
+        QVERIFY(a11y && a11y->childCount() == 1);
+        QCOMPARE(a11y->child(0)->text(QAccessible::Name), QStringLiteral("R&D"));
+        entry->trigger();
+        QCOMPARE(v->state()->tag(), std::optional<QString>(QStringLiteral("R&D")));
     }
 
     void emptyStates()

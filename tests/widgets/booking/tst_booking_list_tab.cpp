@@ -4,6 +4,7 @@
 #include "booking_view_fixture.h"
 #include "core/task_util.h"
 #include "recording_url_opener.h"
+#include "shown_text.h"
 #include "widgets/booking/booking_list_tab.h"
 #include "widgets/booking/booking_list_table.h"
 #include "widgets/booking/booking_list_toolbar.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace tovalia;
@@ -402,6 +404,37 @@ private Q_SLOTS:
         QVERIFY(std::any_of(labels.begin(), labels.end(),
                             [](QLabel *l) { return l->text().contains(u"（Ctrl+V）"_s); }));
         QVERIFY(!tab->isExporting());
+    }
+
+    // Shop-defined service, variant and add-on names show in the service column's tooltip as they
+    // are, never as markup.
+    void serviceTooltipShowsNamesAsTheyAre()
+    {
+        signIn(u"owner"_s);
+        Json b = bookingJson(taipeiSecs(2025, 3, 12, 9), u"王先生"_s);
+        b["service_name"] = "<b>剪髮</b>";
+        b["items"] = Json::array({{{"kind", "service"}, {"name", "<b>剪髮</b>"}, {"minutes", 30}},
+                                  {{"kind", "variant"}, {"name", "長髮 & 染"}, {"minutes", 30}},
+                                  {{"kind", "addon"}, {"name", "<i>護髮</i>"}, {"minutes", 15}}});
+        fake->addBooking(b);
+        BookingListTab *tab = openTab();
+        QListView *view = tab->table()->view();
+        // The pointer rests along the rows until the booking's service column answers.
+        QString shown;
+        for (int row = 0; row < view->model()->rowCount() && shown.isEmpty(); ++row) {
+            const QRect rect = view->visualRect(view->model()->index(row, 0));
+            for (int x = rect.left(); x < rect.right() && shown.isEmpty(); x += 4) {
+                const QPoint at(x, rect.center().y());
+                QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+                QCoreApplication::sendEvent(view->viewport(), &help);
+                if (QToolTip::isVisible())
+                    shown = shownToolTip(QToolTip::text());
+            }
+        }
+        QToolTip::hideText();
+        QVERIFY2(shown.contains(u"<b>剪髮</b>"_s), qPrintable(shown));
+        QVERIFY2(shown.contains(u"長髮 & 染"_s), qPrintable(shown));
+        QVERIFY2(shown.contains(u"<i>護髮</i>"_s), qPrintable(shown));
     }
 
     void exportMakesTheDownloadFolder_data()
