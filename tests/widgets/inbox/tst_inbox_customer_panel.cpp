@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
 
@@ -368,10 +369,10 @@ private Q_SLOTS:
         if (!enabled)
             QVERIFY(b->toolTip().contains(QStringLiteral("需要先把雲端客服更新到 0.10.0")));
         if (linked) {
-            int fired = 0;
-            connect(&StaffNav::openRequest(), &OpenRequest::changed, this, [&] { ++fired; });
+            // A spy of this case alone: it ends with the case, as the counter it keeps.
+            QSignalSpy fired(&StaffNav::openRequest(), &OpenRequest::changed);
             b->click();
-            QCOMPARE(fired, 2);
+            QCOMPARE(fired.size(), 2);
             QCOMPARE(StaffNav::openRequest().pending(), std::optional<qint64>(9));
             QCOMPARE(navigations, QStringList{QStringLiteral("staff.list")});
         }
