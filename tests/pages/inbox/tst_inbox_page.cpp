@@ -400,6 +400,9 @@ private Q_SLOTS:
         QVERIFY(!v->state()->selected());
         QVERIFY(!v->threadPane());
         QCOMPARE(v->state()->drafts()->value(1), QStringLiteral("see you"));
+        // The pane, and the button whose click this was, outlive the click, hidden.
+        QVERIFY(pane);
+        QVERIFY(pane->isHidden());
         QVERIFY(waitUntil([&] { return pane.isNull(); }));
 
         v->state()->select(v->state()->model()->at(0));
