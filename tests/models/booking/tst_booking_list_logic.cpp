@@ -229,7 +229,11 @@ private Q_SLOTS:
         QCOMPARE(readAll(second.path), QByteArray("\xEF\xBB\xBF" "a,b\n"));
         QCOMPARE(QFileInfo(writeBookingsCsv(dir.path(), u"x"_s, day).path).fileName(), u"bookings-20250314-3.csv"_s);
 
-        const NewFileResult failed = writeBookingsCsv(dir.filePath(u"missing"_s), u"x"_s, day);
+        // A folder that cannot be made (a file stands in its way) fails the write.
+        QFile blocker(dir.filePath(u"blocked"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const NewFileResult failed = writeBookingsCsv(dir.filePath(u"blocked"_s), u"x"_s, day);
         QVERIFY(failed.error);
         QCOMPARE(withoutByteOrderMark(QChar(0xFEFF) + u"a"_s), u"a"_s);
     }
