@@ -597,7 +597,8 @@ Booking Booking::fromJson(const Json &obj)
     b.serviceName = str(member(obj, "service_name"));
     b.resourceId = readIntOrNull(member(obj, "resource_id"));
     b.resourceName = str(member(obj, "resource_name"));
-    b.quantity = std::max<qint64>(readInt(member(obj, "quantity"), 1), 1);
+    const qint64 quantity = readInt(member(obj, "quantity"), 1);
+    b.quantity = quantity > kMaxBookingQuantity ? 1 : std::max<qint64>(quantity, 1);
     const Json &line = member(obj, "line_user_id");
     if (!line.is_null())
         b.lineUserId = str(line);

@@ -501,6 +501,11 @@ private Q_SLOTS:
         QTest::newRow("unreadable") << QByteArray(R"("x")") << qint64(1);
         QTest::newRow("text") << QByteArray(R"("3")") << qint64(3);
         QTest::newRow("missing") << QByteArray() << qint64(1);
+        QTest::newRow("the most a booking holds") << QByteArray("1000000") << qint64(1'000'000);
+        QTest::newRow("beyond a booking") << QByteArray("1000001") << qint64(1);
+        QTest::newRow("2^62") << QByteArray("4611686018427387904") << qint64(1);
+        QTest::newRow("largest integer as text") << QByteArray(R"("9223372036854775807")") << qint64(1);
+        QTest::newRow("2^63 as a real") << QByteArray("9.3e18") << qint64(1);
     }
 
     void quantity()
