@@ -224,7 +224,10 @@ QString bookingsCsvName(const QDateTime &taipeiDate)
 
 QString withoutByteOrderMark(const QString &text)
 {
-    return text.startsWith(kByteOrderMark) ? text.mid(1) : text;
+    qsizetype marks = 0;
+    while (marks < text.size() && text[marks] == kByteOrderMark)
+        ++marks;
+    return text.mid(marks);
 }
 
 QByteArray csvFileBytes(const QString &text) { return (kByteOrderMark + withoutByteOrderMark(text)).toUtf8(); }

@@ -229,6 +229,30 @@ private Q_SLOTS:
         QCOMPARE(sum, width - 20);
     }
 
+    // The file starts with exactly one mark and the clipboard gets none, however many the text
+    // starts with; a mark inside the text is part of it.
+    void byteOrderMarks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("clipboard");
+        const QChar mark(0xFEFF);
+        QTest::newRow("none") << u"a,b\n"_s << QByteArray("\xEF\xBB\xBF" "a,b\n") << u"a,b\n"_s;
+        QTest::newRow("one") << mark + u"a,b\n"_s << QByteArray("\xEF\xBB\xBF" "a,b\n") << u"a,b\n"_s;
+        QTest::newRow("three") << QString(3, mark) + u"a,b\n"_s << QByteArray("\xEF\xBB\xBF" "a,b\n") << u"a,b\n"_s;
+        QTest::newRow("only marks") << QString(2, mark) << QByteArray("\xEF\xBB\xBF") << QString();
+        QTest::newRow("inside the text") << u"a"_s + mark + u"b"_s << QByteArray("\xEF\xBB\xBF" "a\xEF\xBB\xBF" "b")
+                                         << u"a"_s + mark + u"b"_s;
+    }
+    void byteOrderMarks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, clipboard);
+        QCOMPARE(csvFileBytes(text), file);
+        QCOMPARE(withoutByteOrderMark(text), clipboard);
+    }
+
     void exportFileNamesAndByteOrderMark()
     {
         QTemporaryDir dir;
