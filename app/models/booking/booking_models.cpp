@@ -1151,7 +1151,9 @@ qint64 peakConcurrentQuantity(const QList<Booking> &bookings)
     };
     QList<Event> events;
     for (const Booking &b : bookings) {
-        if (!BookingStatus::isOccupying(b.status))
+        // A booking that ends before it starts occupies no time (it overlaps nothing), rather than
+        // taking its quantity off the bookings around it.
+        if (!BookingStatus::isOccupying(b.status) || b.endAt < b.startAt)
             continue;
         events.append({b.startAt.toMSecsSinceEpoch(), b.quantity});
         events.append({b.endAt.toMSecsSinceEpoch(), -b.quantity});

@@ -423,7 +423,8 @@ struct CustomerLite {
 
 // ---- Ranges ----------------------------------------------------------------------------------
 
-// The largest quantity of occupying bookings at any one time.
+// The largest quantity of occupying bookings at any one time; a booking ending before its start
+// occupies none.
 qint64 peakConcurrentQuantity(const QList<Booking> &bookings);
 
 } // namespace tovalia

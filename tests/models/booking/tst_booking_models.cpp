@@ -907,6 +907,13 @@ private Q_SLOTS:
                               booking(u"no_show"_s, 4, t10, t10.addSecs(3600)),
                               booking(u"completed"_s, 1, t10, t10.addSecs(3600))}
             << qint64(1);
+        QTest::newRow("a booking ending before its start occupies nothing")
+            << QList<Booking>{booking(u"confirmed"_s, 2, t10, t10.addSecs(3600)),
+                              booking(u"confirmed"_s, 2, t10.addSecs(7200), t10.addSecs(-3600))}
+            << qint64(2);
+        QTest::newRow("a booking of no length occupies nothing")
+            << QList<Booking>{booking(u"confirmed"_s, 2, t10, t10.addSecs(3600)), booking(u"held"_s, 5, t10, t10)}
+            << qint64(2);
     }
 
     void peakConcurrentQuantity()
