@@ -134,6 +134,13 @@ private Q_SLOTS:
         QTest::newRow("30 February rolls into March") << "2025-02-30" << "2025-03-02";
         QTest::newRow("day 0 is the previous month's last") << "2025-03-00" << "2025-02-28";
         QTest::newRow("non-ASCII digits") << "２０２５-03-07" << "";
+        QTest::newRow("year 0") << "0000-01-01" << "0000-01-01";
+        QTest::newRow("day 0 of year 0 rolls before it") << "0000-01-00" << "-0001-12-31";
+        QTest::newRow("a year before 0, as written") << "-0001-11-30" << "-0001-11-30";
+        QTest::newRow("beyond 9999 by roll-over") << "9999-12-32" << "10000-01-01";
+        QTest::newRow("beyond 9999, as written") << "10000-01-01" << "10000-01-01";
+        QTest::newRow("ten-digit year") << "1000000000-01-01" << "";
+        QTest::newRow("sign without four digits") << "-1-11-30" << "";
         QTest::newRow("empty") << "" << "";
         QTest::newRow("null") << QString() << "";
     }
@@ -182,6 +189,9 @@ private Q_SLOTS:
         QTest::newRow("weekday Monday") << weekdayLabel(date(2025, 3, 3)) << "週一";
         QTest::newRow("weekday Sunday") << weekdayLabel(date(2025, 3, 9)) << "週日";
         QTest::newRow("ymd pads") << ymd(date(812, 3, 7)) << "0812-03-07";
+        QTest::newRow("ymd of year 0") << ymd(civilDate(0, 11, 30)) << "0000-11-30";
+        QTest::newRow("ymd signs a year before 0") << ymd(civilDate(-1, 11, 30)) << "-0001-11-30";
+        QTest::newRow("ymd of a five-digit year") << ymd(civilDate(12025, 3, 7)) << "12025-03-07";
         QTest::newRow("range label") << TimeRange{540, 720}.label() << "09:00–12:00";
         QTest::newRow("range label to midnight") << TimeRange{1320, 1440}.label() << "22:00–24:00";
     }
