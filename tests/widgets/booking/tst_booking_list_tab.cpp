@@ -373,6 +373,10 @@ private Q_SLOTS:
         QCOMPARE(readAll(downloads + u"/bookings-20250314-2.csv"_s), QByteArray("\xEF\xBB\xBFid\n"));
         await(tab->exportCsv());
         QVERIFY(QFile::exists(downloads + u"/bookings-20250314-3.csv"_s));
+        // A service that sends three marks: the file still starts with one.
+        fake->csv = "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBFid\n";
+        await(tab->exportCsv());
+        QCOMPARE(readAll(downloads + u"/bookings-20250314-4.csv"_s), QByteArray("\xEF\xBB\xBFid\n"));
         QCOMPARE(readAll(first), QByteArray("\xEF\xBB\xBF") + "編號,日期\n1,2025-03-14\n");
     }
 
