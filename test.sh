@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/common.sh
 scripts/check_layers.sh
+scripts/check_coroutine_lambdas.sh
 ensure_packages
 build_tree
 export QT_QPA_PLATFORM=offscreen

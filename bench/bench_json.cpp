@@ -1,8 +1,8 @@
 // Times reading hostile and large replies through `parseJson`: one object of 80,000 members
 // (about 870 KB), every member then looked up by name, the same object written back, 20,000
-// two-member objects side by side, and 20,000 two-member objects nested in one another (refused
-// by the nesting limit before anything descends into it). Each case runs a few times; the best
-// time is printed.
+// two-member objects side by side (clean, then each with a character cut in half, read as U+FFFD),
+// and 20,000 two-member objects nested in one another (refused by the nesting limit before
+// anything descends into it). Each case runs a few times; the best time is printed.
 //
 //   bench_json
 #include "core/json.h"
@@ -51,11 +51,11 @@ QByteArray nestedPairs(int count)
     return text;
 }
 
-QByteArray sidePairs(int count)
+QByteArray sidePairs(int count, const QByteArray &value = "x")
 {
     QByteArray text = "[";
     for (int i = 0; i < count; ++i)
-        text += (i ? "," : "") + QByteArray(R"({"a":)") + QByteArray::number(i) + R"(,"b":"x"})";
+        text += (i ? "," : "") + QByteArray(R"({"a":)") + QByteArray::number(i) + R"(,"b":")" + value + "\"}";
     return text + ']';
 }
 
@@ -96,6 +96,8 @@ int main()
 
     const QByteArray side = sidePairs(20'000);
     report("20,000 two-member objects side by side", side.size(), bestMs(5, [&] { sum += parseJson(side)->size(); }));
+    const QByteArray cut = sidePairs(20'000, R"(好\ud83d)");
+    report("the same, each text with half an emoji", cut.size(), bestMs(5, [&] { sum += parseJson(cut)->size(); }));
 
     const QByteArray deep = nestedPairs(20'000);
     bool refused = true;

@@ -16,5 +16,5 @@ sys.stdout.write("{" + ",".join("\"m%05d\":%d" % (i, i % 10) for i in range(8000
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fPIC -Iapp)
 read -r -a qt <<<"$(pkg-config --cflags --libs Qt6Core)"
 clang++ "${flags[@]}" tests/fuzz/fuzz_replies.cpp app/core/json.cpp app/core/account_models.cpp \
-    app/core/workspace_models.cpp app/models/deploy_models.cpp "${qt[@]}" -o "$out/fuzz_replies"
+    app/core/workspace_models.cpp app/core/deploy_models.cpp app/core/record_readers.cpp "${qt[@]}" -o "$out/fuzz_replies"
 "$out/fuzz_replies" -max_total_time="$seconds" -max_len=1100000 -rss_limit_mb=2048 "$out/corpus"

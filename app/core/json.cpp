@@ -27,50 +27,154 @@ Json toJson(const QString &s)
 
 namespace {
 
-// Whether arrays and objects nest at most `kMaxJsonDepth` deep, counting brackets outside strings.
-// A cheap pass over the bytes: malformed text is left to the parser.
-bool nestingWithinLimit(const QByteArray &bytes)
+constexpr char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+
+// The value of the four hex digits at `at`, or -1 when there are not four.
+int hexUnit(const char *data, qsizetype at, qsizetype size)
 {
+    if (at + 4 > size)
+        return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + 4; ++i) {
+        const char c = data[i];
+        int digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// At a byte of 0x80 or above: the length of the well-formed UTF-8 sequence starting there, or,
+// negated, the length of its longest ill-formed start (at least 1), which is replaced as one
+// character as Unicode recommends.
+qsizetype utf8At(const unsigned char *p, qsizetype left)
+{
+    const unsigned char lead = p[0];
+    int follow = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        follow = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        follow = 2;
+        if (lead == 0xE0)
+            low = 0xA0; // no overlong forms
+        else if (lead == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        follow = 3;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F; // nothing beyond U+10FFFF
+    } else {
+        return -1;
+    }
+    qsizetype i = 1;
+    for (; i <= follow && i < left; ++i) {
+        const unsigned char b = p[i];
+        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF))
+            break;
+    }
+    return i > follow ? i : -i;
+}
+
+// What one pass over a reply's bytes finds: whether arrays and objects nest at most
+// `kMaxJsonDepth` deep (brackets counted outside strings), and, when some text inside a string
+// is no Unicode — an ill-formed UTF-8 sequence or a \u escape of a lone surrogate, as a service
+// leaves when it cuts a text in the middle of a character — the bytes with U+FFFD in its place.
+// Malformed JSON is left to the parser. The bytes are copied only from the first such fault on.
+struct ReplyScan {
+    bool tooDeep = false;
+    std::optional<QByteArray> repaired;
+};
+
+ReplyScan scanReply(const QByteArray &bytes)
+{
+    ReplyScan scan;
+    const char *data = bytes.constData();
+    const auto *udata = reinterpret_cast<const unsigned char *>(data);
+    const qsizetype size = bytes.size();
+    QByteArray out;
+    qsizetype kept = 0; // bytes before this are in `out` already
+    const auto replace = [&](qsizetype from, qsizetype to) {
+        if (!scan.repaired) {
+            scan.repaired.emplace();
+            out.reserve(size + 16);
+        }
+        out.append(data + kept, from - kept);
+        out.append(kReplacement);
+        kept = to;
+    };
     int depth = 0;
     bool inString = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '[':
-        case '{':
-            if (++depth > kMaxJsonDepth)
-                return false;
-            break;
-        case ']':
-        case '}':
-            --depth;
-            break;
-        default:
-            break;
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char c = udata[i];
+        if (!inString) {
+            if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                if (++depth > kMaxJsonDepth) {
+                    scan.tooDeep = true;
+                    return scan;
+                }
+            } else if (c == ']' || c == '}') {
+                --depth;
+            }
+            ++i;
+        } else if (c == '"') {
+            inString = false;
+            ++i;
+        } else if (c == '\\') {
+            const int unit = i + 1 < size && data[i + 1] == 'u' ? hexUnit(data, i + 2, size) : -1;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                const bool paired = i + 7 < size && data[i + 6] == '\\' && data[i + 7] == 'u';
+                const int next = paired ? hexUnit(data, i + 8, size) : -1;
+                if (next >= 0xDC00 && next <= 0xDFFF) {
+                    i += 12;
+                    continue;
+                }
+                replace(i, i + 6);
+                i += 6;
+            } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                replace(i, i + 6);
+                i += 6;
+            } else {
+                i += 2; // the escaped character; a bad escape is the parser's to refuse
+            }
+        } else if (c >= 0x80) {
+            const qsizetype length = utf8At(udata + i, size - i);
+            if (length < 0)
+                replace(i, i - length);
+            i += length < 0 ? -length : length;
+        } else {
+            ++i;
         }
     }
-    return true;
+    if (scan.repaired) {
+        out.append(data + kept, size - kept);
+        scan.repaired = std::move(out);
+    }
+    return scan;
 }
 
 } // namespace
 
 std::optional<Json> parseJson(const QByteArray &bytes)
 {
-    if (!nestingWithinLimit(bytes))
+    const ReplyScan scan = scanReply(bytes);
+    if (scan.tooDeep)
         return std::nullopt;
-    Json v = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, /*allow_exceptions=*/false);
+    const QByteArray &text = scan.repaired ? *scan.repaired : bytes;
+    Json v = Json::parse(text.constBegin(), text.constEnd(), nullptr, /*allow_exceptions=*/false);
     if (v.is_discarded())
         return std::nullopt;
     return v;

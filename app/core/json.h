@@ -23,8 +23,9 @@ QString jsonString(const Json &v);
 // A member of an object, or null when `obj` is no object or lacks it.
 const Json &member(const Json &obj, const char *key);
 Json toJson(const QString &s);
-// Parses bytes as JSON; nullopt on a syntax error, invalid UTF-8 or nesting deeper than
-// `kMaxJsonDepth`.
+// Parses bytes as JSON; nullopt on a syntax error or nesting deeper than `kMaxJsonDepth`. Inside
+// strings, an ill-formed UTF-8 sequence and a \u escape of a lone surrogate read as U+FFFD: one
+// cut character does not cost the whole reply.
 std::optional<Json> parseJson(const QByteArray &bytes);
 // Parses bytes as JSON and keeps only an object.
 std::optional<Json> parseJsonObject(const QByteArray &bytes);

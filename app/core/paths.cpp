@@ -73,13 +73,15 @@ QString userHome()
 
 QString downloadsDir()
 {
-    const QString home = userHome();
-    if (home.isEmpty()) {
-        const QString platform = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-        if (!platform.isEmpty())
-            return platform;
-    }
-    return joinPath(home, QStringLiteral("Downloads"));
+#ifdef Q_OS_MACOS
+    // Inside the application sandbox the platform's location is the container's: the real home's
+    // Downloads folder instead.
+    if (const QString home = userHome(); !home.isEmpty())
+        return joinPath(home, QStringLiteral("Downloads"));
+#endif
+    // The desktop's own setting (on Linux the XDG user-dirs file, so "~/下載" on a desktop set up in
+    // Chinese), else the Downloads folder in the home folder. It may not exist yet.
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
 }
 
 QString joinPath(const QString &dir, const QString &name)
@@ -133,6 +135,10 @@ NewFileResult writeNewFile(const QString &dir, const QString &name, const FileWr
     for (int extra = 0; extra < 20; ++extra)
         candidates << joinPath(dir, n.stem + QLatin1Char('-') + stamp + (extra ? QLatin1Char('-') + QString::number(extra) : QString()) + n.ext);
 
+    // A folder that does not exist yet (a new account's download folder) is made first; one that
+    // cannot be made fails the write below with the system's reason.
+    if (!QFileInfo(dir).isDir())
+        QDir().mkpath(dir);
     QString error;
     for (const QString &path : candidates) {
         if (QFileInfo::exists(path))

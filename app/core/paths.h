@@ -12,7 +12,9 @@ namespace tovalia {
 
 // The user's real home folder ("HOME", without a sandbox container suffix); empty when unknown.
 QString userHome();
-// The Downloads folder below the home folder; the platform's download location when no home is known.
+// The user's download folder as the desktop names it (QStandardPaths' download location, which
+// follows the XDG user-dirs setting on Linux; on macOS the real home's Downloads folder, also from
+// inside the sandbox). It may not exist yet: writeNewFile makes it.
 QString downloadsDir();
 QString joinPath(const QString &dir, const QString &name);
 // A bare file name: not empty, not "." or "..", and free of "/", "\\" and NUL, so that it names
@@ -29,11 +31,11 @@ struct NewFileResult {
     std::optional<QString> error; // the reason it failed
 };
 
-// Writes `bytes` to a new file in `dir` named after `name`: each candidate of `uniqueFile` is
-// created exclusively; a name taken meanwhile moves on to the next, and when all are taken a
-// time-stamped name is used. A failed write removes its partial file. `ownerOnly` makes the file
-// readable by its owner alone (backups): it is created so, never widened for a moment. A name that
-// is no plain file name is refused and nothing is created.
+// Writes `bytes` to a new file in `dir` named after `name`; a missing `dir` is made first. Each
+// candidate of `uniqueFile` is created exclusively; a name taken meanwhile moves on to the next,
+// and when all are taken a time-stamped name is used. A failed write removes its partial file.
+// `ownerOnly` makes the file readable by its owner alone (backups): it is created so, never
+// widened for a moment. A name that is no plain file name is refused and nothing is created.
 NewFileResult writeNewFile(const QString &dir, const QString &name, const QByteArray &bytes, bool ownerOnly = false);
 // The same, with the content written by `write` into the new, still open file; false from it (or a
 // device error) fails the write and removes the file.

@@ -61,6 +61,49 @@ private Q_SLOTS:
         QCOMPARE(parseJson(text).has_value(), accepted);
     }
 
+    // A text cut inside a character costs that character, not the reply; malformed JSON is
+    // still refused.
+    void unicodeFaultsReadAsReplacement_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("readsAs"); // the reply written again; empty when refused
+        const QByteArray fffd = "\xEF\xBF\xBD";
+        const auto both = [](const QByteArray &a) { return "{\"a\":\"" + a + "\",\"b\":1}"; };
+        QTest::newRow("clean") << both("ab\xE4\xB8\xAD") << both("ab\xE4\xB8\xAD");
+        QTest::newRow("lone high surrogate") << both(R"(\ud800)") << both(fffd);
+        QTest::newRow("emoji cut in half") << both(R"(好\ud83d)") << both("好" + fffd);
+        QTest::newRow("high surrogate before a letter") << both(R"(\ud83d\u0041)") << both(fffd + "A");
+        QTest::newRow("lone low surrogate") << both(R"(\uDC00x)") << both(fffd + "x");
+        QTest::newRow("pair reversed") << both(R"(\ude00\ud83d)") << both(fffd + fffd);
+        QTest::newRow("cut pair before a whole one") << both(R"(\ud83d\ud83d\ude00)") << both(fffd + "\xF0\x9F\x98\x80");
+        QTest::newRow("whole pair") << both(R"(\ud83d\ude00)") << both("\xF0\x9F\x98\x80");
+        QTest::newRow("escaped backslash, then u") << both(R"(\\ud800)") << both(R"(\\ud800)");
+        QTest::newRow("invalid byte") << both("a\xFF" "b") << both("a" + fffd + "b");
+        QTest::newRow("character cut at the end") << both("a\xE4\xB8") << both("a" + fffd);
+        QTest::newRow("four-byte character cut") << both("\xF0\x9F\x98") << both(fffd);
+        QTest::newRow("stray continuation bytes") << both("\x80\xBF") << both(fffd + fffd);
+        QTest::newRow("overlong slash") << both("\xC0\xAF") << both(fffd + fffd);
+        QTest::newRow("encoded surrogate") << both("\xED\xA0\x80") << both(fffd + fffd + fffd);
+        QTest::newRow("beyond U+10FFFF") << both("\xF4\x90\x80\x80") << both(fffd + fffd + fffd + fffd);
+        QTest::newRow("in a member name") << QByteArray("{\"\xFF\":1}") << "{\"" + fffd + "\":1}";
+        QTest::newRow("in a list item") << QByteArray(R"(["\ud800",1])") << "[\"" + fffd + "\",1]";
+        QTest::newRow("byte outside a string") << QByteArray("{\"a\":1}\xFF") << QByteArray();
+        QTest::newRow("short escape") << both(R"(\ud80)") << QByteArray();
+        QTest::newRow("escape without hex") << both(R"(\uZZZZ)") << QByteArray();
+        QTest::newRow("control character") << both("a\x01") << QByteArray();
+        QTest::newRow("unterminated") << QByteArray("{\"a\":\"\\ud800") << QByteArray();
+        QTest::newRow("too deep with a cut character") << nested(65, R"("\ud800")") << QByteArray();
+    }
+    void unicodeFaultsReadAsReplacement()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, readsAs);
+        const std::optional<Json> v = parseJson(reply);
+        QCOMPARE(v.has_value(), !readsAs.isEmpty());
+        if (v)
+            QCOMPARE(dumpJson(*v), readsAs);
+    }
+
     void objectsKeepOrderAndFindMembers_data()
     {
         QTest::addColumn<int>("members");

@@ -24,7 +24,9 @@ private Q_SLOTS:
         const QByteArray saved = qgetenv("HOME");
         qputenv("HOME", "/Users/amy/Library/Containers/app.tovalia/Data");
         QCOMPARE(userHome(), QStringLiteral("/Users/amy"));
+#ifdef Q_OS_MACOS
         QCOMPARE(downloadsDir(), QStringLiteral("/Users/amy/Downloads"));
+#endif
         qputenv("HOME", "/home/amy");
         QCOMPARE(userHome(), QStringLiteral("/home/amy"));
         qunsetenv("HOME");
@@ -39,6 +41,51 @@ private Q_SLOTS:
         QCOMPARE(fileNameOf("C:\\x\\y.txt"), QStringLiteral("y.txt"));
         QCOMPARE(fileNameOf("/a/b/"), QString());
         QCOMPARE(fileNameOf("plain"), QStringLiteral("plain"));
+    }
+
+    void downloadsFollowTheDesktop_data()
+    {
+        QTest::addColumn<QByteArray>("userDirs"); // the desktop's user-dirs file; empty: none
+        QTest::addColumn<QString>("folder");      // the download folder below the home folder
+        QTest::newRow("named in Chinese") << QByteArray("XDG_DOWNLOAD_DIR=\"$HOME/下載\"\n") << "下載";
+        QTest::newRow("no setting") << QByteArray() << "Downloads";
+    }
+    // The download folder is where the desktop keeps it (its user-dirs setting), made by the first
+    // write when it is missing; files in it are still created new, never overwritten.
+    void downloadsFollowTheDesktop()
+    {
+        QFETCH(QByteArray, userDirs);
+        QFETCH(QString, folder);
+#ifdef Q_OS_MACOS
+        QSKIP("macOS keeps the real home's Downloads folder");
+#endif
+        QTemporaryDir home;
+        QTemporaryDir config;
+        if (!userDirs.isEmpty()) {
+            QFile dirs(config.filePath("user-dirs.dirs"));
+            QVERIFY(dirs.open(QIODevice::WriteOnly));
+            dirs.write(userDirs);
+        }
+        const QByteArray savedHome = qgetenv("HOME");
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const QString dir = downloadsDir();
+        const NewFileResult first = writeNewFile(dir, "bookings.csv", "first");
+        const NewFileResult second = writeNewFile(dir, "bookings.csv", "second");
+        qputenv("HOME", savedHome);
+        if (savedConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig);
+
+        QCOMPARE(dir, home.filePath(folder));
+        QVERIFY(!first.error);
+        QCOMPARE(first.path, home.filePath(folder + "/bookings.csv"));
+        QCOMPARE(second.path, home.filePath(folder + "/bookings-2.csv"));
+        QFile f(first.path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("first"));
     }
 
     void uniqueNames_data()
@@ -100,7 +147,9 @@ private Q_SLOTS:
         QVERIFY(original.open(QIODevice::ReadOnly));
         QCOMPARE(original.readAll(), QByteArray("old"));
 
-        r = writeNewFile(dir.filePath("missing-folder"), "d.txt", "x");
+        // A folder that cannot be made (a file stands in its way) fails the write.
+        touch(dir.filePath("blocked"));
+        r = writeNewFile(dir.filePath("blocked"), "d.txt", "x");
         QVERIFY(r.error);
         QVERIFY(r.path.isEmpty());
     }

@@ -177,8 +177,12 @@ private Q_SLOTS:
         QTest::newRow("204 empty") << 204 << QByteArray() << json << "api" << "bad_response" << "雲端客服回應格式錯誤（204）";
         QTest::newRow("200 list") << 200 << QByteArray("[1,2]") << json << "api" << "bad_response"
                                   << "雲端客服回應格式錯誤（200）";
-        QTest::newRow("200 bad utf-8") << 200 << QByteArray("{\"ok\":true,\"a\":\"\xff\"}") << json << "api"
-                                       << "bad_response" << "雲端客服回應格式錯誤（200）";
+        // A character cut in a text reads as U+FFFD (the JSON reader's table); bytes outside any
+        // text are malformed JSON.
+        QTest::newRow("200 cut character") << 200 << QByteArray("{\"ok\":true,\"a\":\"\xff\"}") << json << "ok" << ""
+                                           << "";
+        QTest::newRow("200 bad byte outside a text") << 200 << QByteArray("{\"ok\":true}\xff") << json << "api"
+                                                     << "bad_response" << "雲端客服回應格式錯誤（200）";
     }
 
     void envelope()

@@ -11,24 +11,51 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace tovalia::test {
 
 namespace detail {
-// Runs `body` (a coroutine) in a nested event loop until it ends; a test that would hang ends
-// after a minute instead of at the runner's time-out.
-template <typename Body>
-void runToEnd(Body body)
-{
-    QEventLoop loop;
+
+// What a task ended with: its value (none for a task without one) or its failure.
+template <typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
     bool done = false;
-    auto wrapper = [&]() -> QCoro::Task<void> {
-        co_await body();
-        done = true;
-        loop.quit();
-    };
-    auto task = wrapper();
-    if (!done) {
+};
+template <>
+struct Outcome<void> {
+    std::exception_ptr error;
+    bool done = false;
+};
+
+// Awaits `task` into `out`, then ends `loop`. A coroutine of its own rather than a capturing
+// lambda: what it needs lives in its frame while it waits.
+template <typename T>
+QCoro::Task<void> settle(QCoro::Task<T> task, Outcome<T> *out, QEventLoop *loop)
+{
+    try {
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(task);
+        else
+            out->value.emplace(co_await std::move(task));
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
+    loop->quit();
+}
+
+// Runs `task` in a nested event loop until it ends; a test that would hang ends after a minute
+// instead of at the runner's time-out.
+template <typename T>
+Outcome<T> runToEnd(QCoro::Task<T> &&task)
+{
+    Outcome<T> out;
+    QEventLoop loop;
+    auto settling = settle(std::move(task), &out, &loop);
+    if (!out.done) {
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
@@ -36,39 +63,26 @@ void runToEnd(Body body)
         if (loop.exec() != 0)
             qFatal("a task did not finish within 60 s");
     }
+    return out;
 }
+
 } // namespace detail
 
 // Runs a task to completion (tests only) and returns its value or rethrows its failure.
 template <typename T>
 T await(QCoro::Task<T> &&task)
 {
-    std::optional<T> value;
-    std::exception_ptr error;
-    detail::runToEnd([&]() -> QCoro::Task<void> {
-        try {
-            value.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-    });
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
+    detail::Outcome<T> out = detail::runToEnd(std::move(task));
+    if (out.error)
+        std::rethrow_exception(out.error);
+    return std::move(*out.value);
 }
 
 inline void await(QCoro::Task<void> &&task)
 {
-    std::exception_ptr error;
-    detail::runToEnd([&]() -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    });
-    if (error)
-        std::rethrow_exception(error);
+    const detail::Outcome<void> out = detail::runToEnd(std::move(task));
+    if (out.error)
+        std::rethrow_exception(out.error);
 }
 
 // Runs a task and returns the exception it ended with, or null when it succeeded.

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tovalia {
 
@@ -141,11 +142,14 @@ KbDoc KbDoc::fromJson(const Json &obj)
     if (content.is_string())
         d.content = jsonString(content);
     const Json &chars = member(obj, "chars");
+    const auto count = [](std::optional<qint64> n) {
+        return n && *n >= 0 && *n <= kMaxChars ? n : std::nullopt;
+    };
     std::optional<qint64> counted;
     if (chars.is_number())
-        counted = aiInt(chars);
+        counted = count(roundedNumber(chars)).value_or(0); // an unreadable number counts 0, as aiInt does
     else if (chars.is_string())
-        counted = parseWholeNumber(jsonString(chars));
+        counted = count(parseWholeNumber(jsonString(chars)));
     d.chars = counted ? *counted : d.content ? d.content->size() : 0;
     d.status = aiText(member(obj, "status"), u"active"_s) == "disabled"_L1 ? u"disabled"_s : u"active"_s;
     d.excerpt = aiText(member(obj, "excerpt"));
@@ -165,10 +169,12 @@ std::optional<KbDoc> KbDoc::fromResponse(const Json &reply)
 
 qint64 kbActiveChars(const QList<KbDoc> &docs)
 {
+    // A count read from a reply is at most KbDoc::kMaxChars, so the sum cannot overflow; a count
+    // set beyond it in code holds the sum at the 64-bit bound instead.
     qint64 sum = 0;
     for (const KbDoc &d : docs)
-        if (d.active())
-            sum += d.chars;
+        if (d.active() && __builtin_add_overflow(sum, d.chars, &sum))
+            return d.chars > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
     return sum;
 }
 

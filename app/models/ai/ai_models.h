@@ -32,12 +32,17 @@ bool aiFlag(const Json &v, bool d = false);
 
 // One knowledge-base document.
 struct KbDoc {
+    // The most characters one document can hold; a count beyond it (or below 0) is unreadable.
+    // Far above a document a shop writes or uploads, and small enough that no list of documents
+    // can add its counts up beyond 64 bits.
+    static constexpr qint64 kMaxChars = 1'000'000'000;
+
     qint64 id = 0;
     QString title;
     QString source = QStringLiteral("text"); // "file" or "text"
     QString fileName;
     QString mime;
-    qint64 chars = 0;
+    qint64 chars = 0; // 0 … kMaxChars
     QString status = QStringLiteral("active"); // "active" or "disabled"
     QString excerpt;
     std::optional<QString> content;

@@ -4,6 +4,8 @@
 #include "models/ai/ai_models.h"
 
 #include <QCoreApplication>
+#include <QHashFunctions>
+#include <QSet>
 
 namespace tovalia {
 
@@ -34,6 +36,11 @@ const Json &firstOf(const Json &obj, const char *a, const char *b)
 AiSourceRef AiSourceRef::fromJson(const Json &obj)
 {
     return {readInt(member(obj, "doc_id")), aiText(member(obj, "title"))};
+}
+
+size_t qHash(const AiSourceRef &ref, size_t seed) noexcept
+{
+    return qHashMulti(seed, ref.docId.has_value(), ref.docId.value_or(0), ref.title);
 }
 
 AiAttempt AiAttempt::fromJson(const Json &obj)
@@ -97,11 +104,13 @@ AiTestResult AiTestResult::fromJson(const Json &reply)
     if (!sources.is_null() && !sources.is_array())
         throw RecordFormatError(u"sources"_s);
     if (sources.is_array()) {
+        QSet<AiSourceRef> seen;
         for (const Json &item : sources) {
-            const AiSourceRef ref = item.is_object() ? AiSourceRef::fromJson(item) : AiSourceRef{std::nullopt, aiText(item)};
-            if (ref.title.isEmpty() || r.sources.contains(ref))
+            AiSourceRef ref = item.is_object() ? AiSourceRef::fromJson(item) : AiSourceRef{std::nullopt, aiText(item)};
+            if (ref.title.isEmpty() || seen.contains(ref))
                 continue;
-            r.sources << ref;
+            seen.insert(ref);
+            r.sources << std::move(ref);
         }
     }
     r.model = aiText(member(reply, "model"));

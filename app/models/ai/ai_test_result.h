@@ -22,6 +22,7 @@ struct AiSourceRef {
     static AiSourceRef fromJson(const Json &obj);
     bool operator==(const AiSourceRef &) const = default;
 };
+size_t qHash(const AiSourceRef &ref, size_t seed = 0) noexcept;
 
 // One try of one model of the chain.
 struct AiAttempt {

@@ -1,4 +1,5 @@
 #include "models/booking/booking_list_logic.h"
+#include "models/booking/booking_readers.h"
 
 #include <algorithm>
 
@@ -176,7 +177,7 @@ DayTally dayTally(const QList<Booking> &bookings, const QDateTime &day)
         if (b.isInactive() || !sameDay(b.start(), day))
             continue;
         ++t.bookings;
-        t.people += b.quantity;
+        t.people = bookingjson::saturatingAdd(t.people, b.quantity);
     }
     return t;
 }
@@ -223,7 +224,10 @@ QString bookingsCsvName(const QDateTime &taipeiDate)
 
 QString withoutByteOrderMark(const QString &text)
 {
-    return text.startsWith(kByteOrderMark) ? text.mid(1) : text;
+    qsizetype marks = 0;
+    while (marks < text.size() && text[marks] == kByteOrderMark)
+        ++marks;
+    return text.mid(marks);
 }
 
 QByteArray csvFileBytes(const QString &text) { return (kByteOrderMark + withoutByteOrderMark(text)).toUtf8(); }

@@ -121,7 +121,7 @@ QList<qreal> columnWidths(const QList<BookingColumn> &columns, qreal inner);
 QString bookingsCsvName(const QDateTime &taipeiDate);
 // The text as UTF-8 with exactly one byte-order mark in front.
 QByteArray csvFileBytes(const QString &text);
-// The text without its leading byte-order mark, if any.
+// The text without the byte-order marks it starts with (a service may send more than one).
 QString withoutByteOrderMark(const QString &text);
 // Writes the CSV into `dir` as a new file named after bookingsCsvName (never over another file).
 NewFileResult writeBookingsCsv(const QString &dir, const QString &text, const QDateTime &taipeiDate);

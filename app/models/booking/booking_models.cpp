@@ -597,7 +597,8 @@ Booking Booking::fromJson(const Json &obj)
     b.serviceName = str(member(obj, "service_name"));
     b.resourceId = readIntOrNull(member(obj, "resource_id"));
     b.resourceName = str(member(obj, "resource_name"));
-    b.quantity = std::max<qint64>(readInt(member(obj, "quantity"), 1), 1);
+    const qint64 quantity = readInt(member(obj, "quantity"), 1);
+    b.quantity = quantity > kMaxBookingQuantity ? 1 : std::max<qint64>(quantity, 1);
     const Json &line = member(obj, "line_user_id");
     if (!line.is_null())
         b.lineUserId = str(line);
@@ -1150,7 +1151,9 @@ qint64 peakConcurrentQuantity(const QList<Booking> &bookings)
     };
     QList<Event> events;
     for (const Booking &b : bookings) {
-        if (!BookingStatus::isOccupying(b.status))
+        // A booking that ends before it starts occupies no time (it overlaps nothing), rather than
+        // taking its quantity off the bookings around it.
+        if (!BookingStatus::isOccupying(b.status) || b.endAt < b.startAt)
             continue;
         events.append({b.startAt.toMSecsSinceEpoch(), b.quantity});
         events.append({b.endAt.toMSecsSinceEpoch(), -b.quantity});

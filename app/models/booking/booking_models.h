@@ -182,6 +182,11 @@ QString bookingSourceLabel(const QString &source);
 // The display text of one answer value: lists joined with "、", Booleans "是"/"否".
 QString formValueText(const Json &value);
 
+// The most people one booking can hold; a reply's quantity beyond it is unreadable. Far above any
+// slot (a slot takes at most a few hundred), and small enough that no list of bookings can add
+// its quantities up beyond 64 bits.
+inline constexpr qint64 kMaxBookingQuantity = 1'000'000;
+
 // One appointment as the cloud service returns it.
 struct Booking {
     qint64 id = 0;
@@ -190,7 +195,7 @@ struct Booking {
     QString serviceName;
     std::optional<qint64> resourceId;
     QString resourceName;
-    qint64 quantity = 1;
+    qint64 quantity = 1; // 1 … kMaxBookingQuantity
     std::optional<QString> lineUserId;
     QString customerName;
     QString phone;
@@ -418,7 +423,8 @@ struct CustomerLite {
 
 // ---- Ranges ----------------------------------------------------------------------------------
 
-// The largest quantity of occupying bookings at any one time.
+// The largest quantity of occupying bookings at any one time; a booking ending before its start
+// occupies none.
 qint64 peakConcurrentQuantity(const QList<Booking> &bookings);
 
 } // namespace tovalia

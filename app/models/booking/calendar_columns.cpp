@@ -1,5 +1,6 @@
 #include "models/booking/calendar_columns.h"
 #include "models/booking/schedule_models.h"
+#include "models/booking/booking_readers.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -171,7 +172,7 @@ QString dayCountLabel(const QList<Booking> &bookings)
         if (b.isInactive())
             continue;
         ++n;
-        people += b.quantity;
+        people = bookingjson::saturatingAdd(people, b.quantity);
     }
     if (n == 0)
         return tr("沒有預約");

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QHash>
 #include <QHashFunctions>
 #include <QSet>
 
@@ -167,23 +168,23 @@ bool ScheduleRuleSet::periodOverlaps(const ScheduleRuleSet &other) const
 
 ScheduleDraft ScheduleDraft::fromItems(const QList<ScheduleItem> &items)
 {
-    QList<QString> setKeys;
+    QHash<QString, qsizetype> setAt; // rule set by its period's texts
     QList<ScheduleRuleSet> sets;
-    QList<QString> dayKeys;
+    QHash<QString, qsizetype> dayAt; // special day by its date
     QList<ScheduleOverride> days;
     for (const ScheduleItem &item : items) {
         if (item.kind == QLatin1String("weekly")) {
             const QString key = item.validFrom.value_or(QString()) + QLatin1Char('|') + item.validTo.value_or(QString());
-            qsizetype at = setKeys.indexOf(key);
+            qsizetype at = setAt.value(key, -1);
             if (at < 0) {
                 ScheduleRuleSet set;
                 if (item.validFrom)
                     set.validFrom = parseYmd(*item.validFrom);
                 if (item.validTo)
                     set.validTo = parseYmd(*item.validTo);
-                setKeys.append(key);
+                at = sets.size();
+                setAt.insert(key, at);
                 sets.append(set);
-                at = sets.size() - 1;
             }
             const auto start = parseHm(item.start.value_or(QString()));
             const auto end = parseHm(item.end.value_or(QString()));
@@ -195,11 +196,11 @@ ScheduleDraft ScheduleDraft::fromItems(const QList<ScheduleItem> &items)
             if (!day)
                 continue;
             const QString key = ymd(*day);
-            qsizetype at = dayKeys.indexOf(key);
+            qsizetype at = dayAt.value(key, -1);
             if (at < 0) {
-                dayKeys.append(key);
+                at = days.size();
+                dayAt.insert(key, at);
                 days.append(ScheduleOverride{*day, false, {}});
-                at = days.size() - 1;
             }
             if (item.closed) {
                 days[at].closed = true;

@@ -146,7 +146,10 @@ QString ymd(const QDateTime &value)
     if (!value.isValid())
         return {};
     const QDate d = value.date();
-    return QString::number(astronomicalYear(d)).rightJustified(4, u'0') + u'-' + two(d.month()) + u'-' + two(d.day());
+    const qint64 year = astronomicalYear(d);
+    // The sign goes before the padding ("-0001", not "00-1"), so that parseYmd reads it back.
+    return (year < 0 ? u"-"_s : QString()) + QString::number(year < 0 ? -year : year).rightJustified(4, u'0') + u'-' +
+           two(d.month()) + u'-' + two(d.day());
 }
 
 QString hm(qint64 minutes) { return two(minutes / 60) + u':' + two(floorMod(minutes, 60)); }
@@ -154,7 +157,7 @@ QString hm(qint64 minutes) { return two(minutes / 60) + u':' + two(floorMod(minu
 std::optional<QDateTime> parseYmd(const QString &text)
 {
     static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(u"([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})"_s));
+        QRegularExpression::anchoredPattern(u"(-?[0-9]{4,9})-([0-9]{1,2})-([0-9]{1,2})"_s));
     const auto m = pattern.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;

@@ -49,12 +49,14 @@ int dowOf(const QDateTime &value);
 QString weekdayLabel(const QDateTime &value);
 // "週日" for 0, "週一" for 1 … "週六" for 6; any integer maps (non-negative modulo 7).
 QString dowLabel(qint64 dow);
-// "2025-03-07"
+// "2025-03-07"; a year before 0 (astronomical, 0 being 1 BC) has its sign before the four
+// digits ("-0001-11-30"), a year beyond 9999 all its digits: every date reads back with parseYmd.
 QString ymd(const QDateTime &value);
 // "01:30" for 90, "24:00" for 1440 (hours are not wrapped).
 QString hm(qint64 minutes);
 // "2025-3-7" (blanks around allowed) → that date; out-of-range months and days roll over
-// (2025-02-30 is 2 March). None for any other text.
+// (2025-02-30 is 2 March). The year has four digits, or more, and may be negative, as ymd writes
+// it. None for any other text.
 std::optional<QDateTime> parseYmd(const QString &text);
 
 // "9:05" → 545; no range check ("25:99" → 1599). None for any other text.

@@ -155,11 +155,20 @@ CustomerDetail CustomerDetail::fromJson(const Json &obj)
     return d;
 }
 
+namespace {
+
+bool isUpcoming(const UpcomingBooking &b, const QDateTime &now)
+{
+    return b.startAt && *b.startAt > now && isLive(b.status);
+}
+
+} // namespace
+
 QList<UpcomingBooking> CustomerDetail::upcoming(const QDateTime &now) const
 {
     QList<UpcomingBooking> out;
     for (const UpcomingBooking &b : bookings)
-        if (b.startAt && *b.startAt > now && isLive(b.status))
+        if (isUpcoming(b, now))
             out.append(b);
     std::stable_sort(out.begin(), out.end(),
                      [](const UpcomingBooking &a, const UpcomingBooking &b) { return *a.startAt < *b.startAt; });
@@ -168,12 +177,10 @@ QList<UpcomingBooking> CustomerDetail::upcoming(const QDateTime &now) const
 
 QList<UpcomingBooking> CustomerDetail::past(const QDateTime &now) const
 {
-    QList<qint64> upcomingIds;
-    for (const UpcomingBooking &b : upcoming(now))
-        upcomingIds.append(b.id);
+    // Each booking by its own start and status: ids may repeat, and bookings without one all read 0.
     QList<UpcomingBooking> out;
     for (const UpcomingBooking &b : bookings)
-        if (!upcomingIds.contains(b.id))
+        if (!isUpcoming(b, now))
             out.append(b);
     std::stable_sort(out.begin(), out.end(), [](const UpcomingBooking &a, const UpcomingBooking &b) {
         if (!a.startAt || !b.startAt)

@@ -85,17 +85,14 @@ bool lenientBool(const Json &v, bool fallback)
 
 std::optional<QDateTime> lenientTime(const Json &v)
 {
+    // Whole seconds after the epoch: a fraction is dropped first, so that 0.5 is no time, as the
+    // 0 it would be written back as.
     std::optional<qint64> secs;
-    if (v.is_number()) {
-        if (!(v.get<double>() > 0))
-            return std::nullopt;
+    if (v.is_number())
         secs = jsonIntegerPart(v, 0, kMaxEpochSecs);
-    } else if (v.is_string()) {
+    else if (v.is_string())
         secs = readInt(v);
-        if (secs && (*secs <= 0 || *secs > kMaxEpochSecs))
-            secs.reset();
-    }
-    if (!secs)
+    if (!secs || *secs <= 0 || *secs > kMaxEpochSecs)
         return std::nullopt;
     return QDateTime::fromSecsSinceEpoch(*secs);
 }

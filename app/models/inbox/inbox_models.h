@@ -27,8 +27,9 @@ std::optional<qint64> lenientOptInt(const Json &v);
 // A boolean itself; a number true unless 0; a text true when "1" or, lower-cased, "true";
 // anything else the fallback.
 bool lenientBool(const Json &v, bool fallback = false);
-// A number above 0, or a text holding an integer above 0, as that many whole seconds after the
-// epoch in local time; none for anything else and for times beyond the range of dates.
+// A number whose whole part is above 0, or a text holding an integer above 0, as that many whole
+// seconds after the epoch in local time; none for anything else (0.5 included: written back it
+// would be 0) and for times beyond the range of dates.
 std::optional<QDateTime> lenientTime(const Json &v);
 // A list's elements as texts, empty ones dropped; a text whose trimmed form begins with "[" parsed
 // and read again (unparsable: empty); anything else empty.

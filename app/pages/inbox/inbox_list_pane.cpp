@@ -471,7 +471,7 @@ void InboxListPane::fillTagMenu(QMenu *menu) const
         });
     }
     for (const QString &t : tags) {
-        QAction *a = menu->addAction(chosen == t ? lineIcon(Icon::check) : lineIcon(Icon::tag), t);
+        QAction *a = menu->addAction(chosen == t ? lineIcon(Icon::check) : lineIcon(Icon::tag), plainActionText(t));
         connect(a, &QAction::triggered, menu, [state, t] {
             if (state)
                 state->setTag(t);

@@ -525,7 +525,9 @@ ThreadPane::ThreadPane(ConvController *controller, ServerClock *clock, bool line
     rebuild();
 }
 
-ThreadPane::~ThreadPane()
+ThreadPane::~ThreadPane() { aboutToEnd(); }
+
+void ThreadPane::aboutToEnd()
 {
     if (m_drafts) {
         const QString text = composer()->toPlainText();
@@ -533,6 +535,7 @@ ThreadPane::~ThreadPane()
             m_drafts->remove(m_conversationId);
         else
             m_drafts->insert(m_conversationId, text);
+        m_drafts = nullptr;
     }
     if (m_ctl)
         disconnect(m_ctl, nullptr, this, nullptr);

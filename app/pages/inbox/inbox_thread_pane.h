@@ -69,6 +69,10 @@ public:
     ThreadPane(ConvController *controller, ServerClock *clock, bool lineOk, QHash<qint64, QString> *drafts,
                bool panelOpen, Hooks hooks, QNetworkAccessManager *network = nullptr, QWidget *parent = nullptr);
     ~ThreadPane() override;
+    // The end of the pane's life before its deletion: keeps the unsent text in the drafts map (or
+    // drops an empty one) and stops following the controller. The destructor does the same when
+    // it has not run.
+    void aboutToEnd();
 
     void setPanelOpen(bool open);
     void setLineOk(bool ok);

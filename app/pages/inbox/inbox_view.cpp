@@ -230,8 +230,8 @@ InboxView::InboxView(WorkspaceController *ws, WorkerApi *api, QWidget *parent)
 InboxView::~InboxView()
 {
     // The thread pane keeps its unsent text and the panel sends its edits while the state, its
-    // controller and clock still live.
-    delete m_thread;
+    // controller and clock still live; panes already ended and waiting for their deletion go too.
+    qDeleteAll(m_threadArea->findChildren<ThreadPane *>(Qt::FindDirectChildrenOnly));
     m_thread = nullptr;
     delete m_panel;
     m_panel = nullptr;
@@ -382,8 +382,15 @@ void InboxView::rebuildThread()
     if (key == m_threadKey && (m_thread || !ctl))
         return;
     m_threadKey = key;
-    delete m_thread; // keeps its unsent text in the state's map
-    m_thread = nullptr;
+    if (m_thread) {
+        // Deleted later: this may run inside one of the pane's own signals (its back button's
+        // click). Its unsent text is kept in the state's map now, before a new pane reads it.
+        m_thread->aboutToEnd();
+        m_threadStack->removeWidget(m_thread);
+        m_thread->hide();
+        m_thread->deleteLater();
+        m_thread = nullptr;
+    }
     if (!ctl) {
         m_threadStack->setCurrentWidget(m_noSelection);
         return;
@@ -437,6 +444,13 @@ InboxCustomerPanel::Inputs panelInputs(const ConvController *ctl, int reloadToke
     return in;
 }
 
+// The controller's detail again, while the controller lives.
+QCoro::Task<void> refreshDetailOf(QPointer<ConvController> ctl)
+{
+    if (ctl)
+        co_await ctl->refreshDetail();
+}
+
 } // namespace
 
 QWidget *InboxView::makeCustomerPanel(QWidget *parent)
@@ -445,10 +459,7 @@ QWidget *InboxView::makeCustomerPanel(QWidget *parent)
     QPointer<ConvController> ctlRef(ctl);
     QPointer<InboxView> self(this);
     InboxCustomerPanel::Actions actions;
-    actions.onRefreshDetail = [ctlRef]() -> QCoro::Task<void> {
-        if (ctlRef)
-            co_await ctlRef->refreshDetail();
-    };
+    actions.onRefreshDetail = [ctlRef] { return refreshDetailOf(ctlRef); };
     actions.onSnack = [self](const QString &text, std::optional<ToastHost::Action> action) {
         if (self)
             self->snack(text, std::move(action));

@@ -40,7 +40,7 @@ AiModelGrid::AiModelGrid(std::function<void(const QString &)> onPick, QWidget *p
             if (onPick)
                 onPick(id);
         }, this);
-        card->setToolTip(option.note.toHtmlEscaped());
+        card->setToolTip(plainToolTip(option.note));
         m_cards << card;
     }
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -248,10 +248,10 @@ QMenu *aiModelMenu(QWidget *context, const QList<AiModelMenuEntry> &entries, con
             menu->addSeparator();
             break;
         case Kind::header:
-            menu->addSection(e.loading ? e.name + tr("　載入中…") : e.name);
+            menu->addSection(plainActionText(e.loading ? e.name + tr("　載入中…") : e.name));
             break;
         case Kind::note: {
-            QAction *note = menu->addAction(e.name);
+            QAction *note = menu->addAction(plainActionText(e.name));
             note->setEnabled(false);
             break;
         }
@@ -259,7 +259,7 @@ QMenu *aiModelMenu(QWidget *context, const QList<AiModelMenuEntry> &entries, con
             QString label = e.second.isEmpty() ? e.name : e.name + u"　"_s + e.second;
             if (e.taken)
                 label += tr("　已在順序中");
-            QAction *action = menu->addAction(fm.elidedText(label, Qt::ElideRight, 360));
+            QAction *action = menu->addAction(plainActionText(fm.elidedText(label, Qt::ElideRight, 360)));
             action->setData(e.id);
             action->setCheckable(true);
             action->setChecked(e.checked);
@@ -272,7 +272,7 @@ QMenu *aiModelMenu(QWidget *context, const QList<AiModelMenuEntry> &entries, con
             break;
         }
         case Kind::typeId: {
-            QAction *action = menu->addAction(lineIcon(Icon::settings), e.name);
+            QAction *action = menu->addAction(lineIcon(Icon::settings), plainActionText(e.name));
             QObject::connect(action, &QAction::triggered, menu, [ctx, current, onPick] {
                 if (!ctx)
                     return;

@@ -114,7 +114,7 @@ void ProviderCard::setLook(const AiProviderCardLook &look)
 {
     m_look = look;
     setClickable(look.enabled);
-    setToolTip(look.reason.isEmpty() ? QString() : look.reason.toHtmlEscaped());
+    setToolTip(plainToolTip(look.reason));
     if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect())) {
         effect->setOpacity(opacity());
         effect->setEnabled(opacity() < 1.0);
@@ -691,7 +691,7 @@ void AiKeyPanel::refresh()
     QString shown = url;
     shown.remove(u"https://"_s);
     m_link->setText(shown);
-    m_link->setToolTip(url.toHtmlEscaped());
+    m_link->setToolTip(plainToolTip(url));
     m_linkNote->setText(aiKeyPageNote(m_in.provider));
 }
 

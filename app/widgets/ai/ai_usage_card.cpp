@@ -240,7 +240,7 @@ void AiUsageBarChart::mouseMoveEvent(QMouseEvent *event)
         else if (m_hovered)
             leaveColumn(*m_hovered);
         if (at >= 0) // the tooltip opens without delay
-            QToolTip::showText(event->globalPosition().toPoint(), aiUsageDayTooltip(m_days[at]), this);
+            QToolTip::showText(event->globalPosition().toPoint(), plainToolTip(aiUsageDayTooltip(m_days[at])), this);
     }
     QWidget::mouseMoveEvent(event);
 }
@@ -258,7 +258,7 @@ bool AiUsageBarChart::event(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const int at = columnAt(help->pos());
         if (at >= 0)
-            QToolTip::showText(help->globalPos(), aiUsageDayTooltip(m_days[at]), this);
+            QToolTip::showText(help->globalPos(), plainToolTip(aiUsageDayTooltip(m_days[at])), this);
         else
             QToolTip::hideText();
         return true;

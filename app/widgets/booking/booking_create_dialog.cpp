@@ -101,7 +101,7 @@ QWidget *fieldBlock(const QString &label, const QIcon &icon, QLineEdit *field, K
 
 QPushButton *makeChip(const QString &text, bool selected, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new QPushButton(plainActionText(text), parent);
     button->setCheckable(true);
     button->setChecked(selected);
     button->setProperty("chip", true);

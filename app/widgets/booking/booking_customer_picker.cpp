@@ -128,7 +128,7 @@ QVariant CustomerResultModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return c.label();
     case Qt::ToolTipRole:
-        return customerSummaryLine(c);
+        return plainToolTip(customerSummaryLine(c));
     case CustomerIdRole:
         return c.id;
     default:

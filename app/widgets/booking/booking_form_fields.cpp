@@ -289,7 +289,7 @@ QWidget *BookingFieldsEditor::chipsInput(const BookingFormField &field, Block &b
     const QString key = field.key;
     const QStringList options = field.options;
     for (const QString &option : field.options) {
-        auto *chip = new QPushButton(option, box);
+        auto *chip = new QPushButton(plainActionText(option), box);
         chip->setCheckable(true);
         chip->setProperty("chip", true);
         chip->setCursor(Qt::PointingHandCursor);
@@ -372,9 +372,10 @@ void BookingFieldsEditor::refreshChoices(const QString &key)
         block->combo->setCurrentIndex(chosen ? int(options.indexOf(*chosen)) + 1 : 0);
     }
     if (!block->chips.isEmpty()) {
+        // One chip per option, in the options' order (a chip's text is escaped, not the option).
         const QStringList chosen = chosenOptions(answer);
-        for (QPushButton *chip : std::as_const(block->chips))
-            chip->setChecked(chosen.contains(chip->text()));
+        for (qsizetype i = 0; i < block->chips.size() && i < options.size(); ++i)
+            block->chips[i]->setChecked(chosen.contains(options[i]));
     }
     if (block->date) {
         const auto day = answer.is_string() ? parseYmd(jsonString(answer)) : std::nullopt;

@@ -5,6 +5,7 @@
 #include "core/task_util.h"
 #include "core/workspace_controller.h"
 #include "models/key_caps.h"
+#include "models/workspace_scope.h"
 #include "widgets/booking/booking_create_dialog.h"
 #include "models/booking/booking_store.h"
 #include "widgets/booking/booking_detail_panel.h"
@@ -235,6 +236,10 @@ QCoro::Task<void> BookingListTab::exportCsv()
     QPointer<BookingStore> data = m_data;
     if (m_exporting || !data)
         co_return;
+    // The shop the export is for: its text goes nowhere outside a file once the shop is left.
+    QPointer<WorkspaceController> ws = data->ws();
+    QPointer<WorkspaceScope> scope = WorkspaceScope::of(ws);
+    const bool scoped = scope;
     m_exporting = true;
     refreshHeader();
     const BookingRange range = m_range;
@@ -256,9 +261,14 @@ QCoro::Task<void> BookingListTab::exportCsv()
                 showBookingSnack(self, tr("已匯出到「下載」資料夾：") + fileNameOf(path),
                                  ToastHost::Action{tr("開啟"), [path] { openWrittenFile(path); }});
         } else {
-            QGuiApplication::clipboard()->setText(withoutByteOrderMark(*text));
-            if (self)
+            // The clipboard only while the section and its shop are still there: the customers'
+            // names and phones are not left on it once the section or the sign-in has gone.
+            const bool shopOpen = data && !data->disposed() && ws && !ws->disposed()
+                && (!scoped || (scope && !scope->isEnding()));
+            if (self && shopOpen) {
+                QGuiApplication::clipboard()->setText(withoutByteOrderMark(*text));
                 showClipboardDialog();
+            }
         }
     } else if (self) {
         showBookingSnack(self, tr("匯出失敗：") + errorTextOf(failure), std::nullopt, true);

@@ -381,7 +381,7 @@ bool BookingRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
     for (int i = 0; i < m_columns.size(); ++i) {
         const bool inside = event->pos().x() >= x && event->pos().x() < x + widths[i];
         if (inside && m_columns[i].col == SortCol::service && b->hasExtras()) {
-            QToolTip::showText(event->globalPos(), serviceTooltip(*b), view);
+            QToolTip::showText(event->globalPos(), plainToolTip(serviceTooltip(*b)), view);
             return true;
         }
         x += widths[i];

@@ -794,7 +794,7 @@ QWidget *BookingSlotPicker::buildTimes()
                 QStringList names;
                 for (qint64 id : slot.resourceIds)
                     names << (m_data ? m_data->resourceName(id, u"#"_s + QString::number(id)) : u"#"_s + QString::number(id));
-                chip->setToolTip(tr("有空：") + names.join(tr("、")));
+                chip->setToolTip(plainToolTip(tr("有空：") + names.join(tr("、"))));
             }
             connect(chip, &QAbstractButton::clicked, this, [this, slot] { pickTime(slot); });
             chips << chip;

@@ -843,7 +843,7 @@ void OpenSlotsPushDialog::refreshAudience()
                 if (!s.id)
                     continue;
                 const qint64 id = *s.id;
-                QPushButton *chip = chipButton(s.name, m_audience.serviceIds.contains(id));
+                QPushButton *chip = chipButton(plainActionText(s.name), m_audience.serviceIds.contains(id));
                 connect(chip, &QPushButton::clicked, this, [this, id](bool on) {
                     segChanged([id, on](OpenSlotsAudienceChoice &c) {
                         if (on)

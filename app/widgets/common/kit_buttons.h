@@ -25,5 +25,8 @@ bool isFilledButton(const QWidget *widget);
 
 // A tooltip that shows `text` as it is (never as markup).
 QString plainToolTip(const QString &text);
+// An action's or menu entry's text that shows `text` as it is: an "&" in it marks no shortcut
+// letter. For names and other text from outside.
+QString plainActionText(const QString &text);
 
 } // namespace tovalia

@@ -172,7 +172,7 @@ void AddTagDialog::refreshSuggestions()
     clearLayout(m_chips);
     const QStringList shown = suggestions().mid(0, kMaxSuggestions);
     for (const QString &name : shown) {
-        auto *chip = outlinedButton(name, m_chipsBox);
+        auto *chip = outlinedButton(plainActionText(name), m_chipsBox);
         connect(chip, &QPushButton::clicked, this, [this, name] { submit(name); });
         m_chips->addWidget(chip);
     }

@@ -667,6 +667,22 @@ void InboxCustomerPanel::buildView()
     rebuild();
 }
 
+namespace {
+
+// The retry of a failed detail load: the conversation's detail again, then the panel's own lookup.
+// A free coroutine: what it needs lives in its own frame while it waits.
+QCoro::Task<void> retryDetail(QPointer<InboxCustomerPanel> panel, std::function<QCoro::Task<void>()> refreshDetail)
+{
+    if (refreshDetail) {
+        auto task = refreshDetail();
+        co_await task;
+    }
+    if (panel)
+        panel->refresh();
+}
+
+} // namespace
+
 void InboxCustomerPanel::rebuild()
 {
     m_refresh->setEnabled(!m_loading);
@@ -683,16 +699,7 @@ void InboxCustomerPanel::rebuild()
         m_retry = filledButton(tr("重試"));
         m_retry->setIcon(lineIcon(Icon::refresh, Qt::white));
         connect(m_retry, &QPushButton::clicked, this, [this] {
-            QPointer self(this);
-            auto run = [self, refreshDetail = m_actions.onRefreshDetail]() -> QCoro::Task<void> {
-                if (refreshDetail) {
-                    auto task = refreshDetail();
-                    co_await task;
-                }
-                if (self)
-                    co_await self->load(false);
-            };
-            startDetached(run(), "customer detail retry");
+            startDetached(retryDetail(QPointer(this), m_actions.onRefreshDetail), "customer detail retry");
         });
         EmptyState::Options options;
         options.action = m_retry;

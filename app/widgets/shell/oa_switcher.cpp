@@ -3,6 +3,7 @@
 #include "core/ui_text.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/kit_buttons.h"
 #include "widgets/shell/oa_badge.h"
 
 #include <QAction>
@@ -262,7 +263,7 @@ QString accessibleText(const OaMenuEntry &e)
 QWidgetAction *addRow(QMenu *menu, const OaMenuEntry &entry)
 {
     auto *action = new QWidgetAction(menu);
-    action->setText(accessibleText(entry));
+    action->setText(plainActionText(accessibleText(entry)));
     action->setEnabled(entry.enabled && entry.kind != OaMenuEntry::Kind::Header &&
                        entry.kind != OaMenuEntry::Kind::Divider);
     action->setDefaultWidget(new OaMenuRow(entry, action, menu));

@@ -95,8 +95,36 @@ private Q_SLOTS:
         QVERIFY(!KbDoc::fromResponse(parse(R"({"doc":5,"item":{"id":2}})")));
     }
 
+    // A count beyond what a document holds is unreadable: a number counts 0, a text falls back
+    // to the content's length.
+    void kbDocChars_data()
+    {
+        QTest::addColumn<QByteArray>("doc");
+        QTest::addColumn<qint64>("chars");
+        QTest::newRow("number") << QByteArray(R"({"chars":12})") << qint64(12);
+        QTest::newRow("at the bound") << QByteArray(R"({"chars":1000000000})") << qint64(1'000'000'000);
+        QTest::newRow("beyond the bound") << QByteArray(R"({"chars":1000000001,"content":"abc"})") << qint64(0);
+        QTest::newRow("2^53") << QByteArray(R"({"chars":9007199254740992})") << qint64(0);
+        QTest::newRow("negative") << QByteArray(R"({"chars":-5})") << qint64(0);
+        QTest::newRow("negative text") << QByteArray(R"({"chars":"-5","content":"abc"})") << qint64(3);
+        QTest::newRow("2^53 as text") << QByteArray(R"({"chars":"9007199254740992","content":"abc"})") << qint64(3);
+    }
+    void kbDocChars()
+    {
+        QFETCH(QByteArray, doc);
+        QFETCH(qint64, chars);
+        QCOMPARE(KbDoc::fromJson(*parseJson(doc)).chars, chars);
+    }
+
     void kbList()
     {
+        // Sizes a reply claims do not add up beyond 64 bits.
+        Json huge = Json::array();
+        for (int i = 0; i < 1025; ++i)
+            huge.push_back(Json{{"chars", qint64(1) << 53}});
+        huge.push_back(Json{{"chars", 7}});
+        QCOMPARE(KbList::fromJson(Json{{"items", huge}}).totalChars, 7);
+
         const KbList l = KbList::fromJson(parse(R"({"items":[{"chars":10},{"chars":5,"status":"disabled"},7]})"));
         QCOMPARE(l.items.size(), 2);
         QCOMPARE(l.totalChars, 10);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <climits>
 
 using namespace tovalia;
 using namespace Qt::StringLiterals;
@@ -187,6 +188,18 @@ private Q_SLOTS:
         const DayTally none = dayTally({booking(4, d1, 5, u"expired"_s)}, d1);
         QCOMPARE(none.bookings, 0);
         QCOMPARE(none.people, 0);
+
+        // Quantities a reply claims beyond any booking read as 1 and do not overflow the tally.
+        QList<Booking> claimed;
+        for (const char *quantity : {"4611686018427387904", "4611686018427387904", "3"}) {
+            Booking b = Booking::fromJson(*parseJson(R"({"status":"confirmed","quantity":)" + QByteArray(quantity) + "}"));
+            b.startAt = d1.addSecs(3600);
+            claimed.append(b);
+        }
+        const DayTally read = dayTally(claimed, d1);
+        QCOMPARE(read.bookings, 3);
+        QCOMPARE(read.people, 5);
+        QCOMPARE(dayTally({booking(5, d1, LLONG_MAX), booking(6, d1, LLONG_MAX)}, d1).people, LLONG_MAX);
     }
 
     void columnsByWidth_data()
@@ -216,6 +229,30 @@ private Q_SLOTS:
         QCOMPARE(sum, width - 20);
     }
 
+    // The file starts with exactly one mark and the clipboard gets none, however many the text
+    // starts with; a mark inside the text is part of it.
+    void byteOrderMarks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("clipboard");
+        const QChar mark(0xFEFF);
+        QTest::newRow("none") << u"a,b\n"_s << QByteArray("\xEF\xBB\xBF" "a,b\n") << u"a,b\n"_s;
+        QTest::newRow("one") << mark + u"a,b\n"_s << QByteArray("\xEF\xBB\xBF" "a,b\n") << u"a,b\n"_s;
+        QTest::newRow("three") << QString(3, mark) + u"a,b\n"_s << QByteArray("\xEF\xBB\xBF" "a,b\n") << u"a,b\n"_s;
+        QTest::newRow("only marks") << QString(2, mark) << QByteArray("\xEF\xBB\xBF") << QString();
+        QTest::newRow("inside the text") << u"a"_s + mark + u"b"_s << QByteArray("\xEF\xBB\xBF" "a\xEF\xBB\xBF" "b")
+                                         << u"a"_s + mark + u"b"_s;
+    }
+    void byteOrderMarks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, clipboard);
+        QCOMPARE(csvFileBytes(text), file);
+        QCOMPARE(withoutByteOrderMark(text), clipboard);
+    }
+
     void exportFileNamesAndByteOrderMark()
     {
         QTemporaryDir dir;
@@ -229,7 +266,11 @@ private Q_SLOTS:
         QCOMPARE(readAll(second.path), QByteArray("\xEF\xBB\xBF" "a,b\n"));
         QCOMPARE(QFileInfo(writeBookingsCsv(dir.path(), u"x"_s, day).path).fileName(), u"bookings-20250314-3.csv"_s);
 
-        const NewFileResult failed = writeBookingsCsv(dir.filePath(u"missing"_s), u"x"_s, day);
+        // A folder that cannot be made (a file stands in its way) fails the write.
+        QFile blocker(dir.filePath(u"blocked"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const NewFileResult failed = writeBookingsCsv(dir.filePath(u"blocked"_s), u"x"_s, day);
         QVERIFY(failed.error);
         QCOMPARE(withoutByteOrderMark(QChar(0xFEFF) + u"a"_s), u"a"_s);
     }

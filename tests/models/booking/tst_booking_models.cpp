@@ -134,6 +134,13 @@ private Q_SLOTS:
         QTest::newRow("30 February rolls into March") << "2025-02-30" << "2025-03-02";
         QTest::newRow("day 0 is the previous month's last") << "2025-03-00" << "2025-02-28";
         QTest::newRow("non-ASCII digits") << "２０２５-03-07" << "";
+        QTest::newRow("year 0") << "0000-01-01" << "0000-01-01";
+        QTest::newRow("day 0 of year 0 rolls before it") << "0000-01-00" << "-0001-12-31";
+        QTest::newRow("a year before 0, as written") << "-0001-11-30" << "-0001-11-30";
+        QTest::newRow("beyond 9999 by roll-over") << "9999-12-32" << "10000-01-01";
+        QTest::newRow("beyond 9999, as written") << "10000-01-01" << "10000-01-01";
+        QTest::newRow("ten-digit year") << "1000000000-01-01" << "";
+        QTest::newRow("sign without four digits") << "-1-11-30" << "";
         QTest::newRow("empty") << "" << "";
         QTest::newRow("null") << QString() << "";
     }
@@ -182,6 +189,9 @@ private Q_SLOTS:
         QTest::newRow("weekday Monday") << weekdayLabel(date(2025, 3, 3)) << "週一";
         QTest::newRow("weekday Sunday") << weekdayLabel(date(2025, 3, 9)) << "週日";
         QTest::newRow("ymd pads") << ymd(date(812, 3, 7)) << "0812-03-07";
+        QTest::newRow("ymd of year 0") << ymd(civilDate(0, 11, 30)) << "0000-11-30";
+        QTest::newRow("ymd signs a year before 0") << ymd(civilDate(-1, 11, 30)) << "-0001-11-30";
+        QTest::newRow("ymd of a five-digit year") << ymd(civilDate(12025, 3, 7)) << "12025-03-07";
         QTest::newRow("range label") << TimeRange{540, 720}.label() << "09:00–12:00";
         QTest::newRow("range label to midnight") << TimeRange{1320, 1440}.label() << "22:00–24:00";
     }
@@ -501,6 +511,11 @@ private Q_SLOTS:
         QTest::newRow("unreadable") << QByteArray(R"("x")") << qint64(1);
         QTest::newRow("text") << QByteArray(R"("3")") << qint64(3);
         QTest::newRow("missing") << QByteArray() << qint64(1);
+        QTest::newRow("the most a booking holds") << QByteArray("1000000") << qint64(1'000'000);
+        QTest::newRow("beyond a booking") << QByteArray("1000001") << qint64(1);
+        QTest::newRow("2^62") << QByteArray("4611686018427387904") << qint64(1);
+        QTest::newRow("largest integer as text") << QByteArray(R"("9223372036854775807")") << qint64(1);
+        QTest::newRow("2^63 as a real") << QByteArray("9.3e18") << qint64(1);
     }
 
     void quantity()
@@ -902,6 +917,13 @@ private Q_SLOTS:
                               booking(u"no_show"_s, 4, t10, t10.addSecs(3600)),
                               booking(u"completed"_s, 1, t10, t10.addSecs(3600))}
             << qint64(1);
+        QTest::newRow("a booking ending before its start occupies nothing")
+            << QList<Booking>{booking(u"confirmed"_s, 2, t10, t10.addSecs(3600)),
+                              booking(u"confirmed"_s, 2, t10.addSecs(7200), t10.addSecs(-3600))}
+            << qint64(2);
+        QTest::newRow("a booking of no length occupies nothing")
+            << QList<Booking>{booking(u"confirmed"_s, 2, t10, t10.addSecs(3600)), booking(u"held"_s, 5, t10, t10)}
+            << qint64(2);
     }
 
     void peakConcurrentQuantity()

@@ -2,6 +2,7 @@
 #include "models/booking/schedule_models.h"
 
 #include <QtTest>
+#include <climits>
 
 using namespace tovalia;
 using namespace Qt::StringLiterals;
@@ -128,6 +129,16 @@ private Q_SLOTS:
         QCOMPARE(dayCountLabel({booking(1, 2, u"10:00"_s, u"11:00"_s, 7, 1, u"cancelled"_s)}), u"沒有預約"_s);
         QCOMPARE(weekCountLabel({booking(1, 2, u"10:00"_s, u"11:00"_s, 7, 1, u"cancelled"_s)}), std::nullopt);
         QCOMPARE(weekCountLabel({booking(1, 2, u"10:00"_s, u"11:00"_s, 7, 1, u"pending"_s, 4)}), u"1 筆"_s);
+
+        // Quantities a reply claims beyond any booking read as 1 and do not overflow the count.
+        QList<Booking> claimed;
+        for (const char *quantity : {"4611686018427387904", "4611686018427387904", "3"})
+            claimed.append(Booking::fromJson(*parseJson(R"({"status":"confirmed","quantity":)" + QByteArray(quantity) + "}")));
+        QCOMPARE(dayCountLabel(claimed), u"3 筆・5 位"_s);
+        // Quantities set in code beyond the bound hold the count at its limit.
+        QCOMPARE(dayCountLabel({booking(1, 2, u"10:00"_s, u"11:00"_s, 7, 1, u"confirmed"_s, LLONG_MAX),
+                                booking(2, 2, u"12:00"_s, u"13:00"_s, 7, 1, u"confirmed"_s, LLONG_MAX)}),
+                 u"2 筆・9223372036854775807 位"_s);
     }
 
     void closures()

@@ -91,6 +91,43 @@ private Q_SLOTS:
         QCOMPARE(draft.signature(), "[]");
     }
 
+    // Every period and every special day once, however many there are, each item in its place.
+    void manyPeriodsAndDays()
+    {
+        const QDate first(2026, 1, 1);
+        QList<ScheduleItem> items;
+        for (int i = 0; i < 20'000; ++i) {
+            const QString from = first.addDays(20'000 - i).toString(Qt::ISODate);
+            for (const auto &[start, end] : {std::pair{"13:00", "15:00"}, std::pair{"09:00", "11:00"}}) {
+                ScheduleItem weekly;
+                weekly.kind = QStringLiteral("weekly");
+                weekly.dow = i % 7;
+                weekly.start = QString::fromLatin1(start);
+                weekly.end = QString::fromLatin1(end);
+                weekly.validFrom = from;
+                weekly.validTo = from;
+                items.append(weekly);
+                ScheduleItem date;
+                date.kind = QStringLiteral("date");
+                date.date = from;
+                date.start = weekly.start;
+                date.end = weekly.end;
+                items.append(date);
+            }
+        }
+        const ScheduleDraft draft = ScheduleDraft::fromItems(items);
+        QCOMPARE(draft.ruleSets.size(), 20'000);
+        QCOMPARE(draft.overrides.size(), 20'000);
+        for (int i = 0; i < 20'000; ++i) {
+            const ScheduleRuleSet &set = draft.ruleSets[i];
+            const int dow = (20'000 - 1 - i) % 7; // earliest period first
+            QCOMPARE(set.validFrom->date(), first.addDays(i + 1));
+            QCOMPARE(ranges(set.days[size_t(dow)]), QStringLiteral("09:00–11:00 13:00–15:00"));
+            QCOMPARE(draft.overrides[i].date.date(), first.addDays(i + 1));
+            QCOMPARE(ranges(draft.overrides[i].ranges), QStringLiteral("09:00–11:00 13:00–15:00"));
+        }
+    }
+
     void closedValues_data()
     {
         QTest::addColumn<QString>("closed");

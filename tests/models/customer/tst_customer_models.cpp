@@ -124,6 +124,52 @@ private Q_SLOTS:
         QCOMPARE(other.bookings.size(), 5);
     }
 
+    // Each booking is upcoming or past by its own start and status, whatever its id.
+    void pastIsEveryOtherBooking_data()
+    {
+        QTest::addColumn<Json>("bookings");
+        QTest::addColumn<QStringList>("upcoming"); // codes
+        QTest::addColumn<QStringList>("past");
+        const qint64 t = 1'700'000'000;
+        QTest::newRow("same id as an upcoming one")
+            << Json{{{"id", 1}, {"code", "A"}, {"status", "confirmed"}, {"start_at", t + 86400}},
+                    {{"id", 1}, {"code", "B"}, {"status", "completed"}, {"start_at", t - 86400}}}
+            << QStringList{"A"} << QStringList{"B"};
+        QTest::newRow("no ids")
+            << Json{{{"code", "A"}, {"status", "pending"}, {"start_at", t + 3600}},
+                    {{"code", "B"}, {"status", "cancelled"}, {"start_at", t + 7200}},
+                    {{"code", "C"}, {"status", "completed"}, {"start_at", t - 3600}}}
+            << QStringList{"A"} << QStringList{"B", "C"};
+        QTest::newRow("one booking twice") << Json{{{"id", 4}, {"code", "A"}, {"status", "held"}, {"start_at", t + 60}},
+                                                   {{"id", 4}, {"code", "A"}, {"status", "held"}, {"start_at", t + 60}}}
+                                           << QStringList{"A", "A"} << QStringList{};
+        Json many = Json::array();
+        QStringList upcoming, past;
+        for (int i = 0; i < 40'000; ++i) {
+            const bool ahead = i % 2 == 0;
+            const std::string code = std::to_string(i);
+            many.push_back({{"id", i / 2}, {"code", code}, {"status", "confirmed"}, {"start_at", ahead ? t + 1 + i : t - i}});
+            (ahead ? upcoming : past).append(QString::fromStdString(code));
+        }
+        QTest::newRow("40,000 bookings sharing ids in pairs") << many << upcoming << past;
+    }
+    void pastIsEveryOtherBooking()
+    {
+        QFETCH(Json, bookings);
+        QFETCH(QStringList, upcoming);
+        QFETCH(QStringList, past);
+        const CustomerDetail d = CustomerDetail::fromJson({{"bookings", bookings}});
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+        const auto codes = [](const QList<UpcomingBooking> &list) {
+            QStringList out;
+            for (const UpcomingBooking &b : list)
+                out.append(b.code);
+            return out;
+        };
+        QCOMPARE(codes(d.upcoming(now)), upcoming);
+        QCOMPARE(codes(d.past(now)), past);
+    }
+
     void detailNeedsABookingList()
     {
         QVERIFY_THROWS_EXCEPTION(RecordFormatError, CustomerDetail::fromJson({{"bookings", Json::object()}}));

@@ -261,6 +261,23 @@ private Q_SLOTS:
         QCOMPARE(listQueries(), QStringList{QStringLiteral("status=all&since=44")});
     }
 
+    void cutCharacterKeepsTheList()
+    {
+        // A service that cuts a preview inside an emoji leaves half a surrogate pair, and another
+        // a byte of a cut character: each costs that character, not the list.
+        state = std::make_unique<InboxListState>(ws.get(), api.get());
+        cloud->script(kList, FakeReply::raw(R"({"ok":true,"items":[)"
+                                            R"({"id":1,"status":"open","last_message_at":100,"last_message":"好\ud83d"},)"
+                                            "{\"id\":2,\"status\":\"open\",\"last_message_at\":90,\"last_message\":\"a\xE5\xA5\"}],"
+                                            R"("cursor":3})",
+                                            200, "application/json"));
+        await(state->loadList());
+        QVERIFY(!state->error());
+        QCOMPARE(ids(*state->model()), (QList<qint64>{1, 2}));
+        QCOMPARE(state->model()->at(0).lastMessage, QStringLiteral("好\uFFFD"));
+        QCOMPARE(state->model()->at(1).lastMessage, QStringLiteral("a\uFFFD"));
+    }
+
     void failedFirstLoadRetriesOnTick()
     {
         cloud->script(kList, FakeReply::error(500, QStringLiteral("boom")));

@@ -50,6 +50,8 @@ private Q_SLOTS:
         QTest::newRow("fraction time") << "1700000000.9" << "1700000000.9" << 1700000000LL << 1700000000 << true
                                        << true << 1700000000LL;
         QTest::newRow("zero") << "0" << "0" << 0LL << 0 << false << false << 0LL;
+        QTest::newRow("half a second") << "0.5" << "0.5" << 0LL << 0 << true << true << 0LL;
+        QTest::newRow("a second and a half") << "1.5" << "1.5" << 1LL << 1 << true << true << 1LL;
         QTest::newRow("true") << "true" << "true" << 1LL << 1 << true << true << 0LL;
         QTest::newRow("false") << "false" << "false" << 0LL << 0 << false << false << 0LL;
         QTest::newRow("text 1") << "\"1\"" << "1" << 1LL << 1 << true << true << 1LL;
@@ -146,6 +148,11 @@ private Q_SLOTS:
         QCOMPARE(c.toJson()["last_message_at"], Json(1700000100));
         c.lastMessageAt = QDateTime::fromMSecsSinceEpoch(-1500);
         QCOMPARE(c.toJson()["last_message_at"], Json(-2));
+
+        // Half a second after the epoch is no time: written back it would be 0, which reads as none.
+        const Conversation half = Conversation::fromJson(parse(R"({"id":3,"last_message_at":0.5})"));
+        QVERIFY(!half.lastMessageAt);
+        QCOMPARE(Conversation::fromJson(half.toJson()), half);
 
         // Without the key the staff link is unknown and not written.
         const Conversation unknown = Conversation::fromJson(parse(R"({"id":3})"));

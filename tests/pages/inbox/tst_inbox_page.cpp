@@ -19,14 +19,18 @@
 #include "workspace_json.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QBuffer>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QWheelEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -181,6 +185,27 @@ private Q_SLOTS:
         v->state()->setTag(QStringLiteral("VIP"));
         QCOMPARE(pane->tagMenuEntries(), (QStringList{"不限標籤", "A", "VIP"}));
         QVERIFY(pane->tagChip()->isVisible());
+    }
+
+    // A tag is a menu entry as it is: its "&" marks no shortcut letter and is read out.
+    void tagMenuShowsTagsAsTheyAre()
+    {
+        signIn(QStringLiteral("owner"));
+        store->addConversation({{"id", 1}, {"status", "open"}, {"tags", Json::array({"R&D"})}});
+        auto v = view(1200);
+        InboxListPane *pane = v->pane();
+        QVERIFY(waitUntil([&] { return v->state()->knownTags() == QStringList{QStringLiteral("R&D")}; }));
+        QTest::mouseClick(pane->tagButton(), Qt::LeftButton);
+        QMenu *menu = pane->tagMenu();
+        QVERIFY(menu && waitUntil([&] { return menu->isVisible(); }));
+        QAction *entry = menu->actions().value(0);
+        QVERIFY(entry);
+        QVERIFY(QKeySequence::mnemonic(entry->text()).isEmpty());
+        QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(menu);
+        QVERIFY(a11y && a11y->childCount() == 1);
+        QCOMPARE(a11y->child(0)->text(QAccessible::Name), QStringLiteral("R&D"));
+        entry->trigger();
+        QCOMPARE(v->state()->tag(), std::optional<QString>(QStringLiteral("R&D")));
     }
 
     void emptyStates()
@@ -355,6 +380,34 @@ private Q_SLOTS:
         QVERIFY(v->threadPane()->backButton());
         v.reset();
         QVERIFY(!OpenRequests::phoneThreadOpen().value());
+    }
+
+    // In one column the back button ends the pane it sits in: the list comes back, the pane goes
+    // once its click has run, and the unsent text waits for the conversation.
+    void backFromTheThreadInOneColumn()
+    {
+        signIn(QStringLiteral("owner"));
+        store->addConversation({{"id", 1}, {"status", "open"}});
+        auto v = view(599);
+        QCOMPARE(v->layoutKind(), InboxLayout::one);
+        v->state()->select(v->state()->model()->at(0));
+        QVERIFY(waitUntil([&] {
+            return v->threadPane() && v->threadPane()->backButton() && v->threadPane()->backButton()->isVisible();
+        }));
+        QPointer<ThreadPane> pane = v->threadPane();
+        QTest::keyClicks(pane->composer(), QStringLiteral("see you"));
+        QTest::mouseClick(pane->backButton(), Qt::LeftButton);
+        QVERIFY(!v->state()->selected());
+        QVERIFY(!v->threadPane());
+        QCOMPARE(v->state()->drafts()->value(1), QStringLiteral("see you"));
+        // The pane, and the button whose click this was, outlive the click, hidden.
+        QVERIFY(pane);
+        QVERIFY(pane->isHidden());
+        QVERIFY(waitUntil([&] { return pane.isNull(); }));
+
+        v->state()->select(v->state()->model()->at(0));
+        QVERIFY(waitUntil([&] { return v->threadPane() != nullptr; }));
+        QCOMPARE(v->threadPane()->composer()->toPlainText(), QStringLiteral("see you"));
     }
 
     void sections()

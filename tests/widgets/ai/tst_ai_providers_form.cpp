@@ -3,6 +3,7 @@
 #include "fake_ai_service.h"
 #include "fake_cloud_service.h"
 #include "fake_settings_service.h"
+#include "shown_text.h"
 #include "test_util.h"
 #include "widgets/ai/ai_external_limits.h"
 #include "widgets/ai/ai_model_chain.h"
@@ -136,6 +137,16 @@ private Q_SLOTS:
         QCOMPARE(form->providerPicker()->card("workers_ai")->look().badge, "使用中");
         form->providerPicker()->card("gemini")->activate();
         QCOMPARE(form->draft().provider, blocked ? QString("workers_ai") : QString("gemini"));
+    }
+
+    // A card's reason shows in its tooltip as it is.
+    void providerCardReasonTooltipIsPlain()
+    {
+        ProviderCard card("gemini", {});
+        AiProviderCardLook look;
+        look.reason = "需要先更新 & 重新整理";
+        card.setLook(look);
+        QCOMPARE(shownToolTip(card.toolTip()), look.reason);
     }
 
     void switchingShowsThePrefixAndKeepsTheSavedProviderInUse()

@@ -84,6 +84,19 @@ private Q_SLOTS:
         QCOMPARE(r.source, "ai");
         QVERIFY_THROWS_EXCEPTION(RecordFormatError, AiTestResult::fromJson(parse(R"({"sources":{"a":1}})")));
         QVERIFY(AiTestResult::fromJson(parse(R"({"sources":null})")).sources.isEmpty());
+
+        // Many sources, each given twice: each kept once, in the order first given.
+        Json many = Json::array();
+        QList<AiSourceRef> expected;
+        for (int i = 0; i < 40'000; ++i) {
+            const std::string title = "文件 " + std::to_string(i / 2);
+            many.push_back(i % 2 ? Json(title) : Json{{"doc_id", i}, {"title", title}});
+            expected.append({i % 2 ? std::nullopt : std::optional<qint64>(i), QString::fromStdString(title)});
+        }
+        const Json again = many;
+        for (const Json &source : again)
+            many.push_back(source);
+        QCOMPARE(AiTestResult::fromJson(Json{{"sources", many}}).sources, expected);
     }
 
     void attemptsAndFlags()

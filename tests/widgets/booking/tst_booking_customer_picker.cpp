@@ -1,6 +1,7 @@
 // The customer picker, the customer card and the create dialog's customer step, against the
 // in-memory booking back end over HTTP.
 #include "booking_view_fixture.h"
+#include "shown_text.h"
 #include "widgets/booking/booking_customer_picker.h"
 
 #include <QAbstractItemModelTester>
@@ -232,6 +233,8 @@ private Q_SLOTS:
         QTest::newRow("phone first") << u"林先生"_s << u"Lin"_s << u"0912"_s << u"0912・LINE：Lin・來店 3 次"_s << u"林"_s;
         QTest::newRow("nameless") << QString() << QString() << QString() << u"來店 3 次"_s << u"顧"_s;
         QTest::newRow("combined character") << u"e\u0301va"_s << QString() << QString() << u"來店 3 次"_s << u"e\u0301"_s;
+        QTest::newRow("markup in the LINE name") << u"林先生"_s << u"<b>Lin</b> & Co"_s << u"0912"_s
+                                                 << u"0912・LINE：<b>Lin</b> & Co・來店 3 次"_s << u"林"_s;
     }
     void summaryLines()
     {
@@ -243,6 +246,10 @@ private Q_SLOTS:
         const CustomerLite c = customer(name, displayName, phone, 3);
         QCOMPARE(customerSummaryLine(c), line);
         QCOMPARE(customerInitial(c), initial);
+        // A result row's tooltip shows the line as it is.
+        CustomerResultModel model;
+        model.setCustomers({c});
+        QCOMPARE(shownToolTip(model.index(0).data(Qt::ToolTipRole).toString()), line);
     }
 
     void customerStep()

@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QAccessible>
+#include <QKeySequence>
 #include <QtTest>
 
 using namespace tovalia;
@@ -188,6 +190,16 @@ private Q_SLOTS:
         QVERIFY(chip(block, "A")->isChecked());
         chip(block, "B")->click();
         QCOMPARE(dumped(editor.answers()), R"({"tags":["A","B"]})");
+
+        // An option with an "&" reads as it is on its chip, and its answer checks it.
+        BookingFieldsEditor named({question("dept", FormFieldType::multiselect, {"R&D", "Sales"})}, {{"dept", {"R&D"}}});
+        QList<QPushButton *> chips = named.blockOf("dept")->findChildren<QPushButton *>();
+        QCOMPARE(chips.size(), 2);
+        QCOMPARE(QAccessible::queryAccessibleInterface(chips[0])->text(QAccessible::Name), "R&D");
+        QVERIFY(QKeySequence::mnemonic(chips[0]->text()).isEmpty());
+        QVERIFY(chips[0]->isChecked());
+        chips[1]->click();
+        QCOMPARE(dumped(named.answers()), R"({"dept":["R&D","Sales"]})");
     }
 
     void selectShowsOnlyKnownOptions()

@@ -4,6 +4,7 @@
 #include "booking_view_fixture.h"
 #include "core/task_util.h"
 #include "recording_url_opener.h"
+#include "shown_text.h"
 #include "widgets/booking/booking_list_tab.h"
 #include "widgets/booking/booking_list_table.h"
 #include "widgets/booking/booking_list_toolbar.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace tovalia;
@@ -60,8 +62,26 @@ class TestBookingListTab : public QObject, BookingViewFixture {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<QTemporaryDir> config; // the desktop's settings: no user-dirs file unless a test writes one
     RecordingOpener opener;
     QByteArray oldHome;
+    QByteArray oldConfig;
+
+    // The desktop names its download folder `folder` (XDG user-dirs, relative to the home folder).
+    void nameDownloadFolder(const QString &folder)
+    {
+        QFile dirs(config->filePath(u"user-dirs.dirs"_s));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/" + folder.toUtf8() + "\"\n");
+    }
+
+    // The download folder cannot be written: a file stands where it would be.
+    void blockDownloads()
+    {
+        QVERIFY(QDir(home->filePath(u"Downloads"_s)).removeRecursively());
+        QFile blocker(home->filePath(u"Downloads"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
 
     int listRequests() const { return cloud->count(u"GET /v1/bookings"_s); }
 
@@ -88,12 +108,17 @@ private Q_SLOTS:
     void initTestCase()
     {
         oldHome = qgetenv("HOME");
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
         setUrlOpener(&opener);
     }
 
     void cleanupTestCase()
     {
         qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
         setUrlOpener(nullptr);
     }
 
@@ -106,6 +131,9 @@ private Q_SLOTS:
         QVERIFY(home->isValid());
         QVERIFY(QDir(home->path()).mkdir(u"Downloads"_s));
         qputenv("HOME", home->path().toUtf8());
+        config = std::make_unique<QTemporaryDir>();
+        QVERIFY(config->isValid());
+        qputenv("XDG_CONFIG_HOME", config->path().toUtf8());
         opener.opened.clear();
         openWindow(1000, 700);
     }
@@ -114,6 +142,7 @@ private Q_SLOTS:
     {
         endViewFixture();
         home.reset();
+        config.reset();
     }
 
     void loadsTheNextTwoWeeksAndFiltersLocally()
@@ -344,6 +373,10 @@ private Q_SLOTS:
         QCOMPARE(readAll(downloads + u"/bookings-20250314-2.csv"_s), QByteArray("\xEF\xBB\xBFid\n"));
         await(tab->exportCsv());
         QVERIFY(QFile::exists(downloads + u"/bookings-20250314-3.csv"_s));
+        // A service that sends three marks: the file still starts with one.
+        fake->csv = "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBFid\n";
+        await(tab->exportCsv());
+        QCOMPARE(readAll(downloads + u"/bookings-20250314-4.csv"_s), QByteArray("\xEF\xBB\xBFid\n"));
         QCOMPARE(readAll(first), QByteArray("\xEF\xBB\xBF") + "編號,日期\n1,2025-03-14\n");
     }
 
@@ -362,8 +395,9 @@ private Q_SLOTS:
         QVERIFY(!tab->isExporting());
         QVERIFY(tab->exportButton()->isEnabled());
 
-        // No Downloads folder: the text without its mark goes to the clipboard, with the dialog.
-        QVERIFY(QDir(home->path()).rmdir(u"Downloads"_s));
+        // The download folder cannot be written: the text without its mark goes to the clipboard,
+        // with the dialog.
+        blockDownloads();
         fake->csv = "\xEF\xBB\xBFid,name\n1,王\n";
         await(tab->exportCsv());
         QCOMPARE(QGuiApplication::clipboard()->text(), u"id,name\n1,王\n"_s);
@@ -374,6 +408,101 @@ private Q_SLOTS:
         QVERIFY(std::any_of(labels.begin(), labels.end(),
                             [](QLabel *l) { return l->text().contains(u"（Ctrl+V）"_s); }));
         QVERIFY(!tab->isExporting());
+    }
+
+    // Shop-defined service, variant and add-on names show in the service column's tooltip as they
+    // are, never as markup.
+    void serviceTooltipShowsNamesAsTheyAre()
+    {
+        signIn(u"owner"_s);
+        Json b = bookingJson(taipeiSecs(2025, 3, 12, 9), u"王先生"_s);
+        b["service_name"] = "<b>剪髮</b>";
+        b["items"] = Json::array({{{"kind", "service"}, {"name", "<b>剪髮</b>"}, {"minutes", 30}},
+                                  {{"kind", "variant"}, {"name", "長髮 & 染"}, {"minutes", 30}},
+                                  {{"kind", "addon"}, {"name", "<i>護髮</i>"}, {"minutes", 15}}});
+        fake->addBooking(b);
+        BookingListTab *tab = openTab();
+        QListView *view = tab->table()->view();
+        // The pointer rests along the rows until the booking's service column answers.
+        QString shown;
+        for (int row = 0; row < view->model()->rowCount() && shown.isEmpty(); ++row) {
+            const QRect rect = view->visualRect(view->model()->index(row, 0));
+            for (int x = rect.left(); x < rect.right() && shown.isEmpty(); x += 4) {
+                const QPoint at(x, rect.center().y());
+                QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+                QCoreApplication::sendEvent(view->viewport(), &help);
+                if (QToolTip::isVisible())
+                    shown = shownToolTip(QToolTip::text());
+            }
+        }
+        QToolTip::hideText();
+        QVERIFY2(shown.contains(u"<b>剪髮</b>"_s), qPrintable(shown));
+        QVERIFY2(shown.contains(u"長髮 & 染"_s), qPrintable(shown));
+        QVERIFY2(shown.contains(u"<i>護髮</i>"_s), qPrintable(shown));
+    }
+
+    void exportMakesTheDownloadFolder_data()
+    {
+        QTest::addColumn<QString>("named");  // the desktop's name for it, none: no setting
+        QTest::addColumn<QString>("folder"); // where the file lands, below the home folder
+        QTest::newRow("named by the desktop") << u"下載"_s << u"下載"_s;
+        QTest::newRow("no desktop setting") << QString() << u"Downloads"_s;
+    }
+
+    // The download folder is the desktop's, made when it is missing: the file lands there and the
+    // clipboard is left alone.
+    void exportMakesTheDownloadFolder()
+    {
+        QFETCH(QString, named);
+        QFETCH(QString, folder);
+        QVERIFY(QDir(home->filePath(u"Downloads"_s)).removeRecursively());
+        if (!named.isEmpty())
+            nameDownloadFolder(named);
+        signIn(u"owner"_s);
+        BookingListTab *tab = openTab();
+        QGuiApplication::clipboard()->setText(u"before"_s);
+        fake->csv = "id\n1\n";
+        QTest::mouseClick(tab->exportButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !tab->isExporting(); }));
+        QCOMPARE(readAll(home->filePath(folder + u"/bookings-20250312.csv"_s)), QByteArray("\xEF\xBB\xBFid\n1\n"));
+        QCOMPARE(toasts()->message(), u"已匯出到「下載」資料夾：bookings-20250312.csv"_s);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_s);
+        QVERIFY(!tab->clipboardDialog());
+    }
+
+    void exportFailureAfterTheSectionOrShopEnded_data()
+    {
+        QTest::addColumn<bool>("sectionEnds"); // else the sign-in ends
+        QTest::newRow("the section ends") << true;
+        QTest::newRow("the sign-in ends") << false;
+    }
+
+    // The CSV holds the customers' names and phones: once the section or the sign-in has gone
+    // while the export ran, a failed write puts nothing on the clipboard.
+    void exportFailureAfterTheSectionOrShopEnded()
+    {
+        QFETCH(bool, sectionEnds);
+        signIn(u"owner"_s);
+        BookingListTab *tab = openTab();
+        QGuiApplication::clipboard()->setText(u"before"_s);
+        blockDownloads();
+        cloud->script(u"GET /v1/bookings/export.csv"_s,
+                      FakeReply::raw("id,name,phone\n1,王,0912\n", 200, "text/csv").heldUntil(u"csv"_s));
+        auto exporting = tab->exportCsv();
+        QVERIFY(waitUntil([&] { return cloud->count(u"GET /v1/bookings/export.csv"_s) == 1; }));
+        if (sectionEnds) {
+            delete tab;
+            tab = nullptr;
+        } else {
+            ws->dispose(); // what the shell does with the workspace when the shop is left
+        }
+        cloud->release(u"csv"_s);
+        await(std::move(exporting));
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_s);
+        if (tab) {
+            QVERIFY(!tab->clipboardDialog());
+            QVERIFY(!tab->isExporting());
+        }
     }
 
     void openWrittenFileOpensOnlyExistingFiles()

@@ -4,6 +4,7 @@
 #include "core/api_exception.h"
 #include "core/platform_services.h"
 #include "fake_cloud_service.h"
+#include "shown_text.h"
 #include "test_images.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_dialog.h"
@@ -40,6 +41,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -64,6 +66,14 @@ class Gate : public QObject {
 Q_SIGNALS:
     void opened();
 };
+
+// A refresh that counts itself and lasts until the gate opens.
+QCoro::Task<void> refreshUntilOpened(Gate *gate, int *runs)
+{
+    ++*runs;
+    co_await qCoro(gate, &Gate::opened);
+}
+
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(tovalia::StatusTone)
@@ -189,6 +199,25 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { theme.reset(); }
+
+    void outsideTextShowsAsItIs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ampersand") << u"R&D"_s;
+        QTest::newRow("spaced ampersand") << u"A & B"_s;
+        QTest::newRow("two ampersands") << u"&&"_s;
+        QTest::newRow("markup") << u"<b>VIP</b>"_s;
+        QTest::newRow("entity") << u"&lt;b&gt;"_s;
+    }
+    // Names from outside on a button or in a tooltip: no shortcut letter, nothing read as markup.
+    void outsideTextShowsAsItIs()
+    {
+        QFETCH(QString, text);
+        QPushButton button(plainActionText(text));
+        QVERIFY(QKeySequence::mnemonic(button.text()).isEmpty());
+        QCOMPARE(QAccessible::queryAccessibleInterface(&button)->text(QAccessible::Name), text);
+        QCOMPARE(shownToolTip(plainToolTip(text)), text);
+    }
 
     void meterBarColour_data()
     {
@@ -799,10 +828,7 @@ private Q_SLOTS:
         Gate gate;
         int runs = 0;
         PageBody body(new PageHeader(u"工作台"_s));
-        body.setOnRefresh([&]() -> QCoro::Task<void> {
-            ++runs;
-            co_await qCoro(&gate, &Gate::opened);
-        });
+        body.setOnRefresh([&gate, &runs] { return refreshUntilOpened(&gate, &runs); });
         body.resize(800, 600);
         body.show();
         QVERIFY(QTest::qWaitForWindowExposed(&body));

@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
 
@@ -29,6 +30,8 @@ const QString kUser = QStringLiteral("Uabc");
 const QString kLookup = QStringLiteral("GET /v1/customers/by-line/Uabc");
 const QString kContactPut = QStringLiteral("PUT /v1/contacts/Uabc");
 const QString kCustomerPut = QStringLiteral("PUT /v1/customers/31");
+const QString kDetailPath = QStringLiteral("/v1/conversations/1");
+const QString kDetail = QStringLiteral("GET /v1/conversations/1");
 
 Json booking(qint64 id, qint64 start, const char *status)
 {
@@ -36,6 +39,9 @@ Json booking(qint64 id, qint64 start, const char *status)
 }
 
 QByteArray bodyOf(const RecordedRequest &r) { return dumpJson(r.json.value_or(Json())); }
+
+// The staff dialog's answer, given at once.
+QCoro::Task<std::optional<StaffCreateResult>> answered(std::optional<StaffCreateResult> result) { co_return result; }
 
 } // namespace
 
@@ -57,6 +63,7 @@ class TestInboxCustomerPanel : public QObject, WorkspaceFixture {
     QList<std::optional<qint64>> appliedStaff;
     QStringList navigations;
     int detailRefreshes = 0;
+    int detailRefreshesEnded = 0;
 
     void connectAs(const QString &role, const QString &version = QStringLiteral("0.12.0"))
     {
@@ -93,13 +100,21 @@ class TestInboxCustomerPanel : public QObject, WorkspaceFixture {
         return id;
     }
 
+    // The conversation's detail again, as the controller gets it: over the fake.
+    QCoro::Task<void> refreshDetail()
+    {
+        ++detailRefreshes;
+        try {
+            co_await api->get(kDetailPath);
+        } catch (...) {
+        }
+        ++detailRefreshesEnded;
+    }
+
     InboxCustomerPanel::Actions actions(bool overlay = false)
     {
         InboxCustomerPanel::Actions a;
-        a.onRefreshDetail = [this]() -> QCoro::Task<void> {
-            ++detailRefreshes;
-            co_return;
-        };
+        a.onRefreshDetail = [this] { return refreshDetail(); };
         a.onSnack = [this](const QString &text, std::optional<InboxCustomerPanel::SnackAction> action) {
             snacks.append({text, std::move(action)});
         };
@@ -176,6 +191,7 @@ private Q_SLOTS:
         appliedStaff.clear();
         navigations.clear();
         detailRefreshes = 0;
+        detailRefreshesEnded = 0;
         AppNav::setHook(&navOwner, [this](const QString &id) { navigations.append(id); });
         setStaffCreateDialogOpener({});
     }
@@ -358,10 +374,10 @@ private Q_SLOTS:
         if (!enabled)
             QVERIFY(b->toolTip().contains(QStringLiteral("需要先把雲端客服更新到 0.10.0")));
         if (linked) {
-            int fired = 0;
-            connect(&StaffNav::openRequest(), &OpenRequest::changed, this, [&] { ++fired; });
+            // A spy of this case alone: it ends with the case, as the counter it keeps.
+            QSignalSpy fired(&StaffNav::openRequest(), &OpenRequest::changed);
             b->click();
-            QCOMPARE(fired, 2);
+            QCOMPARE(fired.size(), 2);
             QCOMPARE(StaffNav::openRequest().pending(), std::optional<qint64>(9));
             QCOMPARE(navigations, QStringList{QStringLiteral("staff.list")});
         }
@@ -396,7 +412,7 @@ private Q_SLOTS:
         QString askedName;
         QString askedUser;
         setStaffCreateDialogOpener([&](QWidget *, WorkerApi *, QString name, QString lineUserId, QString,
-                                       WorkspaceController *) -> QCoro::Task<std::optional<StaffCreateResult>> {
+                                       WorkspaceController *) {
             askedName = name;
             askedUser = lineUserId;
             StaffCreateResult r;
@@ -407,7 +423,7 @@ private Q_SLOTS:
                 r.resourceError = resourceError;
             if (resource)
                 r.resource = Resource{};
-            co_return r;
+            return answered(std::optional<StaffCreateResult>(r));
         });
         connectAs(QStringLiteral("owner"));
         open(inputsFor(kUser, contactOf(kUser, QStringLiteral("明明"))));
@@ -685,8 +701,18 @@ private Q_SLOTS:
             QVERIFY(r.method != "PUT");
     }
 
+    void detailFailureWithoutContact_data()
+    {
+        QTest::addColumn<bool>("panelEnds");
+        QTest::newRow("the panel stays") << false;
+        QTest::newRow("the panel ends while the detail loads") << true;
+    }
+
+    // The retry loads the conversation's detail again and then the customer; it waits for the
+    // detail's reply and looks the customer up only while the panel lives.
     void detailFailureWithoutContact()
     {
+        QFETCH(bool, panelEnds);
         connectAs(QStringLiteral("owner"));
         auto in = inputsFor(kUser, std::nullopt);
         in.detailError = QStringLiteral("連線逾時");
@@ -695,9 +721,25 @@ private Q_SLOTS:
         QVERIFY(panel->errorState()->isVisibleTo(panel));
         QVERIFY(!panel->skeleton()->isVisibleTo(panel));
         QVERIFY(panel->retryButton());
-        panel->retryButton()->click();
-        QTRY_COMPARE(cloud->count(kLookup), 2);
+        cloud->script(kDetail, FakeReply::error(504, QStringLiteral("timeout")).heldUntil(QStringLiteral("detail")));
+        QTest::mouseClick(panel->retryButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return cloud->count(kDetail) == 1; }));
         QCOMPARE(detailRefreshes, 1);
+        QCOMPARE(cloud->count(kLookup), 1);
+        if (panelEnds) {
+            delete panel;
+            panel = nullptr;
+        }
+        cloud->release(QStringLiteral("detail"));
+        if (panelEnds) {
+            // The detail's reply comes after the panel's end: the retry ends there.
+            QVERIFY(waitUntil([&] { return detailRefreshesEnded == 1; }));
+            cloud->script(kDetail, FakeReply::ok());
+            await(api->get(kDetailPath)); // a later exchange over the same client
+            QCOMPARE(cloud->count(kLookup), 1);
+        } else {
+            QVERIFY(waitUntil([&] { return cloud->count(kLookup) == 2; }));
+        }
     }
 
     void copiesTheLineUserId()

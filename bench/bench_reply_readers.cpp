@@ -1,0 +1,98 @@
+// Times the readers of large lists in cloud-service replies, each of which runs on the UI thread:
+// an AI test reply citing 40,000 sources (half of them repeated), a schedule of 20,000 periods
+// (two items each) and 20,000 special days, and the past bookings of a customer with 40,000
+// bookings whose ids repeat in pairs. Each case runs a few times; the best time is printed.
+//
+//   bench_reply_readers
+#include "core/json.h"
+#include "models/ai/ai_test_result.h"
+#include "models/booking/schedule_models.h"
+#include "models/customer/customer_models.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+using namespace tovalia;
+
+namespace {
+
+double bestMs(int runs, const std::function<void()> &work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+void report(const char *what, double ms) { std::printf("%-58s %9.2f ms\n", what, ms); }
+
+Json aiReply(int sources)
+{
+    Json list = Json::array();
+    for (int i = 0; i < sources; ++i)
+        list.push_back(Json{{"doc_id", i / 2}, {"title", "文件 " + std::to_string(i / 2)}});
+    return Json{{"reply", "好的"}, {"sources", list}};
+}
+
+QList<ScheduleItem> scheduleItems(int periods)
+{
+    QList<ScheduleItem> items;
+    const QDate first(2026, 1, 1);
+    for (int i = 0; i < periods; ++i) {
+        const QString day = first.addDays(i).toString(Qt::ISODate);
+        for (const auto &[start, end] : {std::pair{"09:00", "12:00"}, std::pair{"13:00", "18:00"}}) {
+            ScheduleItem weekly;
+            weekly.kind = QStringLiteral("weekly");
+            weekly.dow = i % 7;
+            weekly.start = QString::fromLatin1(start);
+            weekly.end = QString::fromLatin1(end);
+            weekly.validFrom = day;
+            weekly.validTo = day;
+            items.append(weekly);
+        }
+        ScheduleItem date;
+        date.kind = QStringLiteral("date");
+        date.date = day;
+        date.closed = true;
+        items.append(date);
+    }
+    return items;
+}
+
+Json customerReply(int bookings)
+{
+    const qint64 now = 1'700'000'000;
+    Json list = Json::array();
+    for (int i = 0; i < bookings; ++i)
+        list.push_back(Json{{"id", i / 2}, {"status", "confirmed"}, {"start_at", i % 2 ? now - i : now + 1 + i}});
+    return Json{{"customer", Json{{"id", 1}}}, {"bookings", list}};
+}
+
+} // namespace
+
+int main()
+{
+    qint64 sum = 0;
+    const Json reply = aiReply(40'000);
+    report("AI test reply, 40,000 sources: read", bestMs(3, [&] { sum += AiTestResult::fromJson(reply).sources.size(); }));
+
+    const QList<ScheduleItem> items = scheduleItems(20'000);
+    report("schedule, 20,000 periods and special days: draft", bestMs(3, [&] {
+        const ScheduleDraft draft = ScheduleDraft::fromItems(items);
+        sum += draft.ruleSets.size() + draft.overrides.size();
+    }));
+
+    const CustomerDetail detail = CustomerDetail::fromJson(customerReply(40'000));
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+    report("customer, 40,000 bookings: past", bestMs(3, [&] { sum += detail.past(now).size(); }));
+
+    std::printf("(checksum %lld)\n", sum);
+    return 0;
+}
