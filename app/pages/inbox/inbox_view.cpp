@@ -199,10 +199,12 @@ InboxView::InboxView(WorkspaceController *ws, WorkerApi *api, QWidget *parent)
         placePanes();
     });
 
-    // Keys of the section (⌘ and Ctrl alike).
-    const auto bind = [this](const QKeySequence &keys, auto fn) {
+    // Keys of the section (⌘ and Ctrl alike). Search and the next or previous conversation work
+    // in the whole window while the section shows (the focus may still be on the sidebar that
+    // opened it); Esc only within the section, so that it stays with the fields elsewhere.
+    const auto bind = [this](const QKeySequence &keys, auto fn, Qt::ShortcutContext context = Qt::WindowShortcut) {
         auto *s = new QShortcut(keys, this);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
+        s->setContext(context);
         connect(s, &QShortcut::activated, this, fn);
     };
     bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { m_pane->focusSearch(); });
@@ -212,7 +214,7 @@ InboxView::InboxView(WorkspaceController *ws, WorkerApi *api, QWidget *parent)
     bind(QKeySequence(Qt::Key_Escape), [this] {
         if (overlayShown())
             m_state->setPanelOpen(false);
-    });
+    }, Qt::WidgetWithChildrenShortcut);
 
     connect(m_state, &InboxListState::changed, this, &InboxView::refresh);
     connect(m_state, &InboxListState::selectionChanged, this, &InboxView::onSelectionChanged);

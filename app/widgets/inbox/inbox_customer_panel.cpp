@@ -38,7 +38,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -532,6 +532,16 @@ void InboxCustomerPanel::openCustomer()
 
 // ---- Focus ----
 
+void InboxCustomerPanel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_close && m_close->isVisible()) {
+        event->accept();
+        m_close->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool InboxCustomerPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
@@ -586,9 +596,6 @@ void InboxCustomerPanel::buildView()
                 m_actions.onClose();
         });
         headerRow->addWidget(m_close);
-        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-        escape->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(escape, &QShortcut::activated, m_close, &QToolButton::click);
     }
     root->addWidget(header);
 

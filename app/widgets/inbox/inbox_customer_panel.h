@@ -126,6 +126,9 @@ public Q_SLOTS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Esc that no field inside took closes the panel where it can be closed. (No shortcut of its
+    // own: the inbox's Esc would then be ambiguous with it, and Qt would fire neither.)
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     struct Source {

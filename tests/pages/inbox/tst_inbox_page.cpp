@@ -32,6 +32,8 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
+#include <QHBoxLayout>
 #include <QtTest>
 
 using namespace tovalia;
@@ -239,6 +241,36 @@ private Q_SLOTS:
         QVERIFY(v->statusPill()->isHidden());
     }
 
+    // Opened from the sidebar, the section has not the focus yet: its search and conversation
+    // keys work all the same while it shows, and not once it is hidden.
+    void keysWorkBeforeTheSectionHasTheFocus()
+    {
+        signIn(QStringLiteral("owner"));
+        store->addConversation({{"id", 1}, {"status", "open"}, {"last_message_at", 200}});
+        store->addConversation({{"id", 2}, {"status", "open"}, {"last_message_at", 100}});
+        QWidget window;
+        auto *column = new QHBoxLayout(&window);
+        auto *sidebar = new QPushButton(QStringLiteral("客服"));
+        column->addWidget(sidebar);
+        auto *v = new InboxView(ws.get(), api.get());
+        column->addWidget(v, 1);
+        window.resize(1200, 800);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(v->state()->loaded());
+        sidebar->setFocus();
+        QTest::keyClick(sidebar, Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(v->state()->selected());
+        QTest::keyClick(sidebar, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(v->isAncestorOf(QApplication::focusWidget()));
+        sidebar->setFocus();
+        v->hide();
+        const auto selected = v->state()->selected()->conversation().id;
+        QTest::keyClick(sidebar, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(v->state()->selected()->conversation().id, selected);
+    }
+
     void overlayAndPanel()
     {
         signIn(QStringLiteral("owner"));
@@ -265,6 +297,17 @@ private Q_SLOTS:
         QTest::keyClick(v->threadPane(), Qt::Key_Escape);
         QVERIFY(!v->overlayShown());
         QVERIFY(!v->panelShadow()->isVisible());
+        // Esc closes it too when the focus is inside the panel (「關閉（Esc）」).
+        v->threadPane()->panelButton()->click();
+        QVERIFY(v->overlayShown());
+        v->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(v.get()));
+        QWidget *inside = v->customerPanel()->findChild<QToolButton *>();
+        QVERIFY(inside);
+        inside->setFocus();
+        QVERIFY(v->customerPanel()->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!v->overlayShown());
         v->threadPane()->panelButton()->click();
         QTest::mouseClick(v->scrim(), Qt::LeftButton);
         QVERIFY(!v->overlayShown());
