@@ -66,7 +66,7 @@ void showAiSnack(QWidget *context, const QString &message, std::optional<ToastHo
     toast.action = std::move(action);
     toast.showClose = stays;
     toast.icon = icon;
-    toast.owner = context; // it speaks of this page: it goes when the user leaves the page
+    toast.owner = ToastHost::pageOf(context); // it speaks of this page: it goes when the user leaves it
     host->showToast(toast);
 }
 

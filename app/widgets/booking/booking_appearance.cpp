@@ -69,6 +69,7 @@ void showBookingSnack(QWidget *context, const QString &message, std::optional<To
     toast.action = std::move(action);
     toast.width = 480;
     toast.widthFrom = 600;
+    toast.owner = ToastHost::pageOf(context); // it speaks of this page: it goes when the user leaves it
     // The message showing goes at once; the new one does not wait for its time-out.
     host->hideToast();
     host->showToast(toast);

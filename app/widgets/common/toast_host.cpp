@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QStackedWidget>
+#include <QStackedLayout>
 
 namespace tovalia {
 
@@ -230,6 +232,16 @@ int ToastHost::durationMs() const
     if (!m_showing || !m_timer->isActive())
         return kUntilDismissed;
     return m_timer->interval();
+}
+
+QWidget *ToastHost::pageOf(QWidget *widget)
+{
+    for (QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        QWidget *parent = w->parentWidget();
+        if (parent && (qobject_cast<QStackedWidget *>(parent) || qobject_cast<QStackedLayout *>(parent->layout())))
+            return w;
+    }
+    return nullptr;
 }
 
 void ToastHost::hideToast()

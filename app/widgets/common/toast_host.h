@@ -58,6 +58,10 @@ public:
     static ToastHost *of(QWidget *widget);
     // The nearest host up `widget`'s parent chain within its window, or none.
     static ToastHost *find(const QWidget *widget);
+    // The page `widget` is on: its nearest ancestor (or itself) that is one page of a stack
+    // (pages, tabs, sections), which the stack hides when another takes its place. None outside
+    // any stack. The owner for a snack bar that speaks of that page.
+    static QWidget *pageOf(QWidget *widget);
     // Gives `area` a host of its own: snack bars of the widgets inside it float over it.
     static ToastHost *install(QWidget *area);
 

@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QToolButton>
+#include <QStackedWidget>
 #include <QtTest>
 #include <ctime>
 
@@ -197,20 +198,23 @@ private Q_SLOTS:
     {
         QWidget window;
         window.resize(800, 600);
-        auto *tester = new QWidget(&window);
-        auto *other = new QWidget(&window);
-        other->hide();
+        auto *pages = new QStackedWidget(&window);
+        pages->resize(800, 600);
+        auto *tester = new QWidget;
+        auto *sendButton = new QPushButton(QStringLiteral("送出"), tester);
+        auto *other = new QWidget;
+        pages->addWidget(tester);
+        pages->addWidget(other);
         window.show();
-        showAiSnack(tester, "已儲存", ToastHost::Action{"去測試", [] {}});
+        showAiSnack(sendButton, "已儲存", ToastHost::Action{"去測試", [] {}});
         ToastHost *host = ToastHost::find(&window);
         QVERIFY(host && host->isShowing());
-        tester->hide(); // another page takes its place
-        other->show();
+        pages->setCurrentWidget(other); // the user goes to another page
         QVERIFY(!host->isShowing());
 
+        // A snack of the window itself stays.
         showAiSnack(&window, "已儲存", ToastHost::Action{"去測試", [] {}});
-        tester->show();
-        other->hide();
+        pages->setCurrentWidget(tester);
         QVERIFY(host->isShowing());
     }
 
