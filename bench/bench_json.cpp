@@ -5,6 +5,7 @@
 // anything descends into it). Each case runs a few times; the best time is printed.
 //
 //   bench_json
+#include "bench_timing.h"
 #include "core/json.h"
 
 #include <QElapsedTimer>
@@ -17,17 +18,7 @@ using namespace tovalia;
 
 namespace {
 
-double bestMs(int runs, const std::function<void()> &work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
+using bench::bestMs;
 
 QByteArray wideObject(int members)
 {

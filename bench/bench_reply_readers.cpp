@@ -4,6 +4,7 @@
 // bookings whose ids repeat in pairs. Each case runs a few times; the best time is printed.
 //
 //   bench_reply_readers
+#include "bench_timing.h"
 #include "core/json.h"
 #include "models/ai/ai_test_result.h"
 #include "models/booking/schedule_models.h"
@@ -19,17 +20,7 @@ using namespace tovalia;
 
 namespace {
 
-double bestMs(int runs, const std::function<void()> &work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
+using bench::bestMs;
 
 void report(const char *what, double ms) { std::printf("%-58s %9.2f ms\n", what, ms); }
 

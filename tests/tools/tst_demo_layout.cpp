@@ -110,28 +110,17 @@ private Q_SLOTS:
         for (const NavEntry *entry : nav.entries())
             pages << entry->id;
 
+        // Each window is looked at once it has settled; a failing one is named (its issues are
+        // printed and its picture saved by the check).
         QStringList problems;
-        for (const bool dark : {false, true}) {
-            theme->setDark(dark, false);
-            for (const int width : {1600, 1100, 900}) {
-                home.resize(width, 900);
-                QCoreApplication::processEvents();
-                home.innerView()->sidebar()->finishAnimation();
-                for (const QString &page : pages) {
-                    state->go(page);
-                    waitUntil([&] { return settled(&home); }, 5000);
-                    const QString name = u"%1-%2-%3"_s.arg(page).arg(width).arg(dark ? u"dark"_s : u"light"_s);
-                    for (const LayoutIssue &issue : layoutIssues(&home))
-                        problems << name + u": "_s + issue.path + u" — "_s + issue.what;
-                    // Every page to look at by eye, when asked for.
-                    if (qEnvironmentVariableIsSet("TOVALIA_LAYOUT_SHOTS"))
-                        saveScreenshot(home.grab().toImage(), screenshotDir(u"layout-pages"_s) + u"/"_s + name + u".png"_s);
-                    checkLayout(&home, name);
-                }
-            }
-        }
-        // What the user opens on the pages, by mouse: a conversation and its customer's panel,
-        // and the bookings page's dialogs.
+        const auto look = [&](QWidget *window, const QString &name) {
+            waitUntil([&] { return settled(window); }, 5000);
+            // Every window to look at by eye, when asked for.
+            if (qEnvironmentVariableIsSet("TOVALIA_LAYOUT_SHOTS"))
+                saveScreenshot(window->grab().toImage(), screenshotDir(u"layout-pages"_s) + u"/"_s + name + u".png"_s);
+            if (!checkLayout(window, name))
+                problems << name;
+        };
         for (const bool dark : {false, true}) {
             theme->setDark(dark, false);
             for (const int width : {1600, 1100, 900}) {
@@ -139,25 +128,23 @@ private Q_SLOTS:
                 QCoreApplication::processEvents();
                 home.innerView()->sidebar()->finishAnimation();
                 const QString suffix = u"-%1-%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s);
-                const auto look = [&](QWidget *window, const QString &name) {
-                    waitUntil([&] { return settled(window); }, 5000);
-                    if (qEnvironmentVariableIsSet("TOVALIA_LAYOUT_SHOTS"))
-                        saveScreenshot(window->grab().toImage(), screenshotDir(u"layout-pages"_s) + u"/"_s + name + suffix + u".png"_s);
-                    for (const LayoutIssue &issue : layoutIssues(window))
-                        problems << name + suffix + u": "_s + issue.path + u" — "_s + issue.what;
-                    checkLayout(window, name + suffix);
-                };
+                for (const QString &page : pages) {
+                    state->go(page);
+                    look(&home, page + suffix);
+                }
 
+                // What the user opens on the pages, by mouse: a conversation and its customer's
+                // panel, and the bookings page's dialogs.
                 state->go(u"inbox.all"_s);
                 auto *pane = home.findChild<InboxListPane *>();
                 QVERIFY(pane);
                 QVERIFY(waitUntil([&] { return pane->list()->model() && pane->list()->model()->rowCount() > 0; }, 5000));
                 QListView *list = pane->list();
                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-                look(&home, u"inbox.conversation"_s);
+                look(&home, u"inbox.conversation"_s + suffix);
                 if (auto *toggle = findButton(&home, u"顧客資料"_s)) {
                     toggle->click();
-                    look(&home, u"inbox.panel"_s);
+                    look(&home, u"inbox.panel"_s + suffix);
                 }
 
                 state->go(u"bookings.calendar"_s);
@@ -167,13 +154,13 @@ private Q_SLOTS:
                     QTest::mouseClick(button, Qt::LeftButton);
                     QDialog *dialog = nullptr;
                     QVERIFY(waitUntil([&] { return (dialog = shownDialog()) != nullptr; }, 5000));
-                    look(dialog, u"bookings.dialog."_s + action);
+                    look(dialog, u"bookings.dialog."_s + action + suffix);
                     QTest::keyClick(dialog, Qt::Key_Escape);
                     QVERIFY(waitUntil([&] { return shownDialog() == nullptr; }, 5000));
                 }
             }
         }
-        QVERIFY2(problems.isEmpty(), qPrintable(u"\n"_s + problems.join(u'\n')));
+        QVERIFY2(problems.isEmpty(), qPrintable(u"issues in: "_s + problems.join(u", "_s)));
     }
 };
 
