@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QListView>
+#include <QPointer>
 #include <QNetworkAccessManager>
 #include <QtTest>
 
@@ -155,8 +156,12 @@ private Q_SLOTS:
                     QDialog *dialog = nullptr;
                     QVERIFY(waitUntil([&] { return (dialog = shownDialog()) != nullptr; }, 5000));
                     look(dialog, u"bookings.dialog."_s + action + suffix);
+                    // Closed by Esc, the dialog goes (it deletes itself) and the page's wait for
+                    // its answer ends, before the next is opened.
+                    QPointer<QDialog> closing(dialog);
                     QTest::keyClick(dialog, Qt::Key_Escape);
-                    QVERIFY(waitUntil([&] { return shownDialog() == nullptr; }, 5000));
+                    QVERIFY(waitUntil([&] { return closing.isNull(); }, 5000));
+                    QCoreApplication::processEvents();
                 }
             }
         }
