@@ -82,8 +82,12 @@ void checkText(const QWidget *w, QList<LayoutIssue> &issues)
         return;
     }
     if (auto *label = qobject_cast<const QLabel *>(w)) {
-        if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(text))
-            return; // measured by its document; not judged here
+        // Only a label that shows its text as rich text is left to its document; a plain one is
+        // judged whatever its text holds.
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        if (rich)
+            return;
         if (label->wordWrap()) {
             const int needed = label->heightForWidth(w->width());
             if (needed > 0 && w->height() + kSlack < needed)
