@@ -9,6 +9,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <deque>
 #include <type_traits>
 #include <vector>
 
@@ -950,26 +951,42 @@ QCoro::Task<void> BookingStore::fetchScheduleQuietly(ScheduleOwner owner, qint64
     }
 }
 
+QCoro::Task<void> BookingStore::fetchSchedulesFrom(std::shared_ptr<std::deque<ScheduleOwnerRef>> queue)
+{
+    QPointer<BookingStore> self(this);
+    while (self && !m_disposed && !queue->empty()) {
+        const ScheduleOwnerRef next = queue->front();
+        queue->pop_front();
+        co_await fetchScheduleQuietly(next.first, next.second);
+    }
+}
+
 QCoro::Task<void> BookingStore::loadAllSchedules(bool force)
 {
     QPointer<BookingStore> self(this);
     if (m_loadingSchedules)
         co_return;
     m_loadingSchedules = true;
-    std::vector<QCoro::Task<void>> fetches;
+    auto queue = std::make_shared<std::deque<ScheduleOwnerRef>>();
     for (const Resource &r : m_resources) {
         if (!r.id || (!force && m_scheduleCache.contains(scheduleKey(ScheduleOwner::resource, *r.id))))
             continue;
-        fetches.push_back(fetchScheduleQuietly(ScheduleOwner::resource, *r.id));
+        queue->emplace_back(ScheduleOwner::resource, *r.id);
     }
     for (const Service &s : m_services) {
         if (!s.id || s.resourceMode != ResourceMode::none ||
             (!force && m_scheduleCache.contains(scheduleKey(ScheduleOwner::service, *s.id))))
             continue;
-        fetches.push_back(fetchScheduleQuietly(ScheduleOwner::service, *s.id));
+        queue->emplace_back(ScheduleOwner::service, *s.id);
     }
-    for (auto &fetch : fetches)
-        co_await std::move(fetch);
+    // A shop with many resources and services is read a few schedules at a time: the others wait
+    // their turn instead of crowding the connection and the service at once.
+    std::vector<QCoro::Task<void>> readers;
+    const std::size_t count = std::min<std::size_t>(kScheduleReadsInFlight, queue->size());
+    for (std::size_t i = 0; i < count; ++i)
+        readers.push_back(fetchSchedulesFrom(queue));
+    for (auto &reader : readers)
+        co_await std::move(reader);
     if (self)
         m_loadingSchedules = false;
 }

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -216,7 +217,10 @@ public:
     static QString scheduleKey(ScheduleOwner owner, qint64 ownerId);
     QCoro::Task<QList<ScheduleItem>> fetchSchedule(ScheduleOwner owner, qint64 ownerId);
     QCoro::Task<QList<ScheduleItem>> saveSchedule(ScheduleOwner owner, qint64 ownerId, QList<ScheduleItem> items);
+    // Reads the schedule of every resource and of every service without resources that is not
+    // cached yet (all of them when forced), at most `kScheduleReadsInFlight` at a time.
     QCoro::Task<void> loadAllSchedules(bool force = false);
+    static constexpr int kScheduleReadsInFlight = 4;
     std::optional<QList<ScheduleItem>> cachedSchedule(ScheduleOwner owner, qint64 ownerId) const;
     std::optional<std::pair<DayScheduleKind, QList<TimeRange>>> scheduleOn(ScheduleOwner owner, qint64 ownerId,
                                                                             const QDateTime &date) const;
@@ -258,6 +262,8 @@ private:
     QCoro::Task<void> reorder(QList<Item> ordered);
     void cacheSchedule(const QString &key, const QList<ScheduleItem> &items);
     QCoro::Task<void> fetchScheduleQuietly(ScheduleOwner owner, qint64 ownerId);
+    using ScheduleOwnerRef = std::pair<ScheduleOwner, qint64>;
+    QCoro::Task<void> fetchSchedulesFrom(std::shared_ptr<std::deque<ScheduleOwnerRef>> queue);
 
     QPointer<WorkspaceController> m_ws;
     std::unique_ptr<WorkerApi> m_ownApi;

@@ -722,6 +722,36 @@ private Q_SLOTS:
         QCOMPARE(gets(), 6);
     }
 
+    // Many owners are read a few at a time: a fifth read starts only when one of the first four
+    // has its answer.
+    void loadAllSchedulesKeepsFourInFlight()
+    {
+        const int owners = 9;
+        for (int i = 0; i < owners; ++i)
+            fake->addResource({{"name", "R" + std::to_string(i)}});
+        await(data->loadMeta());
+        for (int i = 0; i < owners; ++i)
+            cloud->script("GET /v1/schedules", FakeReply::ok({{"items", Json::array()}}).heldUntil("s" + QString::number(i)));
+        const auto gets = [this] { return cloud->count("GET /v1/schedules"); };
+        // Another read through the same server, answered only after what was sent before it arrived.
+        const auto roundTrip = [this] { await(data->loadMeta()); };
+
+        auto load = data->loadAllSchedules();
+        QVERIFY(waitUntil([&] { return gets() == BookingStore::kScheduleReadsInFlight; }));
+        roundTrip();
+        QCOMPARE(gets(), BookingStore::kScheduleReadsInFlight);
+        cloud->release("s0");
+        QVERIFY(waitUntil([&] { return gets() == BookingStore::kScheduleReadsInFlight + 1; }));
+        roundTrip();
+        QCOMPARE(gets(), BookingStore::kScheduleReadsInFlight + 1);
+        for (int i = 1; i < owners; ++i)
+            cloud->release("s" + QString::number(i));
+        await(std::move(load));
+        QCOMPARE(gets(), owners);
+        QCOMPARE(data->scheduleCache().size(), owners);
+        QVERIFY(!data->loadingSchedules());
+    }
+
     void scheduleOnResolvesTheCachedDay()
     {
         fake->setSchedule("shop", 0,
