@@ -2,7 +2,6 @@
 
 #include "core/ui_text.h"
 
-#include <QSet>
 #include <algorithm>
 #include <limits>
 
@@ -198,9 +197,9 @@ qint64 ConversationListModel::keyOf(const Conversation &c) { return sortKey(c); 
 
 bool ConversationListModel::before(int a, int b) const
 {
-    const Slot &x = m_slots[size_t(a)];
-    const Slot &y = m_slots[size_t(b)];
-    return x.key != y.key ? x.key > y.key : x.conv.id > y.conv.id;
+    const SortKey &x = m_keys[size_t(a)];
+    const SortKey &y = m_keys[size_t(b)];
+    return x.time != y.time ? x.time > y.time : x.id > y.id;
 }
 
 int ConversationListModel::allocate(const Conversation &c)
@@ -212,13 +211,12 @@ int ConversationListModel::allocate(const Conversation &c)
     } else {
         slot = int(m_slots.size());
         m_slots.emplace_back();
-        m_rowOf.push_back(-1);
+        m_keys.emplace_back();
     }
     Slot &s = m_slots[size_t(slot)];
     s.conv = c;
-    s.key = keyOf(c);
     s.used = true;
-    m_rowOf[size_t(slot)] = -1;
+    m_keys[size_t(slot)] = {keyOf(c), c.id};
     m_slotOf.insert(c.id, slot);
     return slot;
 }
@@ -228,29 +226,21 @@ void ConversationListModel::release(int slot)
     Slot &s = m_slots[size_t(slot)];
     m_slotOf.remove(s.conv.id);
     s = Slot{};
-    m_rowOf[size_t(slot)] = -1;
     m_free.push_back(slot);
 }
 
-void ConversationListModel::renumber(int from, int to)
+int ConversationListModel::insertionRow(int slot) const
 {
-    for (int r = from; r <= to; ++r)
-        m_rowOf[size_t(m_order[size_t(r)])] = r;
+    const auto it = std::lower_bound(m_order.begin(), m_order.end(), slot,
+                                     [this](int a, int b) { return before(a, b); });
+    return int(it - m_order.begin());
 }
 
-void ConversationListModel::moveRow(int from, int to)
+int ConversationListModel::rowOfSlot(int slot) const
 {
-    // Rows [to, from) move down by one when `from` > `to`; [from + 1, to] up by one otherwise.
-    if (from == to)
-        return;
-    beginMoveRows({}, from, from, {}, from > to ? to : to + 1);
-    auto first = m_order.begin();
-    if (from > to)
-        std::rotate(first + to, first + from, first + from + 1);
-    else
-        std::rotate(first + from, first + from + 1, first + to + 1);
-    renumber(std::min(from, to), std::max(from, to));
-    endMoveRows();
+    // The rows are always in order, and no two rows are equal in it (ids differ).
+    const int row = insertionRow(slot);
+    return row < size() && m_order[size_t(row)] == slot ? row : -1;
 }
 
 void ConversationListModel::setConversations(QList<Conversation> list)
@@ -258,18 +248,17 @@ void ConversationListModel::setConversations(QList<Conversation> list)
     sortConversations(list);
     beginResetModel();
     m_slots.clear();
+    m_keys.clear();
     m_free.clear();
     m_order.clear();
-    m_rowOf.clear();
     m_slotOf.clear();
-    m_slots.reserve(size_t(list.size()));
+    m_keys.reserve(size_t(list.size()));
+    m_slotOf.reserve(list.size());
     m_order.reserve(size_t(list.size()));
     for (const Conversation &c : std::as_const(list)) {
         if (m_slotOf.contains(c.id))
             continue; // one row per id
-        const int slot = allocate(c);
-        m_rowOf[size_t(slot)] = int(m_order.size());
-        m_order.push_back(slot);
+        m_order.push_back(allocate(c));
     }
     endResetModel();
 }
@@ -303,90 +292,130 @@ void ConversationListModel::merge(const QList<Conversation> &changed, const Keep
             outcome.insert(c.id, std::nullopt);
     }
 
-    // Removals, from the bottom up.
+    // Every step below costs with the changes, not with the rows: rows are found by their place in
+    // the order, and the list is walked once only when rows change places.
+
+    // Removals, from the bottom up, a run of neighbouring rows at a time. The keys are still the
+    // ones the rows are ordered by.
     std::vector<int> removeRows;
     for (qint64 id : std::as_const(touched)) {
-        if (!outcome.value(id) && m_slotOf.contains(id))
-            removeRows.push_back(m_rowOf[size_t(m_slotOf.value(id))]);
+        if (outcome.value(id))
+            continue;
+        if (const auto slot = m_slotOf.constFind(id); slot != m_slotOf.constEnd())
+            removeRows.push_back(rowOfSlot(*slot));
     }
     std::sort(removeRows.begin(), removeRows.end(), std::greater<>());
-    for (int row : removeRows) {
-        beginRemoveRows({}, row, row);
-        const int slot = m_order[size_t(row)];
-        m_order.erase(m_order.begin() + row);
-        release(slot);
-        renumber(row, size() - 1);
+    for (std::size_t i = 0; i < removeRows.size();) {
+        std::size_t j = i + 1;
+        while (j < removeRows.size() && removeRows[j] == removeRows[j - 1] - 1)
+            ++j;
+        const int first = removeRows[j - 1];
+        const int last = removeRows[i];
+        beginRemoveRows({}, first, last);
+        for (int row = first; row <= last; ++row)
+            release(m_order[size_t(row)]);
+        m_order.erase(m_order.begin() + first, m_order.begin() + last + 1);
         endRemoveRows();
+        i = j;
     }
 
     // Replacements in place, and the new ones in slots outside the list.
-    std::vector<int> movers; // slots whose place may change, new ones included
+    std::vector<int> movers; // rows whose sort key changed
+    std::vector<int> arrivals;
     QList<int> changedSlots;
-    QSet<int> moving;
     for (qint64 id : std::as_const(touched)) {
         const std::optional<Conversation> &c = outcome[id];
         if (!c)
             continue;
         const auto it = m_slotOf.constFind(id);
-        if (it != m_slotOf.constEnd()) {
-            Slot &s = m_slots[size_t(*it)];
-            const qint64 key = keyOf(*c);
-            s.conv = *c;
-            changedSlots.append(*it);
-            if (key != s.key) {
-                s.key = key;
-                movers.push_back(*it);
-                moving.insert(*it);
-            }
-        } else {
-            const int slot = allocate(*c);
-            movers.push_back(slot);
-            moving.insert(slot);
+        if (it == m_slotOf.constEnd()) {
+            arrivals.push_back(allocate(*c));
+            continue;
+        }
+        Slot &s = m_slots[size_t(*it)];
+        s.conv = *c;
+        changedSlots.append(*it);
+        if (keyOf(*c) != m_keys[size_t(*it)].time)
+            movers.push_back(*it);
+    }
+
+    if (!movers.empty())
+        reorder(movers);
+
+    // The new rows, a run at a time where they land next to each other.
+    if (!arrivals.empty()) {
+        std::sort(arrivals.begin(), arrivals.end(), [this](int a, int b) { return before(a, b); });
+        std::vector<int> places; // the row of each in the list without them
+        places.reserve(arrivals.size());
+        for (int slot : arrivals)
+            places.push_back(insertionRow(slot));
+        for (std::size_t i = 0; i < arrivals.size();) {
+            std::size_t j = i + 1;
+            while (j < arrivals.size() && places[j] == places[i])
+                ++j;
+            const int row = places[i] + int(i);
+            beginInsertRows({}, row, row + int(j - i) - 1);
+            m_order.insert(m_order.begin() + row, arrivals.begin() + qsizetype(i), arrivals.begin() + qsizetype(j));
+            endInsertRows();
+            i = j;
         }
     }
 
-    if (!movers.empty()) {
-        // The final order: the rows that keep their key stay sorted among themselves; the movers
-        // are sorted and merged in.
-        std::sort(movers.begin(), movers.end(), [this](int a, int b) { return before(a, b); });
-        std::vector<int> final;
-        final.reserve(m_order.size() + movers.size());
-        auto m = movers.begin();
-        for (int slot : m_order) {
-            if (moving.contains(slot))
-                continue;
-            while (m != movers.end() && before(*m, slot))
-                final.push_back(*m++);
-            final.push_back(slot);
-        }
-        final.insert(final.end(), m, movers.end());
-
-        // Walk the final order: rows before `i` are in place. A mover that stands in the way of a
-        // row that keeps its place goes to the end first (it comes back up when its turn comes).
-        for (int i = 0; i < int(final.size()); ++i) {
-            const int want = final[size_t(i)];
-            if (m_rowOf[size_t(want)] < 0) {
-                beginInsertRows({}, i, i);
-                m_order.insert(m_order.begin() + i, want);
-                renumber(i, size() - 1);
-                endInsertRows();
-                continue;
-            }
-            while (m_order[size_t(i)] != want && moving.contains(m_order[size_t(i)]) && !moving.contains(want))
-                moveRow(i, size() - 1);
-            if (m_order[size_t(i)] != want)
-                moveRow(m_rowOf[size_t(want)], i);
-            moving.remove(want);
-        }
+    // Changed rows, a run of neighbouring rows a report.
+    std::vector<int> changedRows;
+    changedRows.reserve(size_t(changedSlots.size()));
+    for (int slot : std::as_const(changedSlots))
+        if (const int row = rowOfSlot(slot); row >= 0)
+            changedRows.push_back(row);
+    std::sort(changedRows.begin(), changedRows.end());
+    for (std::size_t i = 0; i < changedRows.size();) {
+        std::size_t j = i + 1;
+        while (j < changedRows.size() && changedRows[j] == changedRows[j - 1] + 1)
+            ++j;
+        Q_EMIT dataChanged(index(changedRows[i]), index(changedRows[j - 1]));
+        i = j;
     }
+}
 
-    for (int slot : std::as_const(changedSlots)) {
-        const int row = m_rowOf[size_t(slot)];
-        if (row >= 0) {
-            const QModelIndex at = index(row);
-            Q_EMIT dataChanged(at, at);
-        }
+void ConversationListModel::reorder(std::vector<int> &movers)
+{
+    // Rows whose time changed take their new places as one change of the order, the way a sorted
+    // view re-sorts: persistent indexes (the selection, the current row) follow their rows, and
+    // the view lays itself out once instead of once per moved row.
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int> fromSlots;
+    fromSlots.reserve(size_t(from.size()));
+    for (const QModelIndex &i : from)
+        fromSlots.push_back(m_order[size_t(i.row())]);
+
+    std::vector<char> moving(m_slots.size(), 0);
+    for (int slot : movers) {
+        moving[size_t(slot)] = 1;
+        m_keys[size_t(slot)].time = keyOf(m_slots[size_t(slot)].conv);
     }
+    // The rows that keep their key stay in order among themselves; the movers are sorted and
+    // merged in.
+    std::sort(movers.begin(), movers.end(), [this](int a, int b) { return before(a, b); });
+    std::vector<int> order;
+    order.reserve(m_order.size());
+    auto m = movers.begin();
+    for (int slot : m_order) {
+        if (moving[size_t(slot)])
+            continue;
+        while (m != movers.end() && before(*m, slot))
+            order.push_back(*m++);
+        order.push_back(slot);
+    }
+    order.insert(order.end(), m, movers.end());
+    m_order = std::move(order);
+
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (int slot : fromSlots)
+        to.append(index(rowOfSlot(slot)));
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void ConversationListModel::pictureArrived(const QString &address)
@@ -411,7 +440,7 @@ void ConversationListModel::pictureArrived(const QString &address)
 int ConversationListModel::rowOf(qint64 id) const
 {
     const auto it = m_slotOf.constFind(id);
-    return it == m_slotOf.constEnd() ? -1 : m_rowOf[size_t(*it)];
+    return it == m_slotOf.constEnd() ? -1 : rowOfSlot(*it);
 }
 
 const Conversation *ConversationListModel::find(qint64 id) const

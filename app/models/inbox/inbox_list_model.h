@@ -1,7 +1,8 @@
 // The conversation list of the inbox as data: its filters and the query of a full load, the
 // membership test of a changed conversation, the order, the short relative time of the rows, and
-// the list model that merges a delta of changed conversations with row moves and changes (never a
-// reset), keeping an id → row index so that no merge scans the list per item.
+// the list model that merges a delta of changed conversations with row-level inserts, removals and
+// changes and one change of the order for rows that move (never a reset); rows are found by their
+// place in the order, so a merge costs with its changes, not with the length of the list.
 #pragma once
 
 #include "core/form_encoding.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -58,7 +60,8 @@ public:
     // Merges changed conversations in their order: one already in the list is replaced in place
     // when `keep` holds, else removed; a new one joins when `keep` holds. A change of a lower
     // version than the row's, or than an earlier change of the same id, is skipped. The list
-    // stays sorted; rows that change place are moved, changed rows reported, new rows inserted.
+    // stays sorted; rows that change place do so in one change of the order (persistent indexes
+    // follow them), changed rows are reported, new rows inserted.
     void merge(const QList<Conversation> &changed, const Keep &keep);
 
     // The picture of `address` arrived: the rows that show it are reported changed (PictureUrlRole).
@@ -77,20 +80,27 @@ public:
 private:
     struct Slot {
         Conversation conv;
-        qint64 key = 0; // the sort time in ms, the lowest value without one
         bool used = false;
+    };
+    // What the order compares, beside the slots so that a search through the order stays in a
+    // small array: the sort time in ms (the lowest value without one), then the id.
+    struct SortKey {
+        qint64 time = 0;
+        qint64 id = 0;
     };
     static qint64 keyOf(const Conversation &c);
     bool before(int slotA, int slotB) const;
     int allocate(const Conversation &c);
     void release(int slot);
-    void renumber(int from, int to);
-    void moveRow(int from, int to);
+    // The row where `slot` stands, or would stand, in the order; its row, or -1.
+    int insertionRow(int slot) const;
+    int rowOfSlot(int slot) const;
+    void reorder(std::vector<int> &movers);
 
-    std::vector<Slot> m_slots;
+    std::deque<Slot> m_slots; // a slot never moves in memory once made
+    std::vector<SortKey> m_keys; // slot → its key
     std::vector<int> m_free;
-    std::vector<int> m_order;  // row → slot
-    std::vector<int> m_rowOf;  // slot → row (-1 while outside the list)
+    std::vector<int> m_order;  // row → slot, always in order
     QHash<qint64, int> m_slotOf; // id → slot
 };
 
