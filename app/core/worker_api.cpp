@@ -8,6 +8,8 @@
 #include "core/workspace_controller.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QElapsedTimer>
 #include <QNetworkRequest>
 #include <QScopeGuard>
@@ -242,6 +244,47 @@ QCoro::Task<Json> WorkerApi::get(QString path, std::optional<QueryPairs> query, 
     Call call{"GET"_ba, std::move(path), std::move(query), std::nullopt, std::nullopt, {},
                                      timeout.value_or(kDefaultTimeout)};
     co_return co_await sendJson(std::move(call));
+}
+
+QCoro::Task<std::any> WorkerApi::getReadAwayErased(QString path, std::optional<QueryPairs> query,
+                                                   std::function<std::any(const Json &)> read)
+{
+    QPointer<WorkerApi> self(this);
+    Call call{"GET"_ba, std::move(path), std::move(query), std::nullopt, std::nullopt, {}, kDefaultTimeout};
+    const Exchange reply = co_await send(std::move(call));
+    if (!self)
+        throw workerConnectionFailure();
+    struct Read {
+        std::any value;
+        bool ok = false;
+        std::exception_ptr error;
+    };
+    // The parse and the read away from the UI thread; a reply that is not "ok" is judged here, as
+    // every other reply is (the retired hook belongs to this thread). The job is made in a
+    // statement of its own: the compiler destroys temporaries of a co_await expression twice.
+    QFuture<Read> job = QtConcurrent::run([reply, read = std::move(read)] {
+        Read out;
+        try {
+            const Json obj = workerObjectOrFailure(reply.status, reply.body);
+            const Json &ok = member(obj, "ok");
+            if (ok.is_boolean() && ok.get<bool>()) {
+                out.value = read(obj);
+                out.ok = true;
+            }
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+    Read outcome = co_await job;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if (!outcome.ok) {
+        if (!self)
+            throw workerConnectionFailure();
+        readEnvelope(reply); // throws the reply's failure
+    }
+    co_return std::move(outcome.value);
 }
 
 QCoro::Task<QString> WorkerApi::getText(QString path, std::optional<QueryPairs> query)

@@ -14,7 +14,9 @@
 #include <QString>
 #include <QUrl>
 #include <QCoro/QCoroTask>
+#include <any>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,6 +69,16 @@ public:
     QCoro::Task<QString> getText(QString path, std::optional<QueryPairs> query = std::nullopt);
     // The body bytes; none for 404; another status of 400 or more is judged by the envelope.
     QCoro::Task<std::optional<QByteArray>> getBytes(QString path);
+    // A GET whose reply may be large (a list of thousands): its body is parsed and read by `read`
+    // on a pool thread, so that the UI thread only takes what was read. `read` touches nothing but
+    // its argument. Failures are those of `get`.
+    template <typename T>
+    QCoro::Task<T> getReadAway(QString path, std::optional<QueryPairs> query, T (*read)(const Json &))
+    {
+        std::any value = co_await getReadAwayErased(std::move(path), std::move(query),
+                                                    [read](const Json &reply) { return std::any(read(reply)); });
+        co_return std::move(*std::any_cast<T>(&value));
+    }
     QCoro::Task<Json> post(QString path, Json body = Json::object(), std::optional<Timeout> timeout = std::nullopt);
     QCoro::Task<Json> put(QString path, Json body, std::optional<Timeout> timeout = std::nullopt);
     QCoro::Task<Json> patch(QString path, Json body);
@@ -102,6 +114,8 @@ private:
     };
 
     QCoro::Task<Exchange> send(Call call);
+    QCoro::Task<std::any> getReadAwayErased(QString path, std::optional<QueryPairs> query,
+                                            std::function<std::any(const Json &)> read);
     QCoro::Task<Json> sendJson(Call call);
     // The envelope: the reply object when its "ok" is true, else the failure (and the retired hook).
     Json readEnvelope(const Exchange &reply);

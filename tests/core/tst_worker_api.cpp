@@ -1,5 +1,6 @@
 #include "core/api_exception.h"
 #include "core/auth_controller.h"
+#include "core/record_readers.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "fake_cloud_service.h"
@@ -8,6 +9,8 @@
 
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QThread>
+#include <atomic>
 #include <QtTest>
 
 using namespace tovalia;
@@ -16,6 +19,25 @@ using namespace tovalia::test;
 namespace {
 
 const QString kEmail = QStringLiteral("owner@shop.test");
+
+// The thread the last reader ran on.
+std::atomic<QThread *> readerThread = nullptr;
+
+QStringList readMembers(const Json &reply)
+{
+    readerThread = QThread::currentThread();
+    QStringList out;
+    for (auto it = reply.begin(); it != reply.end(); ++it)
+        out.append(QString::fromStdString(it.key()));
+    return out;
+}
+
+int readItems(const Json &reply)
+{
+    if (!member(reply, "items").is_array())
+        throw RecordFormatError(QStringLiteral("items"));
+    return int(member(reply, "items").size());
+}
 
 // Sends a GET through `api` and keeps its failure where the test reads it.
 QCoro::Task<void> getInto(WorkerApi *api, QString path, std::optional<std::exception_ptr> *failure)
@@ -185,6 +207,7 @@ private Q_SLOTS:
                                                      << "bad_response" << "雲端客服回應格式錯誤（200）";
     }
 
+    // A reply is judged alike whether it is read on the UI thread or away from it.
     void envelope()
     {
         QFETCH(int, status);
@@ -193,20 +216,39 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, code);
         QFETCH(QString, text);
-        cloud->script("GET /v1/x", FakeReply::raw(body, status, contentType));
-        auto failure = awaitFailure(api->get("/v1/x"));
-        if (kind == "ok") {
-            QVERIFY(!failure);
-        } else if (kind == "api") {
-            QVERIFY(failureIs<ApiException>(failure, [&](const ApiException &e) {
-                QCOMPARE(e.code, code);
-                QCOMPARE(e.toString(), text);
-                QCOMPARE(e.status, status);
-                QCOMPARE(e.body, Json::object());
-            }));
-        } else {
-            QVERIFY(failureIs<NetworkException>(failure, [&](const NetworkException &e) { QCOMPARE(e.message, text); }));
+        for (const bool away : {false, true}) {
+            cloud->script("GET /v1/x", FakeReply::raw(body, status, contentType));
+            readerThread = nullptr;
+            auto failure = away ? awaitFailure(api->getReadAway("/v1/x", std::nullopt, &readMembers))
+                                : awaitFailure(api->get("/v1/x"));
+            if (kind == "ok") {
+                QVERIFY(!failure);
+                if (away) {
+                    QVERIFY(readerThread);
+                    QVERIFY(readerThread != QThread::currentThread());
+                }
+            } else if (kind == "api") {
+                QVERIFY(failureIs<ApiException>(failure, [&](const ApiException &e) {
+                    QCOMPARE(e.code, code);
+                    QCOMPARE(e.toString(), text);
+                    QCOMPARE(e.status, status);
+                    QCOMPARE(e.body, Json::object());
+                }));
+            } else {
+                QVERIFY(failureIs<NetworkException>(failure, [&](const NetworkException &e) { QCOMPARE(e.message, text); }));
+            }
         }
+    }
+
+    void readAwayGivesWhatWasRead()
+    {
+        cloud->script("GET /v1/list", FakeReply::ok({{"items", Json::array({1, 2, 3})}}));
+        QCOMPARE(await(api->getReadAway("/v1/list", QueryPairs{{"a", "1"}}, &readMembers)),
+                 QStringList({"ok", "items"}));
+        QCOMPARE(lastCloudRequest().queryValue("a"), QStringLiteral("1"));
+        // What the reader throws is the caller's failure.
+        cloud->script("GET /v1/list", FakeReply::ok({{"items", 1}}));
+        QVERIFY(failureIs<RecordFormatError>(awaitFailure(api->getReadAway("/v1/list", std::nullopt, &readItems))));
     }
 
     void rawReplies()

@@ -1,5 +1,6 @@
 #include "demo_data.h"
 #include "demo_inbox.h"
+#include "demo_scale.h"
 #include "models/inbox/inbox_models.h"
 
 #include <QImage>
@@ -72,6 +73,34 @@ private Q_SLOTS:
         };
         for (const auto &[name, holds] : states)
             QVERIFY2(std::any_of(list.begin(), list.end(), holds), name);
+    }
+
+    // At a busy shop's size: the records come on top of the hand-made ones, each a conversation
+    // the console can read, with a message to open, the same on every start.
+    void scaleAddsConversations()
+    {
+        const qsizetype before = inbox->store()->conversationIds().size();
+        demo::seedScale(*service, {.conversations = 2000});
+        const QList<Conversation> list = conversations();
+        QCOMPARE(list.size(), before + 2000);
+        QSet<qint64> ids;
+        int pending = 0;
+        for (const Conversation &c : list) {
+            ids.insert(c.id);
+            if (c.id < 100000)
+                continue; // seeded by hand
+            QVERIFY(!c.name().isEmpty());
+            QVERIFY(c.lastMessageAt);
+            QVERIFY(!inbox->store()->messages(c.id).empty());
+            pending += c.isPending() ? 1 : 0;
+        }
+        QCOMPARE(ids.size(), list.size());
+        QVERIFY(pending > 10);
+
+        DemoService again;
+        demo::seedScale(again, {.conversations = 2000});
+        const auto *store = DemoInbox::of(again.shop(QStringLiteral("ws-demo-1"))->cloud)->store();
+        QCOMPARE(store->conversation(100000 + 1999)["display_name"], inbox->store()->conversation(100000 + 1999)["display_name"]);
     }
 
     void messagesOfEveryKind()

@@ -1,6 +1,7 @@
 // The demo service: the account server and the demo shops' cloud services on loopback, with demo
 // data, so that the console can be tried without the vendor's servers.
 #include "demo_data.h"
+#include "demo_scale.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,13 +16,24 @@ int main(int argc, char *argv[])
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port of the account server (0: any free port)."),
                                   QStringLiteral("PORT"), QStringLiteral("0"));
     parser.addOption(portOption);
+    QCommandLineOption conversationsOption(QStringLiteral("conversations"),
+                                           QStringLiteral("Conversations added to the main shop's inbox (the size of a busy shop)."),
+                                           QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOption(conversationsOption);
     parser.process(app);
+    bool sizeOk = false;
+    const int conversations = parser.value(conversationsOption).toInt(&sizeOk);
+    if (!sizeOk || conversations < 0 || conversations > 1'000'000) {
+        std::fprintf(stderr, "demo service: --conversations takes a number from 0 to 1000000\n");
+        return 2;
+    }
 
     tovalia::demo::DemoService demo;
     if (!demo.start(static_cast<quint16>(parser.value(portOption).toUInt()))) {
         std::fprintf(stderr, "demo service: cannot listen on 127.0.0.1\n");
         return 1;
     }
+    tovalia::demo::seedScale(demo, {.conversations = conversations});
 
     std::printf("ACCOUNT_SERVER=%s\n", qPrintable(demo.accounts.baseUrl().toString()));
     if (const auto *shop = demo.shop(QStringLiteral("ws-demo-1")))

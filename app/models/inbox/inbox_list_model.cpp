@@ -131,6 +131,16 @@ void sortConversations(QList<Conversation> &list)
     list = std::move(out);
 }
 
+SortedConversationList readSortedConversationList(const Json &reply)
+{
+    SortedConversationList out{readConversationList(reply), {}};
+    sortConversations(out.reply.items);
+    for (const Conversation &c : std::as_const(out.reply.items))
+        for (const QString &tag : c.tags)
+            out.tags.insert(tag);
+    return out;
+}
+
 QString relativeTime(const std::optional<QDateTime> &time, const QDateTime &now)
 {
     if (!time || !time->isValid())
@@ -202,7 +212,7 @@ bool ConversationListModel::before(int a, int b) const
     return x.time != y.time ? x.time > y.time : x.id > y.id;
 }
 
-int ConversationListModel::allocate(const Conversation &c)
+int ConversationListModel::allocate(Conversation c)
 {
     int slot;
     if (!m_free.empty()) {
@@ -213,11 +223,11 @@ int ConversationListModel::allocate(const Conversation &c)
         m_slots.emplace_back();
         m_keys.emplace_back();
     }
-    Slot &s = m_slots[size_t(slot)];
-    s.conv = c;
-    s.used = true;
     m_keys[size_t(slot)] = {keyOf(c), c.id};
     m_slotOf.insert(c.id, slot);
+    Slot &s = m_slots[size_t(slot)];
+    s.conv = std::move(c);
+    s.used = true;
     return slot;
 }
 
@@ -245,7 +255,12 @@ int ConversationListModel::rowOfSlot(int slot) const
 
 void ConversationListModel::setConversations(QList<Conversation> list)
 {
-    sortConversations(list);
+    // A list read in order (away from the UI thread) is taken as it is.
+    const bool inOrder = std::is_sorted(list.cbegin(), list.cend(), [](const Conversation &a, const Conversation &b) {
+        return inboxOrderBefore(a, b);
+    });
+    if (!inOrder)
+        sortConversations(list);
     beginResetModel();
     m_slots.clear();
     m_keys.clear();
@@ -255,10 +270,10 @@ void ConversationListModel::setConversations(QList<Conversation> list)
     m_keys.reserve(size_t(list.size()));
     m_slotOf.reserve(list.size());
     m_order.reserve(size_t(list.size()));
-    for (const Conversation &c : std::as_const(list)) {
+    for (Conversation &c : list) {
         if (m_slotOf.contains(c.id))
             continue; // one row per id
-        m_order.push_back(allocate(c));
+        m_order.push_back(allocate(std::move(c)));
     }
     endResetModel();
 }

@@ -10,6 +10,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QSet>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -34,6 +35,15 @@ bool inboxMatches(const Conversation &c, InboxFilter filter, const QString &quer
 bool inboxOrderBefore(const Conversation &a, const Conversation &b);
 void sortConversations(QList<Conversation> &list);
 
+// A full load's reply as the list takes it, read where it does not hold up the UI (a list of
+// thousands): the conversations in list order and every tag they carry.
+struct SortedConversationList {
+    ConversationListReply reply;
+    QSet<QString> tags;
+};
+// Throws as readConversationList.
+SortedConversationList readSortedConversationList(const Json &reply);
+
 // "剛剛", "N 分鐘前", "HH:mm" (same day, also in the future), "昨天", "M/d" (same year) or
 // "yyyy/M/d", all in the computer's own time zone; "" for no time.
 QString relativeTime(const std::optional<QDateTime> &time, const QDateTime &now);
@@ -55,7 +65,7 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    // Replaces the whole list (a full load); `list` need not be sorted.
+    // Replaces the whole list (a full load) in one reset; `list` need not be sorted.
     void setConversations(QList<Conversation> list);
     // Merges changed conversations in their order: one already in the list is replaced in place
     // when `keep` holds, else removed; a new one joins when `keep` holds. A change of a lower
@@ -90,7 +100,7 @@ private:
     };
     static qint64 keyOf(const Conversation &c);
     bool before(int slotA, int slotB) const;
-    int allocate(const Conversation &c);
+    int allocate(Conversation c);
     void release(int slot);
     // The row where `slot` stands, or would stand, in the order; its row, or -1.
     int insertionRow(int slot) const;

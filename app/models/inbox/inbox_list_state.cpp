@@ -140,15 +140,16 @@ QCoro::Task<void> InboxListState::loadList()
     m_loading = true;
     m_error.reset();
     notify();
-    ConversationListReply reply;
+    SortedConversationList read;
     std::exception_ptr failure;
     try {
         WorkerApi *api = m_api;
         if (!api)
             throw NetworkException(tr("無法連線到雲端客服，請檢查網路"));
         const QueryPairs query = filterQuery();
-        const Json body = co_await api->get(u"/v1/conversations"_s, query);
-        reply = readConversationList(body);
+        // Thousands of conversations are parsed, read and put in order away from the UI thread;
+        // the model takes them in one reset.
+        read = co_await api->getReadAway(u"/v1/conversations"_s, query, &readSortedConversationList);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -160,11 +161,10 @@ QCoro::Task<void> InboxListState::loadList()
         notify();
         co_return;
     }
-    m_clock->sync(reply.serverTime);
-    for (const Conversation &c : std::as_const(reply.items))
-        addTags(c.tags);
-    m_model.setConversations(reply.items);
-    m_cursor = reply.cursor;
+    m_clock->sync(read.reply.serverTime);
+    m_knownTags.unite(read.tags);
+    m_model.setConversations(std::move(read.reply.items));
+    m_cursor = read.reply.cursor;
     m_loading = false;
     m_loaded = true;
     m_failures = 0;

@@ -1,0 +1,16 @@
+// The demo at the size of a busy shop: the main shop gets as many more records as asked, made
+// through the same stores as the rest of the demo, so that long lists can be tried and measured.
+#pragma once
+
+namespace tovalia::demo {
+
+class DemoService;
+
+struct DemoScale {
+    int conversations = 0; // conversations added to the main shop's inbox, each with a message
+};
+
+// Adds `scale`'s records to the started `service`.
+void seedScale(DemoService &service, const DemoScale &scale);
+
+} // namespace tovalia::demo
