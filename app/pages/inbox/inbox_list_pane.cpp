@@ -3,6 +3,8 @@
 #include "models/inbox/inbox_list_model.h"
 #include "models/nav_models.h"
 #include "models/inbox/inbox_list_state.h"
+#include "core/clock.h"
+#include "models/inbox/server_clock.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/busy_bar_animator.h"
 #include "widgets/common/callout.h"
@@ -339,8 +341,20 @@ void InboxListPane::focusSearch()
 
 void InboxListPane::tickCountdowns()
 {
-    if (isVisible() && m_body == Body::rows && m_tile->countdownVisible(m_list))
+    const ServerClock *clock = m_state ? m_state->clock() : nullptr;
+    const QDateTime now = clock && clock->deviceClock() ? clock->deviceClock()->now() : QDateTime::currentDateTime();
+    const qint64 minute = now.toSecsSinceEpoch() / 60;
+    const bool minuteTurned = minute != m_tickMinute;
+    m_tickMinute = minute;
+    if (!isVisible() || m_body != Body::rows)
+        return;
+    if (minuteTurned) {
         m_list->viewport()->update();
+        return;
+    }
+    const QRegion area = m_tile->countdownArea(m_list);
+    if (!area.isEmpty())
+        m_list->viewport()->update(area);
 }
 
 void InboxListPane::refresh()

@@ -54,13 +54,15 @@ public:
     void toggleTagMenu();
     QMenu *tagMenu() const { return m_menu; }
     void focusSearch();
+    // Once a second: repaints the countdowns of the shown rows and, when the minute turned, every
+    // row for its relative time; nothing while the list is hidden.
+    void tickCountdowns();
 
 private:
     void refresh();
     void refreshBody();
     void fillTagMenu(QMenu *menu) const;
     void setNotice(const QString &key, QWidget *notice);
-    void tickCountdowns();
 
     QPointer<InboxListState> m_state;
     ToolbarSearch *m_search = nullptr;
@@ -82,6 +84,7 @@ private:
     ConversationTile *m_tile = nullptr;
     PictureCache *m_pictures = nullptr;
     QTimer *m_tick = nullptr;
+    qint64 m_tickMinute = 0; // the minute of the last tick, on the device's clock
     Body m_body = Body::skeleton;
 };
 

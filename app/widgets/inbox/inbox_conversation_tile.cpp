@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -33,6 +34,17 @@ constexpr qreal kClosedAvatarOpacity = 0.65;
 constexpr int kLeft = 16;
 constexpr int kRight = 14;
 constexpr int kWarningSecs = 10;
+// A countdown is repainted once more after it ran out, so that its pill goes.
+constexpr double kExpiredRepaintSecs = 2;
+// The name keeps at least this many pixels before the small tags give way.
+constexpr qreal kMinNameRoom = 60;
+
+// The first line of a row: the name, its tags, the countdown pill and the time.
+QRect firstLineOf(const QRect &row)
+{
+    const int left = row.left() + kLeft + 2 * kAvatarRadius + 12;
+    return QRect(left, row.top() + 16 - 2, row.right() - left + 1, 24);
+}
 
 // Figures of the UI font are tabular already; `tabular` marks where the layout relies on it.
 QFont fontOf(qreal size, int weight, bool tabular = false)
@@ -107,20 +119,26 @@ ConversationTile::Texts ConversationTile::textsOf(const Conversation &c) const
     return t;
 }
 
-bool ConversationTile::countdownVisible(const QAbstractItemView *view) const
+QRegion ConversationTile::countdownArea(const QAbstractItemView *view) const
 {
+    QRegion area;
     if (!m_clock || !view->model())
-        return false;
-    const QRect area = view->viewport()->rect();
-    QModelIndex at = view->indexAt(area.topLeft());
+        return area;
+    const QRect shown = view->viewport()->rect();
+    QModelIndex at = view->indexAt(shown.topLeft());
     int guard = 0;
-    while (at.isValid() && view->visualRect(at).top() <= area.bottom() && guard++ < 200) {
-        const auto c = at.data(ConversationListModel::ConversationRole).value<Conversation>();
-        if (c.replyExpiresAt && m_clock->secondsLeft(c.replyExpiresAt) > 0)
-            return true;
+    while (at.isValid() && guard++ < 200) {
+        const QRect row = view->visualRect(at);
+        if (row.top() > shown.bottom())
+            break;
+        const std::optional<qint64> expires =
+            at.data(ConversationListModel::ConversationRole).value<Conversation>().replyExpiresAt;
+        // secondsLeft stops at 0; the time since the window closed is wanted here too.
+        if (expires && (double(*expires) * 1000 - double(m_clock->nowMs())) / 1000 > -kExpiredRepaintSecs)
+            area += firstLineOf(row) & shown;
         at = at.siblingAtRow(at.row() + 1);
     }
-    return false;
+    return area;
 }
 
 void ConversationTile::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -220,12 +238,19 @@ void ConversationTile::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     // The name and its small tags.
     const QFont tagFont = fontOf(12, 600);
-    qreal tagsW = 0;
-    const QList<MiniTag> tags = conversationMiniTags(c);
-    for (const MiniTag &t : tags)
-        tagsW += 6 + pillWidth(t.text, tagFont, 7);
     const QFont nameFont = fontOf(15, unread ? 700 : 600);
     const QFontMetricsF nameFm(nameFont);
+    // In a narrow row the small tags give way, from the last, before the name is cut to a letter
+    // or two: the accent bar still tells a pending or manual conversation.
+    QList<MiniTag> tags = conversationMiniTags(c);
+    const qreal nameWanted = std::min(kMinNameRoom, nameFm.horizontalAdvance(texts.name));
+    qreal tagsW = 0;
+    for (const MiniTag &t : std::as_const(tags))
+        tagsW += 6 + pillWidth(t.text, tagFont, 7);
+    while (!tags.isEmpty() && end - left - tagsW < nameWanted) {
+        tagsW -= 6 + pillWidth(tags.constLast().text, tagFont, 7);
+        tags.removeLast();
+    }
     const qreal nameRoom = std::max<qreal>(0, end - left - tagsW);
     const QString name = nameFm.elidedText(texts.name, Qt::ElideRight, nameRoom);
     p.setFont(nameFont);

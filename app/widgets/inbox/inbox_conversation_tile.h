@@ -8,6 +8,7 @@
 #include "theme/status_tone.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
@@ -32,7 +33,7 @@ struct MiniTag {
 QList<MiniTag> conversationMiniTags(const Conversation &c);
 
 // Paints the rows of a ConversationListModel, all 74 high. Rows with an open reply window show
-// its countdown; the view repaints every second while one is visible. With a picture cache a
+// its countdown; each second the view repaints the first lines that show one. With a picture cache a
 // row lays the conversation's picture over its letter once the picture is there.
 class ConversationTile : public QStyledItemDelegate {
     Q_OBJECT
@@ -57,8 +58,9 @@ public:
         QString countdown;
     };
     Texts textsOf(const Conversation &c) const;
-    // Whether any row of `view` now shows a countdown (the view keeps repainting while so).
-    bool countdownVisible(const QAbstractItemView *view) const;
+    // The first lines of the shown rows of `view` whose countdown runs or has just run out: what
+    // a tick of the countdowns repaints (empty when no countdown shows).
+    QRegion countdownArea(const QAbstractItemView *view) const;
 
 private:
     QPointer<ServerClock> m_clock;

@@ -354,6 +354,62 @@ private Q_SLOTS:
         QVERIFY(shot.pixelColor(avatarPoint(2)) != QColor(Qt::red));
     }
 
+    // The once-a-second tick repaints only the first lines of the rows whose countdown runs (and
+    // once more after it ran out), all rows when the minute of the relative times turns, and
+    // nothing when no countdown shows.
+    void countdownTickRepaintsOnlyCountdowns()
+    {
+        signIn(QStringLiteral("owner"));
+        const qint64 now = clock.now().toSecsSinceEpoch();
+        clock.set(QDateTime::fromSecsSinceEpoch(now - now % 60 + 10)); // ten seconds into a minute
+        const qint64 start = clock.now().toSecsSinceEpoch();
+        store->addConversation({{"id", 1}, {"display_name", "王小明"}, {"last_message_at", start - 5},
+                                {"reply_expires_at", start + 40}});
+        store->addConversation({{"id", 2}, {"display_name", "林"}, {"last_message_at", start - 50}});
+        store->addConversation({{"id", 3}, {"display_name", "陳"}, {"last_message_at", start - 90}});
+        auto v = view(1200);
+        QListView *list = v->pane()->list();
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+
+        struct PaintLog : QObject {
+            QRegion painted;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent *>(e)->region();
+                return false;
+            }
+        } log;
+        list->viewport()->installEventFilter(&log);
+        // The clock moves just before the tick, with no event handled between: the pane's own
+        // timer sees the same time or a later one.
+        const auto tickAfter = [&](int secs) {
+            QCoreApplication::processEvents();
+            log.painted = QRegion();
+            clock.advanceSecs(secs);
+            v->pane()->tickCountdowns();
+            QCoreApplication::processEvents();
+            return log.painted;
+        };
+        const QRect row0 = list->visualRect(list->model()->index(0, 0));
+        const QRect all = list->viewport()->rect();
+
+        tickAfter(0); // the first tick takes the minute
+        const QRegion countdown = tickAfter(1);
+        QVERIFY(!countdown.isEmpty());
+        QVERIFY(row0.contains(countdown.boundingRect()));
+        QVERIFY(countdown.boundingRect().height() < row0.height() / 2);
+        QVERIFY(countdown.boundingRect().right() >= row0.right() - 20); // the pill and the time
+
+        const QRegion closing = tickAfter(40); // the window closed a second ago: its pill goes
+        QVERIFY(!closing.isEmpty());
+        QVERIFY(row0.contains(closing.boundingRect()));
+        QVERIFY(tickAfter(3).isEmpty());
+        QCOMPARE(tickAfter(7), QRegion(all)); // the minute turned: relative times may have changed
+        v->hide();
+        QVERIFY(tickAfter(60).isEmpty());
+    }
+
     void pullToRefresh()
     {
         signIn(QStringLiteral("owner"));
