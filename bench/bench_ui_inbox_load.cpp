@@ -53,6 +53,36 @@ T awaitTask(QCoro::Task<T> task)
     return std::move(*out);
 }
 
+// Times every event the UI thread handles at the top level, so that a hold-up can be named.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    struct Longest {
+        double ms = 0;
+        QString what;
+    };
+    Longest longest;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer t;
+        t.start();
+        const int type = event->type();
+        const bool done = QApplication::notify(receiver, event);
+        const double ms = t.nsecsElapsed() / 1e6;
+        --m_depth;
+        if (ms > longest.ms)
+            longest = {ms, QString::fromLatin1(receiver->metaObject()->className()) + u" event "_s + QString::number(type)};
+        return done;
+    }
+
+private:
+    int m_depth = 0;
+};
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -63,8 +93,13 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
+    // The offscreen platform says on every window that it cannot pass size hints on.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        if (!text.contains(u"propagateSizeHints"_s))
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_s).toUtf8());
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const int size = argc > 1 ? std::max(0, std::atoi(argv[1])) : 10000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
@@ -119,6 +154,7 @@ int main(int argc, char **argv)
         });
         since.start();
         tick.start();
+        app.longest = {};
         QElapsedTimer timer;
         timer.start();
         state->go(u"inbox.all"_s);
@@ -136,8 +172,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the list did not show\n");
             return 1;
         }
-        std::printf("run %d: %d rows shown after %.1f ms, longest UI hold-up %.1f ms\n", run + 1,
-                    pane->list()->model()->rowCount(), shown.back(), stall.back());
+        std::printf("run %d: %d rows shown after %.1f ms, longest UI hold-up %.1f ms (longest event %.1f ms: %s)\n",
+                    run + 1, pane->list()->model()->rowCount(), shown.back(), stall.back(), app.longest.ms,
+                    qPrintable(app.longest.what));
     }
     std::printf("inbox of %d more conversations: first shown %.1f ms, longest UI hold-up %.1f ms (medians of %d)\n",
                 size, median(shown), median(stall), runs);

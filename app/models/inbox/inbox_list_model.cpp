@@ -114,9 +114,12 @@ bool inboxOrderBefore(const Conversation &a, const Conversation &b)
     return ka != kb ? ka > kb : a.id > b.id;
 }
 
-void sortConversations(QList<Conversation> &list)
+namespace {
+
+// Puts `list` in order and gives each one's key in the new order. The keys are taken once per
+// element: a local date-time's epoch milliseconds are not free.
+std::vector<qint64> sortWithKeys(QList<Conversation> &list)
 {
-    // The keys once per element: a date-time comparison is not free.
     std::vector<std::pair<qint64, qsizetype>> keys;
     keys.reserve(size_t(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i)
@@ -126,15 +129,24 @@ void sortConversations(QList<Conversation> &list)
     });
     QList<Conversation> out;
     out.reserve(list.size());
-    for (const auto &k : keys)
+    std::vector<qint64> sortedKeys;
+    sortedKeys.reserve(keys.size());
+    for (const auto &k : keys) {
         out.append(std::move(list[k.second]));
+        sortedKeys.push_back(k.first);
+    }
     list = std::move(out);
+    return sortedKeys;
 }
+
+} // namespace
+
+void sortConversations(QList<Conversation> &list) { sortWithKeys(list); }
 
 SortedConversationList readSortedConversationList(const Json &reply)
 {
-    SortedConversationList out{readConversationList(reply), {}};
-    sortConversations(out.reply.items);
+    SortedConversationList out{readConversationList(reply), {}, {}};
+    out.keys = sortWithKeys(out.reply.items);
     for (const Conversation &c : std::as_const(out.reply.items))
         for (const QString &tag : c.tags)
             out.tags.insert(tag);
@@ -212,7 +224,7 @@ bool ConversationListModel::before(int a, int b) const
     return x.time != y.time ? x.time > y.time : x.id > y.id;
 }
 
-int ConversationListModel::allocate(Conversation c)
+int ConversationListModel::allocate(Conversation c, qint64 key)
 {
     int slot;
     if (!m_free.empty()) {
@@ -223,7 +235,7 @@ int ConversationListModel::allocate(Conversation c)
         m_slots.emplace_back();
         m_keys.emplace_back();
     }
-    m_keys[size_t(slot)] = {keyOf(c), c.id};
+    m_keys[size_t(slot)] = {key, c.id};
     m_slotOf.insert(c.id, slot);
     Slot &s = m_slots[size_t(slot)];
     s.conv = std::move(c);
@@ -255,25 +267,32 @@ int ConversationListModel::rowOfSlot(int slot) const
 
 void ConversationListModel::setConversations(QList<Conversation> list)
 {
-    // A list read in order (away from the UI thread) is taken as it is.
-    const bool inOrder = std::is_sorted(list.cbegin(), list.cend(), [](const Conversation &a, const Conversation &b) {
-        return inboxOrderBefore(a, b);
-    });
-    if (!inOrder)
-        sortConversations(list);
+    const std::vector<qint64> keys = sortWithKeys(list);
+    fill(list, keys);
+}
+
+void ConversationListModel::setConversations(SortedConversationList &&read)
+{
+    if (read.keys.size() != size_t(read.reply.items.size()))
+        read.keys = sortWithKeys(read.reply.items);
+    fill(read.reply.items, read.keys);
+}
+
+void ConversationListModel::fill(QList<Conversation> &sorted, const std::vector<qint64> &keys)
+{
     beginResetModel();
     m_slots.clear();
     m_keys.clear();
     m_free.clear();
     m_order.clear();
     m_slotOf.clear();
-    m_keys.reserve(size_t(list.size()));
-    m_slotOf.reserve(list.size());
-    m_order.reserve(size_t(list.size()));
-    for (Conversation &c : list) {
-        if (m_slotOf.contains(c.id))
+    m_keys.reserve(keys.size());
+    m_slotOf.reserve(sorted.size());
+    m_order.reserve(keys.size());
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        if (m_slotOf.contains(sorted.at(i).id))
             continue; // one row per id
-        m_order.push_back(allocate(std::move(c)));
+        m_order.push_back(allocate(std::move(sorted[i]), keys[size_t(i)]));
     }
     endResetModel();
 }
@@ -344,7 +363,7 @@ void ConversationListModel::merge(const QList<Conversation> &changed, const Keep
             continue;
         const auto it = m_slotOf.constFind(id);
         if (it == m_slotOf.constEnd()) {
-            arrivals.push_back(allocate(*c));
+            arrivals.push_back(allocate(*c, keyOf(*c)));
             continue;
         }
         Slot &s = m_slots[size_t(*it)];

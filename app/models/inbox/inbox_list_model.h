@@ -39,6 +39,7 @@ void sortConversations(QList<Conversation> &list);
 // thousands): the conversations in list order and every tag they carry.
 struct SortedConversationList {
     ConversationListReply reply;
+    std::vector<qint64> keys; // each conversation's place in the order, as the model keeps it
     QSet<QString> tags;
 };
 // Throws as readConversationList.
@@ -67,6 +68,9 @@ public:
 
     // Replaces the whole list (a full load) in one reset; `list` need not be sorted.
     void setConversations(QList<Conversation> list);
+    // The same for a list read by readSortedConversationList: already in order, with its keys, so
+    // that the UI thread only takes it.
+    void setConversations(SortedConversationList &&read);
     // Merges changed conversations in their order: one already in the list is replaced in place
     // when `keep` holds, else removed; a new one joins when `keep` holds. A change of a lower
     // version than the row's, or than an earlier change of the same id, is skipped. The list
@@ -100,7 +104,8 @@ private:
     };
     static qint64 keyOf(const Conversation &c);
     bool before(int slotA, int slotB) const;
-    int allocate(Conversation c);
+    int allocate(Conversation c, qint64 key);
+    void fill(QList<Conversation> &sorted, const std::vector<qint64> &keys);
     void release(int slot);
     // The row where `slot` stands, or would stand, in the order; its row, or -1.
     int insertionRow(int slot) const;

@@ -163,8 +163,8 @@ QCoro::Task<void> InboxListState::loadList()
     }
     m_clock->sync(read.reply.serverTime);
     m_knownTags.unite(read.tags);
-    m_model.setConversations(std::move(read.reply.items));
     m_cursor = read.reply.cursor;
+    m_model.setConversations(std::move(read));
     m_loading = false;
     m_loaded = true;
     m_failures = 0;

@@ -90,6 +90,34 @@ private Q_SLOTS:
         QCOMPARE(model.rowOf(42), -1);
     }
 
+    // A full load read away from the UI thread comes in order with its keys and tags; the model
+    // takes it as it is, and later merges place rows by those keys.
+    void sortedReadIsTakenAsItIs()
+    {
+        Json reply = Json::parse(R"({"ok": true, "cursor": 77, "items": [
+            {"id": 3, "last_message_at": 1741600800, "tags": ["VIP"]},
+            {"id": 9},
+            {"id": 7, "last_message_at": 1741600800, "tags": ["VIP", "新客"]},
+            {"id": 1, "last_message_at": 1741604400},
+            {"id": 7, "last_message_at": 1741500000}]})");
+        SortedConversationList read = readSortedConversationList(reply);
+        QCOMPARE(ids(read.reply.items), (QList<qint64>{1, 7, 3, 7, 9}));
+        QCOMPARE(read.keys.size(), size_t(5));
+        QCOMPARE(read.keys.front(), qint64(1741604400) * 1000);
+        QCOMPARE(read.tags, (QSet<QString>{QStringLiteral("VIP"), QStringLiteral("新客")}));
+        QCOMPARE(read.reply.cursor, std::optional<qint64>(77));
+
+        ConversationListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setConversations(std::move(read));
+        QCOMPARE(ids(model.conversations()), (QList<qint64>{1, 7, 3, 9})); // one row per id, the first kept
+        Conversation moved = model.conversations().at(2);
+        moved.lastMessageAt = QDateTime::fromSecsSinceEpoch(1741602000);
+        moved.version = 2;
+        model.merge({moved}, [](const Conversation &, bool) { return true; });
+        QCOMPARE(ids(model.conversations()), (QList<qint64>{1, 3, 7, 9}));
+    }
+
     void merge_data()
     {
         QTest::addColumn<QList<Conversation>>("start");
