@@ -5,53 +5,22 @@
 // Each run signs in afresh; medians are printed.
 //
 //   bench_ui_inbox_load [CONVERSATIONS] [RUNS]
-#include "core/auth_controller.h"
-#include "core/clock.h"
-#include "core/memory_key_store.h"
-#include "core/ui_prefs.h"
+#include "bench_demo_console.h"
 #include "pages/inbox/inbox_list_pane.h"
-#include "screens/home_shell.h"
-#include "screens/shell_state.h"
-#include "screens/shell_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
-#include <QNetworkAccessManager>
-#include <QProcess>
 #include <QTimer>
-#include <QCoro/QCoroTask>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 using namespace tovalia;
+using namespace tovalia::bench;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Runs the event loop until `done` holds or `ms` pass; false on time out.
-bool spinUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-template <typename T>
-T awaitTask(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    auto run = [](QCoro::Task<T> t, std::optional<T> *into) -> QCoro::Task<void> { *into = co_await std::move(t); };
-    auto running = run(std::move(task), &out);
-    spinUntil([&] { return out.has_value(); }, 60000);
-    return std::move(*out);
-}
 
 // Times every event the UI thread handles at the top level, so that a hold-up can be named.
 class TimedApplication : public QApplication {
@@ -93,55 +62,25 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
-    // The offscreen platform says on every window that it cannot pass size hints on.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-        if (!text.contains(u"propagateSizeHints"_s))
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-    });
+    quietOffscreenWarnings();
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_s).toUtf8());
     TimedApplication app(argc, argv);
     const int size = argc > 1 ? std::max(0, std::atoi(argv[1])) : 10000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
-    QProcess service;
-    service.start(QCoreApplication::applicationDirPath() + u"/../tools/demo-service/tovalia-demo-service"_s,
-                  {u"--conversations"_s, QString::number(size)});
-    QString accountServer;
-    spinUntil([&] {
-        service.waitForReadyRead(10);
-        while (service.canReadLine()) {
-            const QString line = QString::fromUtf8(service.readLine()).trimmed();
-            if (line.startsWith(u"ACCOUNT_SERVER="_s))
-                accountServer = line.mid(15);
-        }
-        return !accountServer.isEmpty();
-    }, 30000);
-    if (accountServer.isEmpty()) {
+    DemoServiceProcess service;
+    if (!service.start({u"--conversations"_s, QString::number(size)})) {
         std::fprintf(stderr, "the demo service did not start\n");
         return 1;
     }
 
     std::vector<double> shown, stall;
     for (int run = 0; run < runs; ++run) {
-        QNetworkAccessManager nam;
-        MemoryKeyStore keys;
-        SystemClock clock;
-        UiPrefs prefs(&keys);
-        AuthController auth(&nam, QUrl(accountServer), &keys, u"9.9.9"_s, &clock);
-        awaitTask([](AuthController *a) -> QCoro::Task<bool> { co_await a->start(); co_return true; }(&auth));
-        const auto failure = awaitTask(auth.login(u"demo@tovalia.test"_s, u"demo1234"_s));
-        if (failure) {
-            std::fprintf(stderr, "sign-in failed: %s\n", qPrintable(*failure));
+        DemoConsole console(service.accountServer());
+        if (!console.ready())
             return 1;
-        }
-        const ShellServices services{.nam = &nam, .clock = &clock, .prefs = &prefs};
-        HomeShell home(&auth, services);
-        home.resize(1280, 860);
-        home.show();
-        spinUntil([&] { return home.innerView() != nullptr; }, 20000);
-        InnerShellState *state = home.innerView()->state();
-        state->go(u"dashboard.home"_s);
-        spinUntil([] { return false; }, 300); // the dashboard settles
+        HomeShell &home = *console.home();
+        InnerShellState *state = console.state();
 
         // The UI thread's lateness: a 1 ms timer whose ticks should follow each other closely.
         double worst = 0;
@@ -178,7 +117,5 @@ int main(int argc, char **argv)
     }
     std::printf("inbox of %d more conversations: first shown %.1f ms, longest UI hold-up %.1f ms (medians of %d)\n",
                 size, median(shown), median(stall), runs);
-    service.kill();
-    service.waitForFinished();
     return 0;
 }

@@ -97,6 +97,13 @@ private Q_SLOTS:
         QCOMPARE(ids.size(), list.size());
         QVERIFY(pending > 10);
 
+        demo::seedScale(*service, {.threadMessages = 500});
+        const Json thread = inbox->store()->messages(demo::kLongThreadId);
+        QCOMPARE(thread.size(), size_t(500));
+        const QList<Conversation> withThread = conversations();
+        QVERIFY(std::any_of(withThread.cbegin(), withThread.cend(),
+                            [](const Conversation &c) { return c.id == demo::kLongThreadId; }));
+
         DemoService again;
         demo::seedScale(again, {.conversations = 2000});
         const auto *store = DemoInbox::of(again.shop(QStringLiteral("ws-demo-1"))->cloud)->store();

@@ -47,6 +47,41 @@ void seedConversations(test::FakeInboxStore &store, qint64 now, int count)
     }
 }
 
+// One regular customer's thread of `count` messages over the past year: questions, the AI's and
+// the staff's answers, some of several lines, an internal note now and then.
+void seedLongThread(test::FakeInboxStore &store, qint64 now, int count)
+{
+    QRandomGenerator rng(20261218);
+    constexpr std::array kAnswers{
+        "您好，這週六下午兩點和四點都還有位子，需要幫您保留嗎？",
+        "收到，已經幫您改到下午三點。\n當天請提早五分鐘到店，謝謝！",
+        "有的，耳掛包一盒十入，門市和線上都買得到。",
+        "附近有兩個收費停車場，步行約三分鐘。\n詳細位置：出門右轉第二個路口。",
+        "可以刷卡，也可以用行動支付。",
+    };
+    const qint64 span = 365LL * 86400;
+    for (int i = 0; i < count; ++i) {
+        const qint64 at = now - 60 - (span * qint64(count - 1 - i)) / std::max(count, 1);
+        const int kind = rng.bounded(10);
+        Json m = {{"msg_type", "text"}, {"send_status", ""}, {"error", ""}, {"deleted", false},
+                  {"delivery", ""}, {"created_at", at}};
+        if (kind < 5) {
+            m["direction"] = "in";
+            m["sender"] = "";
+            m["text"] = kLines[rng.bounded(int(kLines.size()))];
+        } else {
+            m["direction"] = kind == 9 ? "note" : "out";
+            m["sender"] = kind < 8 ? "ai" : "owner@kojima.tw (店主)";
+            m["text"] = kAnswers[rng.bounded(int(kAnswers.size()))];
+            if (kind < 9) {
+                m["send_status"] = "sent";
+                m["delivery"] = "reply";
+            }
+        }
+        store.addMessage(kLongThreadId, std::move(m));
+    }
+}
+
 } // namespace
 
 void seedScale(DemoService &service, const DemoScale &scale)
@@ -55,6 +90,16 @@ void seedScale(DemoService &service, const DemoScale &scale)
     DemoInbox *inbox = shop ? DemoInbox::of(shop->cloud) : nullptr;
     if (inbox && scale.conversations > 0)
         seedConversations(*inbox->store(), shop->cloud.nowSecs(), scale.conversations);
+    if (inbox && scale.threadMessages > 0) {
+        const qint64 now = shop->cloud.nowSecs();
+        inbox->store()->addConversation({{"id", kLongThreadId},
+                                         {"display_name", "老主顧 周小姐"},
+                                         {"line_user_id", "Ulongthread"},
+                                         {"status", "open"},
+                                         {"last_message", kLines[0]},
+                                         {"last_message_at", now - 30}});
+        seedLongThread(*inbox->store(), now, scale.threadMessages);
+    }
 }
 
 } // namespace tovalia::demo

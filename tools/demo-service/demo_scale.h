@@ -7,8 +7,12 @@ namespace tovalia::demo {
 class DemoService;
 
 struct DemoScale {
-    int conversations = 0; // conversations added to the main shop's inbox, each with a message
+    int conversations = 0;  // conversations added to the main shop's inbox, each with a message
+    int threadMessages = 0; // messages of one more conversation near the top of the inbox (a long thread)
 };
+
+// The id of the long thread's conversation.
+inline constexpr long long kLongThreadId = 99999;
 
 // Adds `scale`'s records to the started `service`.
 void seedScale(DemoService &service, const DemoScale &scale);

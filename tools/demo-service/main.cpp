@@ -20,11 +20,20 @@ int main(int argc, char *argv[])
                                            QStringLiteral("Conversations added to the main shop's inbox (the size of a busy shop)."),
                                            QStringLiteral("N"), QStringLiteral("0"));
     parser.addOption(conversationsOption);
+    QCommandLineOption threadOption(QStringLiteral("thread-messages"),
+                                    QStringLiteral("Messages of one long thread added to the main shop's inbox."),
+                                    QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOption(threadOption);
     parser.process(app);
     bool sizeOk = false;
     const int conversations = parser.value(conversationsOption).toInt(&sizeOk);
     if (!sizeOk || conversations < 0 || conversations > 1'000'000) {
         std::fprintf(stderr, "demo service: --conversations takes a number from 0 to 1000000\n");
+        return 2;
+    }
+    const int threadMessages = parser.value(threadOption).toInt(&sizeOk);
+    if (!sizeOk || threadMessages < 0 || threadMessages > 100'000) {
+        std::fprintf(stderr, "demo service: --thread-messages takes a number from 0 to 100000\n");
         return 2;
     }
 
@@ -33,7 +42,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "demo service: cannot listen on 127.0.0.1\n");
         return 1;
     }
-    tovalia::demo::seedScale(demo, {.conversations = conversations});
+    tovalia::demo::seedScale(demo, {.conversations = conversations, .threadMessages = threadMessages});
 
     std::printf("ACCOUNT_SERVER=%s\n", qPrintable(demo.accounts.baseUrl().toString()));
     if (const auto *shop = demo.shop(QStringLiteral("ws-demo-1")))

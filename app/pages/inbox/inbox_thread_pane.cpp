@@ -147,7 +147,7 @@ public:
     {
     }
 
-    MessageBubble bubbleOf(const ThreadEntry &e) const
+    MessageBubble::Options optionsOf(const ThreadEntry &e) const
     {
         const Message &m = e.message;
         MessageBubble::Options o;
@@ -157,7 +157,25 @@ public:
         o.showAvatar = o.avatarColumn && e.startsGroup;
         o.canRetry = m_pane->canRetry(m);
         o.canDiscard = m.localState == LocalSendState::failed;
-        return MessageBubble(m, o);
+        return o;
+    }
+
+    MessageBubble bubbleOf(const ThreadEntry &e) const { return MessageBubble(e.message, optionsOf(e)); }
+
+    // The height of a message entry at `width`, laid out once: the list asks for every entry's
+    // height whenever the thread changes. A height is kept with what it was laid out from and is
+    // used again only for the same message, options and width.
+    int messageHeight(const ThreadEntry &e, int width) const
+    {
+        const MessageBubble::Options o = optionsOf(e);
+        const auto known = m_heights.constFind(e.message.id);
+        if (known != m_heights.constEnd() && known->width == width && known->options == o && known->entry == e)
+            return known->height;
+        const int height = int(std::ceil(MessageBubble(e.message, o).layout(width).height));
+        if (m_heights.size() > kHeightsKept)
+            m_heights.clear();
+        m_heights.insert(e.message.id, {e, o, width, height});
+        return height;
     }
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
@@ -175,7 +193,7 @@ public:
         case ThreadEntry::Kind::message:
             break;
         }
-        return {w, int(std::ceil(bubbleOf(e).layout(w).height))};
+        return {w, messageHeight(e, w)};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -221,6 +239,16 @@ public:
     ContactAvatar *m_avatar;
     QPointer<ServerClock> m_clock;
     QPointer<QListView> m_view;
+
+private:
+    static constexpr qsizetype kHeightsKept = 50000;
+    struct KnownHeight {
+        ThreadEntry entry;
+        MessageBubble::Options options;
+        int width = 0;
+        int height = 0;
+    };
+    mutable QHash<qint64, KnownHeight> m_heights; // by message id (local messages have their own)
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "widgets/common/icons.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCache>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -275,6 +276,62 @@ std::unique_ptr<QTextDocument> bubbleTextDocument(const QString &text, const QFo
     return doc;
 }
 
+namespace {
+
+struct TextKey {
+    QString text;
+    QString font;
+    int width; // sixteenths of a pixel
+    bool operator==(const TextKey &) const = default;
+};
+
+size_t qHash(const TextKey &key, size_t seed = 0) { return qHashMulti(seed, key.text, key.font, key.width); }
+
+TextKey textKey(const QString &text, const QFont &font, qreal width)
+{
+    return {text, font.key(), int(std::lround(std::clamp<qreal>(width, 0, 1e6) * 16))};
+}
+
+// Measures stay for many more texts than documents: a full layout of a long thread asks for
+// every row's height, a paint only for the rows on screen.
+constexpr int kMeasuresKept = 20000;
+constexpr int kDocumentsKept = 300;
+
+QCache<TextKey, BubbleTextMeasure> &measures()
+{
+    static QCache<TextKey, BubbleTextMeasure> cache(kMeasuresKept);
+    return cache;
+}
+
+QCache<TextKey, std::shared_ptr<const QTextDocument>> &documents()
+{
+    static QCache<TextKey, std::shared_ptr<const QTextDocument>> cache(kDocumentsKept);
+    return cache;
+}
+
+} // namespace
+
+std::shared_ptr<const QTextDocument> laidOutBubbleText(const QString &text, const QFont &font, qreal width)
+{
+    const TextKey key = textKey(text, font, width);
+    if (const auto *kept = documents().object(key))
+        return *kept;
+    std::shared_ptr<const QTextDocument> doc = bubbleTextDocument(text, font, width);
+    documents().insert(key, new std::shared_ptr<const QTextDocument>(doc));
+    return doc;
+}
+
+BubbleTextMeasure measureBubbleText(const QString &text, const QFont &font, qreal width)
+{
+    const TextKey key = textKey(text, font, width);
+    if (const BubbleTextMeasure *kept = measures().object(key))
+        return *kept;
+    const std::shared_ptr<const QTextDocument> doc = laidOutBubbleText(text, font, width);
+    const BubbleTextMeasure measure{doc->idealWidth(), doc->size().height()};
+    measures().insert(key, new BubbleTextMeasure(measure));
+    return measure;
+}
+
 // ---- MessageBubble ----
 
 MessageBubble::MessageBubble(Message message, const Options &options)
@@ -319,8 +376,7 @@ MessageBubble::Layout MessageBubble::layout(qreal width) const
     if (form() == BubbleForm::note) {
         const qreal cardWidth = std::min(o.maxWidth + kNoteExtra, inner);
         const qreal textW = std::max<qreal>(20, cardWidth - 2 * kNotePad);
-        const auto doc = bubbleTextDocument(m_message.text, bubbleTextFont(), textW);
-        const qreal textH = m_message.text.isEmpty() ? 0 : doc->size().height();
+        const qreal textH = m_message.text.isEmpty() ? 0 : measureBubbleText(m_message.text, bubbleTextFont(), textW).height;
         const qreal left = kSidePadding + (inner - cardWidth) / 2;
         qreal h = kNotePad + kNoteHeaderHeight + (textH > 0 ? 6 + textH : 0) + kNotePad;
         if (m_message.localState == LocalSendState::failed && (o.canRetry || o.canDiscard))
@@ -359,9 +415,9 @@ MessageBubble::Layout MessageBubble::layout(qreal width) const
     qreal bodyW = 0;
     qreal bodyH = 0;
     if (body.kind == BubbleBody::Kind::text) {
-        const auto doc = bubbleTextDocument(body.text, bubbleTextFont(), maxW - 2 * kPadH);
-        bodyW = std::min(std::ceil(doc->idealWidth()) + 1, maxW - 2 * kPadH);
-        bodyH = doc->size().height();
+        const BubbleTextMeasure measure = measureBubbleText(body.text, bubbleTextFont(), maxW - 2 * kPadH);
+        bodyW = std::min(std::ceil(measure.idealWidth) + 1, maxW - 2 * kPadH);
+        bodyH = measure.height;
     } else {
         bodyW = std::min(placeholderWidth(body), maxW - 2 * kPadH);
         bodyH = textStyle(TextRole::bodyMedium).lineHeightPx();
@@ -503,7 +559,7 @@ void MessageBubble::paintBubble(QPainter &p, const Layout &l, const AppTheme &th
     // Body.
     const BubbleBody body = bubbleBody(m);
     if (body.kind == BubbleBody::Kind::text) {
-        const auto doc = bubbleTextDocument(body.text, bubbleTextFont(), l.text.width());
+        const auto doc = laidOutBubbleText(body.text, bubbleTextFont(), l.text.width());
         p.save();
         p.translate(l.text.topLeft());
         QAbstractTextDocumentLayout::PaintContext ctx;
@@ -647,7 +703,7 @@ void MessageBubble::paintNote(QPainter &p, const Layout &l, const AppTheme &them
     }
 
     if (!l.text.isEmpty()) {
-        const auto doc = bubbleTextDocument(m.text, bubbleTextFont(), l.text.width());
+        const auto doc = laidOutBubbleText(m.text, bubbleTextFont(), l.text.width());
         p.save();
         p.translate(l.text.topLeft());
         QAbstractTextDocumentLayout::PaintContext ctx;

@@ -98,6 +98,16 @@ QString failedText(const Message &m);
 QFont bubbleTextFont();
 std::unique_ptr<QTextDocument> bubbleTextDocument(const QString &text, const QFont &font, qreal width);
 
+// The same text laid out once and kept: a thread measures and paints the same texts on every
+// change and every scroll frame. Keyed by text, font and width; the most recently used are kept
+// (measures of many thousands, documents of the hundred or so a screen shows). UI thread only.
+struct BubbleTextMeasure {
+    qreal idealWidth = 0;
+    qreal height = 0;
+};
+BubbleTextMeasure measureBubbleText(const QString &text, const QFont &font, qreal width);
+std::shared_ptr<const QTextDocument> laidOutBubbleText(const QString &text, const QFont &font, qreal width);
+
 // ---- The message entry ----
 
 class MessageBubble {
@@ -117,6 +127,7 @@ public:
         bool showAvatar = false;   // the avatar is drawn (the first incoming message of a group)
         bool canRetry = false;
         bool canDiscard = false;
+        bool operator==(const Options &) const = default;
     };
 
     // Where things lie in the entry, whose top-left corner is (0, 0).

@@ -433,6 +433,43 @@ private Q_SLOTS:
         QCOMPARE(pane->model()->entry(0).message.text, QStringLiteral("好的"));
     }
 
+    // Entry heights are laid out once and kept, but never past a change: a narrower list wraps a
+    // long message into more lines, and a message that fails to send grows its action row.
+    void entryHeightsFollowTheirMessage()
+    {
+        seed(1);
+        store->addMessage(kConv, {{"id", 2}, {"direction", "in"}, {"created_at", clock.now().toSecsSinceEpoch() - 60},
+                                  {"text", "想請問週六下午兩點還有沒有位子，我們一共四個人，其中一位是小朋友，需要兒童椅嗎？"}});
+        open(300);
+        const auto heightOf = [&](qint64 id) {
+            for (int row = 0; row < pane->model()->rowCount(); ++row) {
+                const ThreadEntry &e = pane->model()->entry(row);
+                if (e.kind == ThreadEntry::Kind::message && e.message.id == id)
+                    return pane->list()->visualRect(pane->list()->viewIndex(row)).height();
+            }
+            return -1;
+        };
+        QTRY_VERIFY(heightOf(2) > 0); // laid out
+        const int narrow = heightOf(2);
+        window->resize(1400, 600);
+        pane->resize(1400, 600);
+        QTRY_VERIFY(heightOf(2) < narrow);
+        window->resize(300, 600);
+        pane->resize(300, 600);
+        QTRY_COMPARE(heightOf(2), narrow);
+
+        cloud->on(QStringLiteral("POST /v1/conversations/12/messages"),
+                  [](const RecordedRequest &) { return FakeReply::error(500, QStringLiteral("boom")); });
+        pane->composer()->setPlainText(QStringLiteral("好的"));
+        pane->send();
+        QTRY_COMPARE(ctl->pending().size(), 1);
+        const qint64 local = ctl->pending().first().id;
+        QTRY_VERIFY(heightOf(local) > 0);
+        const int sending = heightOf(local);
+        QTRY_COMPARE(ctl->pending().first().localState, LocalSendState::failed);
+        QTRY_VERIFY(heightOf(local) > sending);
+    }
+
     void retryRules()
     {
         seed(0);
