@@ -1,3 +1,4 @@
+#include "first_paint_probe.h"
 #include "host_services.h"
 #include "main_window.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char *argv[])
     tovalia::HostServices host(options);
     tovalia::MainWindow window;
     tovalia::startConsole(&window, host.services(), &nam);
+    tovalia::FirstPaintProbe::installIfAsked(&window);
     window.show();
     return app.exec();
 }
