@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/memory_key_store.h"
 #include "core/ui_prefs.h"
+#include "local_time_zone.h"
 #include "screens/home_shell.h"
 #include "screens/shell_state.h"
 #include "screens/shell_view.h"
@@ -46,9 +47,13 @@ T awaitTask(QCoro::Task<T> task)
     return std::move(*out);
 }
 
-// The offscreen platform warns on every window that it cannot pass size hints on: dropped.
-inline void quietOffscreenWarnings()
+// What the console's host does before its application starts: the offscreen platform unless
+// another is set, the time zone read once; and the offscreen platform's warning on every window
+// that it cannot pass size hints on is dropped.
+inline void startLikeTheConsole()
 {
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
+    pinLocalTimeZone();
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
         if (!text.contains(QLatin1String("propagateSizeHints")))
             std::fprintf(stderr, "%s\n", qPrintable(text));

@@ -1,7 +1,8 @@
 // Times the readers of large lists in cloud-service replies, each of which runs on the UI thread:
 // an AI test reply citing 40,000 sources (half of them repeated), a schedule of 20,000 periods
 // (two items each) and 20,000 special days, and the past bookings of a customer with 40,000
-// bookings whose ids repeat in pairs. Each case runs a few times; the best time is printed.
+// bookings whose ids repeat in pairs; and an inbox list of 10,000 conversations, parsed and read
+// in order (away from the UI thread). Each case runs a few times; the best time is printed.
 //
 //   bench_reply_readers
 #include "bench_timing.h"
@@ -9,6 +10,7 @@
 #include "models/ai/ai_test_result.h"
 #include "models/booking/schedule_models.h"
 #include "models/customer/customer_models.h"
+#include "models/inbox/inbox_list_model.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -66,6 +68,25 @@ Json customerReply(int bookings)
     return Json{{"customer", Json{{"id", 1}}}, {"bookings", list}};
 }
 
+QByteArray conversationList(int count)
+{
+    const qint64 now = 1'765'000'000;
+    Json items = Json::array();
+    for (int i = 0; i < count; ++i)
+        items.push_back(Json{{"id", 100000 + i},
+                             {"display_name", "陳小姐"},
+                             {"line_user_id", "Uscale" + std::to_string(i)},
+                             {"status", i % 3 ? "closed" : "open"},
+                             {"mode", "auto"},
+                             {"unread", i % 11 == 0 ? 2 : 0},
+                             {"last_message", "請問這週末還有位子嗎？"},
+                             {"last_message_at", now - i * 777},
+                             {"updated_at", now - i * 777},
+                             {"version", 3},
+                             {"tags", i % 7 ? Json::array() : Json::array({"常客"})}});
+    return QByteArray::fromStdString(Json{{"ok", true}, {"items", items}, {"server_time", now}}.dump());
+}
+
 } // namespace
 
 int main()
@@ -83,6 +104,13 @@ int main()
     const CustomerDetail detail = CustomerDetail::fromJson(customerReply(40'000));
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000);
     report("customer, 40,000 bookings: past", bestMs(3, [&] { sum += detail.past(now).size(); }));
+
+    const QByteArray inbox = conversationList(10'000);
+    report("inbox, 10,000 conversations: parse", bestMs(3, [&] { sum += parseJson(inbox)->size(); }));
+    const Json inboxJson = *parseJson(inbox);
+    report("inbox, 10,000 conversations: read in order", bestMs(3, [&] {
+        sum += readSortedConversationList(inboxJson).reply.items.size();
+    }));
 
     std::printf("(checksum %lld)\n", sum);
     return 0;

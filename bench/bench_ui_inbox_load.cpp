@@ -62,8 +62,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
-    quietOffscreenWarnings();
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_s).toUtf8());
+    startLikeTheConsole();
     TimedApplication app(argc, argv);
     const int size = argc > 1 ? std::max(0, std::atoi(argv[1])) : 10000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;

@@ -28,8 +28,7 @@ constexpr qint64 kLongThreadId = 99999; // the demo's long thread
 
 int main(int argc, char **argv)
 {
-    quietOffscreenWarnings();
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_s).toUtf8());
+    startLikeTheConsole();
     QApplication app(argc, argv);
     const int size = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;

@@ -35,8 +35,7 @@ double residentMiB()
 
 int main(int argc, char **argv)
 {
-    quietOffscreenWarnings();
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_s).toUtf8());
+    startLikeTheConsole();
     QApplication app(argc, argv);
     const int size = argc > 1 ? std::max(0, std::atoi(argv[1])) : 10000;
 

@@ -1,5 +1,6 @@
 #include "first_paint_probe.h"
 #include "host_services.h"
+#include "local_time_zone.h"
 #include "main_window.h"
 
 #include "console_main.h"
@@ -11,6 +12,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before the application starts its threads.
+    const bool zonePinned = tovalia::pinLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovalia"));
     QApplication::setOrganizationName(QStringLiteral("Tovalia"));
@@ -38,6 +41,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
+
+    if (zonePinned)
+        new tovalia::LocalTimeZoneWatch(QString::fromLatin1(tovalia::kLocalZoneFile), 60000, &app);
 
     // The network manager outlives every window and request.
     QNetworkAccessManager nam;
