@@ -67,7 +67,7 @@ FakeReply FakeReply::ok(Json members)
     Json v = Json::object();
     v["ok"] = true;
     for (auto it = members.begin(); it != members.end(); ++it)
-        v[it.key()] = it.value();
+        v[it.key()] = std::move(it.value());
     return json(v);
 }
 

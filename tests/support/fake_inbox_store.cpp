@@ -1,6 +1,8 @@
 #include "fake_inbox_store.h"
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace tovalia::test {
 
@@ -213,15 +215,19 @@ FakeReply FakeInboxStore::list(const RecordedRequest &r) const
             continue;
         picked.append(&e);
     }
-    std::sort(picked.begin(), picked.end(), [](const Entry *a, const Entry *b) {
-        const qint64 ta = intOf(member(a->conversation, "last_message_at"));
-        const qint64 tb = intOf(member(b->conversation, "last_message_at"));
-        return ta != tb ? ta > tb : intOf(member(a->conversation, "id")) > intOf(member(b->conversation, "id"));
+    // Newest first; the keys read once each (the demo's inbox may hold many thousands).
+    std::vector<std::tuple<qint64, qint64, const Entry *>> order;
+    order.reserve(size_t(picked.size()));
+    for (const Entry *e : std::as_const(picked))
+        order.emplace_back(intOf(member(e->conversation, "last_message_at")), intOf(member(e->conversation, "id")), e);
+    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
+        return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) > std::get<0>(b) : std::get<1>(a) > std::get<1>(b);
     });
     Json items = Json::array();
-    for (const Entry *e : picked)
-        items.push_back(e->conversation);
-    Json reply = {{"items", items}, {"server_time", now()}};
+    items.get_ref<Json::array_t &>().reserve(order.size());
+    for (const auto &entry : order)
+        items.push_back(std::get<2>(entry)->conversation);
+    Json reply = {{"items", std::move(items)}, {"server_time", now()}};
     if (!omitCursor)
         reply["cursor"] = m_seq;
     return FakeReply::ok(reply);
