@@ -142,6 +142,86 @@ private Q_SLOTS:
         QCOMPARE(inboxOverlayWidth(InboxLayout(layout), width), overlay);
     }
 
+    void shareTabRow_data()
+    {
+        QTest::addColumn<QList<qreal>>("needs");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<int>>("widths");
+        // The proportions 3, 5, 4, 4, 4 while everything fits them.
+        QTest::newRow("proportions") << QList<qreal>{30, 50, 40, 40, 40} << 400 << QList<int>{60, 100, 80, 80, 80};
+        // 待人工 and 未讀 with badges need more than their shares: they get it, the rest share
+        // what is left in their proportions.
+        QTest::newRow("badges take what they need")
+            << QList<qreal>{36, 72, 58, 50, 50} << 280 << QList<int>{41, 72, 58, 54, 55};
+        // Narrower than all needs together: the widest give way, to one common width.
+        QTest::newRow("widest give way") << QList<qreal>{36, 84, 70, 50, 50} << 264 << QList<int>{36, 64, 64, 50, 50};
+        QTest::newRow("nothing fits") << QList<qreal>{36, 84, 70, 50, 50} << 100 << QList<int>{20, 20, 20, 20, 20};
+    }
+
+    void shareTabRow()
+    {
+        QFETCH(QList<qreal>, needs);
+        QFETCH(int, width);
+        QFETCH(QList<int>, widths);
+        QCOMPARE(tovalia::shareTabRow(needs, {3, 5, 4, 4, 4}, width), widths);
+    }
+
+    // Each filter tab shows its label and count apart from its neighbours' — never run together —
+    // and where the row is too narrow for all of them, a cut label shows whole on hover.
+    void filterTabsKeepApart_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("pending");
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("narrow list, one each") << 760 << 1 << 1 << true;
+        // Two-figure counts need more than the narrowest list has: the widest labels give way.
+        QTest::newRow("narrow list, tens") << 760 << 12 << 18 << false;
+        QTest::newRow("wide list, tens") << 1200 << 12 << 18 << true;
+        QTest::newRow("narrow list, 99+") << 760 << 120 << 120 << false;
+    }
+
+    void filterTabsKeepApart()
+    {
+        QFETCH(int, width);
+        QFETCH(int, pending);
+        QFETCH(int, unread);
+        QFETCH(bool, whole);
+        signIn(QStringLiteral("owner"));
+        int id = 0;
+        for (int i = 0; i < pending; ++i)
+            store->addConversation({{"id", ++id}, {"status", "pending"}, {"last_message_at", 1000 + id}});
+        for (int i = 0; i < unread; ++i)
+            store->addConversation({{"id", ++id}, {"status", "open"}, {"unread", 1}, {"last_message_at", 1000 + id}});
+        auto v = view(width);
+        const QList<FilterTab *> &tabs = v->pane()->tabs();
+        QTRY_COMPARE(tabs.at(1)->count(), pending);
+        QCOMPARE(tabs.at(2)->count(), unread);
+        QCoreApplication::processEvents();
+        bool anyElided = false;
+        for (qsizetype i = 0; i < tabs.size(); ++i) {
+            const FilterTab *tab = tabs[i];
+            const QRectF content = tab->contentRect().translated(tab->pos());
+            QVERIFY2(content.left() >= tab->x() + FilterTab::kPadding - 0.5 &&
+                         content.right() <= tab->geometry().right() + 1 - FilterTab::kPadding + 0.5,
+                     qPrintable(tab->label()));
+            if (i > 0) {
+                const QRectF before = tabs[i - 1]->contentRect().translated(tabs[i - 1]->pos());
+                QVERIFY2(content.left() - before.right() >= 2 * FilterTab::kPadding - 1,
+                         qPrintable(QStringLiteral("%1 and %2 are %3 px apart")
+                                        .arg(tabs[i - 1]->label(), tab->label()).arg(content.left() - before.right())));
+            }
+            if (tab->isElided()) {
+                anyElided = true;
+                QVERIFY2(tab->toolTip().contains(tab->label()), qPrintable(tab->label()));
+            } else {
+                QVERIFY(tab->toolTip().isEmpty());
+            }
+        }
+        QCOMPARE(!anyElided, whole);
+        QVERIFY(checkLayout(v.get(), QStringLiteral("inbox-tabs-%1").arg(QString::fromLatin1(QTest::currentDataTag()))));
+    }
+
     void miniTags_data()
     {
         QTest::addColumn<QString>("status");
