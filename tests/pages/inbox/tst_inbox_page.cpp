@@ -487,8 +487,8 @@ private Q_SLOTS:
                 if (!l->pixmap().isNull())
                     icon = l;
             QVERIFY(icon);
-            const int line = text->fontMetrics().height();
-            const int textMiddle = text->y() + (text->height() - text->heightForWidth(text->width())) / 2 + line / 2;
+            // The title draws its line from its top.
+            const int textMiddle = text->y() + text->heightForWidth(text->width()) / 2;
             const int iconMiddle = icon->geometry().center().y();
             QVERIFY2(std::abs(textMiddle - iconMiddle) <= 2,
                      qPrintable(QStringLiteral("%1: the text's line is centred at %2, its icon at %3")
