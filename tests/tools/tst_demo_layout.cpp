@@ -10,6 +10,7 @@
 #include "manual_clock.h"
 #include "screenshot_check.h"
 #include "memory_secure_store.h"
+#include "models/inbox/inbox_list_model.h"
 #include "pages/inbox/inbox_list_pane.h"
 #include "screens/home_shell.h"
 #include "screens/shell_state.h"
@@ -134,14 +135,20 @@ private Q_SLOTS:
                     look(&home, page + suffix);
                 }
 
-                // What the user opens on the pages, by mouse: a conversation and its customer's
-                // panel, and the bookings page's dialogs.
+                // What the user opens on the pages, by mouse: the conversation of the customer with
+                // everything on record and her panel, and the bookings page's dialogs.
                 state->go(u"inbox.all"_s);
                 auto *pane = home.findChild<InboxListPane *>();
                 QVERIFY(pane);
                 QVERIFY(waitUntil([&] { return pane->list()->model() && pane->list()->model()->rowCount() > 0; }, 5000));
                 QListView *list = pane->list();
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+                const auto *rows = static_cast<const ConversationListModel *>(list->model());
+                int row = 0;
+                while (row < rows->size() && rows->at(row).name() != u"李小姐")
+                    ++row;
+                QVERIFY(row < rows->size());
+                list->scrollTo(list->model()->index(row, 0));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
                 look(&home, u"inbox.conversation"_s + suffix);
                 if (auto *toggle = findButton(&home, u"顧客資料"_s)) {
                     toggle->click();

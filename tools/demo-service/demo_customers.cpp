@@ -2,6 +2,10 @@
 
 namespace tovalia::demo {
 
+const char *const kLeeNote = "喜歡淺焙，對堅果過敏。週末下午常帶小朋友來，請先留靠窗的位子；發票要打統編。";
+
+Json leeTags() { return Json::array({"VIP", "常客", "對堅果過敏", "拉花課學員", "生日：3 月"}); }
+
 test::FakeCustomerStore *serveDemoCustomers(test::FakeCloudService &cloud)
 {
     test::FakeCustomerStore *store = test::FakeCustomerStore::serve(cloud);
@@ -20,14 +24,15 @@ test::FakeCustomerStore *serveDemoCustomers(test::FakeCloudService &cloud)
                     {"version", 1}};
     };
 
-    // 李小姐: a regular with seven past visits, one no-show and a booking tomorrow.
+    // 李小姐: a regular with everything on record — seven past visits, one no-show, a booking
+    // tomorrow, several tags and a note of a few lines.
     const qint64 lee = store->addCustomer({{"id", 51},
                                            {"line_user_id", "Udemo201"},
                                            {"name", "李小姐"},
                                            {"display_name", "李小姐"},
                                            {"phone", "0912-345-678"},
-                                           {"note", "喜歡淺焙，對堅果過敏"},
-                                           {"tags", Json::array({"VIP", "常客"})},
+                                           {"note", kLeeNote},
+                                           {"tags", leeTags()},
                                            {"visit_count", 7},
                                            {"no_show_count", 1},
                                            {"total_spent", 6300},
@@ -69,6 +74,8 @@ test::FakeCustomerStore *serveDemoCustomers(test::FakeCloudService &cloud)
     // Udemo210 (新朋友) has no record yet: the panel works on the LINE contact.
 
     store->setTags(Json::array({Json{{"tag", "VIP"}, {"count", 12}}, Json{{"tag", "常客"}, {"count", 30}},
+                                Json{{"tag", "對堅果過敏"}, {"count", 2}}, Json{{"tag", "拉花課學員"}, {"count", 9}},
+                                Json{{"tag", "生日：3 月"}, {"count", 4}},
                                 Json{{"tag", "新客"}, {"count", 18}}, Json{{"tag", "企業訂購"}, {"count", 3}},
                                 Json{{"tag", "拉花課"}, {"count", 6}}, Json{{"tag", "員工"}, {"count", 2}}}));
     return store;

@@ -7,6 +7,11 @@
 
 namespace tovalia::demo {
 
+// The demo's customer with everything on record (李小姐, LINE user Udemo201): her note and tags,
+// which her inbox contact carries too.
+extern const char *const kLeeNote;
+Json leeTags();
+
 // Serves the customer routes on `cloud` with the demo data as of the cloud's now; the store
 // belongs to `cloud`.
 test::FakeCustomerStore *serveDemoCustomers(test::FakeCloudService &cloud);

@@ -1,5 +1,6 @@
 #include "demo_inbox.h"
 
+#include "demo_customers.h"
 #include "demo_inbox_pictures.h"
 
 #include <QRandomGenerator>
@@ -106,7 +107,7 @@ void DemoInbox::seed()
 
     // 李小姐 asked for a person two hours ago (the hand-over the feed already knows); the simulated
     // customer keeps writing here.
-    conversation(201, "李小姐", {{"status", "pending"}, {"unread", 1}, {"tags", Json::array({"VIP", "常客"})},
+    conversation(201, "李小姐", {{"status", "pending"}, {"unread", 1}, {"tags", leeTags()},
                                  {"picture_url", ""}, {"customer_id", 51}});
     say(201, "in", "嗨，想問一下", 2 * 3600 + 120);
     say(201, "out", "您好！我是小島咖啡的 AI 小幫手，請問有什麼可以幫您？", 2 * 3600 + 110,
@@ -115,8 +116,8 @@ void DemoInbox::seed()
     say(201, "system", "顧客要求真人客服，已通知店家", 2 * 3600 - 5, {{"sender", "system"}});
     s.setContact(QStringLiteral("Udemo201"), {{"line_user_id", "Udemo201"}, {"display_name", "李小姐"},
                                                {"picture_url", ""}, {"phone", "0912-345-678"},
-                                               {"tags", Json::array({"VIP", "常客"})},
-                                               {"note", "喜歡淺焙，對堅果過敏"}, {"followed", true},
+                                               {"tags", leeTags()},
+                                               {"note", kLeeNote}, {"followed", true},
                                                {"staff_member_id", nullptr}});
     s.setBookings(201, Json::array({Json{{"id", 1201}, {"code", "KD-1201"}, {"service_id", 1},
                                          {"service_name", "手沖咖啡體驗（2 位）"}, {"resource_id", 2},

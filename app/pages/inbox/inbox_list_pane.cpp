@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <cmath>
 #include <functional>
 
 namespace tovalia {
@@ -159,6 +160,67 @@ private:
     qreal m_pull = 0;
 };
 
+// The filter tabs side by side, sharing the row in their proportions as far as each tab's label
+// and count let them (see shareTabRow); laid out again when a tab's count changes its needs.
+class FilterTabRow : public QWidget {
+public:
+    explicit FilterTabRow(QWidget *parent) : QWidget(parent)
+    {
+        setContentsMargins(4, 0, 4, 0);
+        setFixedHeight(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    void addTab(FilterTab *tab, int weight)
+    {
+        tab->setParent(this);
+        m_tabs.append(tab);
+        m_weights.append(weight);
+        relayout();
+    }
+
+    QSize sizeHint() const override
+    {
+        qreal w = 0;
+        for (const FilterTab *tab : m_tabs)
+            w += tab->neededWidth();
+        const QMargins m = contentsMargins();
+        return {int(std::ceil(w)) + m.left() + m.right(), 40};
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            relayout();
+        return QWidget::event(event);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        relayout();
+    }
+
+private:
+    void relayout()
+    {
+        QList<qreal> needs;
+        for (const FilterTab *tab : std::as_const(m_tabs))
+            needs.append(tab->neededWidth());
+        const QRect area = contentsRect();
+        const QList<int> widths = shareTabRow(needs, m_weights, area.width());
+        int x = area.left();
+        for (qsizetype i = 0; i < m_tabs.size(); ++i) {
+            m_tabs[i]->setGeometry(x, area.top(), widths.value(i), area.height());
+            x += widths.value(i);
+        }
+    }
+
+    QList<FilterTab *> m_tabs;
+    QList<int> m_weights;
+};
+
 class Divider : public QWidget {
 public:
     explicit Divider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
@@ -205,19 +267,17 @@ InboxListPane::InboxListPane(InboxListState *state, QWidget *parent, QNetworkAcc
     connect(m_tagButton, &QToolButton::clicked, this, &InboxListPane::toggleTagMenu);
 
     // The filter tabs, in the proportions 3, 5, 4, 4, 4.
-    auto *tabsRow = new QHBoxLayout;
-    tabsRow->setContentsMargins(4, 0, 4, 0);
-    tabsRow->setSpacing(0);
+    auto *tabsRow = new FilterTabRow(surface);
     for (InboxFilter f : inboxFilters()) {
-        auto *tab = new FilterTab(inboxFilterLabel(f), f == InboxFilter::pending, surface);
-        tabsRow->addWidget(tab, f == InboxFilter::all ? 3 : f == InboxFilter::pending ? 5 : 4);
+        auto *tab = new FilterTab(inboxFilterLabel(f), f == InboxFilter::pending, tabsRow);
+        tabsRow->addTab(tab, f == InboxFilter::all ? 3 : f == InboxFilter::pending ? 5 : 4);
         connect(tab, &FilterTab::tapped, this, [this, f] {
             if (m_state)
                 m_state->setFilter(f);
         });
         m_tabs.append(tab);
     }
-    col->addLayout(tabsRow);
+    col->addWidget(tabsRow);
 
     // The chip of the chosen tag.
     m_chip = new QWidget(surface);

@@ -58,13 +58,18 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 3, removable ? 4 : 10, 3);
         row->setSpacing(2);
+        // The chip hugs its text: the label sits in its middle and the delete button is no
+        // taller than the text line.
         auto *label = new KitText(tag, textStyle(TextRole::labelMedium), this);
         label->setMaxLines(1);
-        row->addWidget(label);
+        label->setToolTip(plainToolTip(tag)); // a narrow column cuts a long tag short
+        row->addWidget(label, 0, Qt::AlignVCenter);
         if (removable) {
             remove = iconButton(lineIcon(Icon::close), CustomerTagsEditor::tr("移除標籤"), 14, this);
-            row->addWidget(remove);
+            remove->setFixedSize(20, 20);
+            row->addWidget(remove, 0, Qt::AlignVCenter);
         }
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     }
     QToolButton *remove = nullptr;
 
@@ -316,6 +321,7 @@ CustomerStatsGrid::CustomerStatsGrid(const Customer &customer, bool compact, con
         column->addWidget(mutedText(tile.label, TextRole::labelSmall, box));
         auto *value = new KitText(tile.value, textStyle(TextRole::titleSmall).withWeight(700), box);
         value->setMaxLines(1);
+        value->setToolTip(plainToolTip(tile.label + tr("：") + tile.value)); // a narrow column cuts it short
         if (tile.tone) {
             const StatusTone tone = *tile.tone;
             value->setColorFn([tone](const AppTheme &t) { return toneSolid(t, tone); });
@@ -335,6 +341,8 @@ CustomerBookingTile::CustomerBookingTile(const UpcomingBooking &booking, std::fu
     : QAbstractButton(parent), m_booking(booking), m_future(booking.startAt && *booking.startAt > now)
 {
     setCursor(Qt::PointingHandCursor);
+    // As narrow as its column: its lines cut their text with an ellipsis rather than widen it.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     if (onTap)
         connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
     const QLocale zh(u"zh_TW"_s);
@@ -373,6 +381,7 @@ CustomerBookingTile::CustomerBookingTile(const UpcomingBooking &booking, std::fu
         first += u" · "_s + booking.serviceName;
     auto *firstLine = new KitText(first, textStyle(TextRole::bodyMedium).withWeight(600), this);
     firstLine->setMaxLines(1);
+    firstLine->setToolTip(plainToolTip(first)); // a narrow column cuts the lines short: whole on hover
     lines->addWidget(firstLine);
     QStringList second;
     if (!booking.resourceName.isEmpty())
@@ -382,6 +391,7 @@ CustomerBookingTile::CustomerBookingTile(const UpcomingBooking &booking, std::fu
     if (!second.isEmpty()) {
         auto *secondLine = mutedText(second.join(u" · "_s), TextRole::bodySmall, this);
         secondLine->setMaxLines(1);
+        secondLine->setToolTip(plainToolTip(second.join(u" · "_s)));
         lines->addWidget(secondLine);
     }
     if (!compact)
@@ -389,6 +399,7 @@ CustomerBookingTile::CustomerBookingTile(const UpcomingBooking &booking, std::fu
             auto *answer = mutedText(booking.fields[i].first + tr("：") + booking.fields[i].second,
                                      TextRole::bodySmall, this);
             answer->setMaxLines(1);
+            answer->setToolTip(plainToolTip(answer->text()));
             lines->addWidget(answer);
         }
     row->addLayout(lines, 1);

@@ -336,6 +336,25 @@ CannedReplyEditor *showCannedReplyEditor(QWidget *parent, CannedRepliesControlle
 
 // ---- CannedReplyPicker ----
 
+namespace {
+
+// A search field that asks to be wide enough for its whole hint (a line edit asks for 17
+// characters whatever its hint), so that the picker opens wide enough to show it.
+class HintWideLineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+    QSize sizeHint() const override
+    {
+        const QSize plain = QLineEdit::sizeHint();
+        const QFontMetrics fm = fontMetrics();
+        const int frame = plain.width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+        return {std::max(plain.width(), frame + fm.horizontalAdvance(placeholderText()) + 4), plain.height()};
+    }
+};
+
+} // namespace
+
 CannedReplyPicker::CannedReplyPicker(CannedRepliesController *controller, QWidget *parent)
     : CannedReplyPicker(controller, new QWidget, parent)
 {
@@ -354,7 +373,7 @@ CannedReplyPicker::CannedReplyPicker(CannedRepliesController *controller, QWidge
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    m_search = new QLineEdit(content);
+    m_search = new HintWideLineEdit(content);
     m_search->setPlaceholderText(tr("搜尋快捷指令、標題或內容（↑↓ 選擇，Enter 插入）"));
     m_search->setAccessibleName(tr("搜尋罐頭回覆"));
     m_search->addAction(lineIcon(Icon::search), QLineEdit::LeadingPosition);

@@ -9,6 +9,7 @@
 #include "widgets/common/count_badge.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/kit_buttons.h"
 #include "widgets/common/picture_cache.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/inbox/inbox_reply_window.h"
@@ -21,6 +22,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace tovalia {
@@ -296,6 +298,75 @@ void ConversationTile::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
 // ---- FilterTab ----
 
+QList<int> shareTabRow(const QList<qreal> &needs, const QList<int> &weights, int width)
+{
+    const qsizetype n = std::min(needs.size(), weights.size());
+    QList<qreal> widths(n, 0);
+    if (n == 0)
+        return {};
+    const qreal total = std::max(0, width);
+    qreal needed = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        needed += needs[i];
+    if (needed > total) {
+        // Too narrow for everything: every tab below a common cap keeps what it needs, the
+        // widest are cut to the cap.
+        QList<qreal> sorted = needs.mid(0, n);
+        std::sort(sorted.begin(), sorted.end());
+        qreal below = 0;
+        qreal cap = total / n;
+        for (qsizetype k = 0; k < n; ++k) {
+            const qreal c = (total - below) / qreal(n - k);
+            if (c <= sorted[k]) {
+                cap = c;
+                break;
+            }
+            below += sorted[k];
+        }
+        for (qsizetype i = 0; i < n; ++i)
+            widths[i] = std::min(needs[i], cap);
+    } else {
+        // The proportions, except for tabs that need more than their share.
+        QList<bool> fixed(n, false);
+        for (bool changed = true; changed;) {
+            changed = false;
+            qreal rest = total;
+            int weight = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                if (fixed[i])
+                    rest -= needs[i];
+                else
+                    weight += std::max(1, weights[i]);
+            }
+            for (qsizetype i = 0; i < n; ++i) {
+                if (fixed[i])
+                    continue;
+                widths[i] = weight > 0 ? rest * std::max(1, weights[i]) / weight : 0;
+                if (widths[i] < needs[i]) {
+                    fixed[i] = true;
+                    changed = true;
+                }
+            }
+            if (changed)
+                continue;
+            for (qsizetype i = 0; i < n; ++i)
+                if (fixed[i])
+                    widths[i] = needs[i];
+        }
+    }
+    // Whole pixels that add up to the row: each edge at its rounded place.
+    QList<int> out;
+    qreal edge = 0;
+    int placed = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        edge += widths[i];
+        const int next = i + 1 == n ? int(total) : int(std::lround(edge));
+        out.append(std::max(0, next - placed));
+        placed += out.last();
+    }
+    return out;
+}
+
 FilterTab::FilterTab(const QString &label, bool alert, QWidget *parent) : QWidget(parent), m_label(label), m_alert(alert)
 {
     setCursor(Qt::PointingHandCursor);
@@ -312,6 +383,7 @@ void FilterTab::setSelected(bool selected)
         return;
     m_selected = selected;
     updateAccessible();
+    updateToolTip();
     update();
 }
 
@@ -321,6 +393,8 @@ void FilterTab::setCount(int count)
         return;
     m_count = count;
     updateAccessible();
+    updateToolTip();
+    updateGeometry(); // the row shares its width by what each tab needs
     update();
 }
 
@@ -337,45 +411,89 @@ void FilterTab::updateAccessible()
     }
 }
 
-QSize FilterTab::sizeHint() const
+namespace {
+
+QFont tabLabelFont(bool selected) { return fontOf(13.5, selected ? 700 : 500); }
+QFont tabCountFont() { return fontOf(11.5, 700, true); }
+constexpr qreal kTabBadgeGap = 4;
+
+} // namespace
+
+FilterTab::Parts FilterTab::parts() const
 {
-    const QFontMetricsF fm(fontOf(13.5, 700));
-    qreal w = fm.horizontalAdvance(m_label) + 16;
-    if (m_count >= 1)
-        w += 6 + std::max<qreal>(18, QFontMetricsF(fontOf(11.5, 700, true)).horizontalAdvance(countText()) + 10);
-    return {int(std::ceil(w)), 40};
+    Parts out;
+    const QString count = countText();
+    out.countWidth =
+        count.isEmpty() ? 0 : std::max<qreal>(18, QFontMetricsF(tabCountFont()).horizontalAdvance(count) + 10);
+    const qreal room = width() - 2 * kPadding - (out.countWidth > 0 ? out.countWidth + kTabBadgeGap : 0);
+    const qreal whole = QFontMetricsF(tabLabelFont(m_selected)).horizontalAdvance(m_label);
+    out.elided = whole > room + 0.5;
+    out.labelWidth = std::max<qreal>(0, std::min(whole, room));
+    return out;
 }
 
-QSize FilterTab::minimumSizeHint() const { return {24, 40}; }
+qreal FilterTab::neededWidth() const
+{
+    // Measured bold, as when selected, so that choosing a tab never cuts its label.
+    const qreal label = QFontMetricsF(tabLabelFont(true)).horizontalAdvance(m_label);
+    const QString count = countText();
+    const qreal badge =
+        count.isEmpty() ? 0 : kTabBadgeGap + std::max<qreal>(18, QFontMetricsF(tabCountFont()).horizontalAdvance(count) + 10);
+    return std::ceil(label + badge) + 2 * kPadding;
+}
+
+QRectF FilterTab::contentRect() const
+{
+    const Parts p = parts();
+    const qreal total = p.labelWidth + (p.countWidth > 0 ? kTabBadgeGap + p.countWidth : 0);
+    const qreal x = std::max<qreal>(kPadding, (width() - total) / 2);
+    return {x, 0, total, qreal(height())};
+}
+
+bool FilterTab::isElided() const { return parts().elided; }
+
+void FilterTab::updateToolTip()
+{
+    // Only a cut label needs its whole text on hover.
+    const QString tip = isElided() ? plainToolTip(accessibleName()) : QString();
+    if (toolTip() != tip)
+        setToolTip(tip);
+}
+
+void FilterTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateToolTip();
+}
+
+QSize FilterTab::sizeHint() const { return {int(neededWidth()), 40}; }
+
+QSize FilterTab::minimumSizeHint() const { return {2 * kPadding + 16, 40}; }
 
 void FilterTab::paintEvent(QPaintEvent *)
 {
     const AppTheme &theme = currentTheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFont labelFont = fontOf(13.5, m_selected ? 700 : 500);
-    const QFont countFont = fontOf(11.5, 700, true);
+    const Parts parts = this->parts();
+    const QRectF content = contentRect();
+    const QFont labelFont = tabLabelFont(m_selected);
     const QFontMetricsF fm(labelFont);
-    const QString count = countText();
-    const qreal countW =
-        count.isEmpty() ? 0 : std::max<qreal>(18, QFontMetricsF(countFont).horizontalAdvance(count) + 10);
-    const qreal labelW = std::min<qreal>(fm.horizontalAdvance(m_label), width() - (countW ? countW + 4 : 0));
-    const qreal total = labelW + (countW ? 4 + countW : 0);
-    qreal x = std::max<qreal>(0, (width() - total) / 2);
+    qreal x = content.x();
     p.setFont(labelFont);
     p.setPen(m_selected || m_hovered ? theme.scheme.onSurface : theme.scheme.onSurfaceVariant);
-    p.drawText(QRectF(x, 0, labelW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(m_label, Qt::ElideRight, labelW + 1));
-    x += labelW;
-    if (countW) {
-        x += 4;
-        const QRectF box(x, (height() - 18) / 2.0, countW, 18);
+    p.drawText(QRectF(x, 0, parts.labelWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               parts.elided ? fm.elidedText(m_label, Qt::ElideRight, parts.labelWidth) : m_label);
+    x += parts.labelWidth;
+    if (parts.countWidth > 0) {
+        x += kTabBadgeGap;
+        const QRectF box(x, (height() - 18) / 2.0, parts.countWidth, 18);
         p.setPen(Qt::NoPen);
         p.setBrush(m_alert ? theme.tokens.badge : theme.tokens.subtleFill);
         p.drawRoundedRect(box, 9, 9);
         p.setPen(m_alert ? QColor(Qt::white) : theme.scheme.onSurfaceVariant);
-        p.setFont(countFont);
-        p.drawText(box, Qt::AlignCenter, count);
+        p.setFont(tabCountFont());
+        p.drawText(box, Qt::AlignCenter, countText());
     }
     if (m_selected)
         p.fillRect(QRectF(0, height() - 2, width(), 2), theme.scheme.primary);

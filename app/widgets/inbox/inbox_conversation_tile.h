@@ -68,12 +68,29 @@ private:
     std::function<std::optional<qint64>()> m_selectedId;
 };
 
+// The widths of a row of tabs `width` wide that share it in the proportions `weights` and each
+// need `needs` to show whole. The proportions hold while every tab gets what it needs; else a tab
+// that needs more than its share gets what it needs and the others share the rest in their
+// proportions; when the row is narrower than all needs together, the widest tabs give way first
+// (they are cut to one common width). The widths add up to `width`.
+QList<int> shareTabRow(const QList<qreal> &needs, const QList<int> &weights, int width);
+
 // One tab of the filter row: the label, a count badge ("99+" from 100) while the count is 1 or
-// more, and the bottom border of the selected tab.
+// more, and the bottom border of the selected tab. Label and badge keep `kPadding` from either
+// edge; a label with no room left is cut with an ellipsis and shows whole in the tab's tool tip.
 class FilterTab : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kPadding = 3;
+
     FilterTab(const QString &label, bool alert, QWidget *parent = nullptr);
+
+    // What the tab needs to show its label and badge whole, padding included.
+    qreal neededWidth() const;
+    // Where label and badge are drawn, in the tab's coordinates.
+    QRectF contentRect() const;
+    // The label is cut short at the tab's width.
+    bool isElided() const;
 
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
@@ -95,9 +112,17 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void updateAccessible();
+    void updateToolTip();
+    struct Parts {
+        qreal labelWidth = 0; // as drawn, after any cut
+        qreal countWidth = 0; // the badge's, 0 without one
+        bool elided = false;
+    };
+    Parts parts() const;
 
     QString m_label;
     bool m_alert;

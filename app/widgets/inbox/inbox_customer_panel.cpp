@@ -102,10 +102,11 @@ public:
         m_heading->setSpacing(8);
         auto *iconLabel = new QLabel(heading);
         iconLabel->setPixmap(icon.pixmap(18, 18));
-        m_heading->addWidget(iconLabel);
+        // Icon and title centred on one line of the heading.
+        m_heading->addWidget(iconLabel, 0, Qt::AlignVCenter);
         auto *titleText = new KitText(title, textStyle(TextRole::titleSmall), heading);
         titleText->setMaxLines(1);
-        m_heading->addWidget(titleText, 1);
+        m_heading->addWidget(titleText, 1, Qt::AlignVCenter);
         column->addWidget(heading);
         content = new QVBoxLayout;
         content->setSpacing(8);
@@ -122,7 +123,7 @@ public:
         }
         m_trailing = trailing;
         if (trailing)
-            m_heading->addWidget(trailing);
+            m_heading->addWidget(trailing, 0, Qt::AlignVCenter);
     }
 
     QVBoxLayout *content = nullptr;

@@ -1,13 +1,17 @@
 #include "fake_canned_replies.h"
 #include "fake_cloud_service.h"
 #include "fake_inbox_store.h"
+#include "layout_check.h"
+#include "screenshot_check.h"
 #include "pages/inbox/inbox_composer.h"
 #include "models/inbox/inbox_conv_controller.h"
 #include "pages/inbox/inbox_thread_pane.h"
 #include "test_util.h"
+#include "theme/theme_manager.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/toast_host.h"
+#include "widgets/inbox/inbox_canned_dialogs.h"
 #include "widgets/inbox/inbox_canned_views.h"
 #include "widgets/inbox/inbox_reply_window.h"
 #include "workspace_fixture.h"
@@ -15,6 +19,9 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
@@ -55,7 +62,7 @@ class TestInboxComposer : public QObject, WorkspaceFixture {
     QStringList snacks;
     int lineConnects = 0;
 
-    void open(bool lineOk = true, bool followed = true)
+    void open(bool lineOk = true, bool followed = true, int width = 800)
     {
         store->addConversation({{"id", kConv}, {"line_user_id", "U12"}, {"display_name", "陳小姐"}, {"version", 3}});
         store->setContact(QStringLiteral("U12"), {{"line_user_id", "U12"}, {"display_name", "陳小姐"}, {"followed", followed}});
@@ -65,12 +72,12 @@ class TestInboxComposer : public QObject, WorkspaceFixture {
         await(ctl->retryInitial());
         await(ctl->refreshDetail());
         window = std::make_unique<QWidget>();
-        window->resize(800, 700);
+        window->resize(width, 700);
         ThreadPane::Hooks hooks;
         hooks.onSnack = [this](const QString &text, std::optional<ToastHost::Action>) { snacks << text; };
         hooks.onOpenLineConnect = [this] { ++lineConnects; };
         pane = new ThreadPane(ctl.get(), serverClock.get(), lineOk, &drafts, false, hooks, nullptr, window.get());
-        pane->setGeometry(0, 0, 800, 700);
+        pane->setGeometry(0, 0, width, 700);
         pane->setCanned(cannedCtl.get());
         composer = pane->composerView();
         window->show();
@@ -123,6 +130,52 @@ private Q_SLOTS:
         cannedCtl.reset();
         serverClock.reset();
         endWorkspace();
+    }
+
+    // The canned-reply button opens the picker over the window at its own size; its search
+    // hint shows whole in the field, and the picker lays out cleanly in both themes.
+    void pickerOpensWithItsWholeHint_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true})
+            for (const int width : {900, 1100, 1600})
+                QTest::addRow("%d %s", width, dark ? "dark" : "light") << width << dark;
+    }
+
+    void pickerOpensWithItsWholeHint()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        ThemeManager theme(options);
+        theme.setDark(dark, false);
+        seedCanned();
+        open(true, true, width);
+        QTest::mouseClick(composer->cannedButton(), Qt::LeftButton);
+        CannedReplyPicker *picker = nullptr;
+        QVERIFY(waitUntil([&] { return (picker = window->findChild<CannedReplyPicker *>()) && picker->isVisible(); }));
+        QTRY_COMPARE(picker->state(), CannedReplyPicker::State::list);
+        QLineEdit *search = picker->searchField();
+        QVERIFY(search->text().isEmpty());
+        // The room for text: the field less its frame, text margins and the search icon.
+        QStyleOptionFrame option;
+        option.initFrom(search);
+        option.rect = search->rect();
+        option.lineWidth = search->hasFrame() ? search->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, search) : 0;
+        const QRect textArea = search->style()->subElementRect(QStyle::SE_LineEditContents, &option, search)
+                                   .marginsRemoved(search->textMargins());
+        const int icon = search->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, search) + 6;
+        const int needed = search->fontMetrics().horizontalAdvance(search->placeholderText());
+        QVERIFY2(needed <= textArea.width() - icon,
+                 qPrintable(QStringLiteral("the hint needs %1 px, the field has %2").arg(needed).arg(textArea.width() - icon)));
+        const QString name = QStringLiteral("canned-picker-%1-%2").arg(width).arg(dark ? "dark" : "light");
+        if (qEnvironmentVariableIsSet("TOVALIA_LAYOUT_SHOTS"))
+            saveScreenshot(picker->grab().toImage(), screenshotDir(QStringLiteral("layout-pages")) + QStringLiteral("/") + name + QStringLiteral(".png"));
+        QVERIFY(checkLayout(picker, name));
+        QTest::keyClick(search, Qt::Key_Escape);
+        QTRY_VERIFY(!window->findChild<CannedReplyPicker *>() || !picker->isVisible());
     }
 
     void sendsReplyOrNote_data()

@@ -3,7 +3,9 @@
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "fake_cloud_service.h"
+#include "fake_customer_store.h"
 #include "fake_inbox_store.h"
+#include "layout_check.h"
 #include "models/inbox/inbox_conv_controller.h"
 #include "pages/inbox/inbox_list_pane.h"
 #include "models/inbox/inbox_list_state.h"
@@ -13,9 +15,13 @@
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/common/empty_state.h"
+#include "widgets/common/kit_text.h"
 #include "widgets/common/picture_cache.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/inbox/inbox_conversation_tile.h"
+#include "widgets/customer/customer_detail_parts.h"
+#include "widgets/inbox/inbox_customer_panel.h"
+#include "theme/theme_manager.h"
 #include "workspace_json.h"
 
 #include <QAbstractButton>
@@ -32,6 +38,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QHBoxLayout>
 #include <QtTest>
@@ -133,6 +140,86 @@ private Q_SLOTS:
         QCOMPARE(int(inboxLayoutFor(width)), layout);
         QCOMPARE(inboxListWidth(InboxLayout(layout), width), list);
         QCOMPARE(inboxOverlayWidth(InboxLayout(layout), width), overlay);
+    }
+
+    void shareTabRow_data()
+    {
+        QTest::addColumn<QList<qreal>>("needs");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<int>>("widths");
+        // The proportions 3, 5, 4, 4, 4 while everything fits them.
+        QTest::newRow("proportions") << QList<qreal>{30, 50, 40, 40, 40} << 400 << QList<int>{60, 100, 80, 80, 80};
+        // 待人工 and 未讀 with badges need more than their shares: they get it, the rest share
+        // what is left in their proportions.
+        QTest::newRow("badges take what they need")
+            << QList<qreal>{36, 72, 58, 50, 50} << 280 << QList<int>{41, 72, 58, 54, 55};
+        // Narrower than all needs together: the widest give way, to one common width.
+        QTest::newRow("widest give way") << QList<qreal>{36, 84, 70, 50, 50} << 264 << QList<int>{36, 64, 64, 50, 50};
+        QTest::newRow("nothing fits") << QList<qreal>{36, 84, 70, 50, 50} << 100 << QList<int>{20, 20, 20, 20, 20};
+    }
+
+    void shareTabRow()
+    {
+        QFETCH(QList<qreal>, needs);
+        QFETCH(int, width);
+        QFETCH(QList<int>, widths);
+        QCOMPARE(tovalia::shareTabRow(needs, {3, 5, 4, 4, 4}, width), widths);
+    }
+
+    // Each filter tab shows its label and count apart from its neighbours' — never run together —
+    // and where the row is too narrow for all of them, a cut label shows whole on hover.
+    void filterTabsKeepApart_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("pending");
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("narrow list, one each") << 760 << 1 << 1 << true;
+        // Two-figure counts need more than the narrowest list has: the widest labels give way.
+        QTest::newRow("narrow list, tens") << 760 << 12 << 18 << false;
+        QTest::newRow("wide list, tens") << 1200 << 12 << 18 << true;
+        QTest::newRow("narrow list, 99+") << 760 << 120 << 120 << false;
+    }
+
+    void filterTabsKeepApart()
+    {
+        QFETCH(int, width);
+        QFETCH(int, pending);
+        QFETCH(int, unread);
+        QFETCH(bool, whole);
+        signIn(QStringLiteral("owner"));
+        int id = 0;
+        for (int i = 0; i < pending; ++i)
+            store->addConversation({{"id", ++id}, {"status", "pending"}, {"last_message_at", 1000 + id}});
+        for (int i = 0; i < unread; ++i)
+            store->addConversation({{"id", ++id}, {"status", "open"}, {"unread", 1}, {"last_message_at", 1000 + id}});
+        auto v = view(width);
+        const QList<FilterTab *> &tabs = v->pane()->tabs();
+        QTRY_COMPARE(tabs.at(1)->count(), pending);
+        QCOMPARE(tabs.at(2)->count(), unread);
+        QCoreApplication::processEvents();
+        bool anyElided = false;
+        for (qsizetype i = 0; i < tabs.size(); ++i) {
+            const FilterTab *tab = tabs[i];
+            const QRectF content = tab->contentRect().translated(tab->pos());
+            QVERIFY2(content.left() >= tab->x() + FilterTab::kPadding - 0.5 &&
+                         content.right() <= tab->geometry().right() + 1 - FilterTab::kPadding + 0.5,
+                     qPrintable(tab->label()));
+            if (i > 0) {
+                const QRectF before = tabs[i - 1]->contentRect().translated(tabs[i - 1]->pos());
+                QVERIFY2(content.left() - before.right() >= 2 * FilterTab::kPadding - 1,
+                         qPrintable(QStringLiteral("%1 and %2 are %3 px apart")
+                                        .arg(tabs[i - 1]->label(), tab->label()).arg(content.left() - before.right())));
+            }
+            if (tab->isElided()) {
+                anyElided = true;
+                QVERIFY2(tab->toolTip().contains(tab->label()), qPrintable(tab->label()));
+            } else {
+                QVERIFY(tab->toolTip().isEmpty());
+            }
+        }
+        QCOMPARE(!anyElided, whole);
+        QVERIFY(checkLayout(v.get(), QStringLiteral("inbox-tabs-%1").arg(QString::fromLatin1(QTest::currentDataTag()))));
     }
 
     void miniTags_data()
@@ -312,6 +399,122 @@ private Q_SLOTS:
         QTest::mouseClick(v->scrim(), Qt::LeftButton);
         QVERIFY(!v->overlayShown());
         QVERIFY(!v->scrim()->isVisible());
+    }
+
+    // A customer with everything on record — visit figures, many and long tags, a long note,
+    // upcoming and past bookings — shows whole inside the panel beside the thread and in the
+    // overlay the panel button opens; Esc closes the overlay.
+    void fullRecordFitsThePanel_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            const char *theme = dark ? "dark" : "light";
+            // The section's widths in a console window of 1600, 1100 and 900.
+            QTest::newRow(qPrintable(QStringLiteral("beside the thread, %1").arg(QLatin1String(theme)))) << 1300 << dark;
+            QTest::newRow(qPrintable(QStringLiteral("overlay, %1").arg(QLatin1String(theme)))) << 820 << dark;
+            QTest::newRow(qPrintable(QStringLiteral("overlay narrow, %1").arg(QLatin1String(theme)))) << 760 << dark;
+        }
+    }
+
+    void fullRecordFitsThePanel()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        ThemeManager theme(options);
+        theme.setDark(dark, false);
+        signIn(QStringLiteral("owner"));
+        FakeCustomerStore *customers = FakeCustomerStore::serve(*cloud);
+        const qint64 now = clock.now().toSecsSinceEpoch();
+        const qint64 id = customers->addCustomer(
+            {{"line_user_id", "Ufull"}, {"name", "歐陽娜娜·克莉絲汀娜·王"}, {"display_name", "Nana 歐陽 🌸 週末咖啡控"},
+             {"phone", "+886 912-345-678 #1234"},
+             {"note", "喜歡淺焙，對堅果過敏；週末下午常帶兩個小朋友來，需要兒童椅。公司統編 12345678，發票寄公司信箱。"},
+             {"tags", Json::array({"VIP", "常客", "對堅果過敏", "企業訂購（每月 30 杯以上）", "拉花課第二期學員", "生日：3 月"})},
+             {"visit_count", 12345}, {"no_show_count", 3}, {"total_spent", 1234567},
+             {"first_visit_at", now - 800 * 86400}, {"last_visit_at", now - 6 * 86400}, {"followed", true}});
+        Json bookings = Json::array();
+        for (int i = 0; i < 8; ++i)
+            bookings.push_back({{"id", 900 + i}, {"code", "KD-" + std::to_string(900 + i)},
+                                {"service_name", "手沖咖啡體驗（兩位大人與一位兒童，含甜點與外帶豆）"},
+                                {"resource_name", "靠窗長桌 A 區（可放嬰兒車）"},
+                                {"start_at", now + (i < 2 ? 1 : -1) * (i + 1) * 86400}, {"end_at", now + 3600},
+                                {"status", i == 4 ? "no_show" : i < 2 ? "confirmed" : "completed"}});
+        customers->setBookings(id, bookings);
+        store->addConversation({{"id", 1}, {"status", "open"}, {"line_user_id", "Ufull"},
+                                {"display_name", "Nana 歐陽 🌸 週末咖啡控"}});
+        auto v = view(width);
+        QListView *list = v->pane()->list();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        QVERIFY(v->threadPane());
+        if (QAbstractButton *toggle = v->threadPane()->panelButton()) {
+            QTest::mouseClick(toggle, Qt::LeftButton);
+            QVERIFY(v->overlayShown());
+            QTRY_COMPARE(v->slide(), 1.0);
+        }
+        auto *panel = qobject_cast<InboxCustomerPanel *>(v->customerPanel());
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->detail().has_value());
+        QCOMPARE(panel->pastTiles().size(), InboxCustomerPanel::kPastShown);
+        QVERIFY(waitUntil([&] { return panel->tagsEditor()->tags().size() == 6; }));
+        QCoreApplication::processEvents();
+
+        // Nothing of the record reaches past the panel's right edge (its column scrolls only
+        // up and down).
+        auto *scroll = panel->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QVERIFY2(scroll->widget()->width() <= scroll->viewport()->width(),
+                 qPrintable(QStringLiteral("the column is %1 wide in a view of %2")
+                                .arg(scroll->widget()->width()).arg(scroll->viewport()->width())));
+        for (QWidget *w : scroll->widget()->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(panel) || w->isWindow())
+                continue;
+            const QRect r(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+            QVERIFY2(r.right() < scroll->viewport()->width() + 1,
+                     qPrintable(objectPath(w) + QStringLiteral(" ends at %1 of %2").arg(r.right() + 1).arg(scroll->viewport()->width())));
+        }
+        // Each card's icon sits level with its title's line.
+        for (const QString &title : {QStringLiteral("聯絡與備註"), QStringLiteral("標籤"), QStringLiteral("預約")}) {
+            KitText *text = nullptr;
+            for (KitText *t : panel->findChildren<KitText *>())
+                if (t->text() == title)
+                    text = t;
+            QVERIFY2(text, qPrintable(title));
+            QLabel *icon = nullptr;
+            for (QLabel *l : text->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+                if (!l->pixmap().isNull())
+                    icon = l;
+            QVERIFY(icon);
+            // The title draws its line from its top.
+            const int textMiddle = text->y() + text->heightForWidth(text->width()) / 2;
+            const int iconMiddle = icon->geometry().center().y();
+            QVERIFY2(std::abs(textMiddle - iconMiddle) <= 2,
+                     qPrintable(QStringLiteral("%1: the text's line is centred at %2, its icon at %3")
+                                    .arg(title).arg(textMiddle).arg(iconMiddle)));
+        }
+        // A tag chip is as tall as its text with a little room, and the text in its middle.
+        const QList<QToolButton *> removes = panel->tagsEditor()->findChildren<QToolButton *>();
+        QVERIFY(!removes.isEmpty());
+        for (QToolButton *remove : removes) {
+            QWidget *chip = remove->parentWidget();
+            auto *label = chip->findChild<KitText *>();
+            QVERIFY(label);
+            QVERIFY2(chip->height() <= label->sizeHint().height() + 10,
+                     qPrintable(QStringLiteral("chip \"%1\" is %2 high for a line of %3")
+                                    .arg(label->text()).arg(chip->height()).arg(label->sizeHint().height())));
+            QVERIFY(std::abs(label->geometry().center().y() - chip->rect().center().y()) <= 1);
+        }
+        QVERIFY(checkLayout(v.get(), QStringLiteral("inbox-full-record-%1-%2").arg(width).arg(dark ? "dark" : "light")));
+
+        if (v->overlayShown()) {
+            v->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(v.get()));
+            panel->refreshButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(!v->overlayShown());
+        }
     }
 
     void rowsShowPictures()
