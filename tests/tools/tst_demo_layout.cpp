@@ -18,6 +18,7 @@
 #include "widgets/shell/sidebar.h"
 #include "test_util.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/skeleton.h"
 #include "widgets/common/spinner.h"
 
 #include <QAbstractAnimation>
@@ -35,12 +36,15 @@ using demo::DemoService;
 
 namespace {
 
-// The page has drawn what its first reads brought: no spinner turns and no animation that ends
-// is still running.
+// The page has drawn what its first reads brought: no spinner turns, no loading placeholder is
+// shown and no animation that ends is still running.
 bool settled(const QWidget *window)
 {
     for (const SpinnerWidget *spinner : window->findChildren<SpinnerWidget *>())
         if (spinner->isVisible())
+            return false;
+    for (const ShimmerWidget *skeleton : window->findChildren<ShimmerWidget *>())
+        if (skeleton->isVisible())
             return false;
     for (const QAbstractAnimation *a : window->findChildren<QAbstractAnimation *>())
         if (a->state() == QAbstractAnimation::Running && a->loopCount() != -1)
@@ -117,6 +121,10 @@ private Q_SLOTS:
         QStringList problems;
         const auto look = [&](QWidget *window, const QString &name) {
             waitUntil([&] { return settled(window); }, 5000);
+            // What the last reply rebuilt is laid out before it is looked at, as it is before
+            // it is first painted.
+            for (int pass = 0; pass < 3; ++pass)
+                QCoreApplication::processEvents();
             // Every window to look at by eye, when asked for.
             if (qEnvironmentVariableIsSet("TOVALIA_LAYOUT_SHOTS"))
                 saveScreenshot(window->grab().toImage(), screenshotDir(u"layout-pages"_s) + u"/"_s + name + u".png"_s);

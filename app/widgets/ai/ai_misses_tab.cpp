@@ -37,6 +37,28 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Between two action buttons, as the kit's dialogs and card footers space theirs.
+constexpr int kButtonGap = 8;
+
+// A 1 px rule in the theme's divider colour: under the list's header, and between the list and
+// the question shown beside it.
+class MissesRule : public QWidget {
+public:
+    explicit MissesRule(Qt::Orientation orientation)
+    {
+        if (orientation == Qt::Horizontal) {
+            setFixedHeight(1);
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        } else {
+            setFixedWidth(1);
+            setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), currentTokens().border); }
+};
+
 struct StatusText {
     QString value;
     QString label;
@@ -396,8 +418,8 @@ AiMissesTab::AiMissesTab(AiMissesStore *store, KbStore *kb, AiHeaderBuilder head
     m_hint = muted(tr("依被問的次數排序，最常被問的先補"));
     m_hint->setContentsMargins(16, 0, 16, 8);
     lc->addWidget(m_hint);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
+    auto *line = new MissesRule(Qt::Horizontal);
+    line->setObjectName(u"missesHeaderRule"_s);
     lc->addWidget(line);
     auto *listScroll = new QScrollArea;
     listScroll->setWidgetResizable(true);
@@ -409,8 +431,8 @@ AiMissesTab::AiMissesTab(AiMissesStore *store, KbStore *kb, AiHeaderBuilder head
     listScroll->setWidget(listBox);
     lc->addWidget(listScroll, 1);
     row->addWidget(m_listColumn);
-    m_divider = new QFrame;
-    static_cast<QFrame *>(m_divider)->setFrameShape(QFrame::VLine);
+    m_divider = new MissesRule(Qt::Vertical);
+    m_divider->setObjectName(u"missesDivider"_s);
     row->addWidget(m_divider);
     m_detailPane = new QWidget;
     m_detailLayout = new QVBoxLayout(m_detailPane);
@@ -529,6 +551,7 @@ QWidget *AiMissesTab::rowActions(const AiMiss &miss)
     auto *box = new QWidget;
     auto *l = new QHBoxLayout(box);
     l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(kButtonGap);
     const bool busy = m_busy.contains(miss.id);
     QPointer self(this);
     const auto later = [self](std::function<void(AiMissesTab *)> run) {
@@ -689,6 +712,7 @@ QWidget *AiMissesTab::detail(const AiMiss &miss)
 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(24, 10, 24, 12);
+    bar->setSpacing(kButtonGap);
     if (busy)
         bar->addWidget(smallSpinner());
     bar->addStretch(1);

@@ -23,6 +23,7 @@
 #include "widgets/common/toolbar_search.h"
 #include "widgets/common/url_opening.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -43,6 +44,38 @@ namespace tovalia {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The radio mark in front of a model of the list, painted so that it sits on the middle of the
+// row as its label does.
+class ModelRadio : public QWidget {
+public:
+    explicit ModelRadio(bool checked) : m_checked(checked)
+    {
+        setFixedSize(18, 18);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bool isChecked() const { return m_checked; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppTheme &th = currentTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor c = m_checked ? th.scheme.primary : th.tokens.borderStrong;
+        p.setPen(QPen(c, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(1.8, 1.8, 14.4, 14.4));
+        if (m_checked) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawEllipse(QRectF(5, 5, 8, 8));
+        }
+    }
+
+private:
+    bool m_checked;
+};
 
 QFont monoFont(qreal points = 0)
 {
@@ -355,6 +388,13 @@ void AiExtModelList::rebuild()
     if (key == m_bodyKey && m_bodyView)
         return;
     m_bodyKey = key;
+    // A row that has the focus (the one just clicked) is about to go. Were it hidden with the
+    // focus, the focus would move on to the next control below and the page would scroll to
+    // show it; the list holds the focus meanwhile and hands it to the chosen row again.
+    QWidget *focused = QApplication::focusWidget();
+    const bool hadFocus = m_bodyView && focused && m_bodyView->isAncestorOf(focused);
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
     clearLayout(m_bodyLayout);
     m_bodyView = nullptr;
     m_retry = nullptr;
@@ -422,14 +462,16 @@ void AiExtModelList::rebuild()
             auto *h = new QHBoxLayout(child);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(8);
-            auto *radio = new QLabel(selected ? u"◉"_s : u"○"_s);
-            h->addWidget(radio);
+            auto *radio = new ModelRadio(selected);
+            radio->setObjectName(u"aiExtModelRadio"_s);
+            h->addWidget(radio, 0, Qt::AlignVCenter);
             QString text = m.label;
             if (m.label != m.id)
                 text += u"　"_s + m.id;
             auto *label = aiText(text, TextRole::bodyMedium, false, selected ? 700 : 0);
+            label->setObjectName(u"aiExtModelLabel"_s);
             label->setMaxLines(1);
-            h->addWidget(label, 1);
+            h->addWidget(label, 1, Qt::AlignVCenter);
             QStringList pills;
             if (AiProvider::isLight(m.id)) {
                 h->addWidget(new StatusPill(tr("省錢快速"), StatusTone::brand));
@@ -460,6 +502,14 @@ void AiExtModelList::rebuild()
     }
     m_bodyView = view;
     m_bodyLayout->addWidget(view);
+    if (hadFocus) {
+        QWidget *chosen = nullptr;
+        for (QWidget *row : std::as_const(m_rows))
+            if (auto *r = qobject_cast<AiHoverRow *>(row); r && r->isSelected())
+                chosen = r;
+        if (chosen && chosen->isEnabled())
+            chosen->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QString AiExtModelList::placeholderText() const

@@ -335,12 +335,19 @@ QWidget *AiTesterTab::emptyView()
 void AiTesterTab::refreshConversation()
 {
     auto *content = new QWidget;
-    auto *l = new QVBoxLayout(content);
-    l->setContentsMargins(16, 16, 16, 16);
-    l->setSpacing(12);
     if (m_entries.isEmpty() && !m_sending) {
+        auto *l = new QVBoxLayout(content);
+        l->setContentsMargins(16, 16, 16, 16);
         l->addWidget(emptyView());
     } else {
+        // The conversation is one column, 820 px wide or the whole width when there is less,
+        // centred; in it the customer's bubbles keep to its right edge and the AI's to its left.
+        auto *column = new QWidget;
+        column->setObjectName(u"testerColumn"_s);
+        column->setMaximumWidth(kColumnWidth);
+        auto *l = new QVBoxLayout(column);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(12);
         QPointer self(this);
         for (int i = 0; i < m_entries.size(); ++i) {
             const ChatEntry &e = m_entries[i];
@@ -361,17 +368,19 @@ void AiTesterTab::refreshConversation()
                     };
                 w = new ErrorBubble(e.error.value_or(QString()), retry);
             }
-            w->setMaximumWidth(820);
-            l->addWidget(w, 0, Qt::AlignHCenter);
-            w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            l->addWidget(w);
         }
-        if (m_sending) {
-            auto *typing = new TypingBubble;
-            typing->setMaximumWidth(820);
-            typing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            l->addWidget(typing, 0, Qt::AlignHCenter);
-        }
+        if (m_sending)
+            l->addWidget(new TypingBubble);
         l->addStretch(1);
+        // Centred by stretches beside it: an aligned column would be laid out at its preferred
+        // width, narrower than the room it has.
+        auto *centred = new QHBoxLayout(content);
+        centred->setContentsMargins(16, 16, 16, 16);
+        centred->setSpacing(0);
+        centred->addStretch(1);
+        centred->addWidget(column, 10000);
+        centred->addStretch(1);
     }
     delete m_conversation->takeWidget();
     m_conversation->setWidget(content);

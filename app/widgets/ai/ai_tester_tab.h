@@ -62,6 +62,8 @@ class AiTesterTab : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxMessage = 1000;
+    // The conversation column's width when there is room for it.
+    static constexpr int kColumnWidth = 820;
     static const QStringList &suggestions();
 
     AiTesterTab(WorkerApi *api, AiHeaderBuilder header, std::function<void()> onOpenKb, QWidget *parent = nullptr);

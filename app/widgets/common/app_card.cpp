@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace tovalia {
 
@@ -101,18 +103,28 @@ SectionHeader::SectionHeader(const QString &title, const QIcon &icon, QWidget *p
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);
-    m_chip = new IconChip(icon, 32, this);
-    m_row->addWidget(m_chip, 0, Qt::AlignVCenter);
+    // The chip stands beside the title's first line, centred on it, whatever the header's height
+    // (a subtitle under the title, a taller trailing view, room given by the card).
+    constexpr int chipSize = 32;
+    const TextStyle titleStyle = textStyle(TextRole::titleMedium);
+    const int firstLine = int(std::ceil(titleStyle.lineHeightPx()));
+    m_chip = new IconChip(icon, chipSize, this);
+    auto *chipColumn = new QVBoxLayout;
+    chipColumn->setContentsMargins(0, std::max(0, (firstLine - chipSize) / 2), 0, 0);
+    chipColumn->addWidget(m_chip);
+    chipColumn->addStretch(1);
+    m_row->addLayout(chipColumn);
     m_row->addSpacing(12);
     auto *column = new QVBoxLayout;
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, std::max(0, (chipSize - firstLine) / 2), 0, 0);
     column->setSpacing(2);
-    m_title = new KitText(title, textStyle(TextRole::titleMedium), this);
+    m_title = new KitText(title, titleStyle, this);
     m_subtitle = new KitText(QString(), textStyle(TextRole::bodySmall), this);
     m_subtitle->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
     m_subtitle->hide();
     column->addWidget(m_title);
     column->addWidget(m_subtitle);
+    column->addStretch(1);
     m_row->addLayout(column, 1);
 }
 

@@ -3,6 +3,7 @@
 #include "fake_ai_service.h"
 #include "fake_cloud_service.h"
 #include "fake_kb_upload.h"
+#include "layout_check.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/ai/ai_kb_dialogs.h"
@@ -18,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -100,8 +102,11 @@ class TestAiKbTab : public QObject, SignedInFixture {
     {
         auto *tab = new AiKbTab(kb.get(), settings.get(), header, ws.get(), {}, [this] { ++testerOpened; },
                                 window.get());
+        // The tab fills a window of the user's size, as the AI page holds it.
         window->resize(width, 800);
-        tab->resize(width, 800);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(tab);
         tab->show();
         return tab;
     }
@@ -305,6 +310,7 @@ private Q_SLOTS:
         QCOMPARE(tab->layoutNow().compact, compact);
         if (side)
             QCOMPARE(tab->findChild<QWidget *>("kbSideColumn")->width(), side);
+        QVERIFY(checkLayout(window.get(), QString("ai-kb-%1").arg(width)));
     }
 
     void sampleKnowledgeBase()

@@ -2,15 +2,19 @@
 #include "core/workspace_controller.h"
 #include "fake_ai_service.h"
 #include "fake_cloud_service.h"
+#include "layout_check.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/ai/ai_misses_tab.h"
 #include "models/ai/ai_stores.h"
 #include "widgets/common/sub_nav.h"
+#include "theme/app_theme.h"
+#include "theme/theme_manager.h"
 #include "widgets/common/toast_host.h"
 #include "workspace_json.h"
 
 #include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QtTest>
 
@@ -29,11 +33,14 @@ class TestAiMissesTab : public QObject, SignedInFixture {
     std::unique_ptr<QWidget> window;
     int kbOpened = 0;
 
+    // The tab filling a window of `width`, as the AI page holds it.
     AiMissesTab *makeTab(int width)
     {
         window->resize(width, 800);
         auto *tab = new AiMissesTab(store.get(), kb.get(), {}, [this] { ++kbOpened; }, {}, &clock, window.get());
-        tab->resize(width, 800);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(tab);
         tab->show();
         return tab;
     }
@@ -111,6 +118,49 @@ private Q_SLOTS:
         QCOMPARE(actions, list == 0);
     }
 
+    // In either theme the rules of the split layout are drawn in the theme's divider colour, and
+    // the question's two actions stand apart.
+    void splitLayoutLooks_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void splitLayoutLooks()
+    {
+        QFETCH(bool, dark);
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        ThemeManager theme(options);
+        theme.setDark(dark, false);
+        addOpen({3, 1});
+        AiMissesTab *tab = makeTab(1200);
+        QTRY_VERIFY(tab->findChild<QWidget *>("missRow-1"));
+        QVERIFY(checkLayout(window.get(), dark ? "ai-misses-1200-dark" : "ai-misses-1200-light"));
+
+        const QImage shot = window->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        for (const char *name : {"missesDivider", "missesHeaderRule"}) {
+            auto *rule = tab->findChild<QWidget *>(name);
+            QVERIFY(rule && rule->isVisible());
+            const QPoint middle = rule->mapTo(window.get(), rule->rect().center());
+            QCOMPARE(shot.pixelColor(middle * ratio).rgb(), currentTokens().border.rgb());
+        }
+
+        QPushButton *ignore = nullptr;
+        QPushButton *add = nullptr;
+        for (QPushButton *b : tab->findChildren<QPushButton *>()) {
+            if (!b->isVisible())
+                continue;
+            if (b->objectName() == "missIgnore")
+                ignore = b;
+            else if (b->objectName() == "missSubmit")
+                add = b;
+        }
+        QVERIFY(ignore && add);
+        QCOMPARE(add->mapTo(window.get(), QPoint()).x() - ignore->mapTo(window.get(), QPoint(ignore->width(), 0)).x(), 8);
+    }
+
     void filterBadgesAndDetail()
     {
         const QList<qint64> ids = addOpen({9, 5, 2, 1, 1, 1, 1});
@@ -182,7 +232,15 @@ private Q_SLOTS:
         ai->addMiss({{"question", "已答"}, {"status", "resolved"}, {"answer", "有"}});
         AiMissesTab *tab = makeTab(1200);
         QTRY_VERIFY(store->list("open"));
-        tab->setStatus(*tab->current(), "ignored");
+        const auto shownButton = [tab](const char *name) -> QPushButton * {
+            for (QPushButton *b : tab->findChildren<QPushButton *>(name))
+                if (b->isVisible())
+                    return b;
+            return nullptr;
+        };
+        QTRY_VERIFY(shownButton("missIgnore"));
+        QTest::mouseClick(shownButton("missIgnore"), Qt::LeftButton);
+        QTRY_COMPARE(cloud->count(QString("PUT /v1/ai/misses/%1").arg(ids[0])), 1);
         QTRY_VERIFY(!tab->isBusy(ids[0]));
         QCOMPARE(dumpJson(cloud->requestsFor(QString("PUT /v1/ai/misses/%1").arg(ids[0])).value(0).json.value_or(Json())),
                  dumpJson(Json{{"status", "ignored"}}));
@@ -191,7 +249,9 @@ private Q_SLOTS:
         tab->select("resolved");
         QTRY_VERIFY(store->list("resolved"));
         const AiMiss resolved = *tab->current();
-        tab->setStatus(resolved, "open");
+        QTRY_VERIFY(shownButton("missReopen"));
+        QTest::mouseClick(shownButton("missReopen"), Qt::LeftButton);
+        QTRY_COMPARE(cloud->count(QString("PUT /v1/ai/misses/%1").arg(resolved.id)), 1);
         QTRY_VERIFY(!tab->isBusy(resolved.id));
         QCOMPARE(dumpJson(cloud->requestsFor(QString("PUT /v1/ai/misses/%1").arg(resolved.id)).value(0).json.value_or(Json())),
                  dumpJson(Json{{"status", "open"}}));
@@ -205,10 +265,10 @@ private Q_SLOTS:
         QTRY_VERIFY(store->list("open"));
         auto *row = tab->findChild<AiHoverRow *>("missRow-1");
         QVERIFY(row);
-        row->activate();
-        auto *dialog = window->findChild<ResolveDialog *>();
-        QVERIFY(dialog);
-        QVERIFY(dialog->isVisible());
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, row->height() / 2));
+        ResolveDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window->findChild<ResolveDialog *>()) && dialog->isVisible());
+        QVERIFY(checkLayout(dialog, "ai-miss-resolve-800"));
         cloud->clearRequests();
         dialog->findChild<QPushButton *>("resolveCancel")->click();
         QTRY_VERIFY(!window->findChild<ResolveDialog *>());

@@ -6,6 +6,7 @@
 #include "models/ai/ai_models.h"
 #include "screenshot_check.h"
 #include "theme/theme_manager.h"
+#include "layout_check.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/ai/ai_prompt_tab.h"
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tovalia;
@@ -63,8 +65,14 @@ class TestAiPromptTab : public QObject, SignedInFixture {
 
     AiPromptTab *makeTab(const QString &key = "https://ws-1.example")
     {
+        // The tab fills the window, as the AI page holds it; a second tab takes the first's place.
         auto *tab = new AiPromptTab(store.get(), key, {}, [this] { ++testerOpened; }, {}, window.get());
-        tab->resize(1100, 700);
+        auto *layout = static_cast<QVBoxLayout *>(window->layout());
+        if (!layout) {
+            layout = new QVBoxLayout(window.get());
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        layout->addWidget(tab);
         tab->show();
         return tab;
     }
@@ -272,13 +280,13 @@ private Q_SLOTS:
         QFETCH(bool, over);
         window->resize(width, 760);
         AiPromptTab *tab = makeTab();
-        tab->resize(width, 760);
         QTRY_VERIFY(tab->isLoaded());
         if (over)
             tab->editor()->setPlainText(QString(9000, QChar(0x5b57)));
         QCoreApplication::processEvents();
         QCOMPARE(tab->editorBorder(), over ? std::optional<QColor>(currentScheme().error) : std::nullopt);
         QCOMPARE(tab->saveButton()->isEnabled(), false);
+        QVERIFY(checkLayout(window.get(), QString("ai-prompt-%1%2").arg(width).arg(over ? "-over" : "")));
         // The title's icon and the meter only in a window of 600 or more.
         QCOMPARE(!tab->findChild<QWidget *>("promptMeter")->isHidden(), width >= 600);
         const QImage shot = tab->grab().toImage();

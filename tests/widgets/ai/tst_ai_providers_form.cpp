@@ -3,11 +3,13 @@
 #include "fake_ai_service.h"
 #include "fake_cloud_service.h"
 #include "fake_settings_service.h"
+#include "layout_check.h"
 #include "shown_text.h"
 #include "test_util.h"
 #include "widgets/ai/ai_external_limits.h"
 #include "widgets/ai/ai_model_chain.h"
 #include "widgets/ai/ai_model_test.h"
+#include "widgets/ai/ai_page_parts.h"
 #include "widgets/ai/ai_provider_picker.h"
 #include "widgets/ai/ai_settings_form.h"
 #include "widgets/ai/ai_settings_tab.h"
@@ -22,6 +24,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -195,6 +199,59 @@ private Q_SLOTS:
         QCOMPARE(list->placeholderText(), "找不到「zz」，可以直接在下方輸入模型 ID。");
         tab->form()->selectProvider("gemini");
         QCOMPARE(list->search(), ""); // emptied with the key input
+    }
+
+    // A model chosen with the mouse down the page leaves the page where it was, and each row's
+    // radio mark sits on the middle of its label.
+    void choosingAModelKeepsThePageWhereItIs()
+    {
+        settings->document["ai"]["model"] = "openai:gpt-4.1-mini";
+        giveProviderKey(*ai, "openai", "abcd", 12);
+        signIn();
+        auto tab = openForm();
+        AiExtModelList *list = tab->form()->extModelList();
+        QTRY_COMPARE(list->body(), AiExtListBody::rows);
+        // The usage row, read again, comes after the list in the order of the focus.
+        await(tab->loadUsage());
+        tab->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(tab.get()));
+        QScrollArea *page = nullptr;
+        for (QWidget *w = list->parentWidget(); w && !page; w = w->parentWidget())
+            page = qobject_cast<QScrollArea *>(w);
+        QVERIFY(page);
+        // The page scrolled down to the list, as a user does to reach it.
+        QScrollBar *bar = page->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(list->mapTo(page->widget(), QPoint()).y() - 40);
+        QVERIFY(bar->value() > 0);
+        QVERIFY(checkLayout(tab.get(), "ai-ext-model-list"));
+
+        const auto rows = [list] {
+            QList<AiHoverRow *> out;
+            for (AiHoverRow *r : list->findChildren<AiHoverRow *>())
+                if (r->isVisible())
+                    out << r;
+            std::sort(out.begin(), out.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+            return out;
+        };
+        for (AiHoverRow *row : rows()) {
+            auto *radio = row->findChild<QWidget *>("aiExtModelRadio");
+            auto *label = row->findChild<KitText *>("aiExtModelLabel");
+            QVERIFY(radio && label);
+            const int radioMiddle = radio->mapTo(row, radio->rect().center()).y();
+            const int labelMiddle = label->mapTo(row, label->rect().center()).y();
+            QVERIFY2(std::abs(radioMiddle - labelMiddle) <= 1,
+                     qPrintable(QString("%1: radio at %2, label at %3").arg(label->text()).arg(radioMiddle).arg(labelMiddle)));
+        }
+
+        const int before = bar->value();
+        AiHoverRow *second = rows().at(1);
+        QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(second->width() / 2, second->height() / 2));
+        QTRY_COMPARE(tab->form()->draft().model, "gpt-model-1");
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), before);
+        QVERIFY(rows().at(1)->isSelected());
+        QVERIFY(rows().at(1)->hasFocus());
     }
 
     void modelListStates()

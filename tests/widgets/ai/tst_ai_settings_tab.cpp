@@ -1,13 +1,17 @@
 #include "fake_ai_service.h"
 #include "fake_cloud_service.h"
 #include "fake_settings_service.h"
+#include "layout_check.h"
 #include "test_util.h"
 #include "widgets/ai/ai_model_choice.h"
 #include "widgets/ai/ai_settings_cards.h"
 #include "widgets/ai/ai_settings_form.h"
 #include "widgets/ai/ai_settings_tab.h"
 #include "models/ai/ai_stores.h"
+#include "widgets/common/app_card.h"
 #include "widgets/common/app_dialog.h"
+#include "widgets/common/icon_chip.h"
+#include "widgets/common/kit_text.h"
 #include "widgets/common/toast_host.h"
 #include "workspace_fixture.h"
 
@@ -128,6 +132,32 @@ private Q_SLOTS:
         await(tab->loadUsage());
         QCOMPARE(tab->usageRowOrder(), (QStringList{"aiUsageCard", "aiUsageHistoryCard"}));
         QCOMPARE(tab->usageFailure(), "更新失敗：維護中");
+    }
+
+    // Every card header of the tab, the outside-model card's with its subtitle under the title and
+    // the usage card's with its refresh button among them, has its icon beside the title's first
+    // line.
+    void headerIconsStandBesideTheTitle()
+    {
+        settings->document["ai"]["model"] = "openai:gpt-4.1-mini";
+        signIn();
+        ai->external = *parseJson(R"({"provider":"openai","model":"gpt-4.1-mini","today":{"calls":2}})");
+        auto tab = openForm();
+        QTRY_VERIFY(!tab->usageRowOrder().isEmpty());
+        QVERIFY(checkLayout(tab.get(), "ai-settings-headers"));
+        const QList<SectionHeader *> headers = tab->findChildren<SectionHeader *>();
+        QVERIFY(headers.size() >= 3);
+        for (SectionHeader *header : headers) {
+            if (!header->isVisible())
+                continue;
+            const auto *title = header->findChild<KitText *>(QString(), Qt::FindDirectChildrenOnly);
+            const qreal firstLine = textStyle(TextRole::titleMedium).lineHeightPx();
+            const QRect chip = header->chip()->geometry();
+            const qreal titleMiddle = title->geometry().top() + title->contentsMargins().top() + firstLine / 2;
+            QVERIFY2(std::abs(chip.center().y() + 0.5 - titleMiddle) <= 1.5,
+                     qPrintable(QString("%1: icon at %2, title's first line at %3")
+                                    .arg(title->text()).arg(chip.center().y()).arg(titleMiddle)));
+        }
     }
 
     void wideFrom980()

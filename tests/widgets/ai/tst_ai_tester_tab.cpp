@@ -2,13 +2,17 @@
 #include "core/workspace_controller.h"
 #include "fake_ai_tester.h"
 #include "fake_cloud_service.h"
+#include "layout_check.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
+#include "widgets/ai/ai_tester_bubbles.h"
 #include "widgets/ai/ai_tester_tab.h"
 #include "widgets/common/toast_host.h"
 #include "workspace_json.h"
 
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QtTest>
 
@@ -57,10 +61,13 @@ private Q_SLOTS:
         ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
         await(ws->load());
         api = std::make_unique<WorkerApi>(ws.get(), &nam);
+        // The tab fills a window of the user's size, as the AI page holds it.
         window = std::make_unique<QWidget>();
         window->resize(1100, 800);
         tab = new AiTesterTab(api.get(), {}, {}, window.get());
-        tab->resize(1100, 800);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(tab);
         window->show();
         cloud->clearRequests();
     }
@@ -232,6 +239,44 @@ private Q_SLOTS:
         QVERIFY(tab->entries().last().error->startsWith("發生錯誤："));
     }
 
+    // The conversation is a centred column of 820 px, or the whole width of a narrower window's
+    // chat; the customer's bubble keeps to its right edge, the AI's reply to its left.
+    void conversationColumn_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1600") << 1600;
+        QTest::newRow("900") << 900;
+    }
+    void conversationColumn()
+    {
+        QFETCH(int, width);
+        window->resize(width, 800);
+        tab->input()->setPlainText("你們幾點開門？");
+        QTest::mouseClick(tab->sendButton(), Qt::LeftButton);
+        QTRY_VERIFY(!tab->isSending());
+        QCOMPARE(tab->entries().size(), 2);
+        QVERIFY(checkLayout(window.get(), QString("ai-tester-%1").arg(width)));
+
+        auto *column = tab->findChild<QWidget *>("testerColumn");
+        QVERIFY(column);
+        auto *viewport = column->parentWidget()->parentWidget();
+        QVERIFY(qobject_cast<QScrollArea *>(viewport->parentWidget()));
+        const int room = viewport->width() - 32;
+        QCOMPARE(column->width(), std::min(AiTesterTab::kColumnWidth, room));
+        const int left = column->mapTo(viewport, QPoint()).x();
+        const int right = viewport->width() - left - column->width();
+        QVERIFY2(std::abs(left - right) <= 1, qPrintable(QString("%1 left, %2 right").arg(left).arg(right)));
+
+        auto *user = column->findChild<UserBubble *>();
+        auto *reply = column->findChild<ReplyBubble *>();
+        QVERIFY(user && reply);
+        auto *userBox = user->findChild<AiBubbleBox *>();
+        QCOMPARE(userBox->mapTo(column, QPoint(userBox->width(), 0)).x(), column->width());
+        QVERIFY(userBox->mapTo(column, QPoint()).x() > column->width() / 2);
+        auto *avatar = reply->findChild<AiAvatar *>();
+        QCOMPARE(avatar->mapTo(column, QPoint()).x(), 0);
+    }
+
     void sideColumnByWidth_data()
     {
         QTest::addColumn<int>("width");
@@ -245,7 +290,8 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         QFETCH(int, side);
-        tab->resize(width, 800);
+        window->resize(width, 800);
+        QTRY_COMPARE(tab->width(), width);
         QCOMPARE(tab->sideColumnWidth(), side);
     }
 };
