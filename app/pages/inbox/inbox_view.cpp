@@ -201,20 +201,24 @@ InboxView::InboxView(WorkspaceController *ws, WorkerApi *api, QWidget *parent)
 
     // Keys of the section (⌘ and Ctrl alike). Search and the next or previous conversation work
     // in the whole window while the section shows (the focus may still be on the sidebar that
-    // opened it); Esc only within the section, so that it stays with the fields elsewhere.
-    const auto bind = [this](const QKeySequence &keys, auto fn, Qt::ShortcutContext context = Qt::WindowShortcut) {
+    // opened it). Esc is taken only while the customer panel's overlay is shown, and then
+    // wherever the focus is in the window (the button that opened the overlay, the search box):
+    // the overlay lies over the page as a dialog would.
+    const auto bind = [this](const QKeySequence &keys, auto fn) {
         auto *s = new QShortcut(keys, this);
-        s->setContext(context);
+        s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, fn);
+        return s;
     };
     bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { m_pane->focusSearch(); });
     bind(QKeySequence(Qt::META | Qt::Key_F), [this] { m_pane->focusSearch(); });
     bind(QKeySequence(Qt::ALT | Qt::Key_Down), [this] { m_state->selectRelative(1); });
     bind(QKeySequence(Qt::ALT | Qt::Key_Up), [this] { m_state->selectRelative(-1); });
-    bind(QKeySequence(Qt::Key_Escape), [this] {
+    m_closeOverlay = bind(QKeySequence(Qt::Key_Escape), [this] {
         if (overlayShown())
             m_state->setPanelOpen(false);
-    }, Qt::WidgetWithChildrenShortcut);
+    });
+    m_closeOverlay->setEnabled(false);
 
     connect(m_state, &InboxListState::changed, this, &InboxView::refresh);
     connect(m_state, &InboxListState::selectionChanged, this, &InboxView::onSelectionChanged);
@@ -550,6 +554,7 @@ bool InboxView::eventFilter(QObject *watched, QEvent *event)
 
 void InboxView::placePanes()
 {
+    m_closeOverlay->setEnabled(overlayShown());
     const int w = m_panes->width();
     const int h = m_panes->height();
     const InboxLayout layout = inboxLayoutFor(w);

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <optional>
 
+class QShortcut;
 class QVariantAnimation;
 class QStackedLayout;
 
@@ -117,6 +118,7 @@ private:
     QWidget *m_scrim = nullptr;
     QWidget *m_panelShadow = nullptr;
     QVariantAnimation *m_slideAnimation = nullptr;
+    QShortcut *m_closeOverlay = nullptr; // Esc, enabled while the overlay is shown
     qreal m_slide = 0;
     InboxLayout m_layout = InboxLayout::three;
     bool m_handOverPending = false;

@@ -18,6 +18,7 @@
 #include "widgets/common/kit_text.h"
 #include "widgets/common/picture_cache.h"
 #include "widgets/common/status_pill.h"
+#include "widgets/common/toolbar_search.h"
 #include "widgets/inbox/inbox_conversation_tile.h"
 #include "widgets/customer/customer_detail_parts.h"
 #include "widgets/inbox/inbox_customer_panel.h"
@@ -34,6 +35,7 @@
 #include <QWheelEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -394,6 +396,23 @@ private Q_SLOTS:
         inside->setFocus();
         QVERIFY(v->customerPanel()->isAncestorOf(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!v->overlayShown());
+        // And wherever else the focus is in the window: here the search box, where the user
+        // typed before picking the conversation.
+        v->threadPane()->panelButton()->click();
+        QVERIFY(v->overlayShown());
+        v->pane()->search()->lineEdit()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!v->overlayShown());
+        // Closed, Esc is the search box's own again.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!v->overlayShown());
+        // With no focus at all (the widget that had it went with a rebuilt pane).
+        v->threadPane()->panelButton()->click();
+        QVERIFY(v->overlayShown());
+        QApplication::focusWidget()->clearFocus();
+        QVERIFY(!QApplication::focusWidget());
+        QTest::keyClick(v.get(), Qt::Key_Escape);
         QVERIFY(!v->overlayShown());
         v->threadPane()->panelButton()->click();
         QTest::mouseClick(v->scrim(), Qt::LeftButton);
