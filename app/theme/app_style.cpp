@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -19,6 +20,23 @@ namespace tovalia {
 namespace {
 
 enum class ButtonKind { filled, tonal, outlined, text };
+
+// `icon` at `size` in one colour (its alpha is the mask), the same in every mode.
+QIcon tintedIcon(const QIcon &icon, const QSize &size, qreal dpr, const QColor &color)
+{
+    QPixmap pixmap = icon.pixmap(size, dpr);
+    if (pixmap.isNull())
+        return icon;
+    QPainter p(&pixmap);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRect(QPoint(0, 0), pixmap.size()), color);
+    p.end();
+    QIcon out;
+    out.addPixmap(pixmap, QIcon::Normal);
+    out.addPixmap(pixmap, QIcon::Disabled);
+    out.addPixmap(pixmap, QIcon::Active);
+    return out;
+}
 
 ButtonKind kindOf(const QWidget *w)
 {
@@ -285,6 +303,10 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
         if (!enabled)
             text = withAlpha(s.onSurface, 0.38);
         copy.palette.setColor(QPalette::ButtonText, text);
+        // On a filled or tonal button the icon takes the label's colour: an icon drawn in its own
+        // colour (a surface colour) would all but vanish on the fill.
+        if ((kind == ButtonKind::filled || kind == ButtonKind::tonal) && !btn->icon.isNull())
+            copy.icon = tintedIcon(btn->icon, btn->iconSize, painter->device()->devicePixelRatio(), text);
         copy.state &= ~State_Sunken; // no label shift
         QProxyStyle::drawControl(element, &copy, painter, widget);
         return;

@@ -6,6 +6,7 @@
 #include "models/booking/booking_store.h"
 #include "models/booking/booking_answers.h"
 #include "models/booking/booking_format.h"
+#include "models/booking/booking_readers.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -281,7 +282,7 @@ EstimateLine BookingCreateForm::estimate() const
     const qint64 unitFallback = local ? local->price : servicePrice;
     const qint64 minutes = m_quote ? m_quote->durationMin : local ? local->minutes : (s ? s->durationMin : 0);
     const qint64 unit = m_quote ? m_quote->unitPrice : unitFallback;
-    const qint64 total = m_quote ? m_quote->amount : unitFallback * quantity;
+    const qint64 total = m_quote ? m_quote->amount : bookingjson::saturatingMul(unitFallback, quantity);
     line.minutes = fmtMinutes(minutes);
     line.total = fmtPrice(total);
     if (quantity >= 2)

@@ -202,16 +202,36 @@ QList<BookingColumn> bookingColumns(qreal width, SortCol sortedOn)
 
 QList<qreal> columnWidths(const QList<BookingColumn> &columns, qreal inner)
 {
-    qreal fixed = 0;
-    int weights = 0;
-    for (const BookingColumn &c : columns) {
-        fixed += c.weight ? 0 : c.fixedWidth;
-        weights += c.weight;
+    QList<qreal> out(columns.size(), 0);
+    QList<bool> settled(columns.size(), false);
+    qreal left = inner;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (columns[i].weight)
+            continue;
+        out[i] = std::max<qreal>(columns[i].fixedWidth, columns[i].minWidth);
+        settled[i] = true;
+        left -= out[i];
     }
-    const qreal flexible = std::max<qreal>(0, inner - fixed);
-    QList<qreal> out;
-    for (const BookingColumn &c : columns)
-        out.append(c.weight ? flexible * c.weight / std::max(1, weights) : qreal(c.fixedWidth));
+    // Each round settles the flexible columns whose share falls below their least width; the
+    // rest share again what those leave.
+    for (bool again = true; again;) {
+        again = false;
+        int weights = 0;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            weights += settled[i] ? 0 : columns[i].weight;
+        const qreal flexible = std::max<qreal>(0, left);
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (settled[i])
+                continue;
+            out[i] = flexible * columns[i].weight / std::max(1, weights);
+            if (out[i] < columns[i].minWidth) {
+                out[i] = columns[i].minWidth;
+                settled[i] = true;
+                left -= out[i];
+                again = true;
+            }
+        }
+    }
     return out;
 }
 

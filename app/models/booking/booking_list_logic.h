@@ -109,10 +109,14 @@ struct BookingColumn {
     SortCol col;
     int weight = 0;     // flexible share; 0 for a fixed column
     int fixedWidth = 0; // px for a fixed column
+    qreal minWidth = 0; // the least width its head and values need; a column is never narrower
 };
 // The columns a table `width` wide shows, left to right: phone from 900, source from 760.
 QList<BookingColumn> bookingColumns(qreal width, SortCol sortedOn);
-// Each column's width: the fixed ones as given, the rest of `inner` shared by weight.
+// Each column's width: the fixed ones as given (or their least width when that is more), the rest
+// of `inner` shared by weight, where a flexible column whose share is below its least width takes
+// that width and the others share what is left. When the least widths need more than `inner` the
+// widths add up to more.
 QList<qreal> columnWidths(const QList<BookingColumn> &columns, qreal inner);
 
 // ---- Export -------------------------------------------------------------------------------------

@@ -20,6 +20,14 @@ qint64 saturatingAdd(qint64 a, qint64 b)
     return sum;
 }
 
+qint64 saturatingMul(qint64 a, qint64 b)
+{
+    qint64 product = 0;
+    if (__builtin_mul_overflow(a, b, &product))
+        return (a < 0) != (b < 0) ? LLONG_MIN : LLONG_MAX;
+    return product;
+}
+
 std::optional<qint64> numberPart(const Json &v)
 {
     if (v.is_number_float()) {

@@ -15,6 +15,8 @@ Json orNull(const std::optional<qint64> &v);
 
 // a + b, held at the 64-bit bounds instead of overflowing.
 qint64 saturatingAdd(qint64 a, qint64 b);
+// a × b, held at the 64-bit bounds instead of overflowing.
+qint64 saturatingMul(qint64 a, qint64 b);
 
 // A JSON number truncated toward zero, when it fits a 64-bit integer.
 std::optional<qint64> numberPart(const Json &v);

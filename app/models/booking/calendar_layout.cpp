@@ -91,6 +91,15 @@ CalendarWidths CalendarWidths::fit(int columns, qreal minColumnWidth, qreal avai
     return w;
 }
 
+bool isCompactBlock(qreal blockWidth) { return blockWidth < calendar::kCompactBlockBelow; }
+
+int compactTileLines(qreal blockHeight)
+{
+    // 4 px above the lines and 2 px below them.
+    const int lines = int((blockHeight - 6) / calendar::kCompactLineHeight);
+    return std::clamp(lines, 1, 3);
+}
+
 QRectF placeBooking(const Booking &booking, const PlacedBooking &placed, qreal columnWidth, const CalendarScale &scale)
 {
     const QDateTime start = booking.start();

@@ -33,6 +33,8 @@ inline constexpr qreal kBlockGapBelow = 3;
 inline constexpr qreal kMinBlockHeight = 20;
 inline constexpr int kMinBlockMinutes = 10;
 inline constexpr qreal kHatchSpacing = 9;
+inline constexpr qreal kCompactBlockBelow = 72; // a block narrower than this is a compact tile
+inline constexpr qreal kCompactLineHeight = 15;
 inline constexpr qreal kLabelHideDistance = 12; // hour labels this close to the now marker are left out
 inline constexpr int kNowRefreshMs = 30'000;
 } // namespace calendar
@@ -90,6 +92,13 @@ struct PlacedBooking {
 // each takes the first lane free at its start; a group closes when a booking starts at or after
 // the end of everything in it. Bookings that only touch are in different groups.
 QList<PlacedBooking> layoutLanes(const QList<Booking> &bookings);
+
+// A block too narrow for a name line (bookings side by side in a busy hour) is a compact tile:
+// the service on its first line, the start time and the resource below, each cut to the width,
+// the whole summary on hover.
+bool isCompactBlock(qreal blockWidth);
+// How many of a compact tile's lines its height holds: 1 to 3.
+int compactTileLines(qreal blockHeight);
 
 // The vertical scale of a grid.
 struct CalendarScale {

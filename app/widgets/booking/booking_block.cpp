@@ -1,5 +1,7 @@
 #include "widgets/booking/booking_block.h"
 
+#include "models/booking/calendar_layout.h"
+
 #include "theme/app_theme.h"
 #include "theme/booking_tone.h"
 #include "theme/shadow_painter.h"
@@ -69,9 +71,29 @@ qreal drawWrapped(QPainter &p, const QString &text, const QFont &font, const QPo
     return y;
 }
 
+constexpr qreal kCompactPadLeft = 3;
+constexpr qreal kCompactPadTop = 4;
+constexpr qreal kCompactPadRight = 2;
+
+void paintBorder(QPainter &p, const QRectF &rect, bool muted, const QColor &color)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(p.opacity() * (muted ? 0.7 : 1.0));
+    p.setPen(QPen(color, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), BookingBlock::kRadius - 0.5, BookingBlock::kRadius - 0.5);
+    p.restore();
+}
+
 } // namespace
 
-BookingBlock::BookingBlock(const Booking &booking, qreal height) : m_booking(booking), m_height(height) {}
+BookingBlock::BookingBlock(const Booking &booking, qreal height, qreal width)
+    : m_booking(booking), m_height(height), m_width(width)
+{
+}
+
+bool BookingBlock::compact() const { return m_width >= 0 && isCompactBlock(m_width); }
 
 BookingBlock::Content BookingBlock::contentFor(qreal height)
 {
@@ -111,6 +133,13 @@ int BookingBlock::detailLines() const
 QStringList BookingBlock::textLines() const
 {
     const QDateTime start = m_booking.start();
+    if (compact()) {
+        const QString service = m_booking.serviceLabel();
+        QStringList lines{service.isEmpty() ? name() : service, fmtHm(start)};
+        if (!m_booking.resourceName.isEmpty())
+            lines << m_booking.resourceName;
+        return lines.mid(0, compactTileLines(m_height));
+    }
     switch (content()) {
     case Content::full:
         return {fmtRange(start, m_booking.end()), name()};
@@ -177,6 +206,13 @@ void BookingBlock::paint(QPainter &p, const QRectF &rect, bool hovered, const Ap
         p.fillRect(rect, withAlpha(tone.accent, 0.10));
     p.fillRect(QRectF(rect.left(), rect.top(), kAccentWidth, rect.height()), tone.accent);
 
+    if (compact()) {
+        paintCompact(p, rect, theme);
+        p.restore();
+        paintBorder(p, rect, tone.muted, borderColor(theme));
+        return;
+    }
+
     const bool line = content() == Content::line;
     const QRectF pad = rect.adjusted(kAccentWidth + kPadLeft, line ? kPadTopLine : kPadTop, -kPadRight, -kPadBottom);
     p.setClipRect(pad, Qt::IntersectClip);
@@ -230,14 +266,33 @@ void BookingBlock::paint(QPainter &p, const QRectF &rect, bool hovered, const Ap
     }
     }
     p.restore();
+    paintBorder(p, rect, tone.muted, borderColor(theme));
+}
 
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(p.opacity() * (tone.muted ? 0.7 : 1.0));
-    p.setPen(QPen(borderColor(theme), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
-    p.restore();
+void BookingBlock::paintCompact(QPainter &p, const QRectF &rect, const AppTheme &theme) const
+{
+    const BookingTone tone = BookingTone::of(theme, m_booking.status);
+    const QRectF pad = rect.adjusted(kAccentWidth + kCompactPadLeft, kCompactPadTop, -kCompactPadRight, -2);
+    p.setClipRect(pad, Qt::IntersectClip);
+    const QStringList lines = textLines();
+    const QColor soft = withAlphaFactor(tone.foreground, 0.78);
+    qreal y = pad.top();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QFont font = appFont(textStyle(TextRole::labelMedium).withSize(11).withWeight(i == 0 ? 700 : 500));
+        font.setStrikeOut(i == 0 && tone.muted);
+        const QFontMetricsF fm(font);
+        // Cut with an ellipsis while two letters or more stay before it; narrower than that the
+        // text is simply cut at the edge ("15:0" says more than "1…"; the hover summary holds it
+        // whole).
+        QString shown = fm.elidedText(lines[i], Qt::ElideRight, pad.width());
+        if (shown != lines[i] && shown.size() < 3)
+            shown = lines[i];
+        p.setFont(font);
+        p.setPen(i == 0 ? tone.foreground : soft);
+        p.drawText(QRectF(pad.left(), y, std::max(pad.width(), fm.horizontalAdvance(shown)), calendar::kCompactLineHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        y += calendar::kCompactLineHeight;
+    }
 }
 
 } // namespace tovalia

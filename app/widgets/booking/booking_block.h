@@ -26,7 +26,9 @@ public:
     static constexpr qreal kRadius = 8;
     static constexpr qreal kAccentWidth = 3.5;
 
-    BookingBlock(const Booking &booking, qreal height);
+    // `width`: the block's width when known; a block narrower than calendar::kCompactBlockBelow
+    // is a compact tile.
+    BookingBlock(const Booking &booking, qreal height, qreal width = -1);
 
     static Content contentFor(qreal height);
     // The customer name, "（未填姓名）" when empty; "・3 位" added for two people or more.
@@ -41,7 +43,10 @@ public:
     QString detail() const { return detailOf(m_booking); }
     // The detail text's lines: 2 from 96 px, 1 from 74 px, else none (or none when it is empty).
     int detailLines() const;
-    // The lines shown above the detail, top to bottom ("10:00–11:00", "王小明").
+    // A compact tile: the service, the start and the resource, one short line each.
+    bool compact() const;
+    // The lines shown above the detail, top to bottom ("10:00–11:00", "王小明"); a compact tile's
+    // lines ("拉花課程", "15:00", "小雯") as many as its height holds.
     QStringList textLines() const;
 
     // The tooltip: the name in bold (the only markup; everything else escaped), then the day and
@@ -58,8 +63,11 @@ public:
     void paint(QPainter &painter, const QRectF &rect, bool hovered, const AppTheme &theme) const;
 
 private:
+    void paintCompact(QPainter &p, const QRectF &rect, const AppTheme &theme) const;
+
     Booking m_booking;
     qreal m_height;
+    qreal m_width;
 };
 
 } // namespace tovalia

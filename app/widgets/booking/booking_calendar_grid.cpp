@@ -387,7 +387,7 @@ void CalendarGridBody::paintEvent(QPaintEvent *event)
         if (!block.rect.adjusted(-8, -8, 8, 8).intersects(exposed))
             continue;
         const Booking &b = m_grid->bookingOf(block);
-        BookingBlock(b, block.rect.height()).paint(p, block.rect, sameBlock(block, m_grid->m_hovered), theme);
+        BookingBlock(b, block.rect.height(), block.rect.width()).paint(p, block.rect, sameBlock(block, m_grid->m_hovered), theme);
     }
 
     // The now line over the columns that are today.

@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <cmath>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -223,6 +224,60 @@ QString bookingColumnLabel(SortCol col, SortCol sortedOn)
         return tr("來源");
     }
     return {};
+}
+
+QList<BookingColumn> withLeastWidths(QList<BookingColumn> columns, SortCol sortedOn)
+{
+    const QFontMetricsF head(fontOf(TextRole::labelLarge, 600));
+    const QFontMetricsF body(fontOf(TextRole::bodyMedium));
+    const QFontMetricsF strong(fontOf(TextRole::bodyMedium, 700));
+    const QFontMetricsF small(fontOf(TextRole::bodySmall));
+    const auto widest = [](const QFontMetricsF &fm, const QStringList &texts) {
+        qreal w = 0;
+        for (const QString &t : texts)
+            w = std::max(w, fm.horizontalAdvance(t));
+        return w;
+    };
+    constexpr qreal kMargins = 20;  // the cell's inner margins
+    constexpr qreal kSortMark = 17; // 3 px and the 14 px icon after a head label
+    for (BookingColumn &c : columns) {
+        qreal least = head.horizontalAdvance(bookingColumnLabel(c.col, sortedOn)) + kSortMark + kMargins;
+        switch (c.col) {
+        case SortCol::time:
+            least = std::max(least, widest(strong, {u"00:00–00:00"_s, u"12/31（四）"_s}) + kMargins);
+            least = std::max(least, small.horizontalAdvance(u"10 小時 30 分"_s) + kMargins);
+            break;
+        case SortCol::phone:
+            least = std::max(least, body.horizontalAdvance(u"0000-000-000"_s) + kMargins);
+            break;
+        case SortCol::quantity:
+            least = std::max(least, strong.horizontalAdvance(u"999"_s) + kMargins);
+            break;
+        case SortCol::status: {
+            // The widest chip of the vocabulary, measured once.
+            static const qreal chip = [] {
+                qreal w = 0;
+                for (const char *status : {"held", "pending", "confirmed", "checked_in", "completed", "cancelled",
+                                           "rejected", "expired", "no_show"})
+                    w = std::max<qreal>(w, BookingStatusChip(QString::fromLatin1(status), false).sizeHint().width());
+                return w;
+            }();
+            least = std::max(least, chip + kMargins);
+            break;
+        }
+        case SortCol::source:
+            least = std::max(least, 20 + widest(small, {bookingSourceLabel(u"admin"_s), bookingSourceLabel(u"line"_s),
+                                                        bookingSourceLabel(u"web"_s)}) +
+                                        kMargins);
+            break;
+        case SortCol::customer:
+        case SortCol::service:
+        case SortCol::resource:
+            break;
+        }
+        c.minWidth = std::ceil(least) + 1;
+    }
+    return columns;
 }
 
 // ---- BookingListModel
@@ -601,16 +656,17 @@ BookingListHead::BookingListHead(QWidget *parent) : QWidget(parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-void BookingListHead::setColumns(const QList<BookingColumn> &columns, const BookingSort &sort)
+void BookingListHead::setColumns(const QList<BookingColumn> &columns, const BookingSort &sort, qreal rowWidth)
 {
     m_columns = columns;
     m_sort = sort;
+    m_rowWidth = rowWidth;
     update();
 }
 
 QRectF BookingListHead::cellRect(SortCol col) const
 {
-    const QList<qreal> widths = columnWidths(m_columns, width() - 20);
+    const QList<qreal> widths = columnWidths(m_columns, rowWidth() - 20);
     qreal x = 10;
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i].col == col)
@@ -730,6 +786,7 @@ BookingListTable::BookingListTable(BookingStore *data, const Clock *clock, Booki
     m_delegate = new BookingRowDelegate(data, clock, false, this);
     m_view = bodyView(m_model, m_delegate, m_body);
     m_view->setContentsMargins(0, 0, 0, 8);
+    m_view->viewport()->installEventFilter(this);
     connectOpen(m_view, m_model, m_actions);
     m_body->addWidget(m_view);
     m_bodyState = new QWidget;
@@ -759,10 +816,19 @@ void BookingListTable::resizeEvent(QResizeEvent *event)
     applyColumns();
 }
 
+bool BookingListTable::eventFilter(QObject *watched, QEvent *event)
+{
+    // The body's scroll bar comes and goes with the rows: the head follows the rows' width.
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        applyColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
 void BookingListTable::applyColumns()
 {
-    const QList<BookingColumn> columns = bookingColumns(width(), m_state.sort.column);
-    m_head->setColumns(columns, m_state.sort);
+    const QList<BookingColumn> columns = withLeastWidths(bookingColumns(width(), m_state.sort.column), m_state.sort.column);
+    const bool rows = m_body->currentWidget() == m_view && m_view->isVisibleTo(this);
+    m_head->setColumns(columns, m_state.sort, rows ? m_view->viewport()->width() : -1);
     m_delegate->setColumns(columns, m_state.sort.column);
     m_view->viewport()->update();
 }
@@ -810,6 +876,7 @@ void BookingListTable::setState(const BookingListViewState &state)
         retire(m_stateView);
         m_stateView = nullptr;
         m_body->setCurrentWidget(m_view);
+        applyColumns();
     } else {
         if (rebuild)
             showStateView(emptyView(m_data, state, m_actions), true);

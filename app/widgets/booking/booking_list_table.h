@@ -126,7 +126,9 @@ public:
 
     explicit BookingListHead(QWidget *parent = nullptr);
 
-    void setColumns(const QList<BookingColumn> &columns, const BookingSort &sort);
+    // `rowWidth`: the width of the body's rows (the head leaves the body's scroll bar free, so
+    // that every head cell stands over its column); the head's own width when not given.
+    void setColumns(const QList<BookingColumn> &columns, const BookingSort &sort, qreal rowWidth = -1);
     const QList<BookingColumn> &columns() const { return m_columns; }
     // The column under x, or none.
     std::optional<SortCol> columnAt(qreal x) const;
@@ -143,9 +145,17 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    qreal rowWidth() const { return m_rowWidth >= 0 ? m_rowWidth : width(); }
+
     QList<BookingColumn> m_columns;
     BookingSort m_sort;
+    qreal m_rowWidth = -1;
 };
+
+// The columns with the least widths their heads and values need in the console's fonts: every
+// head whole with its sort mark, and the times, phones, counts, status chips and sources whole;
+// only the free texts (names, services, resources) give way with an ellipsis.
+QList<BookingColumn> withLeastWidths(QList<BookingColumn> columns, SortCol sortedOn);
 
 // The wide view: a card holding the loading view, the error view, or the head, the body and the
 // footer.
@@ -170,6 +180,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyColumns();

@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +38,23 @@ constexpr qreal kCountGap = 6;
 
 QFont chipFont(bool selected) { return appFont(textStyle(TextRole::labelLarge).withWeight(selected ? 600 : 500)); }
 QFont countFont() { return appFont(textStyle(TextRole::labelMedium).withWeight(600)); }
+
+// An icon button that opens its menu at once, drawn without the style's small menu arrow in its
+// corner: its own icon already says that it unfolds.
+class MenuIconButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter p(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        p.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
 
 } // namespace
 
@@ -160,6 +179,9 @@ void StatusChipRow::setState(const QList<Booking> &loaded, const QSet<QString> &
             auto *chip = new StatusFilterChip(status, label, m_strip);
             connect(chip, &StatusFilterChip::clicked, this, [this, status] { Q_EMIT tapped(status); });
             row->addWidget(chip);
+            // The row may already be on screen: a child added to a shown widget stays hidden
+            // until it is shown itself.
+            chip->setVisible(true);
             m_chips.append(chip);
         };
         add(QString(), tr("全部"));
@@ -230,7 +252,14 @@ BookingRangeControl::BookingRangeControl(QWidget *parent) : QWidget(parent)
     divider->setObjectName(u"divider"_s);
     row->addWidget(divider);
 
-    m_quick = iconButton(lineIcon(Icon::unfold), tr("快速區間"), 18, this);
+    m_quick = new MenuIconButton(this);
+    m_quick->setIcon(lineIcon(Icon::unfold));
+    m_quick->setIconSize(QSize(18, 18));
+    m_quick->setAutoRaise(true);
+    m_quick->setToolTip(plainToolTip(tr("快速區間")));
+    m_quick->setAccessibleName(tr("快速區間"));
+    m_quick->setCursor(Qt::PointingHandCursor);
+    m_quick->setFocusPolicy(Qt::StrongFocus);
     auto *menu = new QMenu(m_quick);
     for (const QuickRange which : kQuickRanges) {
         QAction *action = menu->addAction(quickLabel(which));

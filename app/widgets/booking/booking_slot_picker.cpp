@@ -33,15 +33,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("BookingSlotPicker", text); }
 
 // A choice chip: an outlined pill, filled when selected, with an optional coloured dot or icon
 // before the label and a small text after it.
 class ChoiceChip final : public QAbstractButton {
 public:
-    ChoiceChip(const QString &label, bool selected, QWidget *parent = nullptr) : QAbstractButton(parent)
+    ChoiceChip(const QString &label, bool selected, QWidget *parent = nullptr) : QAbstractButton(parent), m_label(label)
     {
-        setText(label);
+        // Names come from outside: an "&" in one marks no shortcut letter; the chip paints the
+        // label as it is.
+        setText(plainActionText(label));
         setAccessibleName(label);
         setCheckable(true);
         setChecked(selected);
@@ -61,7 +62,7 @@ public:
 
     QSize sizeHint() const override
     {
-        int w = 12 + QFontMetrics(font()).horizontalAdvance(text()) + 12;
+        int w = 12 + QFontMetrics(font()).horizontalAdvance(m_label) + 12;
         if (m_dot.isValid() || !m_icon.isNull())
             w += (m_dot.isValid() ? 10 : 16) + 6;
         if (!m_tail.isEmpty())
@@ -100,8 +101,8 @@ protected:
         }
         p.setFont(font());
         p.setPen(ink);
-        const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
-        p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        const int textWidth = QFontMetrics(font()).horizontalAdvance(m_label);
+        p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
         x += textWidth;
         if (!m_tail.isEmpty()) {
             p.setFont(tailFont());
@@ -118,6 +119,7 @@ private:
         return f;
     }
 
+    QString m_label;
     QColor m_dot;
     QIcon m_icon;
     QString m_tail;

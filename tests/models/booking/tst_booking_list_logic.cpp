@@ -9,6 +9,8 @@
 #include <climits>
 
 using namespace tovalia;
+
+Q_DECLARE_METATYPE(QList<tovalia::BookingColumn>)
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -227,6 +229,37 @@ private Q_SLOTS:
         for (qreal w : widths)
             sum += w;
         QCOMPARE(sum, width - 20);
+    }
+
+    // Least widths: a fixed column grows to its least width, a flexible one whose share is too
+    // small takes its least width and the others share the rest; too little room adds up to more.
+    void columnWidthsHonourLeastWidths_data()
+    {
+        using Cols = QList<BookingColumn>;
+        using Widths = QList<qreal>;
+        QTest::addColumn<Cols>("columns");
+        QTest::addColumn<qreal>("inner");
+        QTest::addColumn<Widths>("widths");
+        QTest::newRow("no least widths") << Cols{{SortCol::time, 1, 0}, {SortCol::customer, 3, 0}, {SortCol::quantity, 0, 64}}
+                                         << 464.0 << Widths{100, 300, 64};
+        QTest::newRow("fixed grows") << Cols{{SortCol::time, 1, 0}, {SortCol::quantity, 0, 64, 70}} << 400.0
+                                     << Widths{330, 70};
+        QTest::newRow("flexible takes its least") << Cols{{SortCol::time, 1, 0, 150}, {SortCol::customer, 3, 0}}
+                                                  << 400.0 << Widths{150, 250};
+        // The customer's first share (100) is enough; after the time column took 120 it is not.
+        QTest::newRow("a second round") << Cols{{SortCol::time, 1, 0, 120}, {SortCol::customer, 2, 0, 100},
+                                                {SortCol::service, 7, 0}}
+                                        << 500.0 << Widths{120, 100, 280};
+        QTest::newRow("too little room") << Cols{{SortCol::time, 1, 0, 120}, {SortCol::status, 0, 116, 130}} << 200.0
+                                         << Widths{120, 130};
+    }
+
+    void columnWidthsHonourLeastWidths()
+    {
+        QFETCH(QList<BookingColumn>, columns);
+        QFETCH(qreal, inner);
+        QFETCH(QList<qreal>, widths);
+        QCOMPARE(columnWidths(columns, inner), widths);
     }
 
     // The file starts with exactly one mark and the clipboard gets none, however many the text

@@ -143,6 +143,34 @@ private Q_SLOTS:
         QCOMPARE(placeBooking(at(from, to), placed, 120, CalendarScale{540, 1260, hourPx}), rect);
     }
 
+    // Bookings side by side in a week column turn into compact tiles once a lane is too narrow
+    // for a name line; the tile's height decides how many of its three lines show.
+    void compactTiles_data()
+    {
+        QTest::addColumn<int>("laneCount");
+        QTest::addColumn<qreal>("columnWidth");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<int>("lines");
+        // A week at 1100 px has columns about 107 px wide, at 1600 px about 175.
+        QTest::newRow("alone in a week column") << 1 << 107.0 << u"11:00"_s << false << 3;
+        QTest::newRow("two lanes at 1100") << 2 << 107.0 << u"11:00"_s << true << 3;
+        QTest::newRow("two lanes at 1600") << 2 << 175.0 << u"11:00"_s << false << 3;
+        QTest::newRow("three lanes at 1600") << 3 << 175.0 << u"11:00"_s << true << 3;
+        QTest::newRow("half an hour") << 2 << 107.0 << u"10:30"_s << true << 1;
+        QTest::newRow("45 minutes") << 2 << 107.0 << u"10:45"_s << true << 2;
+    }
+    void compactTiles()
+    {
+        QFETCH(int, laneCount);
+        QFETCH(qreal, columnWidth);
+        QFETCH(QString, to);
+        const QRectF r = placeBooking(at(u"10:00"_s, to), PlacedBooking{0, 0, laneCount}, columnWidth,
+                                      CalendarScale{540, 1260, 64});
+        QTEST(isCompactBlock(r.width()), "compact");
+        QTEST(compactTileLines(r.height()), "lines");
+    }
+
     void shading_data()
     {
         QTest::addColumn<Ranges>("open");

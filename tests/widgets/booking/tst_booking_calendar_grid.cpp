@@ -10,6 +10,7 @@
 #include "widgets/booking/booking_calendar_grid.h"
 
 #include <QScrollBar>
+#include <QPainter>
 #include <QtTest>
 #include <memory>
 
@@ -360,6 +361,49 @@ private Q_SLOTS:
         QTEST(int(block.content()), "content");
         QTEST(block.textLines(), "lines");
         QTEST(block.detailLines(), "detailLines");
+    }
+
+    // A block in a crowded lane shows the service, the start and the resource, as many lines as
+    // it is high, instead of a name cut down to an ellipsis.
+    void compactBlock_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("resource");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("an hour") << u"11:00"_s << true << QStringList{u"剪髮"_s, u"10:00"_s, u"小美"_s};
+        QTest::newRow("no resource") << u"11:00"_s << false << QStringList{u"剪髮"_s, u"10:00"_s};
+        QTest::newRow("45 minutes") << u"10:45"_s << true << QStringList{u"剪髮"_s, u"10:00"_s};
+        QTest::newRow("half an hour") << u"10:30"_s << true << QStringList{u"剪髮"_s};
+    }
+    void compactBlock()
+    {
+        QFETCH(QString, to);
+        QFETCH(bool, resource);
+        Booking b = booking(1, 2, u"10:00"_s, to, u"王小明"_s);
+        if (!resource)
+            b.resourceName.clear();
+        const QRectF r = placeBooking(b, PlacedBooking{0, 1, 2}, 107, CalendarScale{540, 1260, 64});
+        const BookingBlock block(b, r.height(), r.width());
+        QVERIFY(block.compact());
+        QTEST(block.textLines(), "lines");
+        QVERIFY(block.summaryHtml().contains(u"王小明"_s)); // the name is in the hover summary
+        QVERIFY(!BookingBlock(b, r.height(), 112).compact());
+        QVERIFY(!BookingBlock(b, r.height()).compact());
+
+        // Drawn, its first line is the service, not an ellipsis: the tile holds ink in its first
+        // line's band well past the accent bar.
+        QImage image(QSize(int(r.width()) + 2, int(r.height()) + 2), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            block.paint(p, QRectF(QPointF(1, 1), r.size()), false, AppTheme::light());
+        }
+        const QColor fill = image.pixelColor(int(r.width()) - 4, int(r.height()) - 3);
+        int ink = 0;
+        for (int y = 6; y < 18; ++y)
+            for (int x = 12; x < int(r.width()) - 4; ++x)
+                ink += image.pixelColor(x, y) != fill ? 1 : 0;
+        QVERIFY2(ink > 40, qPrintable(QString::number(ink)));
     }
 
     void blockLooks()

@@ -314,6 +314,22 @@ private Q_SLOTS:
         dialog->reject();
     }
 
+    // Without a quote the estimate multiplies the unit price by the people; a price near the top
+    // of the range holds at the largest amount instead of wrapping round to a negative one.
+    void estimateHoldsAtTheLargestAmount()
+    {
+        addService({{"name", "包場"}, {"duration_min", 60}, {"price", 5'000'000'000'000'000'000LL}, {"max_quantity", 4}});
+        CreateBookingDialog *dialog = open();
+        BookingCreateForm *form = dialog->form();
+        QTRY_VERIFY(form->service());
+        form->takeSelection(SlotSelection{day(2025, 3, 14), u"15:30"_s, std::nullopt, 2});
+        QVERIFY(form->selection());
+        QVERIFY(!form->quote()); // no quote yet: the estimate is the local one
+        QCOMPARE(form->estimate().total, fmtPrice(std::numeric_limits<qint64>::max()));
+        QCOMPARE(form->estimate().tail, u"（NT$5,000,000,000,000,000,000 × 2 位）"_s);
+        dialog->reject();
+    }
+
     void phoneAndNameInputs_data()
     {
         QTest::addColumn<QString>("phone");

@@ -2,6 +2,8 @@
 // generations, the range, filters and sort, the stale banner, the table and phone views, and the
 // export into a temporary Downloads folder.
 #include "booking_view_fixture.h"
+#include "layout_check.h"
+#include "theme/app_theme.h"
 #include "core/task_util.h"
 #include "recording_url_opener.h"
 #include "shown_text.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
@@ -305,6 +308,52 @@ private Q_SLOTS:
         QCOMPARE(bookingColumnLabel(SortCol::time, tab->sort().column), u"日期與時間"_s);
         // Painting every row (and the stamps it uses) holds up.
         tab->table()->view()->viewport()->repaint();
+    }
+
+    // On the windows a desk has, every head shows its whole label beside its sort mark and stands
+    // over its column (the body's scroll bar is left free), the values that are not free text
+    // (counts, sources) are whole, and the status chips shown after the load are on screen.
+    void tableShowsHeadsAndValuesWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1100") << 1100;
+        QTest::newRow("1600") << 1600;
+    }
+    void tableShowsHeadsAndValuesWhole()
+    {
+        QFETCH(int, width);
+        signIn(u"owner"_s);
+        for (int i = 0; i < 16; ++i) {
+            Json b = bookingJson(taipeiSecs(2025, 3, 13, 9 + i % 8), u"客人"_s + QString::number(i), 1 + i % 3);
+            b["source"] = i % 2 ? "web" : "line";
+            fake->addBooking(b);
+        }
+        window->resize(width, 700);
+        BookingListTab *tab = openTab(width);
+        BookingListTable *table = tab->table();
+        QCOMPARE(table->look(), BookingListTable::Look::rows);
+        QListView *view = table->view();
+        QVERIFY(view->verticalScrollBar()->isVisible()); // more rows than fit: the bar takes room
+
+        BookingListHead *head = table->head();
+        const QFontMetricsF headFont(appFont(textStyle(TextRole::labelLarge).withWeight(600)));
+        for (const SortCol col : table->columns()) {
+            const QString label = bookingColumnLabel(col, tab->sort().column);
+            const QRectF cell = head->cellRect(col);
+            QVERIFY2(cell.width() - 20 >= headFont.horizontalAdvance(label) + 17,
+                     qPrintable(label + u" in "_s + QString::number(cell.width())));
+        }
+        // The last head cell ends where the rows end, not over the scroll bar.
+        const SortCol last = table->columns().constLast();
+        QCOMPARE(qRound(head->cellRect(last).right() + 10), view->viewport()->width());
+
+        const QFontMetricsF small(appFont(textStyle(TextRole::bodySmall)));
+        QVERIFY(head->cellRect(SortCol::source).width() - 20 - 20 >= small.horizontalAdvance(bookingSourceLabel(u"web"_s)));
+
+        QVERIFY(tab->chips()->chip(u"confirmed"_s));
+        QVERIFY(tab->chips()->chip(u"confirmed"_s)->isVisible());
+        QVERIFY(tab->chips()->chip(QString())->isVisible());
+        QVERIFY(checkLayout(window.get(), u"booking-list-%1"_s.arg(width)));
     }
 
     void phoneLayoutBelow600()

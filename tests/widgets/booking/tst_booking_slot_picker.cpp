@@ -146,6 +146,33 @@ private Q_SLOTS:
         }
     }
 
+    // A resource named with an "&" reads as it is on its chip: no shortcut letter (Alt+D does not
+    // pick it), the whole name for screen readers, and a click picks it.
+    void chipNamesWithAnAmpersandReadAsTheyAre()
+    {
+        const qint64 rd = fake->addResource({{"name", "R&D"}});
+        const qint64 ben = fake->addResource({{"name", "Ben"}});
+        SlotPickerInputs in;
+        in.service = service({{"name", "剪髮"}, {"resource_mode", "choose"}, {"resource_ids", {rd, ben}}});
+        openWindow(900, 700);
+        auto p = picker(in);
+        p->setParent(window.get());
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QAbstractButton *chip = nullptr;
+        for (QAbstractButton *b : p->findChildren<QAbstractButton *>())
+            if (b->accessibleName() == u"R&D"_s)
+                chip = b;
+        QVERIFY(chip);
+        QVERIFY(QKeySequence::mnemonic(chip->text()).isEmpty());
+        QVERIFY(chip->sizeHint().width() >= chip->fontMetrics().horizontalAdvance(u"R&D"_s) + 24);
+        QTest::keyClick(window.get(), Qt::Key_D, Qt::AltModifier);
+        QVERIFY(!p->chosenResource());
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QCOMPARE(p->chosenResource(), std::optional<qint64>(rd));
+        p.reset();
+    }
+
     void calendarSpansThisMonthAndTwelveMore()
     {
         SlotPickerInputs in;

@@ -200,6 +200,45 @@ private Q_SLOTS:
 
     void cleanupTestCase() { theme.reset(); }
 
+    // The icon of a filled or tonal button is drawn in the button's text colour in both themes,
+    // whatever colour the icon was made with: the "+" of "新增預約" must stand out on the fill.
+    void filledButtonIconsTakeTheTextColour_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("tonal");
+        QTest::newRow("filled light") << false << false;
+        QTest::newRow("filled dark") << true << false;
+        QTest::newRow("tonal light") << false << true;
+        QTest::newRow("tonal dark") << true << true;
+    }
+    void filledButtonIconsTakeTheTextColour()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, tonal);
+        theme->setDark(dark, false);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        QPushButton *button = tonal ? tonalButton(QString()) : filledButton(QString());
+        button->setIcon(lineIcon(Icon::add));
+        layout->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const ColorScheme &s = currentScheme();
+        const QColor text = tonal ? s.onSecondaryContainer : s.onPrimary;
+        // The icon sits in the middle of the button: count its pixels in the text colour.
+        const QImage shot = button->grab().toImage();
+        const QRect middle(shot.width() / 2 - 10, shot.height() / 2 - 10, 20, 20);
+        int inText = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) + std::abs(c.blue() - text.blue()) < 150)
+                    ++inText;
+            }
+        QVERIFY2(inText >= 12, qPrintable(QString::number(inText)));
+        theme->setDark(false, false);
+    }
+
     void outsideTextShowsAsItIs_data()
     {
         QTest::addColumn<QString>("text");
