@@ -673,11 +673,14 @@ KbUploadDialog::KbUploadDialog(KbStore *kb, const QStringList &files, QWidget *p
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The card shows through the queue.
+    scroll->viewport()->setAutoFillBackground(false);
     m_rows = new QWidget;
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(8);
     scroll->setWidget(m_rows);
+    m_rows->setAutoFillBackground(false); // setWidget turned it on
     root->addWidget(scroll, 1);
 
     auto *footer = new QHBoxLayout;
