@@ -2,6 +2,7 @@
 #include "core/ui_prefs.h"
 #include "core/workspace_controller.h"
 #include "fake_cloud_service.h"
+#include "layout_check.h"
 #include "mobile/mobile_more_page.h"
 #include "mobile/mobile_shell.h"
 #include "core/phone_platform.h"
@@ -26,10 +27,24 @@
 #include <QMenu>
 #include <QPointer>
 #include <QVariantAnimation>
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QtTest>
 
 using namespace tovalia;
 using namespace tovalia::test;
+
+namespace {
+
+// Text typed through an input method, as Chinese is: committed into the focused field.
+void commitText(QWidget *field, const QString &text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(field, &commit);
+}
+
+} // namespace
 using namespace Qt::StringLiterals;
 
 // The signed-in console put together: the sidebar, the command palette, the Official Account
@@ -231,30 +246,33 @@ private Q_SLOTS:
         QVERIFY(all.contains(u"新增 LINE 官方帳號"_s));
         QCOMPARE(all.contains(u"切換店家"_s), switchShop);
 
+        QVERIFY(checkLayout(palette, u"shell-palette"_s));
+
         // Choosing an entry closes the palette and navigates.
-        palette->searchField()->setText(u"bookings.hours"_s);
-        palette->runSelected();
+        QTRY_VERIFY(palette->searchField()->hasFocus());
+        QTest::keyClicks(palette->searchField(), u"bookings.hours"_s);
+        QTest::keyClick(palette->searchField(), Qt::Key_Return);
         QCOMPARE(view->state()->current(), u"bookings.hours"_s);
         finishClosing(palette);
         QTRY_VERIFY(palette.isNull());
 
         // The sidebar's quick-jump control opens it as well.
-        Q_EMIT view->sidebar()->quickJump()->activated();
+        QTest::mouseClick(view->sidebar()->quickJump()->button(), Qt::LeftButton);
         palette = view->palette();
         QVERIFY(palette);
+        QTRY_VERIFY(palette->searchField()->hasFocus());
         if (!switchShop) {
-            palette->reject();
+            QTest::keyClick(palette->searchField(), Qt::Key_Escape);
             finishClosing(palette);
             QTRY_VERIFY(palette.isNull());
             return;
         }
         // "切換店家" forgets the choice: the picker comes back.
-        palette->searchField()->setText(u"切換店家"_s);
+        commitText(palette->searchField(), u"切換店家"_s);
         const QList<PaletteItem> &found = palette->model().items();
-        const auto action = std::find_if(found.begin(), found.end(),
-                                         [](const PaletteItem &i) { return !i.entryId && i.title == u"切換店家"; });
-        QVERIFY(action != found.end());
-        palette->runAt(int(action - found.begin()));
+        QVERIFY(!found.isEmpty());
+        QVERIFY(!found.first().entryId && found.first().title == u"切換店家");
+        QTest::keyClick(palette->searchField(), Qt::Key_Return);
         QTRY_VERIFY(home->picker());
         QVERIFY(qobject_cast<WorkspacePickerScreen *>(home->picker()));
     }

@@ -202,7 +202,9 @@ private Q_SLOTS:
             QVERIFY(palette);
             QTRY_VERIFY(palette->isVisible());
             save(palette, u"command-palette"_s, dark);
-            palette->reject();
+            QTRY_VERIFY(palette->searchField()->hasFocus());
+            QTest::keyClick(palette->searchField(), Qt::Key_Escape);
+            QVERIFY(palette->isClosing());
         });
     }
 
@@ -235,7 +237,8 @@ private Q_SLOTS:
             QVERIFY(dialog);
             QTRY_VERIFY(dialog->isVisible());
             save(dialog, u"sign-out-confirm"_s, dark);
-            dialog->reject();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QVERIFY(!dialog->isVisible());
         });
     }
 

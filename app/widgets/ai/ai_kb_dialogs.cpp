@@ -15,6 +15,7 @@
 #include "models/ai/ai_stores.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/clear_layout.h"
+#include "widgets/common/dialog_host.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
@@ -203,6 +204,8 @@ void pickKbFiles(QWidget *context, KbFilesCallback done)
 KbDocEditorDialog::KbDocEditorDialog(KbStore *kb, std::optional<KbDoc> doc, QWidget *parent)
     : QDialog(parent), m_kb(kb), m_doc(std::move(doc)), m_isNew(!m_doc)
 {
+    // Framed and dimming its window as every dialog of the console.
+    auto *host = new DialogHost(this);
     setModal(true);
     // A dialog of a shop closes when the console leaves the shop, without asking about edits.
     closeWithShop(this, [this] {
@@ -217,8 +220,12 @@ KbDocEditorDialog::KbDocEditorDialog(KbStore *kb, std::optional<KbDoc> doc, QWid
     root->setContentsMargins(20, 16, 20, 16);
     root->setSpacing(12);
 
-    // Header.
-    auto *header = new QHBoxLayout;
+    // Header; a drag on it moves the dialog.
+    auto *headerBox = new QWidget;
+    headerBox->setObjectName(u"editorHeader"_s);
+    host->setDragArea(headerBox);
+    auto *header = new QHBoxLayout(headerBox);
+    header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(12);
     m_iconBox = new QWidget;
     auto *iconLayout = new QHBoxLayout(m_iconBox);
@@ -243,7 +250,7 @@ KbDocEditorDialog::KbDocEditorDialog(KbStore *kb, std::optional<KbDoc> doc, QWid
     m_close->setObjectName(u"editorClose"_s);
     connect(m_close, &QToolButton::clicked, this, &KbDocEditorDialog::requestClose);
     header->addWidget(m_close, 0, Qt::AlignTop);
-    root->addLayout(header);
+    root->addWidget(headerBox);
 
     // Body: loading, failed fetch, or the form.
     m_body = new QStackedWidget;
@@ -616,6 +623,8 @@ KbDocEditorDialog *showKbDocEditor(QWidget *context, KbStore *kb, std::optional<
 
 KbUploadDialog::KbUploadDialog(KbStore *kb, const QStringList &files, QWidget *parent) : QDialog(parent), m_kb(kb)
 {
+    // Framed and dimming its window as every dialog of the console.
+    auto *host = new DialogHost(this);
     setModal(true);
     // A dialog of a shop closes when the console leaves the shop, without asking about edits.
     closeWithShop(this, [this] {
@@ -629,7 +638,12 @@ KbUploadDialog::KbUploadDialog(KbStore *kb, const QStringList &files, QWidget *p
     root->setContentsMargins(20, 16, 20, 16);
     root->setSpacing(12);
 
-    auto *header = new QHBoxLayout;
+    // Header; a drag on it moves the dialog.
+    auto *headerBox = new QWidget;
+    headerBox->setObjectName(u"uploadHeader"_s);
+    host->setDragArea(headerBox);
+    auto *header = new QHBoxLayout(headerBox);
+    header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(12);
     auto *chip = new KbDocIcon(true, QString(), 32);
     header->addWidget(chip, 0, Qt::AlignTop);
@@ -643,7 +657,7 @@ KbUploadDialog::KbUploadDialog(KbStore *kb, const QStringList &files, QWidget *p
     m_close->setObjectName(u"uploadClose"_s);
     connect(m_close, &QToolButton::clicked, this, &KbUploadDialog::requestClose);
     header->addWidget(m_close, 0, Qt::AlignTop);
-    root->addLayout(header);
+    root->addWidget(headerBox);
 
     m_barBox = new QWidget;
     auto *bl = new QHBoxLayout(m_barBox);
@@ -659,11 +673,14 @@ KbUploadDialog::KbUploadDialog(KbStore *kb, const QStringList &files, QWidget *p
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The card shows through the queue.
+    scroll->viewport()->setAutoFillBackground(false);
     m_rows = new QWidget;
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(8);
     scroll->setWidget(m_rows);
+    m_rows->setAutoFillBackground(false); // setWidget turned it on
     root->addWidget(scroll, 1);
 
     auto *footer = new QHBoxLayout;

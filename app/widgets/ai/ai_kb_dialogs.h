@@ -1,7 +1,8 @@
 // The knowledge base's two dialogs: the document editor (a new text document or an existing one,
 // with its switch for the AI) and the upload of files that the cloud service converts to text.
 // Both are modal, are not closed by a click outside, and route Esc and the window's close to
-// their own close step, which refuses while a request is in flight.
+// their own close step, which refuses while a request is in flight. They are framed as every
+// dialog of the console (dialog_host.h).
 #pragma once
 
 #include "core/worker_api.h"

@@ -6,6 +6,7 @@
 #include "theme/fixed_colors.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/clear_layout.h"
+#include "widgets/common/dialog_host.h"
 #include "widgets/common/enter_keys.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icon_chip.h"
@@ -33,30 +34,6 @@
 namespace tovalia {
 
 namespace {
-
-// Dims the window under an open dialog.
-class DialogBarrier final : public QWidget {
-public:
-    explicit DialogBarrier(QWidget *window) : QWidget(window)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(window->rect());
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == parent() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return false;
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), withAlpha(QColor::fromRgba(fixed::kScrimInk), currentTheme().isDark() ? 0.6 : 0.38));
-    }
-};
 
 class DialogFooter final : public QWidget {
 public:
@@ -103,9 +80,8 @@ public:
 QWidget *dialogParentOf(QWidget *context) { return context ? context->window() : nullptr; }
 
 AppDialog::AppDialog(const QString &title, const QIcon &icon, QWidget *content, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_content(content)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_content(content), m_host(new DialogHost(this))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
     setWindowTitle(title);
     setAccessibleName(title);
@@ -159,11 +135,7 @@ AppDialog::AppDialog(const QString &title, const QIcon &icon, QWidget *content, 
     });
 }
 
-AppDialog::~AppDialog()
-{
-    if (m_barrier)
-        m_barrier->deleteLater();
-}
+AppDialog::~AppDialog() = default;
 
 void AppDialog::placeContent()
 {
@@ -385,31 +357,13 @@ void AppDialog::showEvent(QShowEvent *event)
 {
     fit();
     m_composition->watch(focusWidget());
-    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr; owner && !m_barrier) {
-        m_barrier = new DialogBarrier(owner);
-        m_barrier->show();
-        m_barrier->raise();
-    }
     QDialog::showEvent(event);
 }
 
-void AppDialog::hideEvent(QHideEvent *event)
-{
-    if (m_barrier)
-        m_barrier->deleteLater();
-    m_barrier = nullptr;
-    QDialog::hideEvent(event);
-}
+void AppDialog::hideEvent(QHideEvent *event) { QDialog::hideEvent(event); }
 
-void AppDialog::paintEvent(QPaintEvent *)
-{
-    const AppTheme &theme = currentTheme();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(theme.tokens.border, 1));
-    p.setBrush(theme.tokens.popover);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-}
+// The host paints the card.
+void AppDialog::paintEvent(QPaintEvent *event) { QDialog::paintEvent(event); }
 
 void AppDialog::mousePressEvent(QMouseEvent *event)
 {

@@ -1,6 +1,6 @@
 // The frame of every dialog of the console: a header with an icon chip, title, subtitle and an
 // optional close button; the content, scrollable if asked; a footer with the actions. While it
-// is open over a window, that window is dimmed by a barrier. Enter presses the default button,
+// is open over a window, that window is dimmed by a barrier (dialog_host.h). Enter presses the default button,
 // unless the focused field takes Enter for itself (see enter_keys.h). The dialog sizes itself to
 // its content, again whenever the content grows or shrinks while it is open (content filled in
 // after the first show, a section that appears), including content inside scroll areas.
@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace tovalia {
 
 class CompositionWatch;
+class DialogHost;
 class FlowLayout;
 class IconChip;
 class KitText;
@@ -92,7 +93,7 @@ private:
     QWidget *m_footer = nullptr;
     FlowLayout *m_actions = nullptr;
     CompositionWatch *m_composition = nullptr;
-    QPointer<QWidget> m_barrier;
+    DialogHost *m_host;
     QPoint m_dragOffset;
     bool m_dragging = false;
     bool m_moved = false;      // moved by the user: a later fit keeps it where it is

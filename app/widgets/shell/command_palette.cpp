@@ -206,12 +206,11 @@ void PaletteResults::paintEvent(QPaintEvent *event)
 
 CommandPalette::CommandPalette(CommandPaletteModel model, QWidget *parent)
     : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_model(std::move(model)),
-      m_window(parent ? parent->window() : nullptr), m_barrier(new PaletteBarrier(this)), m_panel(new QWidget(this)),
+      m_backdrop(this), m_window(parent ? parent->window() : nullptr), m_barrier(new PaletteBarrier(this)), m_panel(new QWidget(this)),
       m_search(new QLineEdit(m_panel)), m_scroll(new QScrollArea(m_panel)), m_results(nullptr),
       m_empty(new QWidget(m_panel)), m_emptyText(nullptr), m_footer(new QWidget(m_panel)),
       m_fade(new QVariantAnimation(this))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
     static_cast<PaletteBarrier *>(m_barrier)->onClick = [this] { reject(); };
@@ -350,10 +349,16 @@ void CommandPalette::placePanel()
 
 void CommandPalette::followWindow()
 {
-    if (m_window)
+    if (m_window) {
         setGeometry(QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size()));
-    else
+        // The window laid out anew at its new size.
+        if (isVisible() && !m_backdrop.isSeeThrough() && m_backdrop.snapshotSize() != m_window->size()) {
+            m_backdrop.capture(m_window);
+            update();
+        }
+    } else {
         resize(800, 600);
+    }
 }
 
 void CommandPalette::moveSelection(int step)
@@ -448,6 +453,7 @@ void CommandPalette::paintEvent(QPaintEvent *)
 {
     const AppTheme &theme = currentTheme();
     QPainter p(this);
+    m_backdrop.paint(p);
     p.setRenderHint(QPainter::Antialiasing);
     QColor scrim = QColor::fromRgba(fixed::kScrimInk);
     scrim.setAlpha(qRound(0.42 * 255));
@@ -473,6 +479,7 @@ void CommandPalette::resizeEvent(QResizeEvent *event)
 
 void CommandPalette::showEvent(QShowEvent *event)
 {
+    m_backdrop.capture(m_window);
     QDialog::showEvent(event);
     m_search->setFocus(Qt::PopupFocusReason);
     if (!m_closing) {

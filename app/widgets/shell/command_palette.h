@@ -5,6 +5,7 @@
 
 #include "models/shell/command_palette_model.h"
 #include "models/shell/oa_switcher_model.h"
+#include "widgets/common/dialog_host.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -66,6 +67,8 @@ public:
     QVariantAnimation *fadeAnimation() const { return m_fade; }
     bool isClosing() const { return m_closing; }
     qreal panelScale() const { return m_scale; }
+    // Whether the window shows through the scrim (else a picture of it is painted under it).
+    bool isSeeThrough() const { return m_backdrop.isSeeThrough(); }
 
 Q_SIGNALS:
     // The palette has closed, whichever way.
@@ -88,6 +91,7 @@ private:
     void reveal();
 
     CommandPaletteModel m_model;
+    OverlayBackdrop m_backdrop;
     QPointer<QWidget> m_window;
     QWidget *m_barrier;
     QWidget *m_panel;

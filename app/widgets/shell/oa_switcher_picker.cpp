@@ -115,9 +115,8 @@ private:
 
 MobileShopPicker::MobileShopPicker(AuthController *auth, CrossOaWatcher *watcher, WorkspaceController *workspace,
                                    QNetworkAccessManager *network, QWidget *parent)
-    : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_auth(auth)
+    : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_backdrop(this), m_auth(auth)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
     std::optional<QString> name;
     bool owner = false;
@@ -179,10 +178,17 @@ void MobileShopPicker::mousePressEvent(QMouseEvent *event)
     QDialog::mousePressEvent(event);
 }
 
+void MobileShopPicker::showEvent(QShowEvent *event)
+{
+    m_backdrop.capture(parentWidget());
+    QDialog::showEvent(event);
+}
+
 void MobileShopPicker::paintEvent(QPaintEvent *)
 {
     const AppTheme &theme = currentTheme();
     QPainter p(this);
+    m_backdrop.paint(p);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), withAlpha(theme.scheme.scrim.isValid() ? theme.scheme.scrim : QColor(Qt::black), 0.32));
     if (QWidget *sheet = findChild<QWidget *>(QStringLiteral("sheet"))) {

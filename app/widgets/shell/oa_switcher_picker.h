@@ -5,6 +5,7 @@
 
 #include "core/workspace_models.h"
 #include "models/shell/oa_switcher_model.h"
+#include "widgets/common/dialog_host.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -50,6 +51,8 @@ public:
                      QNetworkAccessManager *network, QWidget *parent = nullptr);
 
     const QList<MobileShopRow> &rows() const { return m_rows; }
+    // Whether the window shows through the scrim (else a picture of it is painted under it).
+    bool isSeeThrough() const { return m_backdrop.isSeeThrough(); }
     // What tapping a row does.
     void choose(int index);
 
@@ -57,8 +60,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     // A click beside the sheet closes it.
     void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    OverlayBackdrop m_backdrop;
     QPointer<AuthController> m_auth;
     QList<MobileShopRow> m_rows;
 };

@@ -9,7 +9,9 @@
 #include "widgets/ai/ai_kb_dialogs.h"
 #include "models/ai/ai_stores.h"
 #include "models/workspace_scope.h"
+#include "layout_check.h"
 #include "widgets/common/app_dialog.h"
+#include "widgets/common/dialog_host.h"
 #include "widgets/common/toast_host.h"
 #include "workspace_json.h"
 
@@ -450,6 +452,52 @@ private Q_SLOTS:
         QVERIFY(!editor->isVisible());
         QVERIFY(!confirmOver(editor));
         QTRY_VERIFY(!alive);
+    }
+
+    // Both dialogs open as every dialog of the console: a frameless card over the dimmed window,
+    // at the size they take from the window, centred on it and moved by a drag on their header.
+    void dialogsOpenAsCardsOverTheWindow_data()
+    {
+        QTest::addColumn<bool>("editor");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("editor") << true << QSize(1040, 760);
+        QTest::newRow("upload") << false << QSize(760, 720);
+    }
+    void dialogsOpenAsCardsOverTheWindow()
+    {
+        QFETCH(bool, editor);
+        QFETCH(QSize, size);
+        QTemporaryDir dir;
+        QPointer<QDialog> dialog;
+        if (editor)
+            dialog = showKbDocEditor(window.get(), kb.get(), std::nullopt, {});
+        else
+            dialog = showKbUploadDialog(window.get(), {writeFile(dir, "價目表.md", "# 價目")}, kb.get(), {});
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
+        auto *host = dialog->findChild<DialogHost *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(host);
+        QVERIFY(host->barrier() && host->barrier()->isVisible());
+        QCOMPARE(host->barrier()->parentWidget(), window.get());
+        QCOMPARE(dialog->size(), size);
+        QVERIFY((dialog->geometry().center() - window->geometry().center()).manhattanLength() <= 2);
+        QVERIFY(checkLayout(dialog, editor ? QStringLiteral("kb-editor-new") : QStringLiteral("kb-upload")));
+
+        auto *header = dialog->findChild<QWidget *>(editor ? "editorHeader" : "uploadHeader");
+        QVERIFY(header);
+        const QPoint start = dialog->pos();
+        // On the title.
+        const QPoint grip(header->width() / 3, 10);
+        QWidget *under = header->childAt(grip) ? header->childAt(grip) : header;
+        const QPoint at = under->mapFrom(header, grip);
+        QTest::mousePress(under, Qt::LeftButton, {}, at);
+        QTest::mouseMove(under, at + QPoint(40, 20));
+        QTest::mouseRelease(under, Qt::LeftButton, {}, at + QPoint(40, 20));
+        QTRY_COMPARE(dialog->pos(), start + QPoint(40, 20));
+
+        // Esc still runs the dialog's own close step; nothing is held, so it ends at once.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog);
     }
 
     void newDocument()

@@ -1,4 +1,5 @@
 // Enter in a dialog: the default button answers it unless the focused field takes it for itself.
+#include "layout_check.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/enter_keys.h"
 #include "widgets/common/icons.h"
@@ -23,8 +24,9 @@ namespace {
 
 // A dialog with a field, 「取消」 (a text button) and 「儲存」 (its main action).
 struct Form {
+    QWidget window;
     QLineEdit *field = new QLineEdit;
-    AppDialog dialog{u"新增"_s, lineIcon(Icon::add), field};
+    AppDialog dialog{u"新增"_s, lineIcon(Icon::add), field, dialogParentOf(&window)};
     QPushButton *cancel = textButton(u"取消"_s);
     QPushButton *save = filledButton(u"儲存"_s);
     QSignalSpy cancelled{cancel, &QPushButton::clicked};
@@ -34,7 +36,9 @@ struct Form {
     {
         dialog.setActions({cancel, save});
         field->setFocus();
-        dialog.show();
+        window.resize(900, 600);
+        window.show();
+        dialog.open();
     }
 };
 
@@ -56,6 +60,7 @@ private Q_SLOTS:
     {
         Form f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.dialog));
+        QVERIFY(tovalia::test::checkLayout(&f.dialog, u"dialog-enter-form"_s));
         QCOMPARE(f.dialog.defaultButton(), f.save);
         pressEnter(f.field);
         QCOMPARE(f.saved.size(), 1);

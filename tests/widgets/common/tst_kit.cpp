@@ -622,13 +622,18 @@ private Q_SLOTS:
     {
         QFETCH(int, maxWidth);
         QFETCH(int, lowest);
-        AppDialog dialog(u"標題"_s, lineIcon(Icon::add), new KitText(u"內容"_s));
+        QWidget window;
+        window.resize(1200, 800);
+        window.show();
+        AppDialog dialog(u"標題"_s, lineIcon(Icon::add), new KitText(u"內容"_s), dialogParentOf(&window));
         dialog.setMaxWidth(maxWidth);
-        dialog.show();
+        dialog.open();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(dialog.width() >= lowest);
         QVERIFY(dialog.width() <= maxWidth);
-        dialog.close();
+        QVERIFY(checkLayout(&dialog, u"dialog-width-%1"_s.arg(maxWidth)));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
     }
 
     void dialogFooterAndChip()
@@ -646,14 +651,19 @@ private Q_SLOTS:
         destructive.setDestructive(true);
         QCOMPARE(destructive.chip()->tint().solid, currentScheme().error);
 
-        AppDialog closable(u"設定"_s, lineIcon(Icon::settings), new KitText(u"內容"_s));
+        QWidget window;
+        window.resize(900, 600);
+        window.show();
+        AppDialog closable(u"設定"_s, lineIcon(Icon::settings), new KitText(u"內容"_s), dialogParentOf(&window));
         closable.setShowClose(true);
-        closable.show();
+        closable.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&closable));
+        QVERIFY(checkLayout(&closable, u"dialog-closable"_s));
         QSignalSpy finished(&closable, &QDialog::finished);
         auto *close = closable.findChild<QToolButton *>();
         QVERIFY(close && close->isVisible());
         QCOMPARE(close->toolTip().contains(u"關閉"_s), true);
-        close->click();
+        QTest::mouseClick(close, Qt::LeftButton);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
     }
@@ -666,8 +676,9 @@ private Q_SLOTS:
         auto *small = new KitText(u"內容"_s);
         AppDialog fits(u"新增"_s, lineIcon(Icon::add), small, &window);
         fits.setScrollable(true);
-        fits.show();
+        fits.open();
         QVERIFY(QTest::qWaitForWindowExposed(&fits));
+        QVERIFY(checkLayout(&fits, u"dialog-scroll-fits"_s));
         auto *scroll = fits.findChild<QScrollArea *>();
         QVERIFY(scroll);
         QVERIFY(!scroll->verticalScrollBar()->isVisible());
@@ -676,10 +687,11 @@ private Q_SLOTS:
         tall->setMinimumHeight(2000);
         AppDialog overflows(u"新增"_s, lineIcon(Icon::add), tall, &window);
         overflows.setScrollable(true);
-        overflows.show();
+        overflows.open();
         QVERIFY(QTest::qWaitForWindowExposed(&overflows));
         QVERIFY(overflows.height() < 500);
         QTRY_VERIFY(overflows.findChild<QScrollArea *>()->verticalScrollBar()->isVisible());
+        QVERIFY(checkLayout(&overflows, u"dialog-scroll-overflows"_s));
     }
 
     void iconsInsideFieldsHaveNames()

@@ -1,16 +1,30 @@
 #include "widgets/shell/command_palette.h"
 #include "models/shell/command_palette_model.h"
+#include "widgets/common/desktop_compositing.h"
 #include "widgets/common/kbd_hint.h"
+
+#include "layout_check.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVariantAnimation>
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QtTest>
 
 using namespace tovalia;
+using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Text typed through an input method, as Chinese is: committed into the focused field.
+void commitText(QWidget *field, const QString &text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(field, &commit);
+}
 
 QList<PaletteAction> actions(int workspaces, AddOaState add = AddOaState::Available, QStringList *log = nullptr)
 {
@@ -244,7 +258,8 @@ private Q_SLOTS:
         int ran = 0;
         QPointer<CommandPalette> palette =
             showCommandPalette(&window, actions(1), {}, NavView::forRole(u"owner"_s), [&](const QString &) { ++ran; });
-        palette->searchField()->setText(u"  找不到的東西 "_s);
+        QTRY_VERIFY(palette->searchField()->hasFocus());
+        commitText(palette->searchField(), u"  找不到的東西 "_s);
         QVERIFY(palette->showsNoResults());
         QCOMPARE(palette->noResultsText(), u"找不到「找不到的東西」"_s);
         QTest::keyClick(palette->searchField(), Qt::Key_Return);
@@ -271,13 +286,57 @@ private Q_SLOTS:
         fade->setCurrentTime(fade->duration());
         QCOMPARE(palette->panelScale(), 1.0);
         const QRect full = palette->panel()->geometry();
-        palette->reject();
+        QTest::keyClick(palette->searchField(), Qt::Key_Escape);
         fade->setCurrentTime(fade->duration() / 2);
         const qreal half = palette->panelScale();
         QVERIFY(half > 0.98 && half < 1.0);
         QVERIFY(palette->panel()->width() < full.width());
         QVERIFY((palette->panel()->geometry().center() - full.center()).manhattanLength() <= 2);
         fade->setCurrentTime(fade->duration());
+        QTRY_VERIFY(!palette);
+    }
+
+    // The scrim over the window is see-through only where the desktop blends windows; elsewhere
+    // the palette paints the window under its scrim itself, never black.
+    void backdropFollowsTheDesktop_data()
+    {
+        QTest::addColumn<bool>("composites");
+        QTest::newRow("compositing") << true;
+        QTest::newRow("bare X server") << false;
+    }
+    void backdropFollowsTheDesktop()
+    {
+        QFETCH(bool, composites);
+        setDesktopCompositesProbe([composites] { return composites; });
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette white = window.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        window.setPalette(white);
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<CommandPalette> palette =
+            showCommandPalette(&window, actions(1), {}, NavView::forRole(u"owner"_s), [](const QString &) {});
+        QVERIFY(QTest::qWaitForWindowExposed(palette));
+        QCOMPARE(palette->isSeeThrough(), composites);
+        QCOMPARE(palette->testAttribute(Qt::WA_TranslucentBackground), composites);
+        QCOMPARE(palette->geometry().size(), window.size());
+        const QImage shot = palette->grab().toImage();
+        const QRgb beside = shot.pixel(6, palette->height() - 6);
+        if (composites) {
+            // The scrim alone, at 0.42: the window shows through it.
+            QVERIFY(qAbs(qAlpha(beside) - 107) <= 1);
+        } else {
+            // White under the scrim of ink 0x0A120E at 0.42.
+            QCOMPARE(qAlpha(beside), 255);
+            QVERIFY2(qAbs(qRed(beside) - 152) <= 3 && qAbs(qGreen(beside) - 155) <= 3,
+                     qPrintable(QColor(beside).name()));
+        }
+        QVERIFY(checkLayout(palette, composites ? u"palette-composited"_s : u"palette-bare"_s));
+        setDesktopCompositesProbe({});
+        QTest::keyClick(palette->searchField(), Qt::Key_Escape);
+        palette->fadeAnimation()->setCurrentTime(palette->fadeAnimation()->duration());
         QTRY_VERIFY(!palette);
     }
 

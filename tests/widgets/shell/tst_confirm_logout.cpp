@@ -1,4 +1,5 @@
 #include "core/auth_controller.h"
+#include "layout_check.h"
 #include "signed_in_fixture.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_dialog.h"
@@ -72,7 +73,8 @@ private Q_SLOTS:
         const QImage image = logout->grab().toImage();
         // Left of the label, clear of the rounded corners.
         QCOMPARE(image.pixelColor(6, image.height() / 2).rgb(), currentScheme().error.rgb());
-        dialog->reject();
+        QVERIFY(checkLayout(dialog, dark ? QStringLiteral("confirm-logout-dark") : QStringLiteral("confirm-logout-light")));
+        QTest::keyClick(dialog, Qt::Key_Escape);
     }
 
     void answers_data()
@@ -89,15 +91,16 @@ private Q_SLOTS:
         QFETCH(bool, signedOut);
         QPointer<AppDialog> dialog = openDialog();
         QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
         if (answer.isEmpty()) {
-            dialog->reject();
+            QTest::keyClick(dialog, Qt::Key_Escape);
         } else {
             QPushButton *chosen = nullptr;
             for (QPushButton *b : dialog->findChildren<QPushButton *>())
                 if (b->text() == answer)
                     chosen = b;
             QVERIFY(chosen);
-            chosen->click();
+            QTest::mouseClick(chosen, Qt::LeftButton);
         }
         QTRY_VERIFY(!dialog);
         if (signedOut)

@@ -1,4 +1,5 @@
 #include "core/auth_controller.h"
+#include "layout_check.h"
 #include "core/ui_prefs.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QtTest>
 
 using namespace tovalia;
@@ -25,6 +28,14 @@ using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Text typed through an input method, as Chinese is: committed into the focused field.
+void commitText(QWidget *field, const QString &text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(field, &commit);
+}
 
 WorkspaceRef ref(const QString &id, const QString &role, std::optional<int> slot = std::nullopt,
                  const QString &ownerName = {}, const QString &status = {})
@@ -332,13 +343,18 @@ private Q_SLOTS:
     {
         signIn(Json::array());
         server->script(u"workspace_create"_s, FakeReply::ok({{"workspace", Json{{"id", "ws-9"}, {"role", "owner"}}}}).after(200));
-        QPointer<CreateOaDialog> dialog = new CreateOaDialog(auth.get(), 1);
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        QPointer<CreateOaDialog> dialog = new CreateOaDialog(auth.get(), 1, &host);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         QSignalSpy created(dialog.data(), &CreateOaDialog::created);
         dialog->open();
-        dialog->nameField()->setText(u"三號店"_s);
-        dialog->submit();
-        dialog->reject();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        commitText(dialog->nameField(), u"三號店"_s);
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QVERIFY(checkLayout(dialog, u"create-oa-busy"_s));
+        QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!auth->workspaces().isEmpty());
         QTRY_VERIFY(!dialog);
         QCOMPARE(created.size(), 0);

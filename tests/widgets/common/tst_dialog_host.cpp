@@ -1,0 +1,167 @@
+// How a dialog sits over its window on desktops that composite windows and on those that do not:
+// see-through rounded corners, or an opaque card whose corners the window's shape cuts away; the
+// dimmed window under it; a dialog over a dialog dims only that dialog's card.
+#include "layout_check.h"
+#include "theme/theme_manager.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/desktop_compositing.h"
+#include "widgets/common/dialog_host.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_text.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A window with a button that opens a dialog over it, as a feature does.
+struct Window {
+    QWidget root;
+    QPushButton *button = new QPushButton(u"開啟"_s, &root);
+    QPointer<AppDialog> opened;
+
+    Window()
+    {
+        root.setAutoFillBackground(true);
+        root.resize(900, 600);
+        button->move(20, 20);
+        QObject::connect(button, &QPushButton::clicked, &root, [this] { opened = openOver(button); });
+        root.show();
+    }
+
+    static AppDialog *openOver(QWidget *context)
+    {
+        auto *dialog = new AppDialog(u"新增分類"_s, lineIcon(Icon::add), new KitText(u"分類的名稱會顯示在預約頁。"_s),
+                                     dialogParentOf(context));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setShowClose(true);
+        dialog->setActions({textButton(u"取消"_s), filledButton(u"建立"_s)});
+        dialog->open();
+        return dialog;
+    }
+};
+
+DialogHost *hostOf(QWidget *dialog) { return dialog->findChild<DialogHost *>(QString(), Qt::FindDirectChildrenOnly); }
+
+} // namespace
+
+class TestDialogHost : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ThemeManager> theme;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        theme = std::make_unique<ThemeManager>(options);
+    }
+    void cleanup() { setDesktopCompositesProbe({}); }
+    void cleanupTestCase() { theme.reset(); }
+
+    void cornersFollowTheDesktop_data()
+    {
+        QTest::addColumn<bool>("composites");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("compositing, light") << true << false;
+        QTest::newRow("compositing, dark") << true << true;
+        QTest::newRow("bare X server, light") << false << false;
+        QTest::newRow("bare X server, dark") << false << true;
+    }
+    void cornersFollowTheDesktop()
+    {
+        QFETCH(bool, composites);
+        QFETCH(bool, dark);
+        theme->setDark(dark, false);
+        setDesktopCompositesProbe([composites] { return composites; });
+        Window window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        QTest::mouseClick(window.button, Qt::LeftButton);
+        QVERIFY(window.opened);
+        AppDialog *dialog = window.opened;
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        DialogHost *host = hostOf(dialog);
+        QVERIFY(host);
+        QCOMPARE(host->isSeeThrough(), composites);
+        QVERIFY(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(dialog->testAttribute(Qt::WA_TranslucentBackground), composites);
+
+        const QRect r = dialog->rect();
+        const QList<QPoint> corners{r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()};
+        const QImage shot = dialog->grab().toImage();
+        if (composites) {
+            // The corners let the window show through; nothing cuts the dialog's shape.
+            QVERIFY(dialog->mask().isEmpty());
+            for (const QPoint &corner : corners)
+                QCOMPARE(qAlpha(shot.pixel(corner)), 0);
+        } else {
+            // Nothing see-through where nothing blends it: the corners are cut away and every
+            // pixel that shows is opaque in the dialog's colours.
+            const QRegion shape = dialog->mask();
+            for (const QPoint &corner : corners)
+                QVERIFY2(!shape.contains(corner), qPrintable(u"corner %1,%2 shows"_s.arg(corner.x()).arg(corner.y())));
+            QVERIFY(shape.contains(r.center()));
+            QVERIFY(shape.contains(QPoint(r.center().x(), r.top())));
+            QVERIFY(shape.contains(QPoint(r.left(), r.center().y())));
+            for (int y = 0; y < shot.height(); y += 3)
+                for (int x = 0; x < shot.width(); x += 3)
+                    if (shape.contains(QPoint(x, y)))
+                        QCOMPARE(qAlpha(shot.pixel(x, y)), 255);
+            QCOMPARE(shot.pixelColor(r.center().x(), 6).rgb() & 0xFFFFFF,
+                     currentTokens().popover.rgb() & 0xFFFFFF);
+        }
+
+        // The window is dimmed while the dialog shows, and no longer once it has closed.
+        QPointer<QWidget> barrier = host->barrier();
+        QVERIFY(barrier && barrier->isVisible());
+        QCOMPARE(barrier->parentWidget(), &window.root);
+        QCOMPARE(barrier->geometry(), window.root.rect());
+        QVERIFY(checkLayout(dialog, u"dialog-host-%1-%2"_s.arg(composites ? u"composited"_s : u"bare"_s,
+                                                                  dark ? u"dark"_s : u"light"_s)));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!window.opened);
+        QTRY_VERIFY(!barrier);
+    }
+
+    // A question asked over a dialog dims that dialog's card, not the square around it.
+    void dialogOverADialogDimsOnlyTheCard()
+    {
+        theme->setDark(false, false);
+        setDesktopCompositesProbe([] { return true; });
+        Window window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        QTest::mouseClick(window.button, Qt::LeftButton);
+        QPointer<AppDialog> first = window.opened;
+        QVERIFY(QTest::qWaitForWindowExposed(first));
+        const QImage before = first->grab().toImage();
+        auto *ask = new QPushButton(u"再問一次"_s, first);
+        ask->move(30, 30);
+        ask->show();
+        QPointer<AppDialog> second;
+        connect(ask, &QPushButton::clicked, first, [ask, &second] { second = Window::openOver(ask); });
+        QTest::mouseClick(ask, Qt::LeftButton);
+        QVERIFY(second && QTest::qWaitForWindowExposed(second));
+        QWidget *barrier = hostOf(second)->barrier();
+        QVERIFY(barrier && barrier->parentWidget() == first);
+
+        const QImage dimmed = first->grab().toImage();
+        const QPoint inside(first->width() / 2, first->height() - 30);
+        QVERIFY(qGray(dimmed.pixel(inside)) < qGray(before.pixel(inside)) - 20);
+        QCOMPARE(qAlpha(dimmed.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(dimmed.pixel(first->width() - 1, first->height() - 1)), 0);
+        QTest::keyClick(second, Qt::Key_Escape);
+        QTRY_VERIFY(!second);
+        QTest::keyClick(first, Qt::Key_Escape);
+        QTRY_VERIFY(!first);
+    }
+};
+
+QTEST_MAIN(TestDialogHost)
+#include "tst_dialog_host.moc"
