@@ -322,21 +322,26 @@ void AppDialog::fit()
     for (QScrollArea *area : findChildren<QScrollArea *>())
         area->updateGeometry();
     layout()->activate();
-    const int w = dialogWidth();
-    setFixedWidth(w);
-    // Height shrinks to the content, within the screen (or the window it belongs to) less its inset.
-    int windowHeight = 10000 + 2 * 24;
+    // Width and height stay within the window the dialog belongs to (or the screen) less its
+    // inset: content that grows while the dialog is open (a list of slots) wraps or scrolls
+    // instead of pushing the dialog past the window's edge.
+    QSize room(10000 + 2 * 24, 10000 + 2 * 24);
     if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr)
-        windowHeight = owner->height();
+        room = owner->size();
     else if (QScreen *screen = QGuiApplication::primaryScreen())
-        windowHeight = screen->availableGeometry().height();
+        room = screen->availableGeometry().size();
+    const int w = std::min(dialogWidth(), std::max(room.width() - 2 * 24, std::min(m_maxWidth, 320)));
+    const QSize before = size();
+    setFixedWidth(w);
+    // Height shrinks to the content.
+    const int windowHeight = room.height();
     const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w) : layout()->sizeHint().height();
     const int tallest = maxHeightFor(windowHeight);
     // Content that fits whole shows no scroll bar (it was measured beside one, so it fits without).
     if (m_scroll)
         m_scroll->setVerticalScrollBarPolicy(wanted <= tallest ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     const int height = std::max(120, std::min(wanted, tallest));
-    if (height == this->height() && w == width() && isVisible())
+    if (height == before.height() && w == before.width() && isVisible())
         return;
     setFixedHeight(height);
     if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr; owner && !m_moved) {

@@ -131,6 +131,45 @@ private Q_SLOTS:
     }
 
     // A question asked over a dialog dims that dialog's card, not the square around it.
+    // Content that grows while the dialog is open widens it up to its own largest width, and never
+    // past the window it belongs to: it wraps or scrolls there instead.
+    void growingContentStaysInsideTheWindow()
+    {
+        struct Growing : QWidget {
+            int wanted = 300;
+            QSize sizeHint() const override { return {wanted, 120}; }
+            QSize minimumSizeHint() const override { return {200, 120}; }
+        };
+        QWidget root;
+        root.resize(700, 600);
+        auto *button = new QPushButton(u"開啟"_s, &root);
+        auto *content = new Growing;
+        QPointer<AppDialog> dialog;
+        QObject::connect(button, &QPushButton::clicked, &root, [&] {
+            dialog = new AppDialog(u"推播空檔"_s, lineIcon(Icon::add), content, dialogParentOf(button));
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setMaxWidth(1040);
+            dialog->setShowClose(true);
+            dialog->setActions({textButton(u"取消"_s), filledButton(u"立即推播"_s)});
+            dialog->open();
+        });
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        const int before = dialog->width();
+        QVERIFY(before < 700 - 2 * 24);
+
+        content->wanted = 1000; // the slots of a busy day arrive
+        content->updateGeometry();
+        QTRY_VERIFY(dialog->width() > before);
+        QTRY_COMPARE(dialog->width(), 700 - 2 * 24);
+        const QRect window(root.mapToGlobal(QPoint()), root.size());
+        QVERIFY2(window.contains(QRect(dialog->mapToGlobal(QPoint()), dialog->size())), "the dialog reaches past its window");
+        QVERIFY(checkLayout(dialog, u"dialog-grown"_s));
+        dialog->close();
+    }
+
     void dialogOverADialogDimsOnlyTheCard()
     {
         theme->setDark(false, false);
