@@ -5,6 +5,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/desktop_compositing.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QMouseEvent>
@@ -127,6 +128,11 @@ bool DialogHost::eventFilter(QObject *watched, QEvent *event)
             if (m_barrier)
                 m_barrier->deleteLater();
             m_barrier = nullptr;
+            // The keys go back to the window the dialog belongs to, also where no window manager
+            // hands the focus back by itself.
+            if (QWidget *owner = m_dialog->parentWidget() ? m_dialog->parentWidget()->window() : nullptr;
+                owner && owner->isVisible() && QApplication::activeWindow() == m_dialog)
+                owner->activateWindow();
             break;
         case QEvent::Resize:
             updateShape();
