@@ -123,6 +123,8 @@ bool DialogHost::eventFilter(QObject *watched, QEvent *event)
                     m_barrier->raise();
                 }
             }
+            // The keys go to the dialog now, also where no window manager hands it the focus.
+            m_dialog->activateWindow();
             break;
         case QEvent::Hide:
             if (m_barrier)
@@ -130,8 +132,10 @@ bool DialogHost::eventFilter(QObject *watched, QEvent *event)
             m_barrier = nullptr;
             // The keys go back to the window the dialog belongs to, also where no window manager
             // hands the focus back by itself.
+            // Not when the user went to another program meanwhile.
             if (QWidget *owner = m_dialog->parentWidget() ? m_dialog->parentWidget()->window() : nullptr;
-                owner && owner->isVisible() && QApplication::activeWindow() == m_dialog)
+                owner && owner->isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive
+                && (!QApplication::activeWindow() || QApplication::activeWindow() == m_dialog))
                 owner->activateWindow();
             break;
         case QEvent::Resize:

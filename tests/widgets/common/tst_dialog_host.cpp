@@ -10,6 +10,7 @@
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
@@ -131,6 +132,22 @@ private Q_SLOTS:
     }
 
     // A question asked over a dialog dims that dialog's card, not the square around it.
+    // The keys follow the dialog: it takes them when it opens and its window has them back when
+    // it closes, so that the keyboard goes on working where no window manager moves the focus.
+    void keysFollowTheDialog()
+    {
+        Window window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        window.root.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &window.root);
+        QTest::mouseClick(window.button, Qt::LeftButton);
+        QTRY_VERIFY(window.opened && window.opened->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), window.opened.data());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.opened.data(), Qt::Key_Escape);
+        QTRY_VERIFY(!window.opened);
+        QTRY_COMPARE(QApplication::activeWindow(), &window.root);
+    }
+
     // Content that grows while the dialog is open widens it up to its own largest width, and never
     // past the window it belongs to: it wraps or scrolls there instead.
     void growingContentStaysInsideTheWindow()
