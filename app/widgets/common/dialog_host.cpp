@@ -53,6 +53,7 @@ protected:
 
 DialogHost::DialogHost(QDialog *dialog) : QObject(dialog), m_dialog(dialog), m_seeThrough(desktopComposites())
 {
+    followKeys(dialog);
     const Qt::WindowFlags flags = dialog->windowFlags() | Qt::Dialog | Qt::FramelessWindowHint;
     if (flags != dialog->windowFlags())
         dialog->setWindowFlags(flags);
@@ -123,20 +124,11 @@ bool DialogHost::eventFilter(QObject *watched, QEvent *event)
                     m_barrier->raise();
                 }
             }
-            // The keys go to the dialog now, also where no window manager hands it the focus.
-            m_dialog->activateWindow();
             break;
         case QEvent::Hide:
             if (m_barrier)
                 m_barrier->deleteLater();
             m_barrier = nullptr;
-            // The keys go back to the window the dialog belongs to, also where no window manager
-            // hands the focus back by itself.
-            // Not when the user went to another program meanwhile.
-            if (QWidget *owner = m_dialog->parentWidget() ? m_dialog->parentWidget()->window() : nullptr;
-                owner && owner->isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive
-                && (!QApplication::activeWindow() || QApplication::activeWindow() == m_dialog))
-                owner->activateWindow();
             break;
         case QEvent::Resize:
             updateShape();
@@ -183,6 +175,48 @@ bool DialogHost::eventFilter(QObject *watched, QEvent *event)
 OverlayBackdrop::OverlayBackdrop(QWidget *overlay) : m_seeThrough(desktopComposites())
 {
     overlay->setAttribute(Qt::WA_TranslucentBackground, m_seeThrough);
+    followKeys(overlay);
+}
+
+namespace {
+
+class KeyHandOver : public QObject {
+public:
+    static constexpr const char *kName = "key-hand-over";
+
+    explicit KeyHandOver(QWidget *overlay) : QObject(overlay), m_overlay(overlay)
+    {
+        setObjectName(QLatin1String(kName));
+        overlay->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_overlay)
+            return false;
+        if (event->type() == QEvent::Show) {
+            m_overlay->activateWindow();
+        } else if (event->type() == QEvent::Hide) {
+            QWidget *owner = m_overlay->parentWidget() ? m_overlay->parentWidget()->window() : nullptr;
+            QWidget *active = QApplication::activeWindow();
+            if (owner && owner->isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive
+                && (!active || active == m_overlay))
+                owner->activateWindow();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_overlay;
+};
+
+} // namespace
+
+void followKeys(QWidget *overlay)
+{
+    if (overlay && !overlay->findChild<QObject *>(QLatin1String(KeyHandOver::kName), Qt::FindDirectChildrenOnly))
+        new KeyHandOver(overlay);
 }
 
 void OverlayBackdrop::capture(QWidget *window)

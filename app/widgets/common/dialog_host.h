@@ -65,6 +65,11 @@ private:
     bool m_moved = false;
 };
 
+// A frameless top-level that lies over its window takes the keys when it shows and gives them
+// back to that window when it hides (unless the user went to another program meanwhile), also
+// where no window manager moves the focus. Dialogs and the overlays below do it already.
+void followKeys(QWidget *overlay);
+
 class OverlayBackdrop {
 public:
     // Makes the frameless top-level `overlay` see-through where the desktop composites; call it
