@@ -372,7 +372,7 @@ private Q_SLOTS:
         QCOMPARE(jsonString(member(sent, "date")), u"2025-12-11"_s);
         QCOMPARE(jsonString(member(sent, "time")), u"15:30"_s);
         const Booking moved = Booking::fromJson(fake->booking(id));
-        QCOMPARE(moved.start().toSecsSinceEpoch(), taipeiSecs(11, 15, 30));
+        QCOMPARE(member(fake->booking(id), "start_at"), Json(taipeiSecs(11, 15, 30)));
         QTRY_COMPARE(sheet->booking().start(), moved.start());
         QTRY_VERIFY(!sheet->isBusy());
         const QStringList shown = kitTexts(sheet->findChild<QWidget *>(u"time-card"_s));
