@@ -59,7 +59,9 @@ QWidget *makeSection(BookingSection section, BookingStore *data)
     const QString title = navTitleFor(NavPage::Bookings, bookingSectionName(section));
     switch (section) {
     case BookingSection::calendar:
-        return new BookingCalendarTab(data);
+        // Today is the shop's today as the workspace reads it, the same day the dialogs the
+        // calendar opens start from.
+        return new BookingCalendarTab(data, nullptr, data && data->ws() ? data->ws()->clock() : nullptr);
     case BookingSection::list:
         return new BookingListTab(data);
     case BookingSection::rules: {

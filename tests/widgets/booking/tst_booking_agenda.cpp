@@ -1,6 +1,7 @@
 // The lists beside the calendar and its toolbar, without a back end: the agenda and pending-chip
 // models (checked by the item-model tester while their rows change), presses on the painted rows
 // and their quick actions, the to-do bar's two forms and the toolbar's forms, menu and badge.
+#include "layout_check.h"
 #include "manual_clock.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking/booking_agenda.h"
@@ -12,6 +13,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tovalia;
@@ -74,6 +76,19 @@ QPoint confirmPoint(const QRectF &line) { return QPointF(line.right() - 26, line
 QPoint rejectPoint(const QRectF &line) { return QPointF(line.right() - 52 - 6 - 14, line.center().y()).toPoint(); }
 
 } // namespace
+
+// A shown window of `width` × `height` that lays `view` out over all of it, as the calendar
+// section's column does; the window is what a test resizes.
+std::unique_ptr<QWidget> windowFor(QWidget *view, int width, int height)
+{
+    auto window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    window->resize(width, height);
+    window->show();
+    return window;
+}
 
 class TestBookingAgenda : public QObject {
     Q_OBJECT
@@ -177,14 +192,15 @@ private Q_SLOTS:
         QFETCH(bool, canAct);
         QFETCH(bool, busy);
         const Day d;
-        BookingAgendaPanel panel(clock);
-        panel.resize(260, 900);
+        auto *owned = new BookingAgendaPanel(clock);
+        BookingAgendaPanel &panel = *owned;
         AgendaInputs in = d.inputs(canAct);
         if (busy)
             in.busyIds = {d.waitingNextWeek.id};
         panel.setInputs(in);
-        panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const auto window = windowFor(owned, 260, 900); // the agenda card's inside
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(checkLayout(window.get(), u"agenda"_s));
         QCOMPARE(panel.figures(), (QStringList{u"4"_s, u"1"_s, u"1"_s}));
         QCOMPARE(panel.headText(), u"今天 2025/03/14（五）"_s);
 
@@ -224,11 +240,10 @@ private Q_SLOTS:
     void agendaPanelHover()
     {
         const Day d;
-        auto panel = std::make_unique<BookingAgendaPanel>(clock);
-        panel->resize(260, 900);
+        auto *panel = new BookingAgendaPanel(clock);
         panel->setInputs(d.inputs());
-        panel->show();
-        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        auto window = windowFor(panel, 260, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QListView *view = panel->view();
         const QRect tile = view->visualRect(panel->model()->index(2, 0));
         const QRectF line(tile.left() + 12, tile.bottom() + 1 - 8 - 10 - 28, tile.width() - 24, 28);
@@ -244,16 +259,16 @@ private Q_SLOTS:
         QTRY_COMPARE(shade(), plain);
         QTest::mouseMove(view->viewport(), confirmPoint(line));
         QTRY_COMPARE(shade(), hovered);
-        panel.reset();
+        window.reset();
     }
 
     void todoBarForms()
     {
         const Day d;
-        BookingTodoBar bar(clock);
-        bar.resize(900, 120);
-        bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        auto *owned = new BookingTodoBar(clock);
+        BookingTodoBar &bar = *owned;
+        const auto window = windowFor(owned, 900, 120);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         // Before the first load: no note text; after it, the all-clear.
         QCOMPARE(bar.note(), QString());
         bar.setInputs({{}, {d.later}, true, {}, true});
@@ -268,6 +283,7 @@ private Q_SLOTS:
         QVERIFY(bar.chips()->isVisible());
         QCOMPARE(bar.note(), QString());
         QCOMPARE(bar.chips()->visualRect(bar.model()->index(1, 0)).left(), 300 + BookingTodoBar::kGap);
+        QVERIFY(checkLayout(window.get(), u"todo-bar-wide"_s));
 
         // A press on a chip's confirm, and on its text.
         QSignalSpy quick(&bar, &BookingTodoBar::quickRequested);
@@ -282,8 +298,9 @@ private Q_SLOTS:
 
         // The phone form: the lead on top, the chips under it, 280 wide.
         bar.setPhone(true);
-        bar.resize(360, 200);
+        window->resize(360, 200);
         QCoreApplication::processEvents();
+        QVERIFY(checkLayout(window.get(), u"todo-bar-phone"_s));
         QCOMPARE(bar.chips()->visualRect(bar.model()->index(1, 0)).left(), 280 + BookingTodoBar::kGap);
         QVERIFY(bar.chips()->mapTo(&bar, QPoint(0, 0)).y() > bar.leadChip()->mapTo(&bar, QPoint(0, 0)).y() + 30);
         bar.setInputs({{}, {}, true, {}, true});
@@ -293,14 +310,15 @@ private Q_SLOTS:
 
     void toolbarForms()
     {
-        BookingCalendarToolbar bar;
-        bar.resize(1000, 80);
+        auto *owned = new BookingCalendarToolbar;
+        BookingCalendarToolbar &bar = *owned;
         BookingCalendarToolbar::State state;
         state.title = u"2025年3月10日 – 16日"_s;
         state.todayEnabled = false;
         bar.setState(state);
-        bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        const auto window = windowFor(owned, 1000, 80);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(checkLayout(window.get(), u"toolbar-wide"_s));
         QVERIFY(!bar.todayButton()->isEnabled());
         QVERIFY(bar.previousButton()->toolTip().contains(u"上一週"_s));
         QVERIFY(bar.todayButton()->toolTip().contains(u"回到本週"_s));
@@ -339,7 +357,7 @@ private Q_SLOTS:
         QVERIFY(bar.optionsButton()->toolTip().contains(u"顯示選項"_s));
         // Phone: the title on a line of its own under the buttons.
         bar.setForm(BookingCalendarToolbar::Form::phone);
-        bar.resize(360, 100);
+        window->resize(360, 100);
         QCoreApplication::processEvents();
         QVERIFY(bar.titleButton()->y() >= bar.previousButton()->parentWidget()->geometry().bottom());
     }

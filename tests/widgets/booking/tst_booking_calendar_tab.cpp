@@ -3,6 +3,7 @@
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "fake_booking_service.h"
+#include "layout_check.h"
 #include "screenshot_check.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tovalia;
@@ -65,10 +67,18 @@ class TestBookingCalendarTab : public QObject, SignedInFixture {
     std::unique_ptr<BookingStore> data;
     qint64 staff = 0;
 
-    std::unique_ptr<BookingCalendarTab> makeTab()
+    std::unique_ptr<QWidget> window;
+
+    // The section filling a console window of 1100 × 800 (shown by the test); the window, not the
+    // section, is resized for other widths.
+    BookingCalendarTab *makeTab()
     {
-        auto tab = std::make_unique<BookingCalendarTab>(data.get(), nullptr, &clock);
-        tab->resize(1100, 800);
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *tab = new BookingCalendarTab(data.get(), window.get(), &clock);
+        layout->addWidget(tab);
+        window->resize(1100, 800);
         return tab;
     }
 
@@ -102,6 +112,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        window.reset();
         data.reset();
         api.reset();
         ws.reset();
@@ -181,7 +192,7 @@ private Q_SLOTS:
     void quickActions()
     {
         auto tab = makeTab();
-        tab->show();
+        window->show();
         QTRY_VERIFY(tab->bookings().has_value());
         const Booking waiting = tab->pending().first();
         QCOMPARE(BookingCalendarTab::rejectMessage(waiting), u"陳大文・3/20（四） 14:00\n拒絕後時段會釋出。"_s);
@@ -235,9 +246,11 @@ private Q_SLOTS:
         QFETCH(int, form);
         QFETCH(bool, agenda);
         auto tab = makeTab();
-        tab->show();
+        window->show();
         QTRY_VERIFY(tab->bookings().has_value());
-        tab->resize(width, 800);
+        window->resize(width, 800);
+        QCOMPARE(tab->width(), width);
+        QVERIFY(checkLayout(window.get(), u"calendar-%1"_s.arg(width)));
         QCOMPARE(int(tab->toolbar()->form()), form);
         QCOMPARE(tab->agendaPanel()->isVisible(), agenda);
         QCOMPARE(tab->todoBar()->isVisible(), !agenda);
@@ -253,13 +266,14 @@ private Q_SLOTS:
         fake->addResource({{"name", "包廂A"}, {"type", "room"}});
         await(data->loadMeta());
         auto tab = makeTab();
-        tab->show();
+        window->show();
         QTRY_VERIFY(tab->bookings().has_value());
         const Booking waiting = tab->pending().first();
         // The waiting booking of next week: a chip in the to-do bar and a row in the agenda.
         QCOMPARE(tab->todoBar()->model()->rowCount(), 1);
         QCOMPARE(tab->todoBar()->model()->index(0, 0).data().toString(), u"3/20（四） 14:00・陳大文"_s);
-        tab->resize(1124, 800);
+        window->resize(1124, 800);
+        QVERIFY(checkLayout(window.get(), u"calendar-agenda"_s));
         BookingAgendaPanel *agenda = tab->agenda();
         QCOMPARE(agenda->model()->rowOf(AgendaRowKind::pending, waiting.id), 1);
         QCOMPARE(agenda->figures(), (QStringList{u"0"_s, u"0"_s, u"0"_s}));
@@ -315,11 +329,11 @@ private Q_SLOTS:
                           {"start_at", taipeiSecs(QDate(2025, 3, 14), 13, 0)},
                           {"end_at", taipeiSecs(QDate(2025, 3, 14), 14, 0)}});
         auto tab = makeTab();
-        tab->resize(width, 800);
-        tab->show();
+        window->resize(width, 800);
+        window->show();
         QTRY_VERIFY(tab->bookings().has_value());
-        QCoreApplication::processEvents();
-        const QImage shot = tab->grab().toImage();
+        QVERIFY(checkLayout(window.get(), u"calendar-%1-%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s)));
+        const QImage shot = window->grab().toImage();
         if (const QString dir = screenshotDir(u"screenshots/booking_calendar_tab"_s); !dir.isEmpty())
             shot.save(dir + u"/week-%1-%2.png"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s));
         QVERIFY(!looksBlank(shot));
@@ -337,12 +351,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!tab->isLoading());
         QCOMPARE(tab->gridInputs()->columns.first().title, u"沒有包廂"_s);
         // No booking that day: the empty card with its heading and, for an owner, "新增預約".
-        QVERIFY(tab->emptyCard()->isVisibleTo(tab.get()));
+        QVERIFY(tab->emptyCard()->isVisibleTo(tab));
         QStringList emptyTexts;
         for (const QLabel *l : tab->emptyCard()->findChildren<QLabel *>())
             emptyTexts << l->text();
         QVERIFY(emptyTexts.contains(u"這天還沒有預約"_s));
-        QVERIFY(tab->emptyCard()->findChild<QPushButton *>(u"emptyCreate"_s)->isVisibleTo(tab.get()));
+        QVERIFY(tab->emptyCard()->findChild<QPushButton *>(u"emptyCreate"_s)->isVisibleTo(tab));
         QCOMPARE(tab->pushDay(), QDateTime(QDate(2025, 3, 14), QTime(0, 0), Qt::UTC));
         tab->setMode(CalendarMode::week);
         tab->step(1);

@@ -65,8 +65,27 @@ class TestBookingCreateDialog : public QObject, BookingViewFixture {
     {
         BookingSlotPicker *picker = dialog->picker();
         [&] { QTRY_VERIFY(picker->daySlots() && !picker->daySlots()->isEmpty() && !picker->slotsLoading()); }();
-        picker->pickTime(picker->daySlots()->first());
+        const QString time = picker->daySlots()->first().time;
+        QAbstractButton *chip = nullptr;
+        for (QAbstractButton *b : picker->findChildren<QAbstractButton *>())
+            if (b->isVisibleTo(picker) && b->text() == time)
+                chip = b;
+        [&] { QVERIFY2(chip && chip->isEnabled(), qPrintable(time)); }();
+        if (chip)
+            QTest::mouseClick(chip, Qt::LeftButton);
+        [&] { QTRY_VERIFY(dialog->form()->selection()); }();
         return dialog->form()->selection().value_or(SlotSelection{});
+    }
+
+    // Chooses the service named `name` in the dialog's drop-down with the keys, as a user who
+    // tabs to it does.
+    static void chooseService(CreateBookingDialog *dialog, const QString &name)
+    {
+        QComboBox *box = dialog->serviceBox();
+        box->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i <= box->count() && !box->currentText().startsWith(name); ++i)
+            QTest::keyClick(box, Qt::Key_Down);
+        QVERIFY(box->currentText().startsWith(name));
     }
 
     // Leaves the first-frame requote and fires the debounce now.
@@ -166,7 +185,9 @@ private Q_SLOTS:
         BookingCreateForm *form = dialog->form();
         QVERIFY(!form->serviceId());
         QVERIFY(!showsText(dialog, u"尚未建立可預約的服務。請先到「服務項目」新增服務並啟用。"_s));
-        form->chooseService(id);
+        chooseService(dialog, u"剪髮"_s);
+        QCOMPARE(form->serviceId(), std::optional<qint64>(id));
+        QVERIFY(checkLayout(dialog, u"create-needs-variant"_s));
         QVERIFY(form->needsVariant());
         QCOMPARE(dialog->estimateText(), u"選擇方案後顯示時長與金額"_s);
         QCOMPARE(dialog->picker()->blockingHint(), u"請先選擇方案，再挑選日期與時段。"_s);
@@ -176,8 +197,9 @@ private Q_SLOTS:
         for (QAbstractButton *chip : dialog->variantChips())
             chips << chip->text();
         QCOMPARE(chips, (QStringList{u"短髮・30 分鐘・NT$500"_s, u"長髮 60 分・NT$900"_s}));
-        dialog->variantChips().at(1)->click();
+        QTest::mouseClick(dialog->variantChips().at(1), Qt::LeftButton);
         QCOMPARE(form->variantId(), std::optional<qint64>(32));
+        QVERIFY(checkLayout(dialog, u"create-variant"_s));
         QVERIFY(form->quoteTimer()->isActive());
         QVERIFY(dialog->picker()->blockingHint() != u"請先選擇方案，再挑選日期與時段。"_s);
 
@@ -213,12 +235,13 @@ private Q_SLOTS:
             return ids;
         };
         QCOMPARE(offered(), (QList<qint64>{1, 3, 5}));
-        dialog->addonChips().at(0)->click();
+        QTest::mouseClick(dialog->addonChips().at(0), Qt::LeftButton);
         QCOMPARE(offered(), (QList<qint64>{3, 5}));
         QCOMPARE(dialog->form()->addonList(), QList<qint64>{21});
-        dialog->addonChips().at(1)->click();
+        QTest::mouseClick(dialog->addonChips().at(1), Qt::LeftButton);
         QVERIFY(offered().isEmpty());
         QTRY_VERIFY(showsText(dialog->picker(), u"沒有人員可以同時做這些項目，請調整加選項目。"_s));
+        QVERIFY(checkLayout(dialog, u"create-no-resource"_s));
         dialog->reject();
     }
 
@@ -287,7 +310,7 @@ private Q_SLOTS:
         BookingCreateForm *form = dialog->form();
         QTRY_COMPARE(dialog->addonChips().size(), 1);
         QCOMPARE(form->staffPricingNote(), u"不同人員的價格與時間不同（見下方人員），選好人員與時段後會更新金額。"_s);
-        dialog->addonChips().first()->click();
+        QTest::mouseClick(dialog->addonChips().first(), Qt::LeftButton);
         QCoreApplication::processEvents(); // the picker reports its cleared time after the frame
         QVERIFY(!form->selection());
         if (scripted == 1)
@@ -396,8 +419,9 @@ private Q_SLOTS:
         QVERIFY(dialog->customerStep()->tile());
 
         // Without name and phone the typed ones stay; nothing clears only the customer.
-        dialog->nameField()->setText(u"林先生"_s);
-        form->setName(u"林先生"_s);
+        dialog->nameField()->selectAll();
+        dialog->nameField()->insert(u"林先生"_s); // typed
+        QCOMPARE(form->name(), u"林先生"_s);
         CustomerLite nameless;
         nameless.id = 77;
         form->applyCustomer(nameless);
@@ -439,7 +463,7 @@ private Q_SLOTS:
         // A number answer that is no number blocks the submit.
         auto *count = dialog->fieldsEditor()->blockOf(u"count"_s)->findChild<QLineEdit *>();
         QTest::keyClicks(count, u"1-2"_s);
-        dialog->submitButton()->click();
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
         QCOMPARE(dialog->fieldsEditor()->errorOf(u"count"_s), std::optional<QString>(u"請輸入數字"_s));
         count->clear();
         QTest::keyClicks(count, u" 12.5 "_s.trimmed());
@@ -448,7 +472,7 @@ private Q_SLOTS:
 
         const QString key = form->requestKey();
         auto answer = answerOf(dialog);
-        dialog->submitButton()->click();
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
         QVERIFY(form->isSubmitting());
         QVERIFY(dialog->isBusy());
         QVERIFY(await(std::move(answer)));
@@ -476,7 +500,7 @@ private Q_SLOTS:
         const int pulse = data->pulse()->value();
         const QString firstKey = form->requestKey();
         cloud->script(u"POST /v1/bookings"_s, FakeReply::error(409, u"slot_taken"_s, u"這個時段已經被預約了"_s));
-        dialog->submit();
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
         QTRY_VERIFY(!form->isSubmitting());
         QCOMPARE(form->errorText(), std::optional<QString>(slotTakenText(picked)));
         QCOMPARE(slotTakenText(SlotSelection{day(2025, 3, 14), u"15:30"_s, 3, 1}),
@@ -492,13 +516,13 @@ private Q_SLOTS:
         picked = pickFirstTime(dialog);
         const QString secondKey = form->requestKey();
         cloud->script(u"POST /v1/bookings"_s, FakeReply::raw("<html>down</html>", 503));
-        dialog->submit();
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
         QTRY_VERIFY(!form->isSubmitting());
         QCOMPARE(form->errorText(), std::optional<QString>(u"雲端客服暫時無法使用（503）"_s));
         QCOMPARE(form->requestKey(), secondKey);
         QVERIFY(form->selection());
         auto answer = answerOf(dialog);
-        dialog->submit();
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
         QVERIFY(await(std::move(answer)));
         QCOMPARE(creates().size(), 3);
         QCOMPARE(jsonString(creates().at(1).json->at("request_key")), secondKey);
@@ -531,11 +555,10 @@ private Q_SLOTS:
         free->slotsByDate.insert(freeDay, Json::array({FakeAvailability::slot(u"15:30"_s)}));
         CreateBookingDialog *dialog = open();
         pickFirstTime(dialog);
-        dialog->nameField()->setText(u"王小美"_s);
-        dialog->form()->setName(u"王小美"_s);
+        dialog->nameField()->insert(u"王小美"_s); // typed
         cloud->script(u"POST /v1/bookings"_s, FakeReply::error(500, u"internal"_s, u"壞了"_s).after(200));
         auto answer = answerOf(dialog);
-        dialog->submit();
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
         QVERIFY(dialog->isBusy());
         QTest::keyClick(dialog, Qt::Key_Escape);
         dialog->close();

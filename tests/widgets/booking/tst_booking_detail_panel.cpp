@@ -1,6 +1,7 @@
 // The booking detail panel, its dialogs and its changes against the in-memory booking back end over
 // HTTP.
 #include "booking_view_fixture.h"
+#include "layout_check.h"
 #include "core/open_request.h"
 #include "fake_availability.h"
 #include "models/nav_models.h"
@@ -22,6 +23,7 @@
 #include <QClipboard>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace tovalia;
@@ -46,6 +48,15 @@ T *openDialog()
                 return d;
         QTest::qWait(10);
     }
+    return nullptr;
+}
+
+// The shown button of `root` that reads `text`.
+QAbstractButton *buttonReading(QWidget *root, const QString &text)
+{
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(root) && b->text() == text)
+            return b;
     return nullptr;
 }
 
@@ -87,12 +98,37 @@ class TestBookingDetailPanel : public QObject, BookingViewFixture {
         return Booking::fromJson(fake->booking(id));
     }
 
+    // The panel as the calendar and the list open it: the side sheet over the window, slid in
+    // and checked for fit.
     BookingDetailSheet *sheetFor(const Booking &b)
     {
-        auto *sheet = new BookingDetailSheet(data.get(), b, false, window.get());
-        sheet->resize(460, 760);
-        sheet->show();
+        BookingDetailSheet *sheet = openBookingDetail(window.get(), data.get(), b);
+        auto *side = qobject_cast<BookingSideSheet *>(sheet->parentWidget());
+        [&] {
+            QVERIFY(side);
+            QTRY_COMPARE(side->slide()->state(), QAbstractAnimation::Stopped);
+            QCOMPARE(sheet->geometry(), QRect(window->width() - 460, 0, 460, window->height()));
+            QVERIFY(checkLayout(window.get(), u"detail-%1-%2"_s.arg(QLatin1String(QTest::currentTestFunction()),
+                                                                      QLatin1String(QTest::currentDataTag()))));
+        }();
         return sheet;
+    }
+
+    // A click on the footer's button of `action`, which the footer must offer.
+    static void clickAction(BookingDetailSheet *sheet, BookingAction action)
+    {
+        QPushButton *button = sheet->actionButton(action);
+        QVERIFY(button && button->isVisible() && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // A click on the button named `name` of the panel.
+    template <typename T = QAbstractButton>
+    static void clickNamed(QWidget *root, const QString &name)
+    {
+        T *button = root->findChild<T *>(name);
+        QVERIFY(button && button->isVisible() && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
     }
 
     QString route(const char *verb, const Booking &b, const QString &tail = {}) const
@@ -411,7 +447,7 @@ private Q_SLOTS:
         connect(&OpenRequests::customer(), &OpenRequest::changed, this,
                 [&requested] { requested << OpenRequests::customer().pending(); });
         QPointer<BookingDetailSheet> alive(sheet);
-        static_cast<QPushButton *>(sheet->findChild<QWidget *>(u"open-customer"_s))->click();
+        clickNamed(sheet, u"open-customer"_s);
         QCOMPARE(requested, (QList<std::optional<qint64>>{std::nullopt, 31}));
         QCOMPARE(went, "customers.list");
         QVERIFY(sheet->isClosed());
@@ -421,10 +457,10 @@ private Q_SLOTS:
     void copiesWithMessage()
     {
         BookingDetailSheet *sheet = sheetFor(booking({{"code", "BK-9"}, {"phone", "0912345678"}}));
-        sheet->findChild<QToolButton *>(u"copy-phone"_s)->click();
+        clickNamed(sheet, u"copy-phone"_s);
         QCOMPARE(QApplication::clipboard()->text(), "0912345678");
         QCOMPARE(sheet->toastHost()->message(), "已複製電話");
-        sheet->findChild<QToolButton *>(u"copy-code"_s)->click();
+        clickNamed(sheet, u"copy-code"_s);
         QCOMPARE(QApplication::clipboard()->text(), "BK-9");
         QCOMPARE(sheet->toastHost()->message(), "已複製預約代碼");
     }
@@ -442,7 +478,7 @@ private Q_SLOTS:
         QVERIFY(sheet->actionButton(BookingAction::reschedule));
         QVERIFY(sheet->actionButton(BookingAction::confirm));
         const int pulse = data->pulse()->value();
-        auto task = sheet->runAction(BookingAction::reject);
+        clickAction(sheet, BookingAction::reject);
         BookingReasonDialog *dialog = openDialog<BookingReasonDialog>();
         QVERIFY(dialog);
         QVERIFY(dialog->findChild<QLabel *>() != nullptr);
@@ -450,8 +486,9 @@ private Q_SLOTS:
         for (QLabel *l : dialog->findChildren<QLabel *>())
             found = found || l->text() == u"王小明・3/14（五） 15:30\n拒絕後時段會釋出，並以 LINE 通知顧客。"_s;
         QVERIFY(found);
-        dialog->confirm();
-        await(std::move(task));
+        QVERIFY(checkLayout(dialog, u"reject-reason"_s));
+        QTest::mouseClick(buttonReading(dialog, u"拒絕預約"_s), Qt::LeftButton);
+        QTRY_COMPARE(sheet->booking().status, "rejected");
         QCOMPARE(lastBody(route("PATCH", b)), R"({"status":"rejected"})");
         QCOMPARE(sheet->booking().status, "rejected");
         QCOMPARE(sheet->toastHost()->message(), "已拒絕預約");
@@ -464,11 +501,14 @@ private Q_SLOTS:
     {
         const Booking b = booking();
         BookingDetailSheet *sheet = sheetFor(b);
-        auto task = sheet->runAction(BookingAction::noShow);
+        clickAction(sheet, BookingAction::noShow);
         BookingChoiceDialog *dialog = openDialog<BookingChoiceDialog>();
         QVERIFY(dialog);
-        dialog->reject();
-        await(std::move(task));
+        QVERIFY(checkLayout(dialog, u"no-show-question"_s));
+        QPointer<BookingChoiceDialog> questionOpen(dialog);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!questionOpen || !questionOpen->isVisible());
+        QVERIFY(!sheet->isBusy());
         QCOMPARE(cloud->count(route("PATCH", b)), 0);
         QCOMPARE(sheet->booking().status, "confirmed");
     }
@@ -502,14 +542,19 @@ private Q_SLOTS:
             extra["amount"] = stored;
         const Booking b = booking(extra);
         BookingDetailSheet *sheet = sheetFor(b);
-        auto task = sheet->runAction(BookingAction::complete);
+        clickAction(sheet, BookingAction::complete);
         BookingAmountDialog *dialog = openDialog<BookingAmountDialog>();
         QVERIFY(dialog);
+        QVERIFY(checkLayout(dialog, u"complete-amount"_s));
         QTEST(dialog->field()->text(), "shown");
-        if (typed != u"-")
-            dialog->field()->setText(typed);
-        dialog->submit();
-        await(std::move(task));
+        if (typed != u"-") {
+            dialog->field()->selectAll();
+            QTest::keyClick(dialog->field(), Qt::Key_Backspace);
+            QTest::keyClicks(dialog->field(), typed);
+        }
+        QTest::keyClick(dialog->field(), Qt::Key_Return); // Enter in the field submits
+        QTRY_COMPARE(cloud->count(route("PATCH", b)), 1);
+        QTRY_VERIFY(!sheet->isBusy());
         QTEST(lastBody(route("PATCH", b)), "sent");
         QCOMPARE(sheet->booking().status, "completed");
         QCOMPARE(sheet->booking().amount.value_or(-1), amountAfter);
@@ -520,18 +565,24 @@ private Q_SLOTS:
     {
         const Booking b = booking({{"status", "completed"}, {"amount", 900}, {"note", "靠窗"}});
         BookingDetailSheet *sheet = sheetFor(b);
-        auto amount = sheet->editAmount();
+        clickNamed(sheet, u"edit-amount"_s);
         BookingAmountDialog *dialog = openDialog<BookingAmountDialog>();
         QVERIFY(dialog);
         QCOMPARE(dialog->field()->text(), "900");
-        dialog->submit();
-        await(std::move(amount));
-        auto note = sheet->editNote();
+        QPointer<BookingAmountDialog> amountOpen(dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"amount-confirm"_s), Qt::LeftButton);
+        QTRY_VERIFY(!amountOpen || !amountOpen->isVisible());
+        clickNamed(sheet, u"edit-note"_s);
         BookingNoteDialog *noteDialog = openDialog<BookingNoteDialog>();
         QVERIFY(noteDialog);
-        noteDialog->field()->setPlainText(u"  靠窗 "_s);
-        noteDialog->submit();
-        await(std::move(note));
+        QVERIFY(checkLayout(noteDialog, u"note-unchanged"_s));
+        noteDialog->field()->selectAll();
+        QTest::keyClicks(noteDialog->field(), u"  "_s);
+        noteDialog->field()->insertPlainText(u"靠窗 "_s); // typed through the input method
+        QPointer<BookingNoteDialog> noteOpen(noteDialog);
+        QTest::mouseClick(buttonReading(noteDialog, u"儲存"_s), Qt::LeftButton);
+        QTRY_VERIFY(!noteOpen || !noteOpen->isVisible());
+        QVERIFY(!sheet->isBusy());
         QCOMPARE(cloud->count(route("PATCH", b)), 0);
         QVERIFY(!sheet->toastHost()->isShowing());
     }
@@ -554,20 +605,25 @@ private Q_SLOTS:
         const Booking b = booking({{"status", "completed"}, {"amount", 900}, {"note", "靠窗"}});
         BookingDetailSheet *sheet = sheetFor(b);
         if (what == u"note") {
-            auto task = sheet->editNote();
+            clickNamed(sheet, u"edit-note"_s);
             BookingNoteDialog *dialog = openDialog<BookingNoteDialog>();
             QVERIFY(dialog);
-            dialog->field()->setPlainText(typed);
-            dialog->submit();
-            await(std::move(task));
-            QCOMPARE(sheet->booking().note, typed);
+            dialog->field()->selectAll();
+            QTest::keyClick(dialog->field(), Qt::Key_Backspace);
+            QTest::keyClicks(dialog->field(), typed);
+            QTest::mouseClick(buttonReading(dialog, u"儲存"_s), Qt::LeftButton);
+            QTRY_COMPARE(sheet->booking().note, typed);
         } else {
-            auto task = sheet->editAmount();
+            clickNamed(sheet, u"edit-amount"_s);
             BookingAmountDialog *dialog = openDialog<BookingAmountDialog>();
             QVERIFY(dialog);
-            dialog->field()->setText(typed);
-            dialog->submit();
-            await(std::move(task));
+            QVERIFY(checkLayout(dialog, u"edit-amount"_s));
+            dialog->field()->selectAll();
+            QTest::keyClick(dialog->field(), Qt::Key_Backspace);
+            QTest::keyClicks(dialog->field(), typed);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(u"amount-confirm"_s), Qt::LeftButton);
+            QTRY_COMPARE(cloud->count(route("PATCH", b)), 1);
+            QTRY_VERIFY(!sheet->isBusy());
             QCOMPARE(sheet->booking().amount, readAmountText(typed));
         }
         QTEST(lastBody(route("PATCH", b)), "sent");
@@ -670,7 +726,7 @@ private Q_SLOTS:
         free->dayCounts = {{u"2025-12-12"_s, 1}};
         free->slotsByDate[u"2025-12-12"_s] = Json::array({FakeAvailability::slot(u"15:30"_s)});
         BookingDetailSheet *sheet = sheetFor(b);
-        auto task = sheet->runAction(BookingAction::reschedule);
+        clickAction(sheet, BookingAction::reschedule);
         BookingRescheduleDialog *dialog = openDialog<BookingRescheduleDialog>();
         QVERIFY(dialog);
         QCOMPARE(dialog->service().durationMin, 60);
@@ -678,16 +734,20 @@ private Q_SLOTS:
         QCOMPARE(textOf(dialog, u"reschedule-current"_s), "目前：12/12（五） 10:00–11:00");
         QVERIFY(!dialog->confirmButton()->isEnabled());
         QTRY_VERIFY(dialog->picker()->daySlots() && !dialog->picker()->slotsLoading());
-        dialog->picker()->pickTime(dialog->picker()->daySlots()->first());
-        QVERIFY(dialog->choice());
+        QVERIFY(checkLayout(dialog, u"reschedule-opened"_s));
+        QTest::mouseClick(buttonReading(dialog->picker(), u"15:30"_s), Qt::LeftButton);
+        QTRY_VERIFY(dialog->choice());
         QVERIFY(dialog->confirmButton()->isEnabled());
+        QVERIFY(checkLayout(dialog, u"reschedule-chosen"_s));
 
         // A plain conflict keeps the choice and leaves the picker alone.
         const QString post = route("POST", b, u"/reschedule"_s);
         cloud->script(post, FakeReply::error(409, u"conflict"_s, u"衝突"_s));
         const int slotLoads = cloud->count(u"GET /v1/availability"_s);
-        await(dialog->submit());
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(dialog->errorText() && !dialog->isSubmitting());
         QCOMPARE(dialog->errorText().value_or(QString()), "資料已被其他人更新，已重新整理，請再試一次。");
+        QVERIFY(checkLayout(dialog, u"reschedule-conflict"_s));
         QVERIFY(dialog->choice());
         QVERIFY(!dialog->isAnswered());
 
@@ -697,8 +757,11 @@ private Q_SLOTS:
         moved["start_at"] = taipei(2025, 12, 12, 15, 30);
         moved["end_at"] = taipei(2025, 12, 12, 16, 30);
         cloud->script(route("GET", b), FakeReply::ok({{"booking", moved}}));
-        await(dialog->submit());
-        await(std::move(task));
+        QPointer<BookingRescheduleDialog> open(dialog);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(!open || !open->isVisible());
+        QTRY_COMPARE(cloud->count(route("GET", b)), 1);
+        QTRY_VERIFY(!sheet->isBusy());
         QCOMPARE(cloud->count(u"GET /v1/availability"_s), slotLoads);
         QCOMPARE(lastBody(post), R"({"date":"2025-12-12","time":"15:30"})");
         QCOMPARE(cloud->count(route("GET", b)), 1);
@@ -757,6 +820,7 @@ private Q_SLOTS:
         QCOMPARE(side->scrim()->accessibleName(), "關閉預約詳情");
         QCOMPARE(side->slide()->duration(), 240);
         QTRY_COMPARE(side->sheet()->geometry(), QRect(1000 - 460, 0, 460, 800));
+        QVERIFY(checkLayout(window.get(), u"side-sheet-1000"_s));
         window->resize(360, 700);
         QTRY_COMPARE(side->sheet()->width(), 320);
         QVERIFY(!done);

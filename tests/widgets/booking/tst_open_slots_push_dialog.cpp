@@ -2,6 +2,7 @@
 // the clock at 2025-03-14 10:00 in Taipei.
 #include "booking_view_fixture.h"
 #include "fake_broadcasts.h"
+#include "layout_check.h"
 #include "fake_customer_store.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking/booking_dialogs.h"
@@ -62,6 +63,10 @@ class TestOpenSlotsPushDialog : public QObject, BookingViewFixture {
         // user sees it: a click on a button not laid out yet lands nowhere.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
+        [&] {
+            QVERIFY(checkLayout(dialog, u"push-%1-%2"_s.arg(QLatin1String(QTest::currentTestFunction()),
+                                                             QLatin1String(QTest::currentDataTag()))));
+        }();
         return dialog;
     }
 
