@@ -1,4 +1,5 @@
 #include "widgets/ai/ai_provider_picker.h"
+#include "widgets/ai/ai_settings_cards.h"
 
 #include "core/api_exception.h"
 #include "core/task_util.h"
@@ -59,18 +60,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const AppTheme &th = currentTheme();
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor c = m_checked ? th.scheme.primary : th.tokens.borderStrong;
-        p.setPen(QPen(c, 1.6));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(1.8, 1.8, 14.4, 14.4));
-        if (m_checked) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(c);
-            p.drawEllipse(QRectF(5, 5, 8, 8));
-        }
+        paintRadioMark(p, QRectF(1.8, 1.8, 14.4, 14.4), 1.6, m_checked);
     }
 
 private:

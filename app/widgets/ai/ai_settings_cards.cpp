@@ -56,18 +56,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const AppTheme &th = currentTheme();
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor c = m_checked ? th.scheme.primary : th.tokens.borderStrong;
-        p.setPen(QPen(c, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(3, 3, 16, 16));
-        if (m_checked) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(c);
-            p.drawEllipse(QRectF(7, 7, 8, 8));
-        }
+        paintRadioMark(p, QRectF(3, 3, 16, 16), 2, m_checked);
     }
 
 private:
@@ -155,6 +145,23 @@ private:
 };
 
 } // namespace
+
+void paintRadioMark(QPainter &p, const QRectF &ring, qreal stroke, bool checked)
+{
+    const AppTheme &th = currentTheme();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c = checked ? th.scheme.primary : th.tokens.borderStrong;
+    p.setPen(QPen(c, stroke));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(ring);
+    if (checked) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(QRectF(ring.center() - QPointF(4, 4), QSizeF(8, 8)));
+    }
+    p.restore();
+}
 
 QFont aiTokenFont()
 {

@@ -12,6 +12,8 @@
 #include <functional>
 
 class QGridLayout;
+class QPainter;
+class QRectF;
 
 namespace tovalia {
 
@@ -88,6 +90,10 @@ private:
 
 // A token in the monospace face ("Menlo", else the system's): the AI colour on its tint.
 QFont aiTokenFont();
+
+// A radio mark: a ring drawn with `stroke` in `ring` and, when checked, an 8 px dot at its middle;
+// the primary colour when checked, the strong border colour otherwise.
+void paintRadioMark(QPainter &p, const QRectF &ring, qreal stroke, bool checked);
 
 // A small chip that inserts `token` at the editor's caret; disabled without an action.
 class TokenButton : public QPushButton {
