@@ -1,8 +1,9 @@
 // The AI page's two long lists at a busy shop's size: the demo service holds N knowledge documents
 // (500 unless given) and about N open unanswered questions; the console shows them on the AI page
 // and times what a user's step costs the UI thread, up to the frame painted:
-// - a document's on/off switch: the switch shown flipped (the store's change before the reply),
-//   and the whole round until the reply has been taken and the list settled;
+// - a document's on/off switch: the switch shown flipped (the store's change before the reply,
+//   which a failed reply undoes the same way), and the whole round through the demo service until
+//   the reply has been taken, the snack shown and the list settled;
 // - a question picked in the list beside its detail (the selection moves, the detail changes).
 // Medians of RUNS of each are printed.
 //
@@ -73,9 +74,12 @@ int main(int argc, char **argv)
                     return d;
         return KbDoc{};
     };
-    const double shownFlip = medianMs(runs, [&] {}, [&] {
+    // What the switch shows before the reply (and a failed reply puts back): the store's copy of
+    // the document changes its status.
+    KbStore *store = page->kbStore();
+    const double shownFlip = medianMs(runs, {}, [&] {
         const KbDoc doc = docOf();
-        kb->toggle(doc, !doc.active());
+        store->upsert(doc.copyWith(doc.active() ? u"disabled"_s : u"active"_s));
         settle();
     });
     // The rounds above left their replies to come: they land before the next measure.
