@@ -100,6 +100,7 @@ void seedScale(DemoService &service, const DemoScale &scale)
                                          {"last_message_at", now - 30}});
         seedLongThread(*inbox->store(), now, scale.threadMessages);
     }
+    seedScaleAi(service, scale);
 }
 
 } // namespace tovalia::demo

@@ -9,6 +9,8 @@ class DemoService;
 struct DemoScale {
     int conversations = 0;  // conversations added to the main shop's inbox, each with a message
     int threadMessages = 0; // messages of one more conversation near the top of the inbox (a long thread)
+    int kbDocuments = 0;    // knowledge documents added to the main shop, some of them files, some disabled
+    int misses = 0;         // unanswered questions added to the main shop, most of them open
 };
 
 // The id of the long thread's conversation.
@@ -16,5 +18,7 @@ inline constexpr long long kLongThreadId = 99999;
 
 // Adds `scale`'s records to the started `service`.
 void seedScale(DemoService &service, const DemoScale &scale);
+// The AI part of it: the knowledge documents and the unanswered questions.
+void seedScaleAi(DemoService &service, const DemoScale &scale);
 
 } // namespace tovalia::demo

@@ -24,6 +24,14 @@ int main(int argc, char *argv[])
                                     QStringLiteral("Messages of one long thread added to the main shop's inbox."),
                                     QStringLiteral("N"), QStringLiteral("0"));
     parser.addOption(threadOption);
+    QCommandLineOption kbOption(QStringLiteral("kb-documents"),
+                                QStringLiteral("Knowledge documents added to the main shop's AI knowledge base."),
+                                QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOption(kbOption);
+    QCommandLineOption missesOption(QStringLiteral("misses"),
+                                    QStringLiteral("Unanswered questions added to the main shop's AI."),
+                                    QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOption(missesOption);
     parser.process(app);
     bool sizeOk = false;
     const int conversations = parser.value(conversationsOption).toInt(&sizeOk);
@@ -36,13 +44,26 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "demo service: --thread-messages takes a number from 0 to 100000\n");
         return 2;
     }
+    const int kbDocuments = parser.value(kbOption).toInt(&sizeOk);
+    if (!sizeOk || kbDocuments < 0 || kbDocuments > 100'000) {
+        std::fprintf(stderr, "demo service: --kb-documents takes a number from 0 to 100000\n");
+        return 2;
+    }
+    const int misses = parser.value(missesOption).toInt(&sizeOk);
+    if (!sizeOk || misses < 0 || misses > 100'000) {
+        std::fprintf(stderr, "demo service: --misses takes a number from 0 to 100000\n");
+        return 2;
+    }
 
     tovalia::demo::DemoService demo;
     if (!demo.start(static_cast<quint16>(parser.value(portOption).toUInt()))) {
         std::fprintf(stderr, "demo service: cannot listen on 127.0.0.1\n");
         return 1;
     }
-    tovalia::demo::seedScale(demo, {.conversations = conversations, .threadMessages = threadMessages});
+    tovalia::demo::seedScale(demo, {.conversations = conversations,
+                                    .threadMessages = threadMessages,
+                                    .kbDocuments = kbDocuments,
+                                    .misses = misses});
 
     std::printf("ACCOUNT_SERVER=%s\n", qPrintable(demo.accounts.baseUrl().toString()));
     if (const auto *shop = demo.shop(QStringLiteral("ws-demo-1")))

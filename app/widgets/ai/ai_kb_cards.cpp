@@ -83,30 +83,36 @@ KbDocIcon::KbDocIcon(bool isFile, const QString &fileExt, int size, bool dimmed,
 
 QString KbDocIcon::label() const { return KbFileType::label(m_ext); }
 
-QColor KbDocIcon::solidColor() const
+QColor KbDocIcon::solidColor() const { return solidColorFor(m_isFile, m_ext, m_dimmed); }
+
+QColor KbDocIcon::fillColor() const { return fillColorFor(m_isFile, m_ext, m_dimmed); }
+
+QColor KbDocIcon::solidColorFor(bool isFile, const QString &fileExt, bool dimmed)
 {
     const AppTheme &th = currentTheme();
-    if (m_dimmed)
+    const QString ext = fileExt.toLower();
+    if (dimmed)
         return th.tokens.textFaint;
-    if (!m_isFile)
+    if (!isFile)
         return th.tokens.groupColor(QStringLiteral("ai")).solid;
-    if (m_ext == QLatin1String("pdf"))
+    if (ext == QLatin1String("pdf"))
         return toneSolid(th, StatusTone::danger);
-    if (m_ext == QLatin1String("docx") || m_ext == QLatin1String("odt"))
+    if (ext == QLatin1String("docx") || ext == QLatin1String("odt"))
         return th.tokens.groupColor(QStringLiteral("service")).solid;
     return th.tokens.groupColor(QStringLiteral("settings")).solid;
 }
 
-QColor KbDocIcon::fillColor() const
+QColor KbDocIcon::fillColorFor(bool isFile, const QString &fileExt, bool dimmed)
 {
     const AppTheme &th = currentTheme();
-    if (m_dimmed)
+    const QString ext = fileExt.toLower();
+    if (dimmed)
         return th.tokens.subtleFill;
-    if (!m_isFile)
+    if (!isFile)
         return th.tokens.groupColor(QStringLiteral("ai")).tint;
-    if (m_ext == QLatin1String("pdf"))
+    if (ext == QLatin1String("pdf"))
         return withAlpha(toneSolid(th, StatusTone::danger), th.isDark() ? 0.18 : 0.10);
-    if (m_ext == QLatin1String("docx") || m_ext == QLatin1String("odt"))
+    if (ext == QLatin1String("docx") || ext == QLatin1String("odt"))
         return th.tokens.groupColor(QStringLiteral("service")).tint;
     return th.tokens.groupColor(QStringLiteral("settings")).tint;
 }
@@ -114,24 +120,33 @@ QColor KbDocIcon::fillColor() const
 void KbDocIcon::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    paint(p, QPointF(0, 0), m_size, m_isFile, m_ext, m_dimmed);
+}
+
+void KbDocIcon::paint(QPainter &p, const QPointF &at, int size, bool isFile, const QString &fileExt, bool dimmed)
+{
+    p.save();
+    p.translate(at);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = m_size;
+    const qreal s = size;
     p.setPen(Qt::NoPen);
-    p.setBrush(fillColor());
+    p.setBrush(fillColorFor(isFile, fileExt, dimmed));
     p.drawRoundedRect(QRectF(0, 0, s, s), 0.28 * s, 0.28 * s);
-    const QColor solid = solidColor();
+    const QColor solid = solidColorFor(isFile, fileExt, dimmed);
     const qreal icon = 0.46 * s;
-    const qreal top = showsLabel() ? s * 0.14 : (s - icon) / 2;
+    const bool label = size >= 36;
+    const qreal top = label ? s * 0.14 : (s - icon) / 2;
     // A page with a folded corner for files; lines of text for typed documents.
-    paintLineIcon(p, m_isFile ? Icon::documentFile : Icon::documentText, QRectF((s - icon) / 2, top, icon, icon), solid);
-    if (showsLabel()) {
+    paintLineIcon(p, isFile ? Icon::documentFile : Icon::documentText, QRectF((s - icon) / 2, top, icon, icon), solid);
+    if (label) {
         QFont f = appFont(textStyle(TextRole::labelSmall).withSize(8.5).withWeight(700));
         p.setFont(f);
         p.setPen(solid);
         const QRectF lr(2, top + icon + 1, s - 4, s - top - icon - 1);
         p.drawText(lr, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-                   QFontMetrics(f).elidedText(label(), Qt::ElideNone, int(lr.width())));
+                   QFontMetrics(f).elidedText(KbFileType::label(fileExt.toLower()), Qt::ElideNone, int(lr.width())));
     }
+    p.restore();
 }
 
 // ---- dashed outline

@@ -34,6 +34,12 @@ public:
     QString label() const;
     QSize sizeHint() const override { return {m_size, m_size}; }
 
+    // The same icon painted `size` square with its top left at `at` (for painted rows).
+    static void paint(QPainter &painter, const QPointF &at, int size, bool isFile, const QString &fileExt,
+                      bool dimmed);
+    static QColor solidColorFor(bool isFile, const QString &fileExt, bool dimmed);
+    static QColor fillColorFor(bool isFile, const QString &fileExt, bool dimmed);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

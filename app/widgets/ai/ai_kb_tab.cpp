@@ -9,6 +9,8 @@
 #include "widgets/ai/ai_kb_cards.h"
 #include "widgets/ai/ai_kb_dialogs.h"
 #include "widgets/ai/ai_kb_sample.h"
+#include "widgets/ai/ai_list_rows.h"
+#include "models/ai/ai_list_models.h"
 #include "models/ai/ai_stores.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/busy_bar_animator.h"
@@ -24,7 +26,6 @@
 #include "widgets/common/sub_nav.h"
 #include "widgets/common/toolbar_search.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -284,11 +285,26 @@ QWidget *AiKbTab::buildDocsCard()
     m_heads = new QWidget;
     new QHBoxLayout(m_heads);
     col->addWidget(m_heads);
-    m_rows = new QWidget;
-    m_rowsLayout = new QVBoxLayout(m_rows);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    col->addWidget(m_rows);
+    m_model = new KbDocListModel(this);
+    m_delegate = new KbDocRowDelegate(m_ws ? m_ws->clock() : nullptr, this);
+    m_list = new AiRowList;
+    m_list->setObjectName(u"kbDocList"_s);
+    m_list->setAccessibleName(tr("文件"));
+    m_list->setUniformItemSizes(true);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setModel(m_model);
+    m_list->setFitToRows(true);
+    connect(m_list, &AiRowList::partActivated, this, &AiKbTab::rowPart);
+    connect(m_list, &AiRowList::rowActivated, this, [this](const QModelIndex &index) {
+        if (!m_busy && index.isValid())
+            open(m_model->docAt(index.row()));
+    });
+    col->addWidget(m_list);
+    m_empty = new QWidget;
+    new QVBoxLayout(m_empty);
+    m_empty->layout()->setContentsMargins(0, 0, 0, 0);
+    m_empty->hide();
+    col->addWidget(m_empty);
     m_footer = muted(tr("點文件開啟編輯・停用的文件保留內容，但 AI 不會參考"));
     m_footer->setContentsMargins(16, 10, 16, 12);
     col->addWidget(m_footer);
@@ -334,16 +350,8 @@ QList<QWidget *> AiKbTab::sideCards(bool withMeter)
 {
     QList<QWidget *> cards;
     QPointer self(this);
-    if (withMeter) {
-        std::optional<qint64> limit;
-        if (m_settings && m_settings->settings())
-            limit = m_settings->settings()->kbContextChars;
-        const QList<KbDoc> &docs = m_kb->docs();
-        auto *meter = new ContextMeter(m_kb->totalChars(), limit, m_kb->activeCount(), int(docs.size()),
-                                       m_onOpenSettings);
-        meter->setObjectName(u"kbContextMeter"_s);
-        cards << meter;
-    }
+    if (withMeter)
+        cards << buildMeter();
     if (m_ws && m_ws->cloud() && m_ws->cloud()->ai)
         cards << new AiQuotaCard(*m_ws->cloud()->ai, m_onOpenSettings);
     std::function<void()> onUpload;
@@ -379,6 +387,8 @@ void AiKbTab::arrange()
     outer->setContentsMargins(aiGutter(width()));
     outer->setSpacing(16);
     m_meter = nullptr;
+    m_arrangedLayout = m_layout;
+    m_arrangedGutter = aiGutter(width());
     if (m_layout.twoColumns) {
         auto *row = new QHBoxLayout;
         row->setSpacing(24);
@@ -391,6 +401,7 @@ void AiKbTab::arrange()
         sl->setSpacing(16);
         const QList<QWidget *> cards = sideCards(true);
         m_meter = cards.first();
+        m_meterLayout = sl;
         for (QWidget *card : cards)
             sl->addWidget(card);
         sl->addStretch(1);
@@ -399,6 +410,7 @@ void AiKbTab::arrange()
     } else {
         const QList<QWidget *> cards = sideCards(true);
         m_meter = cards.first();
+        m_meterLayout = outer;
         outer->addWidget(m_meter);
         outer->addWidget(m_docsCard);
         auto *grid = new QGridLayout;
@@ -418,105 +430,71 @@ void AiKbTab::arrange()
     m_docsCard->show();
 }
 
-QWidget *AiKbTab::row(const KbDoc &doc, bool last)
+QWidget *AiKbTab::buildMeter()
 {
-    const bool compact = m_layout.compact;
-    const Clock &clock = *m_ws->clock();
-    QPointer self(this);
-    auto *content = new QWidget;
-    auto *rl = new QHBoxLayout(content);
-    rl->setContentsMargins(0, 0, 0, 0);
-    rl->setSpacing(12);
-    rl->addWidget(new KbDocIcon(doc.isFile(), doc.fileExt(), 40, !doc.active()));
+    const SideKey key = sideKey();
+    auto *meter = new ContextMeter(key.totalChars, key.limit, key.active, key.all, m_onOpenSettings);
+    meter->setObjectName(u"kbContextMeter"_s);
+    return meter;
+}
 
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    auto *title = new KitText(doc.title.isEmpty() ? tr("（未命名）") : doc.title,
-                              textStyle(TextRole::bodyMedium).withWeight(600));
-    title->setObjectName(u"kbRowTitle"_s);
-    title->setMaxLines(1);
-    if (!doc.active())
-        title->setColorFn([](const AppTheme &th) { return th.scheme.onSurfaceVariant; });
-    titleRow->addWidget(title, 1);
-    if (!doc.active()) {
-        auto *pill = new StatusPill(tr("已停用"), StatusTone::neutral);
-        pill->setTip(tr("AI 不會參考這份文件"));
-        titleRow->addWidget(pill);
+AiKbTab::SideKey AiKbTab::sideKey() const
+{
+    SideKey key;
+    if (m_kb) {
+        key.totalChars = m_kb->totalChars();
+        key.active = m_kb->activeCount();
+        key.all = int(m_kb->docs().size());
     }
-    texts->addLayout(titleRow);
-    QString kind = doc.isFile() ? (doc.fileName.isEmpty() ? KbFileType::label(doc.fileExt()) : doc.fileName)
-                                : tr("文字");
-    if (compact)
-        kind += u"・"_s + fmtInt(double(doc.chars)) + tr(" 字") + u"・"_s + fmtAgo(doc.updatedAt, clock);
-    else if (!doc.excerpt.isEmpty())
-        kind += u"　"_s + QString(doc.excerpt).replace(QRegularExpression(u"\\s+"_s), u" "_s).trimmed();
-    auto *kindLine = muted(kind);
-    kindLine->setObjectName(u"kbRowKind"_s);
-    kindLine->setMaxLines(1);
-    kindLine->setToolTip(plainToolTip(tr("建立 ") + fmtUnix(doc.createdAt) + u"\n"_s + tr("更新 ")
-                                      + fmtUnix(doc.updatedAt)));
-    texts->addWidget(kindLine);
-    rl->addLayout(texts, 1);
-    if (!compact) {
-        auto *count = new KitText(fmtInt(double(doc.chars)), textStyle(TextRole::bodySmall));
-        count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        count->setFixedWidth(64);
-        rl->addWidget(count);
-        auto *ago = muted(fmtAgo(doc.updatedAt, clock));
-        ago->setFixedWidth(80);
-        rl->addWidget(ago);
+    if (m_settings && m_settings->settings())
+        key.limit = m_settings->settings()->kbContextChars;
+    key.busy = m_busy;
+    if (m_ws && m_ws->cloud() && m_ws->cloud()->ai) {
+        const AiQuota &q = *m_ws->cloud()->ai;
+        key.quota = true;
+        key.used = q.used;
+        key.quotaLimit = q.limit;
+        key.percent = q.percent;
+        key.degraded = q.degraded;
+        key.enabled = q.enabled;
     }
-    auto *sw = new QCheckBox;
-    sw->setObjectName(u"kbSwitch-%1"_s.arg(doc.id));
-    sw->setChecked(doc.active());
-    sw->setAccessibleName(tr("AI 參考"));
-    sw->setEnabled(!m_toggling.contains(doc.id) && !m_busy);
-    sw->setToolTip(plainToolTip(doc.active() ? tr("啟用中（點一下停用）") : tr("已停用（點一下啟用）")));
-    connect(sw, &QCheckBox::toggled, this, [self, doc](bool on) {
+    return key;
+}
+
+void AiKbTab::rowPart(const QModelIndex &index, int part, const QRect &rect)
+{
+    if (!index.isValid() || index.model() != m_model)
+        return;
+    const KbDoc doc = m_model->docAt(index.row());
+    if (part == KbDocRowDelegate::switchPart) {
+        if (!m_busy && !m_toggling.contains(doc.id))
+            toggle(doc, !doc.active());
+    } else if (part == KbDocRowDelegate::menuPart_) {
+        openRowMenu(doc, m_list->viewport()->mapToGlobal(rect.bottomLeft()));
+    }
+}
+
+void AiKbTab::openRowMenu(const KbDoc &doc, const QPoint &globalAt)
+{
+    QPointer self(this);
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"kbRowMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(tr("開啟編輯"), this, [self, doc] {
         if (self)
-            QMetaObject::invokeMethod(self.data(), [self, doc, on] {
-                if (self)
-                    self->toggle(doc, on);
-            }, Qt::QueuedConnection);
+            self->open(doc);
     });
-    rl->addWidget(sw);
-    auto *more = new QToolButton;
-    more->setObjectName(u"kbRowMenu-%1"_s.arg(doc.id));
-    more->setIcon(lineIcon(Icon::menu));
-    more->setToolTip(plainToolTip(tr("更多動作")));
-    more->setAccessibleName(tr("更多動作"));
-    more->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(more);
-    // The row goes when the store changes: its actions run after the menu has closed.
-    const auto later = [self](std::function<void(AiKbTab *)> run) {
-        return [self, run] {
-            QMetaObject::invokeMethod(self.data(), [self, run] {
-                if (self)
-                    run(self);
-            }, Qt::QueuedConnection);
-        };
-    };
-    menu->addAction(tr("開啟編輯"), this, later([doc](AiKbTab *t) { t->open(doc); }));
-    QAction *flip = menu->addAction(doc.active() ? tr("停用（AI 不參考）") : tr("啟用"), this,
-                                    later([doc](AiKbTab *t) { t->toggle(doc, !doc.active()); }));
+    QAction *flip = menu->addAction(doc.active() ? tr("停用（AI 不參考）") : tr("啟用"), this, [self, doc] {
+        if (self)
+            self->toggle(doc, !doc.active());
+    });
     flip->setEnabled(!m_toggling.contains(doc.id));
     menu->addSeparator();
-    menu->addAction(lineIcon(Icon::close, currentScheme().error), tr("刪除"), this,
-                    later([doc](AiKbTab *t) { t->deleteDoc(doc); }));
-    more->setMenu(menu);
-    rl->addWidget(more);
-
-    std::function<void()> tap;
-    if (!m_busy)
-        tap = [self, doc] {
-            if (self)
-                self->open(doc);
-        };
-    auto *r = new AiHoverRow(content, tap, false, !last, QMargins(16, 10, 12, 10), 72);
-    r->setObjectName(u"kbRow-%1"_s.arg(doc.id));
-    return r;
+    menu->addAction(lineIcon(Icon::close, currentScheme().error), tr("刪除"), this, [self, doc] {
+        if (self)
+            self->deleteDoc(doc);
+    });
+    menu->popup(globalAt);
 }
 
 void AiKbTab::refresh()
@@ -552,11 +530,25 @@ void AiKbTab::refresh()
         m_startPage->layout()->addWidget(buildStart());
         m_stack->setCurrentIndex(2);
         break;
-    case Body::list:
-        arrange();
+    case Body::list: {
+        // The page around the list is made again only when its layout or its side cards change;
+        // a change of the context figures alone makes the meter again.
+        const SideKey key = sideKey();
+        if (!m_listContent || m_arrangedLayout != m_layout || m_arrangedGutter != aiGutter(width()) || !m_sideKey
+            || !m_sideKey->sameOthers(key)) {
+            arrange();
+        } else if (!m_sideKey->sameMeter(key) && m_meter && m_meterLayout) {
+            QWidget *meter = buildMeter();
+            m_meterLayout->replaceWidget(m_meter, meter);
+            m_meter->hide();
+            m_meter->deleteLater();
+            m_meter = meter;
+        }
+        m_sideKey = key;
         refreshRows();
         m_stack->setCurrentIndex(3);
         break;
+    }
     }
 }
 
@@ -580,45 +572,59 @@ void AiKbTab::refreshRows()
     if (kb.error())
         m_docsError->setMessage(tr("更新失敗：") + *kb.error());
 
-    clearLayout(m_heads->layout());
-    auto *hl = static_cast<QHBoxLayout *>(m_heads->layout());
-    hl->setContentsMargins(16, 6, 12, 6);
-    hl->addWidget(muted(tr("文件"), TextRole::labelMedium), 1);
-    if (!m_layout.compact) {
-        auto *c = muted(tr("字數"), TextRole::labelMedium);
-        c->setTextAlignment(Qt::AlignRight);
-        c->setFixedWidth(64);
-        hl->addWidget(c);
-        auto *u = muted(tr("更新"), TextRole::labelMedium);
-        u->setFixedWidth(80);
-        hl->addWidget(u);
+    if (m_headsCompact != m_layout.compact) {
+        m_headsCompact = m_layout.compact;
+        clearLayout(m_heads->layout());
+        auto *hl = static_cast<QHBoxLayout *>(m_heads->layout());
+        hl->setContentsMargins(16, 6, 12, 6);
+        hl->addWidget(muted(tr("文件"), TextRole::labelMedium), 1);
+        if (!m_layout.compact) {
+            auto *c = muted(tr("字數"), TextRole::labelMedium);
+            c->setTextAlignment(Qt::AlignRight);
+            c->setFixedWidth(64);
+            hl->addWidget(c);
+            auto *u = muted(tr("更新"), TextRole::labelMedium);
+            u->setFixedWidth(80);
+            hl->addWidget(u);
+        }
+        hl->addWidget(muted(tr("AI 參考"), TextRole::labelMedium));
+        hl->addSpacing(32);
     }
-    hl->addWidget(muted(tr("AI 參考"), TextRole::labelMedium));
-    hl->addSpacing(32);
 
-    clearLayout(m_rowsLayout);
     const QString query = m_search->text().trimmed();
     const QList<KbDoc> shown = kbFiltered(kb.docs(), m_filter, m_search->text());
     m_shownIds.clear();
+    m_shownIds.reserve(shown.size());
+    for (const KbDoc &d : shown)
+        m_shownIds << d.id;
+    if (m_delegate->compact() != m_layout.compact) {
+        m_delegate->setCompact(m_layout.compact);
+        m_list->viewport()->update();
+    }
+    m_model->setBusy(m_busy);
+    m_model->setToggling(m_toggling);
+    m_model->setDocs(shown);
+    m_list->fit();
     m_emptyTitle.clear();
     if (shown.isEmpty()) {
-        EmptyState::Options options;
-        options.compact = true;
-        options.groupKey = u"ai"_s;
         if (!query.isEmpty())
             m_emptyTitle = tr("找不到符合「") + query + tr("」的文件");
         else
             m_emptyTitle = tr("這個分類沒有文件");
-        m_rowsLayout->addWidget(new EmptyState(lineIcon(Icon::search), m_emptyTitle,
-                                               query.isEmpty() ? tr("切換到「全部」查看所有文件。")
-                                                               : tr("試試其他關鍵字，或清除搜尋。"),
-                                               options));
-    } else {
-        for (int i = 0; i < shown.size(); ++i) {
-            m_shownIds << shown[i].id;
-            m_rowsLayout->addWidget(row(shown[i], i == shown.size() - 1));
+        if (m_emptyShown != m_emptyTitle) {
+            m_emptyShown = m_emptyTitle;
+            clearLayout(m_empty->layout());
+            EmptyState::Options options;
+            options.compact = true;
+            options.groupKey = u"ai"_s;
+            m_empty->layout()->addWidget(new EmptyState(lineIcon(Icon::search), m_emptyTitle,
+                                                        query.isEmpty() ? tr("切換到「全部」查看所有文件。")
+                                                                        : tr("試試其他關鍵字，或清除搜尋。"),
+                                                        options));
         }
     }
+    m_list->setVisible(!shown.isEmpty());
+    m_empty->setVisible(shown.isEmpty());
     m_footer->setVisible(!shown.isEmpty());
 }
 

@@ -8,13 +8,16 @@
 #include "widgets/ai/ai_page_parts.h"
 
 #include <QList>
+#include <QMargins>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <optional>
 
+class QBoxLayout;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -22,8 +25,11 @@ class QVBoxLayout;
 
 namespace tovalia {
 
+class AiRowList;
 class AiSettingsStore;
 class Callout;
+class KbDocListModel;
+class KbDocRowDelegate;
 class KbStore;
 class SubNav;
 class ToolbarSearch;
@@ -65,6 +71,9 @@ public:
     QPushButton *newTextButton() const { return m_newButton; }
     // The ids of the rows shown, top to bottom.
     QList<qint64> shownIds() const { return m_shownIds; }
+    // The document list: its rows, and the view that paints them.
+    KbDocListModel *docModel() const { return m_model; }
+    AiRowList *docList() const { return m_list; }
     // The empty state's title in the documents card, empty when rows show.
     QString emptyTitle() const { return m_emptyTitle; }
     // The error line of the documents card, empty when none.
@@ -97,8 +106,32 @@ private:
     QWidget *buildDocsCard();
     // Takes the documents card out of the list arrangement.
     void parkDocsCard();
-    QWidget *row(const KbDoc &doc, bool last);
     QList<QWidget *> sideCards(bool withMeter);
+    QWidget *buildMeter();
+    void rowPart(const QModelIndex &index, int part, const QRect &rect);
+    void openRowMenu(const KbDoc &doc, const QPoint &globalAt);
+
+    // What the side cards show: the meter's figures, and what the others take.
+    struct SideKey {
+        qint64 totalChars = 0;
+        std::optional<qint64> limit;
+        int active = 0;
+        int all = 0;
+        bool busy = false;
+        bool quota = false;
+        double used = 0, quotaLimit = 0, percent = 0;
+        bool degraded = false, enabled = false;
+        bool sameMeter(const SideKey &o) const
+        {
+            return totalChars == o.totalChars && limit == o.limit && active == o.active && all == o.all;
+        }
+        bool sameOthers(const SideKey &o) const
+        {
+            return busy == o.busy && quota == o.quota && used == o.used && quotaLimit == o.quotaLimit
+                && percent == o.percent && degraded == o.degraded && enabled == o.enabled;
+        }
+    };
+    SideKey sideKey() const;
 
     QPointer<KbStore> m_kb;
     QPointer<AiSettingsStore> m_settings;
@@ -128,10 +161,19 @@ private:
     QProgressBar *m_docsProgress = nullptr;
     Callout *m_docsError = nullptr;
     QWidget *m_heads = nullptr;
-    QWidget *m_rows = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
+    std::optional<bool> m_headsCompact;
+    KbDocListModel *m_model = nullptr;
+    KbDocRowDelegate *m_delegate = nullptr;
+    AiRowList *m_list = nullptr;
+    QWidget *m_empty = nullptr;
+    QString m_emptyShown;
     QWidget *m_footer = nullptr;
     QWidget *m_meter = nullptr;
+    QBoxLayout *m_meterLayout = nullptr;
+    // What the list page was arranged for: the layout, the gutter and the side cards' inputs.
+    std::optional<KbListLayout> m_arrangedLayout;
+    QMargins m_arrangedGutter;
+    std::optional<SideKey> m_sideKey;
 };
 
 } // namespace tovalia

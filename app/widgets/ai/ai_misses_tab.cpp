@@ -2,6 +2,8 @@
 #include "models/key_caps.h"
 #include "widgets/common/clear_layout.h"
 #include "widgets/common/spinner.h"
+#include "widgets/ai/ai_list_rows.h"
+#include "models/ai/ai_list_models.h"
 
 
 #include "core/clock.h"
@@ -168,107 +170,6 @@ private:
 
 } // namespace
 
-// ---- MissRow
-
-namespace {
-
-// The ask count: a 38 px square, warm when the question keeps coming back.
-class MissCountBadge : public QWidget {
-public:
-    MissCountBadge(qint64 count, bool hot) : m_text(u"×"_s + QString::number(count)), m_hot(hot)
-    {
-        setFixedSize(38, 38);
-        QFont f = appFont(textStyle(TextRole::labelLarge).withWeight(700));
-        setFont(f);
-        setToolTip(plainToolTip(MissRow::tr("同一個問題被問了 ") + QString::number(count) + MissRow::tr(" 次")));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppTheme &th = currentTheme();
-        const GroupTint ai = th.tokens.groupColor(u"ai"_s);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_hot ? th.tokens.warningContainer : ai.tint);
-        p.drawRoundedRect(QRectF(rect()), 11, 11);
-        p.setPen(m_hot ? th.tokens.onWarningContainer : ai.solid);
-        p.setFont(font());
-        p.drawText(rect(), Qt::AlignCenter, m_text);
-    }
-
-private:
-    QString m_text;
-    bool m_hot;
-};
-
-// The 6 px dot that leads the status line.
-class ReasonDot : public QWidget {
-public:
-    explicit ReasonDot(bool failure) : m_failure(failure) { setFixedSize(6, 6); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_failure ? currentScheme().error : currentTokens().info);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    bool m_failure;
-};
-
-} // namespace
-
-bool MissRow::isHot(const AiMiss &miss) { return miss.count >= 3 && miss.status == QLatin1String("open"); }
-
-MissRow::MissRow(const AiMiss &miss, bool selected, bool busy, bool last, std::function<void()> onTap,
-                 QWidget *trailing, const Clock &clock, QWidget *parent)
-    : AiHoverRow(nullptr, std::move(onTap), selected, !last, QMargins(16, 12, 12, 12), 0, parent), m_id(miss.id),
-      m_hot(isHot(miss))
-{
-    setObjectName(u"missRow-%1"_s.arg(miss.id));
-    auto *content = new QWidget;
-    auto *l = new QHBoxLayout(content);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(12);
-    l->addWidget(new MissCountBadge(miss.count, m_hot), 0, Qt::AlignTop);
-    auto *col = new QVBoxLayout;
-    col->setSpacing(4);
-    auto *q = new KitText(miss.question, textStyle(TextRole::bodyMedium).withWeight(selected ? 600 : 500));
-    q->setTextFormat(Qt::PlainText);
-    q->setObjectName(u"missQuestion"_s);
-    q->setMaxLines(2);
-    q->setWordWrap(true);
-    col->addWidget(q);
-    auto *status = new QHBoxLayout;
-    status->setSpacing(6);
-    status->addWidget(new ReasonDot(miss.reason == QLatin1String("error") || miss.reason == QLatin1String("timeout")),
-                      0, Qt::AlignVCenter);
-    auto *line = new KitText(QString(), textStyle(TextRole::bodySmall));
-    // Outside text (the reason comes from the service): plain, in the muted colour.
-    line->setTextFormat(Qt::PlainText);
-    line->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
-    line->setText(AiMiss::reasonLabel(miss.reason) + u"・"_s + fmtAgo(miss.lastAt, clock));
-    line->setMaxLines(1);
-    line->setObjectName(u"missStatus"_s);
-    status->addWidget(line, 1);
-    if (busy) {
-        auto *spinner = new SpinnerWidget(12, 1.6);
-        spinner->setObjectName(u"missBusy"_s);
-        status->addWidget(spinner, 0, Qt::AlignVCenter);
-    }
-    col->addLayout(status);
-    l->addLayout(col, 1);
-    if (trailing)
-        l->addWidget(trailing, 0, Qt::AlignVCenter);
-    layout()->addWidget(content);
-}
-
 // ---- ResolveDialog
 
 namespace {
@@ -421,6 +322,18 @@ AiMissesTab::AiMissesTab(AiMissesStore *store, KbStore *kb, AiHeaderBuilder head
     auto *line = new MissesRule(Qt::Horizontal);
     line->setObjectName(u"missesHeaderRule"_s);
     lc->addWidget(line);
+    m_model = new AiMissListModel(this);
+    m_delegate = new MissRowDelegate(m_clock, this);
+    m_list = new AiRowList;
+    m_list->setObjectName(u"missList"_s);
+    m_list->setAccessibleName(tr("待補充問題"));
+    m_list->setItemDelegate(m_delegate);
+    m_list->setModel(m_model);
+    connect(m_list, &AiRowList::rowActivated, this, &AiMissesTab::rowTapped);
+    connect(m_list, &AiRowList::partActivated, this,
+            [this](const QModelIndex &index, int part, const QRect &) { rowPart(index, part); });
+    lc->addWidget(m_list, 1);
+    // The loading, error and empty views scroll on their own.
     auto *listScroll = new QScrollArea;
     listScroll->setWidgetResizable(true);
     listScroll->setFrameShape(QFrame::NoFrame);
@@ -430,6 +343,7 @@ AiMissesTab::AiMissesTab(AiMissesStore *store, KbStore *kb, AiHeaderBuilder head
     m_listBodyLayout->setSpacing(0);
     listScroll->setWidget(listBox);
     lc->addWidget(listScroll, 1);
+    m_stateScroll = listScroll;
     row->addWidget(m_listColumn);
     m_divider = new MissesRule(Qt::Vertical);
     m_divider->setObjectName(u"missesDivider"_s);
@@ -546,46 +460,49 @@ void AiMissesTab::pick(const AiMiss &miss)
     refresh();
 }
 
-QWidget *AiMissesTab::rowActions(const AiMiss &miss)
+void AiMissesTab::rowTapped(const QModelIndex &index)
 {
-    auto *box = new QWidget;
-    auto *l = new QHBoxLayout(box);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(kButtonGap);
-    const bool busy = m_busy.contains(miss.id);
-    QPointer self(this);
-    const auto later = [self](std::function<void(AiMissesTab *)> run) {
-        return [self, run] {
-            QMetaObject::invokeMethod(self.data(), [self, run] {
-                if (self)
-                    run(self);
-            }, Qt::QueuedConnection);
-        };
-    };
-    if (miss.status == QLatin1String("open")) {
-        QPushButton *ignore = textButton(tr("忽略"));
-        ignore->setObjectName(u"missIgnore"_s);
-        ignore->setEnabled(!busy);
-        connect(ignore, &QPushButton::clicked, this, later([miss](AiMissesTab *t) { t->setStatus(miss, u"ignored"_s); }));
-        QPushButton *answer = filledButton(tr("填寫答案"));
-        answer->setObjectName(u"missAnswerButton"_s);
-        answer->setEnabled(!busy);
-        connect(answer, &QPushButton::clicked, this, later([miss](AiMissesTab *t) { t->resolve(miss); }));
-        l->addWidget(ignore);
-        l->addWidget(answer);
-    } else {
-        QPushButton *reopen = outlinedButton(tr("重新開啟"));
-        reopen->setObjectName(u"missReopen"_s);
-        reopen->setEnabled(!busy);
-        connect(reopen, &QPushButton::clicked, this, later([miss](AiMissesTab *t) { t->setStatus(miss, u"open"_s); }));
-        l->addWidget(reopen);
-    }
-    return box;
+    if (!index.isValid() || index.model() != m_model)
+        return;
+    const AiMiss miss = m_model->missAt(index.row());
+    if (m_wide)
+        pick(miss);
+    else if (miss.status == QLatin1String("open"))
+        resolve(miss);
 }
 
-QWidget *AiMissesTab::listBody()
+void AiMissesTab::rowPart(const QModelIndex &index, int part)
 {
-    const auto list = currentList();
+    if (!index.isValid() || index.model() != m_model)
+        return;
+    const AiMiss miss = m_model->missAt(index.row());
+    if (m_busy.contains(miss.id))
+        return;
+    switch (part) {
+    case MissRowDelegate::ignorePart:
+        setStatus(miss, u"ignored"_s);
+        break;
+    case MissRowDelegate::answerPart:
+        resolve(miss);
+        break;
+    case MissRowDelegate::reopenPart:
+        setStatus(miss, u"open"_s);
+        break;
+    default:
+        break;
+    }
+}
+
+QString AiMissesTab::listStateKey(const std::optional<QList<AiMiss>> &list) const
+{
+    if (list)
+        return list->isEmpty() ? u"empty:"_s + m_status : QString();
+    const auto error = m_store ? m_store->error(m_status) : std::nullopt;
+    return error ? u"error:"_s + *error : u"loading"_s;
+}
+
+QWidget *AiMissesTab::listState(const std::optional<QList<AiMiss>> &list)
+{
     const auto error = m_store ? m_store->error(m_status) : std::nullopt;
     QPointer self(this);
     if (!list) {
@@ -596,50 +513,45 @@ QWidget *AiMissesTab::listBody()
             }, true);
         return new SkeletonList(5, false, 84);
     }
-    if (list->isEmpty()) {
-        StatusText texts;
-        for (const StatusText &s : statusTexts())
-            if (s.value == m_status)
-                texts = s;
-        EmptyState::Options options;
-        options.compact = true;
-        options.groupKey = u"ai"_s;
-        if (m_status == QLatin1String("open")) {
-            QPushButton *tester = outlinedButton(tr("測試 AI"));
-            connect(tester, &QPushButton::clicked, this, [self] {
-                if (self && self->m_onOpenTester)
-                    self->m_onOpenTester();
-            });
-            options.action = tester;
-        }
-        return new EmptyState(lineIcon(Icon::checkCircle), texts.emptyTitle, texts.emptyText, options);
+    StatusText texts;
+    for (const StatusText &s : statusTexts())
+        if (s.value == m_status)
+            texts = s;
+    EmptyState::Options options;
+    options.compact = true;
+    options.groupKey = u"ai"_s;
+    if (m_status == QLatin1String("open")) {
+        QPushButton *tester = outlinedButton(tr("測試 AI"));
+        connect(tester, &QPushButton::clicked, this, [self] {
+            if (self && self->m_onOpenTester)
+                self->m_onOpenTester();
+        });
+        options.action = tester;
     }
-    auto *box = new QWidget;
-    auto *l = new QVBoxLayout(box);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    const auto cur = current();
-    for (int i = 0; i < list->size(); ++i) {
-        const AiMiss &miss = (*list)[i];
-        std::function<void()> tap;
-        if (m_wide)
-            tap = [self, miss] {
-                if (self)
-                    QMetaObject::invokeMethod(self.data(), [self, miss] {
-                        if (self)
-                            self->pick(miss);
-                    }, Qt::QueuedConnection);
-            };
-        else if (miss.status == QLatin1String("open"))
-            tap = [self, miss] {
-                if (self)
-                    self->resolve(miss);
-            };
-        l->addWidget(new MissRow(miss, m_wide && cur && cur->id == miss.id, m_busy.contains(miss.id),
-                                 i == list->size() - 1, tap, m_wide ? nullptr : rowActions(miss), *m_clock));
-    }
-    l->addStretch(1);
-    return box;
+    return new EmptyState(lineIcon(Icon::checkCircle), texts.emptyTitle, texts.emptyText, options);
+}
+
+QString AiMissesTab::detailKey(const std::optional<QList<AiMiss>> &list) const
+{
+    if (!m_wide || !list)
+        return {};
+    const auto miss = current();
+    if (!miss)
+        return u"empty"_s;
+    const QChar sep(0x1f);
+    QStringList parts{QString::number(miss->id),
+                      miss->question,
+                      miss->reply,
+                      miss->reason,
+                      QString::number(miss->count),
+                      miss->status,
+                      miss->answer,
+                      QString::number(miss->createdAt.value_or(-1)),
+                      QString::number(miss->lastAt.value_or(-1)),
+                      QString::number(m_busy.contains(miss->id)),
+                      m_answerError.value_or(u"-"_s),
+                      positionText()};
+    return parts.join(sep);
 }
 
 QWidget *AiMissesTab::detail(const AiMiss &miss)
@@ -782,11 +694,41 @@ void AiMissesTab::refresh()
     const auto list = currentList();
     m_hint->setVisible(m_status == QLatin1String("open") && list && !list->isEmpty());
 
-    // The answer field outlives the detail it sits in.
-    m_answer->hide();
-    m_answer->setParent(this);
-    clearLayout(m_listBodyLayout);
-    m_listBodyLayout->addWidget(listBody());
+    // The list: its rows stay and change row by row; its other views are made when they change.
+    const QString stateKey = listStateKey(list);
+    if (stateKey != m_listStateKey) {
+        m_listStateKey = stateKey;
+        clearLayout(m_listBodyLayout);
+        if (!stateKey.isEmpty()) {
+            m_listBodyLayout->addWidget(listState(list));
+            m_listBodyLayout->addStretch(1);
+        }
+    }
+    if (m_delegate->withActions() != !m_wide) {
+        m_delegate->setWithActions(!m_wide);
+        m_list->scheduleLayout();
+    }
+    const auto cur = current();
+    const std::optional<qint64> selected = m_wide && cur ? std::optional<qint64>(cur->id) : std::nullopt;
+    m_model->setBusy(m_busy);
+    m_model->setMisses(list && stateKey.isEmpty() ? *list : QList<AiMiss>());
+    if (selected != m_model->selectedId()) {
+        const int before = m_model->selectedId() ? m_model->rowOf(*m_model->selectedId()) : -1;
+        const int after = selected ? m_model->rowOf(*selected) : -1;
+        const int beforeHeight = before >= 0 ? m_list->sizeHintForRow(before) : 0;
+        const int afterHeight = after >= 0 ? m_list->sizeHintForRow(after) : 0;
+        m_model->setSelectedId(selected);
+        // The question is semibold when selected: a row whose lines change takes its new height.
+        if ((before >= 0 && m_list->sizeHintForRow(before) != beforeHeight)
+            || (after >= 0 && m_list->sizeHintForRow(after) != afterHeight))
+            m_list->scheduleLayout();
+    }
+    bool turning = false;
+    for (qint64 id : std::as_const(m_busy))
+        turning = turning || m_model->rowOf(id) >= 0;
+    m_list->setTurning(turning);
+    m_list->setVisible(stateKey.isEmpty());
+    m_stateScroll->setVisible(!stateKey.isEmpty());
 
     m_listColumn->setMinimumWidth(0);
     if (m_wide)
@@ -795,13 +737,20 @@ void AiMissesTab::refresh()
         m_listColumn->setMaximumWidth(QWIDGETSIZE_MAX);
     m_divider->setVisible(m_wide);
     m_detailPane->setVisible(m_wide);
+    const QString key = detailKey(list);
+    if (key == m_detailKey)
+        return;
+    m_detailKey = key;
+    // The answer field outlives the detail it sits in.
+    m_answer->hide();
+    m_answer->setParent(this);
     clearLayout(m_detailLayout);
     if (m_wide && list) {
         if (list->isEmpty())
             m_detailLayout->addWidget(new EmptyState(lineIcon(Icon::checkCircle), tr("沒有要處理的問題"),
                                                      tr("左側清單是空的。")));
-        else if (const auto miss = current())
-            m_detailLayout->addWidget(detail(*miss));
+        else if (cur)
+            m_detailLayout->addWidget(detail(*cur));
     }
 }
 

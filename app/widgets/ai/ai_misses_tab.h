@@ -24,28 +24,15 @@ class QVBoxLayout;
 
 namespace tovalia {
 
+class AiMissListModel;
 class AiMissesStore;
+class AiRowList;
 class Callout;
+class MissRowDelegate;
 class Clock;
 class KbStore;
 class KitText;
 class SubNav;
-
-// One question of the list: ask count, question, reason and when it was last asked.
-class MissRow : public AiHoverRow {
-    Q_OBJECT
-public:
-    MissRow(const AiMiss &miss, bool selected, bool busy, bool last, std::function<void()> onTap, QWidget *trailing,
-            const Clock &clock, QWidget *parent = nullptr);
-    qint64 missId() const { return m_id; }
-    bool hot() const { return m_hot; }
-    // Asked 3 times or more and still open.
-    static bool isHot(const AiMiss &miss);
-
-private:
-    qint64 m_id;
-    bool m_hot;
-};
 
 // "填寫答案": answers one question through the store; `answered` gets the trimmed answer.
 class ResolveDialog : public AppDialog {
@@ -86,6 +73,9 @@ public:
     bool isWide() const { return m_wide; }
     int listWidth() const;
     SubNav *filterNav() const { return m_nav; }
+    // The question list: its rows, and the view that paints them.
+    AiMissListModel *missModel() const { return m_model; }
+    AiRowList *missList() const { return m_list; }
     QPlainTextEdit *answerField() const { return m_answer; }
     std::optional<AiMiss> current() const;
     const std::optional<QString> &answerError() const { return m_answerError; }
@@ -109,9 +99,13 @@ private:
     QCoro::Task<void> runSubmit(AiMiss miss, QString answer, std::optional<qint64> next);
     void afterResolved();
     void refresh();
-    QWidget *listBody();
+    // The list's loading, error or empty view, or none when its rows show.
+    QWidget *listState(const std::optional<QList<AiMiss>> &list);
+    QString listStateKey(const std::optional<QList<AiMiss>> &list) const;
+    QString detailKey(const std::optional<QList<AiMiss>> &list) const;
     QWidget *detail(const AiMiss &miss);
-    QWidget *rowActions(const AiMiss &miss);
+    void rowPart(const QModelIndex &index, int part);
+    void rowTapped(const QModelIndex &index);
     std::optional<QList<AiMiss>> currentList() const;
 
     QPointer<AiMissesStore> m_store;
@@ -131,7 +125,13 @@ private:
     QWidget *m_listColumn = nullptr;
     SubNav *m_nav = nullptr;
     KitText *m_hint = nullptr;
+    AiMissListModel *m_model = nullptr;
+    MissRowDelegate *m_delegate = nullptr;
+    AiRowList *m_list = nullptr;
+    QWidget *m_stateScroll = nullptr;
     QVBoxLayout *m_listBodyLayout = nullptr;
+    QString m_listStateKey;
+    std::optional<QString> m_detailKey;
     QWidget *m_divider = nullptr;
     QWidget *m_detailPane = nullptr;
     QVBoxLayout *m_detailLayout = nullptr;

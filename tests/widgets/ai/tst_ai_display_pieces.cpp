@@ -8,6 +8,9 @@
 #include "theme/theme_manager.h"
 #include "widgets/ai/ai_display_widgets.h"
 #include "widgets/ai/ai_kb_cards.h"
+#include "layout_check.h"
+#include "models/ai/ai_list_models.h"
+#include "widgets/ai/ai_list_rows.h"
 #include "widgets/ai/ai_misses_tab.h"
 #include "widgets/ai/ai_settings_cards.h"
 #include "widgets/ai/ai_tester_bubbles.h"
@@ -18,6 +21,8 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QTextDocument>
+#include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tovalia;
@@ -389,39 +394,57 @@ private Q_SLOTS:
         QVERIFY(tips.testerButton()->isEnabled());
     }
 
-    void missRows_data()
-    {
-        QTest::addColumn<qint64>("count");
-        QTest::addColumn<QString>("status");
-        QTest::addColumn<bool>("hot");
-        QTest::newRow("asked 3 times, open") << qint64(3) << "open" << true;
-        QTest::newRow("asked 3 times, resolved") << qint64(3) << "resolved" << false;
-        QTest::newRow("asked twice, open") << qint64(2) << "open" << false;
-    }
-
+    // A question's row as painted: its texts, its spinner while busy, and a click that runs its
+    // tap (in the list beside the detail) or its buttons (in the list alone).
     void missRows()
     {
-        QFETCH(qint64, count);
-        QFETCH(QString, status);
-        QFETCH(bool, hot);
         AiMiss miss;
         miss.id = 4;
         miss.question = "<b>可以帶狗狗嗎？</b>";
-        miss.count = count;
-        miss.status = status;
+        miss.count = 3;
         miss.reason = "timeout";
         miss.lastAt = clock.now().toSecsSinceEpoch() - 3 * 3600;
-        int taps = 0;
-        MissRow row(miss, false, true, false, [&taps] { ++taps; }, nullptr, clock);
-        QCOMPARE(row.hot(), hot);
-        QVERIFY(row.hasDivider());
-        QCOMPARE(row.findChild<KitText *>("missQuestion")->text(), miss.question);
-        QCOMPARE(row.findChild<KitText *>("missQuestion")->textFormat(), Qt::PlainText);
-        QVERIFY(row.findChild<KitText *>("missStatus")->text().contains("回覆逾時"));
-        QVERIFY(row.findChild<KitText *>("missStatus")->text().contains("3 小時前"));
-        QVERIFY(row.findChild<QWidget *>("missBusy"));
-        QTest::mouseClick(&row, Qt::LeftButton);
-        QCOMPARE(taps, 1);
+        AiMiss other = miss;
+        other.id = 5;
+        other.status = "resolved";
+        AiMissListModel model;
+        model.setMisses({miss, other});
+        model.setBusy({miss.id});
+        MissRowDelegate delegate(&clock);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *list = new AiRowList;
+        list->setItemDelegate(&delegate);
+        list->setModel(&model);
+        layout->addWidget(list);
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(model.index(0).data().toString(), miss.question); // drawn as it is, never as markup
+        QCOMPARE(delegate.statusText(miss), "回覆逾時・3 小時前");
+        QVERIFY(model.index(0).data(AiRowsModel::BusyRole).toBool());
+        // The row above the last has the divider under it: one pixel more than the last.
+        QCOMPARE(list->rowRect(0).height(), list->rowRect(1).height() + 1);
+
+        QSignalSpy taps(list, &AiRowList::rowActivated);
+        QSignalSpy parts(list, &AiRowList::partActivated);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(0).center());
+        QCOMPARE(taps.size(), 1);
+
+        delegate.setWithActions(true);
+        list->doItemsLayout();
+        const QRect ignore = list->partRect(0, MissRowDelegate::ignorePart);
+        const QRect reopen = list->partRect(1, MissRowDelegate::reopenPart);
+        QVERIFY(!ignore.isEmpty() && !reopen.isEmpty());
+        QVERIFY(list->partRect(1, MissRowDelegate::answerPart).isEmpty());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, ignore.center());
+        QCOMPARE(parts.size(), 0); // busy: its buttons are disabled
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, reopen.center());
+        QCOMPARE(parts.size(), 1);
+        QCOMPARE(parts.last().at(1).toInt(), int(MissRowDelegate::reopenPart));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(1).center() - QPoint(100, 0));
+        QCOMPARE(taps.size(), 1); // a resolved question's row has no tap in the list alone
+        QVERIFY(checkLayout(&window, "ai-miss-rows"));
     }
 };
 

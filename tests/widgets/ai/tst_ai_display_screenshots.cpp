@@ -8,6 +8,8 @@
 #include "theme/theme_manager.h"
 #include "widgets/ai/ai_display_widgets.h"
 #include "widgets/ai/ai_kb_cards.h"
+#include "models/ai/ai_list_models.h"
+#include "widgets/ai/ai_list_rows.h"
 #include "widgets/ai/ai_misses_tab.h"
 #include "widgets/ai/ai_settings_cards.h"
 #include "widgets/ai/ai_tester_bubbles.h"
@@ -227,14 +229,15 @@ const ShotGallery &gallery()
              done.id = 3;
              done.status = u"resolved"_s;
              done.count = 3;
-             auto *box = new QWidget;
-             auto *v = new QVBoxLayout(box);
-             v->setContentsMargins(0, 0, 0, 0);
-             v->setSpacing(0);
-             v->addWidget(new MissRow(hot, true, false, false, [] {}, nullptr, clock));
-             v->addWidget(new MissRow(failed, false, true, false, [] {}, nullptr, clock));
-             v->addWidget(new MissRow(done, false, false, true, [] {}, nullptr, clock));
-             s->add(box);
+             auto *list = new AiRowList;
+             auto *model = new AiMissListModel(list);
+             model->setMisses({hot, failed, done});
+             model->setSelectedId(hot.id);
+             model->setBusy({failed.id});
+             list->setItemDelegate(new MissRowDelegate(&clock, list));
+             list->setModel(model);
+             list->setFitToRows(true);
+             s->add(list);
              return s;
          }},
     };

@@ -9,6 +9,8 @@
 #include "widgets/ai/ai_kb_dialogs.h"
 #include "widgets/ai/ai_kb_sample.h"
 #include "widgets/ai/ai_kb_tab.h"
+#include "widgets/ai/ai_list_rows.h"
+#include "models/ai/ai_list_models.h"
 #include "models/ai/ai_stores.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/kit_text.h"
@@ -17,7 +19,9 @@
 #include "widgets/common/toolbar_search.h"
 #include "workspace_json.h"
 
-#include <QCheckBox>
+#include <QAbstractItemModelTester>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QLineEdit>
@@ -257,6 +261,67 @@ private Q_SLOTS:
         QTRY_VERIFY(!tab->isToggling(1));
         QCOMPARE(snackOf(tab), "已停用「營業時間」，AI 不會再參考");
         QCOMPARE(cloud->requestsFor("PUT /v1/kb/1").last().json.value_or(Json()), *parseJson(R"({"status":"disabled"})"));
+    }
+
+    // The rows act as the user meets them: a click on a switch sends the change and shows it at
+    // once; the row's "更多動作" opens its menu by mouse and by the menu key; Right moves the keyboard
+    // onto the switch and Space flips it. The list changes row by row, never all at once.
+    void rowsByMouseAndKeys()
+    {
+        addFive();
+        AiKbTab *tab = makeTab(1100);
+        QTRY_COMPARE(tab->body(), AiKbTab::Body::list);
+        QAbstractItemModelTester tester(tab->docModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(tab->docModel(), &QAbstractItemModel::modelReset);
+        AiRowList *list = tab->docList();
+        const int row = int(tab->shownIds().indexOf(1)); // 營業時間, active
+        QVERIFY(checkLayout(window.get(), "ai-kb-rows-1100"));
+        cloud->script("PUT /v1/kb/1", FakeReply::raw("<html>oops</html>", 500).after(100));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->partRect(row, KbDocRowDelegate::switchPart).center());
+        QVERIFY(tab->isToggling(1));
+        QVERIFY(!tab->docModel()->docAt(row).active()); // shown before the reply
+        QVERIFY(tab->docModel()->index(row).data(AiRowsModel::BusyRole).toBool());
+        QTRY_VERIFY(!tab->isToggling(1));
+        QVERIFY(tab->docModel()->docAt(int(tab->shownIds().indexOf(1))).active()); // the failure put it back
+        QCOMPARE(cloud->requestsFor("PUT /v1/kb/1").last().json.value_or(Json()), *parseJson(R"({"status":"disabled"})"));
+
+        const auto openMenu = [this]() -> QMenu * {
+            for (QMenu *m : window->findChildren<QMenu *>("kbRowMenu"))
+                if (m->isVisible())
+                    return m;
+            return nullptr;
+        };
+        const auto labels = [](QMenu *m) {
+            QStringList out;
+            for (QAction *a : m->actions())
+                if (!a->isSeparator())
+                    out << a->text();
+            return out;
+        };
+        const int disabledRow = int(tab->shownIds().indexOf(3)); // 舊菜單
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->partRect(disabledRow, KbDocRowDelegate::menuPart_).center());
+        QTRY_VERIFY(openMenu());
+        QCOMPARE(labels(openMenu()), (QStringList{"開啟編輯", "啟用", "刪除"}));
+        openMenu()->close();
+        QTRY_VERIFY(!openMenu());
+
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(tab->docModel()->index(row));
+        QTest::keyClick(list, Qt::Key_Menu);
+        QTRY_VERIFY(openMenu());
+        QCOMPARE(labels(openMenu()), (QStringList{"開啟編輯", "停用（AI 不參考）", "刪除"}));
+        QTest::keyClick(openMenu(), Qt::Key_Escape);
+        QTRY_VERIFY(!openMenu());
+
+        cloud->clearRequests();
+        QTest::keyClick(list, Qt::Key_Right);
+        QCOMPARE(list->focusedPart(list->currentIndex()), int(KbDocRowDelegate::switchPart));
+        QTest::keyClick(list, Qt::Key_Space);
+        QTRY_COMPARE(cloud->count("PUT /v1/kb/1"), 1);
+        QTRY_VERIFY(!tab->isToggling(1));
+        QCOMPARE(snackOf(tab), "已停用「營業時間」，AI 不會再參考");
+        QCOMPARE(resets.size(), 0);
     }
 
     void deleteAsksThenReloads()

@@ -5,6 +5,8 @@
 #include "layout_check.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
+#include "models/ai/ai_list_models.h"
+#include "widgets/ai/ai_list_rows.h"
 #include "widgets/ai/ai_misses_tab.h"
 #include "models/ai/ai_stores.h"
 #include "widgets/common/sub_nav.h"
@@ -13,7 +15,9 @@
 #include "widgets/common/toast_host.h"
 #include "workspace_json.h"
 
+#include <QAbstractItemModelTester>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QPushButton>
 #include <QtTest>
@@ -112,9 +116,9 @@ private Q_SLOTS:
         QTRY_VERIFY(store->list("open"));
         QCOMPARE(tab->isWide(), list > 0);
         QCOMPARE(tab->listWidth(), list);
-        QWidget *row = tab->findChild<QWidget *>("missRow-1");
-        QVERIFY(row);
-        const bool actions = row->findChild<QPushButton *>("missIgnore") && row->findChild<QPushButton *>("missAnswerButton");
+        QTRY_COMPARE(tab->missModel()->ids(), QList<qint64>{1});
+        const bool actions = !tab->missList()->partRect(0, MissRowDelegate::ignorePart).isEmpty()
+            && !tab->missList()->partRect(0, MissRowDelegate::answerPart).isEmpty();
         QCOMPARE(actions, list == 0);
     }
 
@@ -135,7 +139,7 @@ private Q_SLOTS:
         theme.setDark(dark, false);
         addOpen({3, 1});
         AiMissesTab *tab = makeTab(1200);
-        QTRY_VERIFY(tab->findChild<QWidget *>("missRow-1"));
+        QTRY_COMPARE(tab->missModel()->rowCount(), 2);
         QVERIFY(checkLayout(window.get(), dark ? "ai-misses-1200-dark" : "ai-misses-1200-light"));
 
         const QImage shot = window->grab().toImage();
@@ -258,14 +262,65 @@ private Q_SLOTS:
         QCOMPARE(snack(), "已重新開啟，移回「待處理」");
     }
 
+    // Beside the detail, a click on a row shows its question, and so do Down and Enter; the rows
+    // change their selection alone.
+    void pickByMouseAndKeys()
+    {
+        const QList<qint64> ids = addOpen({3, 2, 1});
+        AiMissesTab *tab = makeTab(1200);
+        QTRY_COMPARE(tab->missModel()->ids(), ids);
+        QAbstractItemModelTester tester(tab->missModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(tab->missModel(), &QAbstractItemModel::modelReset);
+        AiRowList *list = tab->missList();
+        QVERIFY(tab->missModel()->index(0).data(AiRowsModel::SelectedRole).toBool());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(2).center());
+        QCOMPARE(tab->current()->id, ids[2]);
+        QCOMPARE(tab->missModel()->selectedId(), ids[2]);
+        QVERIFY(tab->findChild<QWidget *>(QString("miss-%1").arg(ids[2])));
+        QCOMPARE(tab->positionText(), "3 / 3");
+
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(tab->current()->id, ids[1]);
+        QCOMPARE(resets.size(), 0);
+        QVERIFY(checkLayout(window.get(), "ai-misses-pick-1200"));
+    }
+
+    // In the list alone each row has its buttons: a click on "忽略" ignores the question, Right
+    // and Enter reach "填寫答案".
+    void narrowRowButtons()
+    {
+        const QList<qint64> ids = addOpen({2, 1});
+        AiMissesTab *tab = makeTab(800);
+        QTRY_COMPARE(tab->missModel()->ids(), ids);
+        AiRowList *list = tab->missList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->partRect(1, MissRowDelegate::ignorePart).center());
+        QTRY_COMPARE(cloud->count(QString("PUT /v1/ai/misses/%1").arg(ids[1])), 1);
+        QTRY_VERIFY(!tab->isBusy(ids[1]));
+        QCOMPARE(snack(), "已忽略這個問題");
+        QTRY_COMPARE(tab->missModel()->ids(), QList<qint64>{ids[0]});
+
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(tab->missModel()->index(0));
+        QTest::keyClick(list, Qt::Key_Right);
+        QTest::keyClick(list, Qt::Key_Right);
+        QCOMPARE(list->focusedPart(list->currentIndex()), int(MissRowDelegate::answerPart));
+        QTest::keyClick(list, Qt::Key_Return);
+        ResolveDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window->findChild<ResolveDialog *>()) && dialog->isVisible());
+        dialog->findChild<QPushButton *>("resolveCancel")->click();
+        QTRY_VERIFY(!window->findChild<ResolveDialog *>());
+    }
+
     void narrowRowOpensTheDialog()
     {
         addOpen({1});
         AiMissesTab *tab = makeTab(800);
         QTRY_VERIFY(store->list("open"));
-        auto *row = tab->findChild<AiHoverRow *>("missRow-1");
-        QVERIFY(row);
-        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, row->height() / 2));
+        QTRY_COMPARE(tab->missModel()->rowCount(), 1);
+        AiRowList *list = tab->missList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(0).topLeft() + QPoint(40, list->rowRect(0).height() / 2));
         ResolveDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = window->findChild<ResolveDialog *>()) && dialog->isVisible());
         QVERIFY(checkLayout(dialog, "ai-miss-resolve-800"));
