@@ -179,6 +179,7 @@ RmEncoder timingEncoder(std::vector<Trial> &trials)
                               out.size()});
             return out;
         },
+        rmDefaultEncoder().jpegEstimate,
     };
 }
 

@@ -1,5 +1,7 @@
 #include "models/richmenu/image_decode.h"
 
+#include "models/richmenu/image_resample.h"
+
 #include "core/ui_text.h"
 
 #include <QBuffer>
@@ -9,6 +11,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <png.h>
 #include <turbojpeg.h>
 #include <vector>
@@ -204,15 +207,19 @@ inline quint64 roundedRatio(quint64 num, quint64 den) { return (2 * num + den) /
 
 class BoxRows {
 public:
-    BoxRows(int width, int height, int factor, bool alpha)
+    // With `whole`, the reduced rows are kept in one picture (take()); without, each is handed out by
+    // emitRow as soon as addRow says it is complete.
+    BoxRows(int width, int height, int factor, bool alpha, bool whole = true)
         : m_width(width), m_height(height), m_k(factor), m_alpha(alpha),
           m_outW(int((qint64(width) + factor - 1) / factor)), m_outH(int((qint64(height) + factor - 1) / factor)),
-          m_out(qsizetype(m_outW) * m_outH * 4, Qt::Uninitialized), m_sums(size_t(m_outW) * 4, 0)
+          m_out(whole ? QByteArray(qsizetype(m_outW) * m_outH * 4, Qt::Uninitialized) : QByteArray()),
+          m_sums(size_t(m_outW) * 4, 0)
     {
     }
 
-    // Adds the next full-size row of RGBA pixels.
-    void addRow(const uchar *row)
+    // Adds the next full-size row of RGBA pixels; true when it completes a reduced row, which the
+    // whole picture then holds, or which emitRow must now be asked for.
+    bool addRow(const uchar *row)
     {
         for (int ox = 0; ox < m_outW; ++ox) {
             const int first = ox * m_k;
@@ -239,18 +246,16 @@ public:
         }
         ++m_rowsInBlock;
         ++m_rowsSeen;
-        if (m_rowsInBlock == m_k || m_rowsSeen == m_height)
-            emitRow();
+        if (m_rowsInBlock != m_k && m_rowsSeen != m_height)
+            return false;
+        if (!m_out.isEmpty())
+            emitRow(reinterpret_cast<uchar *>(m_out.data()) + qsizetype(m_outY) * m_outW * 4);
+        return true;
     }
 
-    int width() const { return m_outW; }
-    int height() const { return m_outH; }
-    QByteArray take() { return std::move(m_out); }
-
-private:
-    void emitRow()
+    // Writes the completed reduced row (width() × 4 bytes) and starts the next.
+    void emitRow(uchar *o)
     {
-        uchar *o = reinterpret_cast<uchar *>(m_out.data()) + qsizetype(m_outY) * m_outW * 4;
         for (int ox = 0; ox < m_outW; ++ox) {
             const quint64 *s = &m_sums[size_t(ox) * 4];
             const int cols = std::min(m_width, (ox + 1) * m_k) - ox * m_k;
@@ -265,6 +270,11 @@ private:
         ++m_outY;
     }
 
+    int width() const { return m_outW; }
+    int height() const { return m_outH; }
+    QByteArray take() { return std::move(m_out); }
+
+private:
     int m_width;
     int m_height;
     int m_k;
@@ -356,6 +366,22 @@ bool readPngRows(PngReader &r, BoxRows &box, uchar *row, int height)
     return true;
 }
 
+bool readPngRow(PngReader &r, uchar *row)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_read_row(r.png, row, nullptr);
+    return true;
+}
+
+bool readPngEnd(PngReader &r)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
 // Decodes a large PNG reduced by the chosen factor, row by row. None when no reduction is wanted or
 // the file is one the codec's path handles (interlaced, carrying EXIF, or not read cleanly here):
 // the codec then decides between a picture and a refusal as it always has.
@@ -392,6 +418,80 @@ std::optional<RmScaledSource> decodePngReduced(const QByteArray &bytes, const Rm
     out.fullHeight = h;
     return out;
 }
+
+} // namespace
+
+// ---- Rendering a PNG as its rows arrive ----
+
+namespace {
+bool isPng(const QByteArray &bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n"); }
+
+} // namespace
+
+std::optional<RmStreamedRender> renderPngRows(const QByteArray &bytes, const RmStreamPlanner &plan)
+{
+    if (!isPng(bytes) || pngHasExifBeforeData(bytes))
+        return std::nullopt;
+    PngReader r;
+    if (!r.png || !r.info)
+        return std::nullopt;
+    PngInput input{reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), 0};
+    png_uint_32 width = 0, height = 0;
+    bool alpha = false, interlaced = false;
+    if (!readPngHeader(r, input, width, height, alpha, interlaced) || interlaced || alpha || width < 1 || height < 1
+        || quint64(width) * quint64(height) > quint64(kRmMaxPixels))
+        return std::nullopt;
+    const int w = int(width);
+    const int h = int(height);
+    const std::optional<RmStreamPlan> p = plan(w, h);
+    if (!p || (p->factor != 1 && p->factor != 2 && p->factor != 4 && p->factor != 8))
+        return std::nullopt;
+
+    std::vector<uchar> row(size_t(w) * 4);
+    int rowsRead = 0;
+    std::optional<QByteArray> rendered;
+    try {
+    if (p->factor == 1) {
+        rendered = rmRenderRows(w, h, false, p->targetW, p->targetH, p->rect, p->background, 3, [&](uchar *out) {
+            ++rowsRead;
+            return readPngRow(r, out);
+        });
+    } else {
+        BoxRows box(w, h, p->factor, false, false);
+        rendered = rmRenderRows(box.width(), box.height(), false, p->targetW, p->targetH, p->rect, p->background, 3,
+                                [&](uchar *out) {
+                                    while (rowsRead < h) {
+                                        ++rowsRead;
+                                        if (!readPngRow(r, row.data()))
+                                            return false;
+                                        if (box.addRow(row.data())) {
+                                            box.emitRow(out);
+                                            return true;
+                                        }
+                                    }
+                                    return false;
+                                });
+    }
+    } catch (const std::invalid_argument &) {
+        // Refused before any row was read: the general path meets the same arguments after decoding,
+        // so a damaged file still fails as damaged.
+        return std::nullopt;
+    }
+    if (!rendered)
+        return std::nullopt;
+    // The rest of the file is read as well: a picture damaged after the rows the render needed is
+    // refused or repaired by the codec's path, as it always was.
+    while (rowsRead < h) {
+        ++rowsRead;
+        if (!readPngRow(r, row.data()))
+            return std::nullopt;
+    }
+    if (!readPngEnd(r))
+        return std::nullopt;
+    return RmStreamedRender{std::move(*rendered), p->factor, w, h};
+}
+
+namespace {
 
 // ---- The codec's path ----
 

@@ -25,8 +25,6 @@ namespace {
 
 constexpr UiText uiText{"RichMenuImage"};
 
-QString corruptText() { return rmCorruptText(); }
-
 RmPrepResult passthroughResult(const QByteArray &bytes, const ImageHeader &header)
 {
     RmPrepInfo info;
@@ -44,6 +42,13 @@ bool near(const RmRect &a, const RmRect &b)
 {
     return std::abs(a.x - b.x) <= 0.01 && std::abs(a.y - b.y) <= 0.01 && std::abs(a.w - b.w) <= 0.01
         && std::abs(a.h - b.h) <= 0.01;
+}
+
+// A read-only Format_RGB888 view of rendered bytes (which must outlive it).
+QImage rgbImage(const QByteArray &rgb, int outputHeight)
+{
+    return QImage(reinterpret_cast<const uchar *>(rgb.constData()), kRmOutputWidth, outputHeight,
+                  qsizetype(kRmOutputWidth) * 3, QImage::Format_RGB888);
 }
 
 RmDecoded withPreview(RmSource source)
@@ -186,8 +191,38 @@ const RmEncoder &rmDefaultEncoder()
         [](const QImage &image, int quality, bool chroma444) {
             return encodeJpeg(image, quality, chroma444 ? JpegChroma::Full444 : JpegChroma::Half420);
         },
+        estimateJpegSize,
     };
     return encoder;
+}
+
+std::optional<qint64> estimateJpegSize(const QImage &image, int quality, bool chroma444)
+{
+    // Bands of whole 16-row block rows (4:2:0's unit, two of 4:4:4's), so that every band is coded
+    // as in the whole picture; 16 bands, an eighth of the rows of a 2500 × 1686 render.
+    constexpr int kBands = 16;
+    constexpr int kBandRows = 16;
+    const int h = image.height();
+    if (image.isNull() || h < 2 * kBands * kBandRows)
+        return std::nullopt;
+    const int blockRows = (h + kBandRows - 1) / kBandRows;
+    QImage sample(image.width(), kBands * kBandRows, image.format());
+    if (sample.isNull())
+        return std::nullopt;
+    const qsizetype line = std::min(sample.bytesPerLine(), image.bytesPerLine());
+    for (int b = 0; b < kBands; ++b) {
+        const int first = int(qint64(blockRows - 1) * b / (kBands - 1)) * kBandRows;
+        for (int y = 0; y < kBandRows; ++y)
+            std::memcpy(sample.scanLine(b * kBandRows + y), image.constScanLine(std::min(h - 1, first + y)),
+                        size_t(line));
+    }
+    const QByteArray jpeg = encodeJpeg(sample, quality, chroma444 ? JpegChroma::Full444 : JpegChroma::Half420);
+    // Headers and tables once, the coded data in proportion to the rows.
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    if (scan < 0)
+        return std::nullopt;
+    const double coded = double(jpeg.size() - scan);
+    return qint64(double(scan) + coded * double(h) / double(kBands * kBandRows));
 }
 
 std::optional<QByteArray> encodePngWithin(const QImage &image, qint64 budget)
@@ -340,13 +375,83 @@ bool rmPassesThrough(const QByteArray &bytes, int outputHeight)
 
 namespace {
 
+RmPrepInfo describe(qint64 srcBytes, int outputHeight, bool untouched, const RmRect &rect, int w, int h, bool hasAlpha)
+{
+    RmPrepInfo info;
+    info.srcBytes = srcBytes;
+    info.width = kRmOutputWidth;
+    info.height = outputHeight;
+    info.reframed = !untouched;
+    info.filled = !untouched
+        && (rect.x < -0.5 || rect.y < -0.5 || rect.x + rect.w > w + 0.5 || rect.y + rect.h > h + 0.5);
+    info.flattened = hasAlpha;
+    return info;
+}
+
+// A JPEG attempt is left out only when its estimate is this many times beyond the bound it must be
+// beyond (the budget, or 1.6 × the budget for a skip) and, for an attempt that would not skip, this
+// many times below 1.6 × the budget. The estimate reads every row band of the picture and is within
+// a few per cent of the file; the margin keeps every choice the one the full ladder makes.
+constexpr double kEstimateMargin = 1.15;
+
+// The encoding the upload gets: PNG first when asked, then the JPEG ladder.
+RmPrepResult encodeUpload(const QImage &image, RmPrepInfo info, bool tryPng, const RmEncoder &encoder)
+{
+    auto result = [&](QByteArray bytes, const QString &mime, std::optional<int> quality) {
+        info.outBytes = bytes.size();
+        info.mime = mime;
+        info.quality = quality;
+        return RmPrepResult{std::move(bytes), mime, info};
+    };
+
+    if (tryPng) {
+        QByteArray png = encoder.png(image);
+        if (png.size() <= kRmEncodeBudget)
+            return result(std::move(png), u"image/png"_s, std::nullopt);
+    }
+
+    const double budget = double(kRmEncodeBudget);
+    const double skipAbove = 1.6 * budget;
+    // Rungs whose estimate is surely over the budget are not encoded: the walk goes on exactly as it
+    // would after their file, skipping the next rung after one surely far over. The first rung that
+    // has to be tried ends the estimates (the files are near the budget from there on); the last rung
+    // is always tried, its size being part of the refusal.
+    bool estimating = bool(encoder.jpegEstimate);
+    qint64 lastSize = 0;
+    for (int i = 0;;) {
+        const int quality = kLadder[i];
+        if (estimating && i != kLastRung) {
+            if (const std::optional<qint64> e = encoder.jpegEstimate(image, quality, quality >= 85)) {
+                const double estimate = double(*e);
+                if (estimate > kEstimateMargin * skipAbove) {
+                    i += i + 2 <= kLastRung ? 2 : 1;
+                    continue;
+                }
+                if (estimate > kEstimateMargin * budget && estimate * kEstimateMargin <= skipAbove) {
+                    ++i;
+                    continue;
+                }
+            }
+            estimating = false;
+        }
+        QByteArray jpeg = encoder.jpeg(image, quality, quality >= 85);
+        if (jpeg.size() <= kRmEncodeBudget)
+            return result(std::move(jpeg), u"image/jpeg"_s, quality);
+        lastSize = jpeg.size();
+        if (i == kLastRung)
+            break;
+        // Far over the budget: the next quality would not do, so one is skipped.
+        i += (double(jpeg.size()) > skipAbove && i + 2 <= kLastRung) ? 2 : 1;
+    }
+    throw RmImageException(tooDetailedText(lastSize));
+}
+
 // Preparation of a source that may have been reduced while decoding: rectangles, the default crop and
 // `filled` are reckoned in the full picture's pixels, the render reads the reduced one.
-RmPrepResult prepareScaled(const RmScaledSource &scaled, int outputHeight, RmBg bg,
-                           const std::optional<RmRect> &cropRect, const std::optional<QByteArray> &input,
-                           const RmEncoder &encoder)
+RmPrepResult prepareScaled(RmScaledSource scaled, int outputHeight, RmBg bg, const std::optional<RmRect> &cropRect,
+                           const std::optional<QByteArray> &input, const RmEncoder &encoder)
 {
-    const RmSource &source = scaled.source;
+    RmSource &source = scaled.source;
     if (source.isNull())
         throw std::invalid_argument("source");
     if (outputHeight < 1)
@@ -364,47 +469,19 @@ RmPrepResult prepareScaled(const RmScaledSource &scaled, int outputHeight, RmBg 
         return passthroughResult(*input, *parseImageHeader(*input));
 
     const quint32 colour = rmBackgroundColor(source, bg, kRmOutputWidth, outputHeight);
-    const QImage image = (!untouched || source.hasAlpha())
+    const bool rendered = !untouched || source.hasAlpha();
+    const bool hasAlpha = source.hasAlpha();
+    const bool pngSource = source.format() == u"png"_s;
+    const QImage image = rendered
         ? rmRender(source, outputHeight, RmRect{rect.x / k, rect.y / k, rect.w / k, rect.h / k}, colour)
         : QImage(reinterpret_cast<const uchar *>(source.rgba().constData()), source.width(), source.height(),
                  qsizetype(source.width()) * 4, QImage::Format_RGBA8888);
-    const bool filled = !untouched
-        && (rect.x < -0.5 || rect.y < -0.5 || rect.x + rect.w > w + 0.5 || rect.y + rect.h > h + 0.5);
-
-    RmPrepInfo info;
-    info.srcBytes = srcBytes;
-    info.width = kRmOutputWidth;
-    info.height = outputHeight;
-    info.reframed = !untouched;
-    info.filled = filled;
-    info.flattened = source.hasAlpha();
-    auto result = [&](QByteArray bytes, const QString &mime, std::optional<int> quality) {
-        info.outBytes = bytes.size();
-        info.mime = mime;
-        info.quality = quality;
-        return RmPrepResult{std::move(bytes), mime, info};
-    };
-
-    if (source.format() == u"png"_s && !untouched) {
-        QByteArray png = encoder.png(image);
-        if (png.size() <= kRmEncodeBudget)
-            return result(std::move(png), u"image/png"_s, std::nullopt);
-    }
-
-    const double skipAbove = 1.6 * double(kRmEncodeBudget);
-    qint64 lastSize = 0;
-    for (int i = 0;;) {
-        const int quality = kLadder[i];
-        QByteArray jpeg = encoder.jpeg(image, quality, quality >= 85);
-        if (jpeg.size() <= kRmEncodeBudget)
-            return result(std::move(jpeg), u"image/jpeg"_s, quality);
-        lastSize = jpeg.size();
-        if (i == kLastRung)
-            break;
-        // Far over the budget: the next quality would not do, so one is skipped.
-        i += (double(jpeg.size()) > skipAbove && i + 2 <= kLastRung) ? 2 : 1;
-    }
-    throw RmImageException(tooDetailedText(lastSize));
+    // The encoders only read the render: the decoded pixels go now (when nobody else holds them), before
+    // the encoders' own buffers are allocated.
+    if (rendered)
+        source = RmSource();
+    return encodeUpload(image, describe(srcBytes, outputHeight, untouched, rect, w, h, hasAlpha), pngSource && !untouched,
+                        encoder);
 }
 
 } // namespace
@@ -433,11 +510,34 @@ RmPrepResult prepareRichMenuFile(const QByteArray &bytes, int outputHeight, RmBg
         throw std::invalid_argument("target size");
     if (!cropRect && rmPassesThrough(bytes, outputHeight))
         return passthroughResult(bytes, *parseImageHeader(bytes));
-    const RmScaledSource scaled = decodeRichMenuSourceScaled(bytes, [&](int w, int h) {
+    // An opaque PNG to be reframed on a plain colour is rendered as its rows arrive: the decoded
+    // picture is never held whole. (The automatic colour needs the picture's edges first, and a
+    // picture of the frame's own size may go out untouched: both take the general path.)
+    if (bg != RmBg::Auto) {
+        const quint32 colour = bg == RmBg::White ? 0xFFFFFF : 0x000000;
+        std::optional<RmRect> used;
+        const std::optional<RmStreamedRender> streamed
+            = renderPngRows(bytes, [&](int w, int h) -> std::optional<RmStreamPlan> {
+                  if (w == kRmOutputWidth && h == outputHeight)
+                      return std::nullopt;
+                  used = cropRect ? *cropRect : rmDefaultRect(w, h, outputHeight, RmFit::Cover);
+                  const int k = rmDecodeFactor(*used, outputHeight);
+                  return RmStreamPlan{k, RmRect{used->x / k, used->y / k, used->w / k, used->h / k}, kRmOutputWidth,
+                                      outputHeight, colour};
+              });
+        if (streamed) {
+            const QImage image = rgbImage(streamed->rgb, outputHeight);
+            return encodeUpload(image,
+                                describe(bytes.size(), outputHeight, false, *used, streamed->fullWidth,
+                                         streamed->fullHeight, false),
+                                true, encoder);
+        }
+    }
+    RmScaledSource scaled = decodeRichMenuSourceScaled(bytes, [&](int w, int h) {
         const RmRect rect = cropRect ? *cropRect : rmDefaultRect(w, h, outputHeight, RmFit::Cover);
         return rmDecodeFactor(rect, outputHeight);
     });
-    return prepareScaled(scaled, outputHeight, bg, cropRect, bytes, encoder);
+    return prepareScaled(std::move(scaled), outputHeight, bg, cropRect, bytes, encoder);
 }
 
 QFuture<RmPrepResult> prepareRichMenuFileAsync(QByteArray bytes, int outputHeight, RmBg bg, std::optional<RmRect> cropRect)

@@ -101,10 +101,18 @@ struct RmEncoder {
     std::function<QByteArray(const QImage &)> png;
     // quality 1…100; chroma444: 4:4:4 chroma when true, 4:2:0 when false.
     std::function<QByteArray(const QImage &, int quality, bool chroma444)> jpeg;
+    // Optional: an estimate of the size of that JPEG file, or none. Ladder rungs whose estimate is
+    // surely over the budget are not encoded (see prepareRichMenuSource).
+    std::function<std::optional<qint64>(const QImage &, int quality, bool chroma444)> jpegEstimate;
 };
 // PNG with Qt's default settings (skipped when a quick estimate of its size is far over the budget,
-// abandoned as soon as its output passes the budget), JPEG through libjpeg-turbo.
+// abandoned as soon as its output passes the budget), JPEG through libjpeg-turbo, estimated by
+// estimateJpegSize.
 const RmEncoder &rmDefaultEncoder();
+
+// An estimate of the size of encodeJpeg's file: the file of bands of rows spread over the whole
+// picture, scaled up to all its rows; none for pictures of fewer than 512 rows.
+std::optional<qint64> estimateJpegSize(const QImage &image, int quality, bool chroma444);
 
 // The PNG file with Qt's default settings, or none once its output passes `budget` bytes.
 std::optional<QByteArray> encodePngWithin(const QImage &image, qint64 budget);
@@ -157,6 +165,8 @@ bool rmPassesThrough(const QByteArray &bytes, int outputHeight);
 
 // Crops, resamples and encodes the source for a page of this height; passes `input` through when it
 // already fits. Fails with an RmImageException when even the lowest JPEG quality is too large.
+// A JPEG quality whose estimated file is surely over the budget (by a wide margin) is not tried:
+// the ladder goes on as its file would have made it, so the chosen file is the same.
 RmPrepResult prepareRichMenuSource(const RmSource &source, int outputHeight, RmBg bg,
                                    const std::optional<RmRect> &cropRect, const std::optional<QByteArray> &input,
                                    const RmEncoder &encoder = rmDefaultEncoder());

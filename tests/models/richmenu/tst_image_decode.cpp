@@ -194,6 +194,7 @@ struct Capture {
                     image = i.copy();
                 return rmDefaultEncoder().jpeg(i, q, full);
             },
+            rmDefaultEncoder().jpegEstimate,
         };
     }
 };

@@ -252,6 +252,7 @@ struct FakeEncoder {
                     onJpeg(image, quality, full);
                 return QByteArray(qsizetype(jpegSize(quality)), 'j');
             },
+            {}, // no estimates: every rung asked for is tried
         };
     }
 };
