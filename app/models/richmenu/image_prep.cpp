@@ -198,31 +198,43 @@ const RmEncoder &rmDefaultEncoder()
 
 std::optional<qint64> estimateJpegSize(const QImage &image, int quality, bool chroma444)
 {
-    // Bands of whole 16-row block rows (4:2:0's unit, two of 4:4:4's), so that every band is coded
-    // as in the whole picture; 16 bands, an eighth of the rows of a 2500 × 1686 render.
-    constexpr int kBands = 16;
-    constexpr int kBandRows = 16;
+    // The sample keeps every row of the picture and, of each 16-row block row (4:2:0's unit, two of
+    // 4:4:4's), a few runs of whole 16 × 16 blocks, each run from its own part of the width and
+    // placed there by a fixed scramble that differs from block row to block row: stripes across or
+    // down the picture are taken in proportion, and every block is coded as in the whole picture.
+    constexpr int kBlock = 16;
+    constexpr int kRunBlocks = 4;
+    constexpr int kRuns = 5;
+    constexpr int kSampleWidth = kRuns * kRunBlocks * kBlock;
+    const int w = image.width();
     const int h = image.height();
-    if (image.isNull() || h < 2 * kBands * kBandRows)
+    const int bpp = image.depth() / 8;
+    if (image.isNull() || h < 512 || w < 2 * kSampleWidth || (bpp != 3 && bpp != 4))
         return std::nullopt;
-    const int blockRows = (h + kBandRows - 1) / kBandRows;
-    QImage sample(image.width(), kBands * kBandRows, image.format());
+    QImage sample(kSampleWidth, h, image.format());
     if (sample.isNull())
         return std::nullopt;
-    const qsizetype line = std::min(sample.bytesPerLine(), image.bytesPerLine());
-    for (int b = 0; b < kBands; ++b) {
-        const int first = int(qint64(blockRows - 1) * b / (kBands - 1)) * kBandRows;
-        for (int y = 0; y < kBandRows; ++y)
-            std::memcpy(sample.scanLine(b * kBandRows + y), image.constScanLine(std::min(h - 1, first + y)),
-                        size_t(line));
+    const int blocksAcross = w / kBlock;
+    const int starts = blocksAcross - kRunBlocks + 1; // run starts that stay inside the picture
+    const size_t runBytes = size_t(kRunBlocks) * kBlock * size_t(bpp);
+    for (int by = 0; by * kBlock < h; ++by) {
+        for (int r = 0; r < kRuns; ++r) {
+            const int from = starts * r / kRuns;
+            const int to = starts * (r + 1) / kRuns;
+            const quint32 scramble = ((quint32(by) * 73856093u) ^ (quint32(r) * 19349663u)) * 2654435761u;
+            const int bx = from + int((scramble >> 8) % quint32(std::max(1, to - from)));
+            for (int y = by * kBlock; y < std::min(h, (by + 1) * kBlock); ++y)
+                std::memcpy(sample.scanLine(y) + size_t(r) * runBytes, image.constScanLine(y) + size_t(bx) * kBlock * bpp,
+                            runBytes);
+        }
     }
     const QByteArray jpeg = encodeJpeg(sample, quality, chroma444 ? JpegChroma::Full444 : JpegChroma::Half420);
-    // Headers and tables once, the coded data in proportion to the rows.
+    // Headers and tables once, the coded data in proportion to the width.
     const qsizetype scan = jpeg.indexOf("\xFF\xDA");
     if (scan < 0)
         return std::nullopt;
     const double coded = double(jpeg.size() - scan);
-    return qint64(double(scan) + coded * double(h) / double(kBands * kBandRows));
+    return qint64(double(scan) + coded * double(w) / double(kSampleWidth));
 }
 
 std::optional<QByteArray> encodePngWithin(const QImage &image, qint64 budget)

@@ -110,8 +110,9 @@ struct RmEncoder {
 // estimateJpegSize.
 const RmEncoder &rmDefaultEncoder();
 
-// An estimate of the size of encodeJpeg's file: the file of bands of rows spread over the whole
-// picture, scaled up to all its rows; none for pictures of fewer than 512 rows.
+// An estimate of the size of encodeJpeg's file: the file of a sample of blocks from every row band
+// of the picture, scaled up to its width; none for pictures smaller than 640 × 512 or of a format
+// other than 3 or 4 bytes a pixel.
 std::optional<qint64> estimateJpegSize(const QImage &image, int quality, bool chroma444);
 
 // The PNG file with Qt's default settings, or none once its output passes `budget` bytes.
