@@ -1,7 +1,5 @@
 #include "models/richmenu/image_decode.h"
 
-#include "models/richmenu/image_resample.h"
-
 #include "core/ui_text.h"
 
 #include <QBuffer>
@@ -421,74 +419,88 @@ std::optional<RmScaledSource> decodePngReduced(const QByteArray &bytes, const Rm
 
 } // namespace
 
-// ---- Rendering a PNG as its rows arrive ----
+// ---- A PNG read row by row for a render ----
 
 namespace {
 bool isPng(const QByteArray &bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n"); }
-
 } // namespace
 
-std::optional<RmStreamedRender> renderPngRows(const QByteArray &bytes, const RmStreamPlanner &plan)
+struct RmPngRows::State {
+    PngReader reader;
+    PngInput input;
+    std::vector<uchar> row;
+    std::optional<BoxRows> box;
+};
+
+RmPngRows::RmPngRows() = default;
+RmPngRows::~RmPngRows() = default;
+
+std::unique_ptr<RmPngRows> RmPngRows::open(const QByteArray &bytes)
 {
     if (!isPng(bytes) || pngHasExifBeforeData(bytes))
-        return std::nullopt;
-    PngReader r;
-    if (!r.png || !r.info)
-        return std::nullopt;
-    PngInput input{reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), 0};
+        return nullptr;
+    std::unique_ptr<RmPngRows> rows(new RmPngRows);
+    rows->m_state = std::make_unique<State>();
+    State &st = *rows->m_state;
+    if (!st.reader.png || !st.reader.info)
+        return nullptr;
+    st.input = PngInput{reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), 0};
     png_uint_32 width = 0, height = 0;
     bool alpha = false, interlaced = false;
-    if (!readPngHeader(r, input, width, height, alpha, interlaced) || interlaced || alpha || width < 1 || height < 1
-        || quint64(width) * quint64(height) > quint64(kRmMaxPixels))
-        return std::nullopt;
-    const int w = int(width);
-    const int h = int(height);
-    const std::optional<RmStreamPlan> p = plan(w, h);
-    if (!p || (p->factor != 1 && p->factor != 2 && p->factor != 4 && p->factor != 8))
-        return std::nullopt;
+    if (!readPngHeader(st.reader, st.input, width, height, alpha, interlaced) || interlaced || alpha || width < 1
+        || height < 1 || quint64(width) * quint64(height) > quint64(kRmMaxPixels))
+        return nullptr;
+    rows->m_fullWidth = int(width);
+    rows->m_fullHeight = int(height);
+    rows->m_width = rows->m_fullWidth;
+    rows->m_height = rows->m_fullHeight;
+    st.row.resize(size_t(width) * 4);
+    return rows;
+}
 
-    std::vector<uchar> row(size_t(w) * 4);
-    int rowsRead = 0;
-    std::optional<QByteArray> rendered;
-    try {
-    if (p->factor == 1) {
-        rendered = rmRenderRows(w, h, false, p->targetW, p->targetH, p->rect, p->background, 3, [&](uchar *out) {
-            ++rowsRead;
-            return readPngRow(r, out);
-        });
-    } else {
-        BoxRows box(w, h, p->factor, false, false);
-        rendered = rmRenderRows(box.width(), box.height(), false, p->targetW, p->targetH, p->rect, p->background, 3,
-                                [&](uchar *out) {
-                                    while (rowsRead < h) {
-                                        ++rowsRead;
-                                        if (!readPngRow(r, row.data()))
-                                            return false;
-                                        if (box.addRow(row.data())) {
-                                            box.emitRow(out);
-                                            return true;
-                                        }
-                                    }
-                                    return false;
-                                });
+bool RmPngRows::setFactor(int factor)
+{
+    if (m_read > 0 || (factor != 1 && factor != 2 && factor != 4 && factor != 8))
+        return false;
+    m_factor = factor;
+    m_state->box.reset();
+    if (factor > 1)
+        m_state->box.emplace(m_fullWidth, m_fullHeight, factor, false, false);
+    m_width = int((qint64(m_fullWidth) + factor - 1) / factor);
+    m_height = int((qint64(m_fullHeight) + factor - 1) / factor);
+    return true;
+}
+
+bool RmPngRows::next(uchar *out)
+{
+    State &st = *m_state;
+    if (!st.box) {
+        if (m_read >= m_fullHeight)
+            return false;
+        ++m_read;
+        return readPngRow(st.reader, out);
     }
-    } catch (const std::invalid_argument &) {
-        // Refused before any row was read: the general path meets the same arguments after decoding,
-        // so a damaged file still fails as damaged.
-        return std::nullopt;
+    while (m_read < m_fullHeight) {
+        ++m_read;
+        if (!readPngRow(st.reader, st.row.data()))
+            return false;
+        if (st.box->addRow(st.row.data())) {
+            st.box->emitRow(out);
+            return true;
+        }
     }
-    if (!rendered)
-        return std::nullopt;
-    // The rest of the file is read as well: a picture damaged after the rows the render needed is
-    // refused or repaired by the codec's path, as it always was.
-    while (rowsRead < h) {
-        ++rowsRead;
-        if (!readPngRow(r, row.data()))
-            return std::nullopt;
+    return false;
+}
+
+bool RmPngRows::finish()
+{
+    State &st = *m_state;
+    while (m_read < m_fullHeight) {
+        ++m_read;
+        if (!readPngRow(st.reader, st.row.data()))
+            return false;
     }
-    if (!readPngEnd(r))
-        return std::nullopt;
-    return RmStreamedRender{std::move(*rendered), p->factor, w, h};
+    return readPngEnd(st.reader);
 }
 
 namespace {

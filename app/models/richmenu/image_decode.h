@@ -5,11 +5,10 @@
 // general path. EXIF orientation is applied in every case.
 #pragma once
 
-#include "models/richmenu/image_prep.h"
 #include "models/richmenu/image_source.h"
 
 #include <functional>
-#include <optional>
+#include <memory>
 
 namespace tovalia {
 
@@ -31,32 +30,42 @@ using RmScaleChooser = std::function<int(int fullWidth, int fullHeight)>;
 // decodeRichMenuSource with an optional reduction. Same checks, same texts, same failures.
 RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScaleChooser &chooseFactor);
 
-// How a picture of a given full size is to be rendered while its rows arrive: reduced by `factor`
-// (1, 2, 4 or 8) as the row-by-row PNG path does, then `rect` (in reduced pixels) mapped onto
-// targetW × targetH on `background` (0xRRGGBB), 3 channels.
-struct RmStreamPlan {
-    int factor = 1;
-    RmRect rect;
-    int targetW = 0;
-    int targetH = 0;
-    quint32 background = 0xFFFFFF;
-};
-// Given the full size, the plan, or none to leave the picture to the general path.
-using RmStreamPlanner = std::function<std::optional<RmStreamPlan>(int fullWidth, int fullHeight)>;
+// An opaque, non-interlaced PNG without EXIF, read row by row so that a render can take its rows
+// as they arrive and the whole picture is never held: the pixels the general path decodes (and,
+// with a factor, reduces) for the same file.
+class RmPngRows {
+public:
+    // None for any other file, and for one whose header or size the general path must judge (above
+    // the pixel limit, say): that path then decides, with its own checks and texts.
+    static std::unique_ptr<RmPngRows> open(const QByteArray &bytes);
+    ~RmPngRows();
 
-struct RmStreamedRender {
-    QByteArray rgb; // targetW × targetH × 3
-    int factor = 1;
-    int fullWidth = 0;
-    int fullHeight = 0;
-};
+    int fullWidth() const { return m_fullWidth; }
+    int fullHeight() const { return m_fullHeight; }
+    // Before the first row: reduce by 1, 2, 4 or 8 as decodeRichMenuSourceScaled does. False for
+    // another factor or once rows were read.
+    bool setFactor(int factor);
+    int factor() const { return m_factor; }
+    // The size of the rows handed out.
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    // Writes the next row (width() × 4 bytes, RGBA, A = 255); false when the file cannot give it.
+    bool next(uchar *row);
+    // Reads the rest of the file; false when it is not read cleanly to its end (the general path
+    // then refuses or repairs the picture, as it always has).
+    bool finish();
 
-// Renders an opaque, non-interlaced PNG without EXIF straight from its rows, never holding the whole
-// picture: the same bytes as rmRenderBytes of the decoded (and, with a factor, reduced) picture. None
-// for any other file, one whose header or size the general path must judge (above the pixel limit,
-// say), a plan that declines, a render that needs the whole picture, and a file not read cleanly to
-// its end: the general path then decides, with its own checks and texts.
-std::optional<RmStreamedRender> renderPngRows(const QByteArray &bytes, const RmStreamPlanner &plan);
+private:
+    RmPngRows();
+    struct State;
+    std::unique_ptr<State> m_state;
+    int m_fullWidth = 0;
+    int m_fullHeight = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_factor = 1;
+    int m_read = 0; // full-size rows read
+};
 
 // The EXIF orientation of a JPEG file: the first value other than 1 found in an Exif segment before
 // the first scan, else 1.

@@ -496,6 +496,39 @@ RmPrepResult prepareScaled(RmScaledSource scaled, int outputHeight, RmBg bg, con
                         encoder);
 }
 
+// prepareRichMenuFile of an opaque PNG on a plain colour, rendered as its rows arrive (RmPngRows);
+// none when the file or the render is left to the general path. A picture of the frame's own size,
+// which may go out untouched, is left to it as well.
+std::optional<RmPrepResult> prepareFromRows(const QByteArray &bytes, int outputHeight, RmBg bg,
+                                            const std::optional<RmRect> &cropRect, const RmEncoder &encoder)
+{
+    const std::unique_ptr<RmPngRows> rows = RmPngRows::open(bytes);
+    if (!rows)
+        return std::nullopt;
+    const int w = rows->fullWidth();
+    const int h = rows->fullHeight();
+    if (w == kRmOutputWidth && h == outputHeight)
+        return std::nullopt;
+    const RmRect rect = cropRect ? *cropRect : rmDefaultRect(w, h, outputHeight, RmFit::Cover);
+    const int k = rmDecodeFactor(rect, outputHeight);
+    if (!rows->setFactor(k))
+        return std::nullopt;
+    std::optional<QByteArray> rgb;
+    try {
+        rgb = rmRenderRows(rows->width(), rows->height(), false, kRmOutputWidth, outputHeight,
+                           RmRect{rect.x / k, rect.y / k, rect.w / k, rect.h / k}, bg == RmBg::White ? 0xFFFFFF : 0x000000,
+                           3, [&rows](uchar *row) { return rows->next(row); });
+    } catch (const std::invalid_argument &) {
+        // Refused before any row was read: the general path meets the same arguments after decoding,
+        // so that a damaged file still fails as damaged.
+        return std::nullopt;
+    }
+    if (!rgb || !rows->finish())
+        return std::nullopt;
+    const QImage image = rgbImage(*rgb, outputHeight);
+    return encodeUpload(image, describe(bytes.size(), outputHeight, false, rect, w, h, false), true, encoder);
+}
+
 } // namespace
 
 RmPrepResult prepareRichMenuSource(const RmSource &source, int outputHeight, RmBg bg,
@@ -526,24 +559,8 @@ RmPrepResult prepareRichMenuFile(const QByteArray &bytes, int outputHeight, RmBg
     // picture is never held whole. (The automatic colour needs the picture's edges first, and a
     // picture of the frame's own size may go out untouched: both take the general path.)
     if (bg != RmBg::Auto) {
-        const quint32 colour = bg == RmBg::White ? 0xFFFFFF : 0x000000;
-        std::optional<RmRect> used;
-        const std::optional<RmStreamedRender> streamed
-            = renderPngRows(bytes, [&](int w, int h) -> std::optional<RmStreamPlan> {
-                  if (w == kRmOutputWidth && h == outputHeight)
-                      return std::nullopt;
-                  used = cropRect ? *cropRect : rmDefaultRect(w, h, outputHeight, RmFit::Cover);
-                  const int k = rmDecodeFactor(*used, outputHeight);
-                  return RmStreamPlan{k, RmRect{used->x / k, used->y / k, used->w / k, used->h / k}, kRmOutputWidth,
-                                      outputHeight, colour};
-              });
-        if (streamed) {
-            const QImage image = rgbImage(streamed->rgb, outputHeight);
-            return encodeUpload(image,
-                                describe(bytes.size(), outputHeight, false, *used, streamed->fullWidth,
-                                         streamed->fullHeight, false),
-                                true, encoder);
-        }
+        if (std::optional<RmPrepResult> r = prepareFromRows(bytes, outputHeight, bg, cropRect, encoder))
+            return std::move(*r);
     }
     RmScaledSource scaled = decodeRichMenuSourceScaled(bytes, [&](int w, int h) {
         const RmRect rect = cropRect ? *cropRect : rmDefaultRect(w, h, outputHeight, RmFit::Cover);

@@ -156,6 +156,17 @@ quint32 rmBackgroundColor(const RmSource &source, RmBg bg, std::optional<int> ta
 QByteArray rmRenderBytes(const RmSource &source, int targetW, int targetH, const RmRect &rect, quint32 bg,
                          int channels = 3);
 
+// rmRenderBytes of a source whose rows arrive one by one, top to bottom: nextRow writes the next
+// source row (sourceW × 4 bytes of straight RGBA; opaque when hasAlpha is false) where it is told and
+// says whether it could. Only a window of rows is held, a few hundred at most; rows after the last
+// one the render reads are not asked for. The bytes are those rmRenderBytes gives for the same
+// pixels. None when a row could not be had, or when the render would first box-reduce the source
+// (a reduction by 4 or more), which needs it whole. Argument errors as rmRenderBytes ("source" for a
+// size below 1).
+std::optional<QByteArray> rmRenderRows(int sourceW, int sourceH, bool hasAlpha, int targetW, int targetH,
+                                       const RmRect &rect, quint32 bg, int channels,
+                                       const std::function<bool(uchar *row)> &nextRow);
+
 // 2500 × outputHeight, 3 channels, as a Format_RGB888 image.
 QImage rmRender(const RmSource &source, int outputHeight, const RmRect &rect, quint32 bg);
 

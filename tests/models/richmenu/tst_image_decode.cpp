@@ -2,6 +2,7 @@
 // the crop allows), the PNG trial that gives up early, and the JPEG encoder's output.
 #include "models/richmenu/image_decode.h"
 #include "models/richmenu/image_prep.h"
+#include "models/richmenu/image_resample.h"
 #include "core/jpeg_encoder.h"
 
 #include <QBuffer>
@@ -630,24 +631,26 @@ private Q_SLOTS:
         QFETCH(std::optional<RmRect>, rect);
         QFETCH(RmBg, bg);
         QFETCH(int, factor);
-        const std::optional<RmStreamedRender> streamed = renderPngRows(bytes, [&](int w, int h) {
-            const RmRect r = rect.value_or(rmDefaultRect(w, h, 843, RmFit::Cover));
-            return std::optional<RmStreamPlan>(RmStreamPlan{factor, RmRect{r.x / factor, r.y / factor, r.w / factor, r.h / factor},
-                                                            2500, 843, bg == RmBg::Black ? 0x000000u : 0xFFFFFFu});
-        });
-        QVERIFY(streamed);
-        QCOMPARE(streamed->factor, factor);
+        const std::unique_ptr<RmPngRows> rows = RmPngRows::open(bytes);
+        QVERIFY(rows);
+        QVERIFY(rows->setFactor(factor));
         const RmScaledSource decoded = decodeRichMenuSourceScaled(bytes, [&](int, int) { return factor; });
-        QCOMPARE(QSize(streamed->fullWidth, streamed->fullHeight), QSize(decoded.fullWidth, decoded.fullHeight));
+        QCOMPARE(QSize(rows->fullWidth(), rows->fullHeight()), QSize(decoded.fullWidth, decoded.fullHeight));
+        QCOMPARE(QSize(rows->width(), rows->height()), QSize(decoded.source.width(), decoded.source.height()));
         const RmRect r = rect.value_or(rmDefaultRect(decoded.fullWidth, decoded.fullHeight, 843, RmFit::Cover));
-        const QImage expected = rmRender(decoded.source, 843, RmRect{r.x / factor, r.y / factor, r.w / factor, r.h / factor},
-                                         rmBackgroundColor(decoded.source, bg));
-        QVERIFY(streamed->rgb == QByteArray(reinterpret_cast<const char *>(expected.constBits()), expected.sizeInBytes()));
+        const RmRect reduced{r.x / factor, r.y / factor, r.w / factor, r.h / factor};
+        const quint32 colour = rmBackgroundColor(decoded.source, bg);
+        const QImage expected = rmRender(decoded.source, 843, reduced, colour);
+        const std::optional<QByteArray> streamed = rmRenderRows(rows->width(), rows->height(), false, 2500, 843, reduced,
+                                                                colour, 3, [&](uchar *row) { return rows->next(row); });
+        QVERIFY(streamed);
+        QVERIFY(rows->finish());
+        QVERIFY(*streamed == QByteArray(reinterpret_cast<const char *>(expected.constBits()), expected.sizeInBytes()));
 
         // The whole preparation takes that path and describes it as the general one does.
-        Capture rows;
-        const RmPrepResult viaRows = prepareRichMenuFile(bytes, 843, bg, rect, rows.encoder());
-        QVERIFY(rows.image.convertToFormat(QImage::Format_RGB888) == expected);
+        Capture fromRows;
+        const RmPrepResult viaRows = prepareRichMenuFile(bytes, 843, bg, rect, fromRows.encoder());
+        QVERIFY(fromRows.image.convertToFormat(QImage::Format_RGB888) == expected);
         if (factor == 1) {
             Capture general;
             const RmPrepResult viaSource
@@ -682,11 +685,16 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, taken);
-        const bool streamed = renderPngRows(bytes, [](int w, int h) {
-            const RmRect r = rmDefaultRect(w, h, 843, RmFit::Cover);
-            return std::optional<RmStreamPlan>(RmStreamPlan{1, r, 2500, 843, 0xFFFFFF});
-        }).has_value();
-        QCOMPARE(streamed, taken);
+        const std::unique_ptr<RmPngRows> rows = RmPngRows::open(bytes);
+        bool whole = false;
+        if (rows) {
+            std::vector<uchar> row(size_t(rows->width()) * 4);
+            int read = 0;
+            while (read < rows->height() && rows->next(row.data()))
+                ++read;
+            whole = read == rows->height() && rows->finish();
+        }
+        QCOMPARE(whole, taken);
         auto outcome = [](const std::function<RmPrepResult()> &f) -> std::pair<QString, QByteArray> {
             try {
                 return {QString(), f().bytes};
