@@ -1,7 +1,8 @@
 // The decoders behind decodeRichMenuSource (image_prep.h). JPEG goes through libjpeg-turbo straight
 // into the RGBA the resampler reads, optionally reduced by its DCT scaling. A PNG to be reduced is
 // read row by row through libpng and box-reduced as it arrives; any other PNG is read by the image
-// codec into the very buffer the source keeps and swizzled in place. Other formats take the codec's
+// codec into the very buffer the source keeps and swizzled in place. An opaque PNG that preparation
+// renders on a plain colour is handed out row by row (RmPngRows), never held whole. Other formats take the codec's
 // general path. EXIF orientation is applied in every case.
 #pragma once
 
