@@ -199,42 +199,43 @@ const RmEncoder &rmDefaultEncoder()
 std::optional<qint64> estimateJpegSize(const QImage &image, int quality, bool chroma444)
 {
     // The sample keeps every row of the picture and, of each 16-row block row (4:2:0's unit, two of
-    // 4:4:4's), a few runs of whole 16 × 16 blocks, each run from its own part of the width and
-    // placed there by a fixed scramble that differs from block row to block row: stripes across or
-    // down the picture are taken in proportion, and every block is coded as in the whole picture.
+    // 4:4:4's), two runs of whole 16 × 16 blocks half the width apart, from a place that a fixed
+    // scramble moves from block row to block row; a run that passes the right edge goes on at the
+    // left. Every block column is as likely to be taken as any other, stripes across or down the
+    // picture are taken in proportion, and every block is coded as in the whole picture.
     constexpr int kBlock = 16;
-    constexpr int kRunBlocks = 4;
-    constexpr int kRuns = 5;
-    constexpr int kSampleWidth = kRuns * kRunBlocks * kBlock;
+    constexpr int kRunBlocks = 10;
+    constexpr int kRuns = 2;
+    constexpr int kSampleBlocks = kRuns * kRunBlocks;
     const int w = image.width();
     const int h = image.height();
     const int bpp = image.depth() / 8;
-    if (image.isNull() || h < 512 || w < 2 * kSampleWidth || (bpp != 3 && bpp != 4))
+    if (image.isNull() || h < 512 || w < 2 * kSampleBlocks * kBlock || (bpp != 3 && bpp != 4))
         return std::nullopt;
-    QImage sample(kSampleWidth, h, image.format());
+    QImage sample(kSampleBlocks * kBlock, h, image.format());
     if (sample.isNull())
         return std::nullopt;
-    const int blocksAcross = w / kBlock;
-    const int starts = blocksAcross - kRunBlocks + 1; // run starts that stay inside the picture
-    const size_t runBytes = size_t(kRunBlocks) * kBlock * size_t(bpp);
+    const int blocksAcross = w / kBlock; // whole blocks; a narrower last column is left out
+    const size_t blockBytes = size_t(kBlock) * size_t(bpp);
     for (int by = 0; by * kBlock < h; ++by) {
-        for (int r = 0; r < kRuns; ++r) {
-            const int from = starts * r / kRuns;
-            const int to = starts * (r + 1) / kRuns;
-            const quint32 scramble = ((quint32(by) * 73856093u) ^ (quint32(r) * 19349663u)) * 2654435761u;
-            const int bx = from + int((scramble >> 8) % quint32(std::max(1, to - from)));
+        const quint32 scramble = (quint32(by) * 2654435761u) ^ 0x9E3779B9u;
+        const int phase = int(((scramble * 2246822519u) >> 8) % quint32(blocksAcross));
+        for (int i = 0; i < kSampleBlocks; ++i) {
+            const int run = i / kRunBlocks;
+            const int bx = (phase + run * (blocksAcross / kRuns) + i % kRunBlocks) % blocksAcross;
             for (int y = by * kBlock; y < std::min(h, (by + 1) * kBlock); ++y)
-                std::memcpy(sample.scanLine(y) + size_t(r) * runBytes, image.constScanLine(y) + size_t(bx) * kBlock * bpp,
-                            runBytes);
+                std::memcpy(sample.scanLine(y) + size_t(i) * blockBytes, image.constScanLine(y) + size_t(bx) * blockBytes,
+                            blockBytes);
         }
     }
     const QByteArray jpeg = encodeJpeg(sample, quality, chroma444 ? JpegChroma::Full444 : JpegChroma::Half420);
-    // Headers and tables once, the coded data in proportion to the width.
+    // Headers and tables once, the coded data in proportion to the blocks across (a narrower last
+    // column is coded as a whole block).
     const qsizetype scan = jpeg.indexOf("\xFF\xDA");
     if (scan < 0)
         return std::nullopt;
     const double coded = double(jpeg.size() - scan);
-    return qint64(double(scan) + coded * double(w) / double(kSampleWidth));
+    return qint64(double(scan) + coded * double((w + kBlock - 1) / kBlock) / double(kSampleBlocks));
 }
 
 std::optional<QByteArray> encodePngWithin(const QImage &image, qint64 budget)
@@ -402,9 +403,11 @@ RmPrepInfo describe(qint64 srcBytes, int outputHeight, bool untouched, const RmR
 
 // A JPEG attempt is left out only when its estimate is this many times beyond the bound it must be
 // beyond (the budget, or 1.6 × the budget for a skip) and, for an attempt that would not skip, this
-// many times below 1.6 × the budget. The estimate reads every row band of the picture and is within
-// a few per cent of the file; the margin keeps every choice the one the full ladder makes.
-constexpr double kEstimateMargin = 1.15;
+// many times below 1.6 × the budget. The estimate samples every block row and, evenly, every block
+// column of the picture; on photographs, flat and transparent-edged pictures, noise and striped
+// patterns it is within 2.5 % of the file, so that the margin keeps every choice the one the full
+// ladder makes, while a photograph whose quality 92 is 7 % over the budget starts at 85.
+constexpr double kEstimateMargin = 1.06;
 
 // The encoding the upload gets: PNG first when asked, then the JPEG ladder.
 RmPrepResult encodeUpload(const QImage &image, RmPrepInfo info, bool tryPng, const RmEncoder &encoder)

@@ -543,9 +543,9 @@ private Q_SLOTS:
             const qint64 real = rmDefaultEncoder().jpeg(image, q, q >= 85).size();
             const std::optional<qint64> estimate = estimateJpegSize(image, q, q >= 85);
             QVERIFY(estimate);
-            // Well inside the margin (15 %) by which a rung must be over before it is left out.
+            // Well inside the margin (6 %) by which a rung must be over before it is left out.
             const double ratio = double(*estimate) / double(real);
-            QVERIFY2(ratio > 0.95 && ratio < 1.05, qPrintable(QStringLiteral("q%1: %2").arg(q).arg(ratio)));
+            QVERIFY2(ratio > 0.97 && ratio < 1.03, qPrintable(QStringLiteral("q%1: %2").arg(q).arg(ratio)));
         }
         QCOMPARE(estimateJpegSize(image.copy(0, 0, 2500, 511), 85, true), std::optional<qint64>());
     }
@@ -570,7 +570,7 @@ private Q_SLOTS:
         QTest::newRow("scene") << scene(2500, 1686) << 0;
         QTest::newRow("a little noise") << mix(0.15) << 1;
         QTest::newRow("some noise") << mix(0.3) << 2;
-        QTest::newRow("much noise") << mix(0.5) << 1;
+        QTest::newRow("much noise") << mix(0.5) << 4;
         QTest::newRow("noise, refused") << noise(2500, 1686) << 3;
     }
     void ladderWithEstimates()
