@@ -179,6 +179,7 @@ RmEncoder timingEncoder(std::vector<Trial> &trials)
                               out.size()});
             return out;
         },
+        rmDefaultEncoder().jpegEstimate,
     };
 }
 
@@ -257,6 +258,12 @@ void benchBytes(const QString &name, const QByteArray &bytes, int runs)
             estimateMs.push_back(msSince(t));
         }
         line("PNG size estimate (within the trial)", median(estimateMs), -1);
+    }
+    for (int q : {92, 85, 78}) {
+        const qint64 file = encodeJpeg(render, q, q >= 85 ? JpegChroma::Full444 : JpegChroma::Half420).size();
+        const std::optional<qint64> estimate = estimateJpegSize(render, q, q >= 85);
+        std::printf("  JPEG q%d: %lld bytes, estimated %lld (%+.2f %%)\n", q, qint64(file), qint64(estimate.value_or(0)),
+                    estimate ? 100.0 * (double(*estimate) / double(file) - 1) : 0.0);
     }
     if (decoded.factor > 1) {
         const QImage full = renderOf(decodeFor(bytes, true));

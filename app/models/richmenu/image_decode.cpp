@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <png.h>
 #include <turbojpeg.h>
 #include <vector>
@@ -204,15 +205,19 @@ inline quint64 roundedRatio(quint64 num, quint64 den) { return (2 * num + den) /
 
 class BoxRows {
 public:
-    BoxRows(int width, int height, int factor, bool alpha)
+    // With `whole`, the reduced rows are kept in one picture (take()); without, each is handed out by
+    // emitRow as soon as addRow says it is complete.
+    BoxRows(int width, int height, int factor, bool alpha, bool whole = true)
         : m_width(width), m_height(height), m_k(factor), m_alpha(alpha),
           m_outW(int((qint64(width) + factor - 1) / factor)), m_outH(int((qint64(height) + factor - 1) / factor)),
-          m_out(qsizetype(m_outW) * m_outH * 4, Qt::Uninitialized), m_sums(size_t(m_outW) * 4, 0)
+          m_out(whole ? QByteArray(qsizetype(m_outW) * m_outH * 4, Qt::Uninitialized) : QByteArray()),
+          m_sums(size_t(m_outW) * 4, 0)
     {
     }
 
-    // Adds the next full-size row of RGBA pixels.
-    void addRow(const uchar *row)
+    // Adds the next full-size row of RGBA pixels; true when it completes a reduced row, which the
+    // whole picture then holds, or which emitRow must now be asked for.
+    bool addRow(const uchar *row)
     {
         for (int ox = 0; ox < m_outW; ++ox) {
             const int first = ox * m_k;
@@ -239,18 +244,16 @@ public:
         }
         ++m_rowsInBlock;
         ++m_rowsSeen;
-        if (m_rowsInBlock == m_k || m_rowsSeen == m_height)
-            emitRow();
+        if (m_rowsInBlock != m_k && m_rowsSeen != m_height)
+            return false;
+        if (!m_out.isEmpty())
+            emitRow(reinterpret_cast<uchar *>(m_out.data()) + qsizetype(m_outY) * m_outW * 4);
+        return true;
     }
 
-    int width() const { return m_outW; }
-    int height() const { return m_outH; }
-    QByteArray take() { return std::move(m_out); }
-
-private:
-    void emitRow()
+    // Writes the completed reduced row (width() × 4 bytes) and starts the next.
+    void emitRow(uchar *o)
     {
-        uchar *o = reinterpret_cast<uchar *>(m_out.data()) + qsizetype(m_outY) * m_outW * 4;
         for (int ox = 0; ox < m_outW; ++ox) {
             const quint64 *s = &m_sums[size_t(ox) * 4];
             const int cols = std::min(m_width, (ox + 1) * m_k) - ox * m_k;
@@ -265,6 +268,11 @@ private:
         ++m_outY;
     }
 
+    int width() const { return m_outW; }
+    int height() const { return m_outH; }
+    QByteArray take() { return std::move(m_out); }
+
+private:
     int m_width;
     int m_height;
     int m_k;
@@ -356,6 +364,22 @@ bool readPngRows(PngReader &r, BoxRows &box, uchar *row, int height)
     return true;
 }
 
+bool readPngRow(PngReader &r, uchar *row)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_read_row(r.png, row, nullptr);
+    return true;
+}
+
+bool readPngEnd(PngReader &r)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
 // Decodes a large PNG reduced by the chosen factor, row by row. None when no reduction is wanted or
 // the file is one the codec's path handles (interlaced, carrying EXIF, or not read cleanly here):
 // the codec then decides between a picture and a refusal as it always has.
@@ -392,6 +416,94 @@ std::optional<RmScaledSource> decodePngReduced(const QByteArray &bytes, const Rm
     out.fullHeight = h;
     return out;
 }
+
+} // namespace
+
+// ---- A PNG read row by row for a render ----
+
+namespace {
+bool isPng(const QByteArray &bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n"); }
+} // namespace
+
+struct RmPngRows::State {
+    PngReader reader;
+    PngInput input;
+    std::vector<uchar> row;
+    std::optional<BoxRows> box;
+};
+
+RmPngRows::RmPngRows() = default;
+RmPngRows::~RmPngRows() = default;
+
+std::unique_ptr<RmPngRows> RmPngRows::open(const QByteArray &bytes)
+{
+    if (!isPng(bytes) || pngHasExifBeforeData(bytes))
+        return nullptr;
+    std::unique_ptr<RmPngRows> rows(new RmPngRows);
+    rows->m_state = std::make_unique<State>();
+    State &st = *rows->m_state;
+    if (!st.reader.png || !st.reader.info)
+        return nullptr;
+    st.input = PngInput{reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), 0};
+    png_uint_32 width = 0, height = 0;
+    bool alpha = false, interlaced = false;
+    if (!readPngHeader(st.reader, st.input, width, height, alpha, interlaced) || interlaced || alpha || width < 1
+        || height < 1 || quint64(width) * quint64(height) > quint64(kRmMaxPixels))
+        return nullptr;
+    rows->m_fullWidth = int(width);
+    rows->m_fullHeight = int(height);
+    rows->m_width = rows->m_fullWidth;
+    rows->m_height = rows->m_fullHeight;
+    st.row.resize(size_t(width) * 4);
+    return rows;
+}
+
+bool RmPngRows::setFactor(int factor)
+{
+    if (m_read > 0 || (factor != 1 && factor != 2 && factor != 4 && factor != 8))
+        return false;
+    m_factor = factor;
+    m_state->box.reset();
+    if (factor > 1)
+        m_state->box.emplace(m_fullWidth, m_fullHeight, factor, false, false);
+    m_width = int((qint64(m_fullWidth) + factor - 1) / factor);
+    m_height = int((qint64(m_fullHeight) + factor - 1) / factor);
+    return true;
+}
+
+bool RmPngRows::next(uchar *out)
+{
+    State &st = *m_state;
+    if (!st.box) {
+        if (m_read >= m_fullHeight)
+            return false;
+        ++m_read;
+        return readPngRow(st.reader, out);
+    }
+    while (m_read < m_fullHeight) {
+        ++m_read;
+        if (!readPngRow(st.reader, st.row.data()))
+            return false;
+        if (st.box->addRow(st.row.data())) {
+            st.box->emitRow(out);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RmPngRows::finish()
+{
+    State &st = *m_state;
+    while (m_read < m_fullHeight) {
+        ++m_read;
+        if (!readPngRow(st.reader, st.row.data()))
+            return false;
+    }
+    return readPngEnd(st.reader);
+}
+
+namespace {
 
 // ---- The codec's path ----
 

@@ -1,13 +1,15 @@
 // The decoders behind decodeRichMenuSource (image_prep.h). JPEG goes through libjpeg-turbo straight
 // into the RGBA the resampler reads, optionally reduced by its DCT scaling. A PNG to be reduced is
 // read row by row through libpng and box-reduced as it arrives; any other PNG is read by the image
-// codec into the very buffer the source keeps and swizzled in place. Other formats take the codec's
+// codec into the very buffer the source keeps and swizzled in place. An opaque PNG that preparation
+// renders on a plain colour is handed out row by row (RmPngRows), never held whole. Other formats take the codec's
 // general path. EXIF orientation is applied in every case.
 #pragma once
 
 #include "models/richmenu/image_source.h"
 
 #include <functional>
+#include <memory>
 
 namespace tovalia {
 
@@ -28,6 +30,43 @@ using RmScaleChooser = std::function<int(int fullWidth, int fullHeight)>;
 
 // decodeRichMenuSource with an optional reduction. Same checks, same texts, same failures.
 RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScaleChooser &chooseFactor);
+
+// An opaque, non-interlaced PNG without EXIF, read row by row so that a render can take its rows
+// as they arrive and the whole picture is never held: the pixels the general path decodes (and,
+// with a factor, reduces) for the same file.
+class RmPngRows {
+public:
+    // None for any other file, and for one whose header or size the general path must judge (above
+    // the pixel limit, say): that path then decides, with its own checks and texts.
+    static std::unique_ptr<RmPngRows> open(const QByteArray &bytes);
+    ~RmPngRows();
+
+    int fullWidth() const { return m_fullWidth; }
+    int fullHeight() const { return m_fullHeight; }
+    // Before the first row: reduce by 1, 2, 4 or 8 as decodeRichMenuSourceScaled does. False for
+    // another factor or once rows were read.
+    bool setFactor(int factor);
+    int factor() const { return m_factor; }
+    // The size of the rows handed out.
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    // Writes the next row (width() × 4 bytes, RGBA, A = 255); false when the file cannot give it.
+    bool next(uchar *row);
+    // Reads the rest of the file; false when it is not read cleanly to its end (the general path
+    // then refuses or repairs the picture, as it always has).
+    bool finish();
+
+private:
+    RmPngRows();
+    struct State;
+    std::unique_ptr<State> m_state;
+    int m_fullWidth = 0;
+    int m_fullHeight = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_factor = 1;
+    int m_read = 0; // full-size rows read
+};
 
 // The EXIF orientation of a JPEG file: the first value other than 1 found in an Exif segment before
 // the first scan, else 1.

@@ -25,8 +25,6 @@ namespace {
 
 constexpr UiText uiText{"RichMenuImage"};
 
-QString corruptText() { return rmCorruptText(); }
-
 RmPrepResult passthroughResult(const QByteArray &bytes, const ImageHeader &header)
 {
     RmPrepInfo info;
@@ -44,6 +42,13 @@ bool near(const RmRect &a, const RmRect &b)
 {
     return std::abs(a.x - b.x) <= 0.01 && std::abs(a.y - b.y) <= 0.01 && std::abs(a.w - b.w) <= 0.01
         && std::abs(a.h - b.h) <= 0.01;
+}
+
+// A read-only Format_RGB888 view of rendered bytes (which must outlive it).
+QImage rgbImage(const QByteArray &rgb, int outputHeight)
+{
+    return QImage(reinterpret_cast<const uchar *>(rgb.constData()), kRmOutputWidth, outputHeight,
+                  qsizetype(kRmOutputWidth) * 3, QImage::Format_RGB888);
 }
 
 RmDecoded withPreview(RmSource source)
@@ -186,8 +191,51 @@ const RmEncoder &rmDefaultEncoder()
         [](const QImage &image, int quality, bool chroma444) {
             return encodeJpeg(image, quality, chroma444 ? JpegChroma::Full444 : JpegChroma::Half420);
         },
+        estimateJpegSize,
     };
     return encoder;
+}
+
+std::optional<qint64> estimateJpegSize(const QImage &image, int quality, bool chroma444)
+{
+    // The sample keeps every row of the picture and, of each 16-row block row (4:2:0's unit, two of
+    // 4:4:4's), two runs of whole 16 × 16 blocks half the width apart, from a place that a fixed
+    // scramble moves from block row to block row; a run that passes the right edge goes on at the
+    // left. Every block column is as likely to be taken as any other, stripes across or down the
+    // picture are taken in proportion, and every block is coded as in the whole picture.
+    constexpr int kBlock = 16;
+    constexpr int kRunBlocks = 10;
+    constexpr int kRuns = 2;
+    constexpr int kSampleBlocks = kRuns * kRunBlocks;
+    const int w = image.width();
+    const int h = image.height();
+    const int bpp = image.depth() / 8;
+    if (image.isNull() || h < 512 || w < 2 * kSampleBlocks * kBlock || (bpp != 3 && bpp != 4))
+        return std::nullopt;
+    QImage sample(kSampleBlocks * kBlock, h, image.format());
+    if (sample.isNull())
+        return std::nullopt;
+    const int blocksAcross = w / kBlock; // whole blocks; a narrower last column is left out
+    const size_t blockBytes = size_t(kBlock) * size_t(bpp);
+    for (int by = 0; by * kBlock < h; ++by) {
+        const quint32 scramble = (quint32(by) * 2654435761u) ^ 0x9E3779B9u;
+        const int phase = int(((scramble * 2246822519u) >> 8) % quint32(blocksAcross));
+        for (int i = 0; i < kSampleBlocks; ++i) {
+            const int run = i / kRunBlocks;
+            const int bx = (phase + run * (blocksAcross / kRuns) + i % kRunBlocks) % blocksAcross;
+            for (int y = by * kBlock; y < std::min(h, (by + 1) * kBlock); ++y)
+                std::memcpy(sample.scanLine(y) + size_t(i) * blockBytes, image.constScanLine(y) + size_t(bx) * blockBytes,
+                            blockBytes);
+        }
+    }
+    const QByteArray jpeg = encodeJpeg(sample, quality, chroma444 ? JpegChroma::Full444 : JpegChroma::Half420);
+    // Headers and tables once, the coded data in proportion to the blocks across (a narrower last
+    // column is coded as a whole block).
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    if (scan < 0)
+        return std::nullopt;
+    const double coded = double(jpeg.size() - scan);
+    return qint64(double(scan) + coded * double((w + kBlock - 1) / kBlock) / double(kSampleBlocks));
 }
 
 std::optional<QByteArray> encodePngWithin(const QImage &image, qint64 budget)
@@ -340,13 +388,85 @@ bool rmPassesThrough(const QByteArray &bytes, int outputHeight)
 
 namespace {
 
+RmPrepInfo describe(qint64 srcBytes, int outputHeight, bool untouched, const RmRect &rect, int w, int h, bool hasAlpha)
+{
+    RmPrepInfo info;
+    info.srcBytes = srcBytes;
+    info.width = kRmOutputWidth;
+    info.height = outputHeight;
+    info.reframed = !untouched;
+    info.filled = !untouched
+        && (rect.x < -0.5 || rect.y < -0.5 || rect.x + rect.w > w + 0.5 || rect.y + rect.h > h + 0.5);
+    info.flattened = hasAlpha;
+    return info;
+}
+
+// A JPEG attempt is left out only when its estimate is this many times beyond the bound it must be
+// beyond (the budget, or 1.6 × the budget for a skip) and, for an attempt that would not skip, this
+// many times below 1.6 × the budget. The estimate samples every block row and, evenly, every block
+// column of the picture; on photographs, flat and transparent-edged pictures, noise and striped
+// patterns it is within 2.5 % of the file, so that the margin keeps every choice the one the full
+// ladder makes, while a photograph whose quality 92 is 7 % over the budget starts at 85.
+constexpr double kEstimateMargin = 1.06;
+
+// The encoding the upload gets: PNG first when asked, then the JPEG ladder.
+RmPrepResult encodeUpload(const QImage &image, RmPrepInfo info, bool tryPng, const RmEncoder &encoder)
+{
+    auto result = [&](QByteArray bytes, const QString &mime, std::optional<int> quality) {
+        info.outBytes = bytes.size();
+        info.mime = mime;
+        info.quality = quality;
+        return RmPrepResult{std::move(bytes), mime, info};
+    };
+
+    if (tryPng) {
+        QByteArray png = encoder.png(image);
+        if (png.size() <= kRmEncodeBudget)
+            return result(std::move(png), u"image/png"_s, std::nullopt);
+    }
+
+    const double budget = double(kRmEncodeBudget);
+    const double skipAbove = 1.6 * budget;
+    // Rungs whose estimate is surely over the budget are not encoded: the walk goes on exactly as it
+    // would after their file, skipping the next rung after one surely far over. The first rung that
+    // has to be tried ends the estimates (the files are near the budget from there on); the last rung
+    // is always tried, its size being part of the refusal.
+    bool estimating = bool(encoder.jpegEstimate);
+    qint64 lastSize = 0;
+    for (int i = 0;;) {
+        const int quality = kLadder[i];
+        if (estimating && i != kLastRung) {
+            if (const std::optional<qint64> e = encoder.jpegEstimate(image, quality, quality >= 85)) {
+                const double estimate = double(*e);
+                if (estimate > kEstimateMargin * skipAbove) {
+                    i += i + 2 <= kLastRung ? 2 : 1;
+                    continue;
+                }
+                if (estimate > kEstimateMargin * budget && estimate * kEstimateMargin <= skipAbove) {
+                    ++i;
+                    continue;
+                }
+            }
+            estimating = false;
+        }
+        QByteArray jpeg = encoder.jpeg(image, quality, quality >= 85);
+        if (jpeg.size() <= kRmEncodeBudget)
+            return result(std::move(jpeg), u"image/jpeg"_s, quality);
+        lastSize = jpeg.size();
+        if (i == kLastRung)
+            break;
+        // Far over the budget: the next quality would not do, so one is skipped.
+        i += (double(jpeg.size()) > skipAbove && i + 2 <= kLastRung) ? 2 : 1;
+    }
+    throw RmImageException(tooDetailedText(lastSize));
+}
+
 // Preparation of a source that may have been reduced while decoding: rectangles, the default crop and
 // `filled` are reckoned in the full picture's pixels, the render reads the reduced one.
-RmPrepResult prepareScaled(const RmScaledSource &scaled, int outputHeight, RmBg bg,
-                           const std::optional<RmRect> &cropRect, const std::optional<QByteArray> &input,
-                           const RmEncoder &encoder)
+RmPrepResult prepareScaled(RmScaledSource scaled, int outputHeight, RmBg bg, const std::optional<RmRect> &cropRect,
+                           const std::optional<QByteArray> &input, const RmEncoder &encoder)
 {
-    const RmSource &source = scaled.source;
+    RmSource &source = scaled.source;
     if (source.isNull())
         throw std::invalid_argument("source");
     if (outputHeight < 1)
@@ -364,47 +484,52 @@ RmPrepResult prepareScaled(const RmScaledSource &scaled, int outputHeight, RmBg 
         return passthroughResult(*input, *parseImageHeader(*input));
 
     const quint32 colour = rmBackgroundColor(source, bg, kRmOutputWidth, outputHeight);
-    const QImage image = (!untouched || source.hasAlpha())
+    const bool rendered = !untouched || source.hasAlpha();
+    const bool hasAlpha = source.hasAlpha();
+    const bool pngSource = source.format() == u"png"_s;
+    const QImage image = rendered
         ? rmRender(source, outputHeight, RmRect{rect.x / k, rect.y / k, rect.w / k, rect.h / k}, colour)
         : QImage(reinterpret_cast<const uchar *>(source.rgba().constData()), source.width(), source.height(),
                  qsizetype(source.width()) * 4, QImage::Format_RGBA8888);
-    const bool filled = !untouched
-        && (rect.x < -0.5 || rect.y < -0.5 || rect.x + rect.w > w + 0.5 || rect.y + rect.h > h + 0.5);
+    // The encoders only read the render: the decoded pixels go now (when nobody else holds them), before
+    // the encoders' own buffers are allocated.
+    if (rendered)
+        source = RmSource();
+    return encodeUpload(image, describe(srcBytes, outputHeight, untouched, rect, w, h, hasAlpha), pngSource && !untouched,
+                        encoder);
+}
 
-    RmPrepInfo info;
-    info.srcBytes = srcBytes;
-    info.width = kRmOutputWidth;
-    info.height = outputHeight;
-    info.reframed = !untouched;
-    info.filled = filled;
-    info.flattened = source.hasAlpha();
-    auto result = [&](QByteArray bytes, const QString &mime, std::optional<int> quality) {
-        info.outBytes = bytes.size();
-        info.mime = mime;
-        info.quality = quality;
-        return RmPrepResult{std::move(bytes), mime, info};
-    };
-
-    if (source.format() == u"png"_s && !untouched) {
-        QByteArray png = encoder.png(image);
-        if (png.size() <= kRmEncodeBudget)
-            return result(std::move(png), u"image/png"_s, std::nullopt);
+// prepareRichMenuFile of an opaque PNG on a plain colour, rendered as its rows arrive (RmPngRows);
+// none when the file or the render is left to the general path. A picture of the frame's own size,
+// which may go out untouched, is left to it as well.
+std::optional<RmPrepResult> prepareFromRows(const QByteArray &bytes, int outputHeight, RmBg bg,
+                                            const std::optional<RmRect> &cropRect, const RmEncoder &encoder)
+{
+    const std::unique_ptr<RmPngRows> rows = RmPngRows::open(bytes);
+    if (!rows)
+        return std::nullopt;
+    const int w = rows->fullWidth();
+    const int h = rows->fullHeight();
+    if (w == kRmOutputWidth && h == outputHeight)
+        return std::nullopt;
+    const RmRect rect = cropRect ? *cropRect : rmDefaultRect(w, h, outputHeight, RmFit::Cover);
+    const int k = rmDecodeFactor(rect, outputHeight);
+    if (!rows->setFactor(k))
+        return std::nullopt;
+    std::optional<QByteArray> rgb;
+    try {
+        rgb = rmRenderRows(rows->width(), rows->height(), false, kRmOutputWidth, outputHeight,
+                           RmRect{rect.x / k, rect.y / k, rect.w / k, rect.h / k}, bg == RmBg::White ? 0xFFFFFF : 0x000000,
+                           3, [&rows](uchar *row) { return rows->next(row); });
+    } catch (const std::invalid_argument &) {
+        // Refused before any row was read: the general path meets the same arguments after decoding,
+        // so that a damaged file still fails as damaged.
+        return std::nullopt;
     }
-
-    const double skipAbove = 1.6 * double(kRmEncodeBudget);
-    qint64 lastSize = 0;
-    for (int i = 0;;) {
-        const int quality = kLadder[i];
-        QByteArray jpeg = encoder.jpeg(image, quality, quality >= 85);
-        if (jpeg.size() <= kRmEncodeBudget)
-            return result(std::move(jpeg), u"image/jpeg"_s, quality);
-        lastSize = jpeg.size();
-        if (i == kLastRung)
-            break;
-        // Far over the budget: the next quality would not do, so one is skipped.
-        i += (double(jpeg.size()) > skipAbove && i + 2 <= kLastRung) ? 2 : 1;
-    }
-    throw RmImageException(tooDetailedText(lastSize));
+    if (!rgb || !rows->finish())
+        return std::nullopt;
+    const QImage image = rgbImage(*rgb, outputHeight);
+    return encodeUpload(image, describe(bytes.size(), outputHeight, false, rect, w, h, false), true, encoder);
 }
 
 } // namespace
@@ -433,11 +558,18 @@ RmPrepResult prepareRichMenuFile(const QByteArray &bytes, int outputHeight, RmBg
         throw std::invalid_argument("target size");
     if (!cropRect && rmPassesThrough(bytes, outputHeight))
         return passthroughResult(bytes, *parseImageHeader(bytes));
-    const RmScaledSource scaled = decodeRichMenuSourceScaled(bytes, [&](int w, int h) {
+    // An opaque PNG to be reframed on a plain colour is rendered as its rows arrive: the decoded
+    // picture is never held whole. (The automatic colour needs the picture's edges first, and a
+    // picture of the frame's own size may go out untouched: both take the general path.)
+    if (bg != RmBg::Auto) {
+        if (std::optional<RmPrepResult> r = prepareFromRows(bytes, outputHeight, bg, cropRect, encoder))
+            return std::move(*r);
+    }
+    RmScaledSource scaled = decodeRichMenuSourceScaled(bytes, [&](int w, int h) {
         const RmRect rect = cropRect ? *cropRect : rmDefaultRect(w, h, outputHeight, RmFit::Cover);
         return rmDecodeFactor(rect, outputHeight);
     });
-    return prepareScaled(scaled, outputHeight, bg, cropRect, bytes, encoder);
+    return prepareScaled(std::move(scaled), outputHeight, bg, cropRect, bytes, encoder);
 }
 
 QFuture<RmPrepResult> prepareRichMenuFileAsync(QByteArray bytes, int outputHeight, RmBg bg, std::optional<RmRect> cropRect)

@@ -101,10 +101,19 @@ struct RmEncoder {
     std::function<QByteArray(const QImage &)> png;
     // quality 1…100; chroma444: 4:4:4 chroma when true, 4:2:0 when false.
     std::function<QByteArray(const QImage &, int quality, bool chroma444)> jpeg;
+    // Optional: an estimate of the size of that JPEG file, or none. Ladder rungs whose estimate is
+    // surely over the budget are not encoded (see prepareRichMenuSource).
+    std::function<std::optional<qint64>(const QImage &, int quality, bool chroma444)> jpegEstimate;
 };
 // PNG with Qt's default settings (skipped when a quick estimate of its size is far over the budget,
-// abandoned as soon as its output passes the budget), JPEG through libjpeg-turbo.
+// abandoned as soon as its output passes the budget), JPEG through libjpeg-turbo, estimated by
+// estimateJpegSize.
 const RmEncoder &rmDefaultEncoder();
+
+// An estimate of the size of encodeJpeg's file: the file of a sample of blocks from every row band
+// of the picture, scaled up to its width; none for pictures smaller than 640 × 512 or of a format
+// other than 3 or 4 bytes a pixel.
+std::optional<qint64> estimateJpegSize(const QImage &image, int quality, bool chroma444);
 
 // The PNG file with Qt's default settings, or none once its output passes `budget` bytes.
 std::optional<QByteArray> encodePngWithin(const QImage &image, qint64 budget);
@@ -147,6 +156,17 @@ quint32 rmBackgroundColor(const RmSource &source, RmBg bg, std::optional<int> ta
 QByteArray rmRenderBytes(const RmSource &source, int targetW, int targetH, const RmRect &rect, quint32 bg,
                          int channels = 3);
 
+// rmRenderBytes of a source whose rows arrive one by one, top to bottom: nextRow writes the next
+// source row (sourceW × 4 bytes of straight RGBA; opaque when hasAlpha is false) where it is told and
+// says whether it could. Only a window of rows is held, a few hundred at most; rows after the last
+// one the render reads are not asked for. The bytes are those rmRenderBytes gives for the same
+// pixels. None when a row could not be had, or when the render would first box-reduce the source
+// (a reduction by 4 or more), which needs it whole. Argument errors as rmRenderBytes ("source" for a
+// size below 1).
+std::optional<QByteArray> rmRenderRows(int sourceW, int sourceH, bool hasAlpha, int targetW, int targetH,
+                                       const RmRect &rect, quint32 bg, int channels,
+                                       const std::function<bool(uchar *row)> &nextRow);
+
 // 2500 × outputHeight, 3 channels, as a Format_RGB888 image.
 QImage rmRender(const RmSource &source, int outputHeight, const RmRect &rect, quint32 bg);
 
@@ -157,6 +177,8 @@ bool rmPassesThrough(const QByteArray &bytes, int outputHeight);
 
 // Crops, resamples and encodes the source for a page of this height; passes `input` through when it
 // already fits. Fails with an RmImageException when even the lowest JPEG quality is too large.
+// A JPEG quality whose estimated file is surely over the budget (by a wide margin) is not tried:
+// the ladder goes on as its file would have made it, so the chosen file is the same.
 RmPrepResult prepareRichMenuSource(const RmSource &source, int outputHeight, RmBg bg,
                                    const std::optional<RmRect> &cropRect, const std::optional<QByteArray> &input,
                                    const RmEncoder &encoder = rmDefaultEncoder());

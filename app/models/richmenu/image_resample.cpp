@@ -27,8 +27,11 @@ constexpr int kMaxThreads = 8;
 struct Pixels {
     int width = 0;
     int height = 0;
-    const uchar *rgba = nullptr;
+    const uchar *rgba = nullptr; // the row `firstRow`; rows before it are not held
     bool hasAlpha = false;
+    int firstRow = 0;
+
+    const uchar *row(qint64 y) const { return rgba + (y - firstRow) * qint64(width) * 4; }
 };
 
 // Rounds a non-negative num ÷ den to the nearest integer, halves up.
@@ -211,7 +214,7 @@ Axis makeAxis(int length, int count, double o, double e)
 // 0…255 scale, then alpha (255 for an opaque source).
 void filterRow(const Pixels &src, const Axis &ax, int sy, float *out)
 {
-    const uchar *row = src.rgba + qsizetype(sy) * src.width * 4;
+    const uchar *row = src.row(sy);
     const int n = ax.taps;
     for (int x = ax.start; x < ax.end; ++x) {
         const qint32 *idx = &ax.index[size_t(x) * size_t(n)];
@@ -327,10 +330,7 @@ void renderBand(const Pixels &src, const Axis &ax, const Axis &ay, int y0, int y
 
 bool finite(double v) { return std::isfinite(v) && std::abs(v) <= kMaxRectMagnitude; }
 
-} // namespace
-
-QByteArray rmRenderBytesThreaded(const RmSource &source, int targetW, int targetH, const RmRect &rect, quint32 bg,
-                                 int channels, int threads)
+void checkArguments(int targetW, int targetH, const RmRect &rect, int channels)
 {
     if (targetW < 1 || targetH < 1 || targetW > kMaxTargetSide || targetH > kMaxTargetSide
         || qint64(targetW) * targetH > kRmMaxPixels)
@@ -339,6 +339,117 @@ QByteArray rmRenderBytesThreaded(const RmSource &source, int targetW, int target
         throw std::invalid_argument("rect");
     if (channels != 3 && channels != 4)
         throw std::invalid_argument("channels");
+}
+
+// The box pre-shrink factor of a render (below 2: none).
+int preShrinkFactor(const RmRect &rect, int targetW) { return int(std::floor(rect.w / targetW / 2)); }
+
+void checkTables(const RmRect &r, int targetW, int targetH)
+{
+    // A rectangle whose shape is far from the target's would need huge weight tables.
+    const qint64 tapsX = tapsFor(r.w, targetW);
+    const qint64 tapsY = tapsFor(r.h, targetH);
+    if (tapsX * targetW > kMaxTableEntries || tapsY * targetH > kMaxTableEntries || tapsY * targetW > kMaxTableEntries)
+        throw std::invalid_argument("rect");
+}
+
+// Output rows per band of a streamed render: the window of source rows it holds is about this many
+// rows times the reduction, a few megabytes for the pictures preparation meets.
+constexpr int kStreamBand = 256;
+
+} // namespace
+
+std::optional<QByteArray> rmRenderRows(int sourceW, int sourceH, bool hasAlpha, int targetW, int targetH,
+                                       const RmRect &rect, quint32 bg, int channels,
+                                       const std::function<bool(uchar *row)> &nextRow)
+{
+    checkArguments(targetW, targetH, rect, channels);
+    if (sourceW < 1 || sourceH < 1)
+        throw std::invalid_argument("source");
+    if (preShrinkFactor(rect, targetW) >= 2)
+        return std::nullopt;
+    checkTables(rect, targetW, targetH);
+
+    QByteArray out(qsizetype(targetW) * targetH * channels, Qt::Uninitialized);
+    uchar *o = reinterpret_cast<uchar *>(out.data());
+    const uchar bgBytes[4] = {uchar(bg >> 16), uchar(bg >> 8), uchar(bg), 255};
+    const Axis ax = makeAxis(sourceW, targetW, rect.x, rect.w);
+    const Axis ay = makeAxis(sourceH, targetH, rect.y, rect.h);
+    if (ax.start >= ax.end || ay.start >= ay.end) {
+        fillRows(o, 0, targetH, targetW, channels, bgBytes);
+        return out;
+    }
+    fillRows(o, 0, ay.start, targetW, channels, bgBytes);
+    fillRows(o, ay.end, targetH, targetW, channels, bgBytes);
+
+    // The lowest and highest source row each output row reads (taps of weight 0 are never read), and
+    // from each output row on, the lowest row any later one reads: rows below it can go.
+    const int rows = ay.end - ay.start;
+    std::vector<int> low(static_cast<size_t>(rows)), high(static_cast<size_t>(rows));
+    std::vector<int> keepFrom(static_cast<size_t>(rows) + 1, sourceH);
+    for (int y = ay.start; y < ay.end; ++y) {
+        int lo = sourceH, hi = -1;
+        for (int j = 0; j < ay.taps; ++j) {
+            const size_t i = size_t(y) * size_t(ay.taps) + size_t(j);
+            if (ay.weight[i] != 0) {
+                lo = std::min(lo, int(ay.index[i]));
+                hi = std::max(hi, int(ay.index[i]));
+            }
+        }
+        low[size_t(y - ay.start)] = lo;
+        high[size_t(y - ay.start)] = hi;
+    }
+    for (int i = rows - 1; i >= 0; --i)
+        keepFrom[size_t(i)] = std::min(keepFrom[size_t(i) + 1], low[size_t(i)]);
+
+    // The window holds source rows [first, next); its capacity is the most any band needs.
+    int capacity = 1;
+    for (int b = 0, hi = -1; b < rows; b += kStreamBand) {
+        const int e = std::min(rows, b + kStreamBand);
+        for (int i = b; i < e; ++i)
+            hi = std::max(hi, high[size_t(i)]); // rows read for an earlier band stay until dropped
+        capacity = std::max(capacity, hi - keepFrom[size_t(b)] + 1);
+    }
+    const qsizetype rowBytes = qsizetype(sourceW) * 4;
+    std::vector<uchar> window(size_t(capacity) * size_t(rowBytes));
+    std::vector<uchar> skipped; // rows no output reads
+    int first = 0;
+    int next = 0;
+    for (int b = 0; b < rows; b += kStreamBand) {
+        const int e = std::min(rows, b + kStreamBand);
+        int hi = -1;
+        for (int i = b; i < e; ++i)
+            hi = std::max(hi, high[size_t(i)]);
+        const int keep = keepFrom[size_t(b)];
+        if (keep > first) {
+            const int drop = std::min(keep, next) - first;
+            std::memmove(window.data(), window.data() + qsizetype(drop) * rowBytes,
+                         size_t(next - first - drop) * size_t(rowBytes));
+            first += drop;
+        }
+        while (next <= hi) {
+            if (next < keep) {
+                skipped.resize(size_t(rowBytes));
+                if (!nextRow(skipped.data()))
+                    return std::nullopt;
+                first = next + 1;
+            } else if (!nextRow(window.data() + qsizetype(next - first) * rowBytes)) {
+                return std::nullopt;
+            }
+            ++next;
+        }
+        const Pixels src{sourceW, sourceH, window.data(), hasAlpha, first};
+        forBands(ay.start + b, ay.start + e, chooseThreads(0, e - b), [&](int y0, int y1) {
+            renderBand(src, ax, ay, y0, y1, bgBytes, channels, targetW, o);
+        });
+    }
+    return out;
+}
+
+QByteArray rmRenderBytesThreaded(const RmSource &source, int targetW, int targetH, const RmRect &rect, quint32 bg,
+                                 int channels, int threads)
+{
+    checkArguments(targetW, targetH, rect, channels);
     if (source.isNull())
         throw std::invalid_argument("source");
 
@@ -348,8 +459,7 @@ QByteArray rmRenderBytesThreaded(const RmSource &source, int targetW, int target
 
     // Reductions by 4 or more first go through the integer box filter by the whole factor k.
     QByteArray shrunk;
-    const double ratio = r.w / targetW;
-    const int k = int(std::floor(ratio / 2));
+    const int k = preShrinkFactor(r, targetW);
     if (k >= 2) {
         int w = 0, h = 0;
         shrunk = preShrink(src, k, threads, &w, &h);
@@ -357,11 +467,7 @@ QByteArray rmRenderBytesThreaded(const RmSource &source, int targetW, int target
         r = RmRect{r.x / k, r.y / k, r.w / k, r.h / k};
     }
 
-    // A rectangle whose shape is far from the target's would need huge weight tables.
-    const qint64 tapsX = tapsFor(r.w, targetW);
-    const qint64 tapsY = tapsFor(r.h, targetH);
-    if (tapsX * targetW > kMaxTableEntries || tapsY * targetH > kMaxTableEntries || tapsY * targetW > kMaxTableEntries)
-        throw std::invalid_argument("rect");
+    checkTables(r, targetW, targetH);
 
     QByteArray out(qsizetype(targetW) * targetH * channels, Qt::Uninitialized);
     uchar *o = reinterpret_cast<uchar *>(out.data());

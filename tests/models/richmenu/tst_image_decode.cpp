@@ -2,6 +2,7 @@
 // the crop allows), the PNG trial that gives up early, and the JPEG encoder's output.
 #include "models/richmenu/image_decode.h"
 #include "models/richmenu/image_prep.h"
+#include "models/richmenu/image_resample.h"
 #include "core/jpeg_encoder.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QImageWriter>
 #include <QtTest>
 #include <cmath>
+#include <cstring>
 
 using namespace tovalia;
 
@@ -194,6 +196,7 @@ struct Capture {
                     image = i.copy();
                 return rmDefaultEncoder().jpeg(i, q, full);
             },
+            rmDefaultEncoder().jpegEstimate,
         };
     }
 };
@@ -202,6 +205,7 @@ struct Capture {
 
 Q_DECLARE_METATYPE(tovalia::RmRect)
 Q_DECLARE_METATYPE(std::optional<tovalia::RmRect>)
+Q_DECLARE_METATYPE(tovalia::RmBg)
 
 class TestImageDecode : public QObject {
     Q_OBJECT
@@ -493,6 +497,217 @@ private Q_SLOTS:
             QCOMPARE(viaDefault, whole);
         else
             QVERIFY(viaDefault.size() > kRmEncodeBudget);
+    }
+
+    // The JPEG estimate is close to the file on pictures of every kind, so that its margin holds.
+    void jpegEstimate_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QImage flat(2500, 1686, QImage::Format_RGB888);
+        flat.fill(qRgb(20, 120, 200));
+        QImage half = scene(2500, 1686);
+        for (int y = 900; y < 1686; ++y)
+            std::memset(half.scanLine(y), 90, size_t(half.bytesPerLine())); // busy above, flat below
+        QImage stripe = scene(2500, 1686);
+        for (int y = 0; y < 1686; ++y) {
+            if (y % 200 >= 20) // busy only in thin bands between flat ones
+                std::memset(stripe.scanLine(y), 200, size_t(stripe.bytesPerLine()));
+        }
+        QTest::newRow("flat") << flat;
+        QTest::newRow("scene") << scene(2500, 1686);
+        QTest::newRow("scene, small page") << scene(2500, 843);
+        QTest::newRow("scene, rgba") << scene(2500, 1686).convertToFormat(QImage::Format_RGBA8888);
+        QTest::newRow("noise") << noise(2500, 1686);
+        QImage ruled = scene(2500, 1686);
+        for (int y = 0; y < 1686; ++y) {
+            if (y % 112 >= 16) // busy in one block row out of every seven
+                std::memset(ruled.scanLine(y), 200, size_t(ruled.bytesPerLine()));
+        }
+        QImage columns = scene(2500, 1686);
+        for (int y = 0; y < 1686; ++y) {
+            uchar *row = columns.scanLine(y);
+            for (int x = 0; x < 2500; ++x) {
+                if (x % 112 >= 16) // busy in one block column out of every seven
+                    std::memset(row + x * 3, 200, 3);
+            }
+        }
+        QTest::newRow("busy top half") << half;
+        QTest::newRow("busy bands") << stripe;
+        QTest::newRow("busy every seventh block row") << ruled;
+        QTest::newRow("busy every seventh block column") << columns;
+    }
+    void jpegEstimate()
+    {
+        QFETCH(QImage, image);
+        for (int q : {92, 85, 78, 71, 64, 57, 50, 45, 40}) {
+            const qint64 real = rmDefaultEncoder().jpeg(image, q, q >= 85).size();
+            const std::optional<qint64> estimate = estimateJpegSize(image, q, q >= 85);
+            QVERIFY(estimate);
+            // Well inside the margin (6 %) by which a rung must be over before it is left out.
+            const double ratio = double(*estimate) / double(real);
+            QVERIFY2(ratio > 0.97 && ratio < 1.03, qPrintable(QStringLiteral("q%1: %2").arg(q).arg(ratio)));
+        }
+        QCOMPARE(estimateJpegSize(image.copy(0, 0, 2500, 511), 85, true), std::optional<qint64>());
+    }
+
+    // The ladder with estimates chooses the very file the ladder without them chooses (or refuses
+    // with the same text), trying fewer qualities where the picture is far over the budget.
+    void ladderWithEstimates_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<int>("fewerTries");
+        auto mix = [](double amount) {
+            QImage out = scene(2500, 1686);
+            const QImage n = noise(2500, 1686);
+            for (int y = 0; y < out.height(); ++y) {
+                uchar *o = out.scanLine(y);
+                const uchar *p = n.constScanLine(y);
+                for (int i = 0; i < out.width() * 3; ++i)
+                    o[i] = uchar(std::lround(o[i] * (1 - amount) + p[i] * amount));
+            }
+            return out;
+        };
+        QTest::newRow("scene") << scene(2500, 1686) << 0;
+        QTest::newRow("a little noise") << mix(0.15) << 1;
+        QTest::newRow("some noise") << mix(0.3) << 2;
+        QTest::newRow("much noise") << mix(0.5) << 4;
+        QTest::newRow("noise, refused") << noise(2500, 1686) << 3;
+    }
+    void ladderWithEstimates()
+    {
+        QFETCH(QImage, image);
+        QFETCH(int, fewerTries);
+        const RmSource source = rmSourceFromImage(image, QStringLiteral("other")); // untouched, opaque
+        auto run = [&](bool estimates, QList<int> &tried) -> std::pair<QString, RmPrepResult> {
+            RmEncoder encoder = rmDefaultEncoder();
+            encoder.jpeg = [&tried](const QImage &i, int q, bool full) {
+                tried.append(q);
+                return rmDefaultEncoder().jpeg(i, q, full);
+            };
+            if (!estimates)
+                encoder.jpegEstimate = {};
+            try {
+                return {QString(), prepareRichMenuSource(source, 1686, RmBg::White, std::nullopt, std::nullopt, encoder)};
+            } catch (const RmImageException &e) {
+                return {e.message, RmPrepResult()};
+            }
+        };
+        QList<int> all, fewer;
+        const auto [plainFailure, plain] = run(false, all);
+        const auto [estimatedFailure, estimated] = run(true, fewer);
+        QCOMPARE(estimatedFailure, plainFailure);
+        QCOMPARE(estimated.info.quality, plain.info.quality);
+        QCOMPARE(estimated.mime, plain.mime);
+        QVERIFY(estimated.bytes == plain.bytes);
+        QCOMPARE(all.size() - fewer.size(), fewerTries);
+        QCOMPARE(fewer.last(), all.last());
+    }
+
+    // An opaque PNG to be reframed on a plain colour is rendered from its rows: the very render of
+    // the decoded picture (reduced as the general path reduces it), and the same description.
+    void pngRenderedFromRows_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<std::optional<RmRect>>("rect");
+        QTest::addColumn<RmBg>("bg");
+        QTest::addColumn<int>("factor");
+        const QImage wide = scene(2600, 1000);
+        const QByteArray rgb = encode(wide.convertToFormat(QImage::Format_RGB32), "png");
+        QTest::newRow("default crop") << rgb << std::optional<RmRect>() << RmBg::White << 1;
+        QTest::newRow("reaching out, on black")
+            << rgb << std::optional<RmRect>(RmRect{-300.5, -40.25, 3100, 1045.4}) << RmBg::Black << 1;
+        QTest::newRow("beyond the picture") << rgb << std::optional<RmRect>(RmRect{5000, 0, 2500, 843}) << RmBg::White << 1;
+        QTest::newRow("grey") << encode(wide.convertToFormat(QImage::Format_Grayscale8), "png")
+                              << std::optional<RmRect>() << RmBg::White << 1;
+        QTest::newRow("palette") << encode(wide.convertToFormat(QImage::Format_Indexed8), "png")
+                                 << std::optional<RmRect>() << RmBg::White << 1;
+        QTest::newRow("reduced by two")
+            << encode(scene(5003, 1700).convertToFormat(QImage::Format_RGB32), "png") << std::optional<RmRect>()
+            << RmBg::White << 2;
+    }
+    void pngRenderedFromRows()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(std::optional<RmRect>, rect);
+        QFETCH(RmBg, bg);
+        QFETCH(int, factor);
+        const std::unique_ptr<RmPngRows> rows = RmPngRows::open(bytes);
+        QVERIFY(rows);
+        QVERIFY(rows->setFactor(factor));
+        const RmScaledSource decoded = decodeRichMenuSourceScaled(bytes, [&](int, int) { return factor; });
+        QCOMPARE(QSize(rows->fullWidth(), rows->fullHeight()), QSize(decoded.fullWidth, decoded.fullHeight));
+        QCOMPARE(QSize(rows->width(), rows->height()), QSize(decoded.source.width(), decoded.source.height()));
+        const RmRect r = rect.value_or(rmDefaultRect(decoded.fullWidth, decoded.fullHeight, 843, RmFit::Cover));
+        const RmRect reduced{r.x / factor, r.y / factor, r.w / factor, r.h / factor};
+        const quint32 colour = rmBackgroundColor(decoded.source, bg);
+        const QImage expected = rmRender(decoded.source, 843, reduced, colour);
+        const std::optional<QByteArray> streamed = rmRenderRows(rows->width(), rows->height(), false, 2500, 843, reduced,
+                                                                colour, 3, [&](uchar *row) { return rows->next(row); });
+        QVERIFY(streamed);
+        QVERIFY(rows->finish());
+        QVERIFY(*streamed == QByteArray(reinterpret_cast<const char *>(expected.constBits()), expected.sizeInBytes()));
+
+        // The whole preparation takes that path and describes it as the general one does.
+        Capture fromRows;
+        const RmPrepResult viaRows = prepareRichMenuFile(bytes, 843, bg, rect, fromRows.encoder());
+        QVERIFY(fromRows.image.convertToFormat(QImage::Format_RGB888) == expected);
+        if (factor == 1) {
+            Capture general;
+            const RmPrepResult viaSource
+                = prepareRichMenuSource(decodeRichMenuSource(bytes), 843, bg, rect, bytes, general.encoder());
+            QVERIFY(viaRows.bytes == viaSource.bytes);
+            QCOMPARE(viaRows.info.notes(), viaSource.info.notes());
+            QCOMPARE(viaRows.info.filled, viaSource.info.filled);
+            QCOMPARE(viaRows.info.srcBytes, qint64(bytes.size()));
+        }
+    }
+
+    // Files the row path does not take, or cannot read to their end, come out of preparation exactly as
+    // from the general path: the same file, or the same refusal.
+    void pngRowPathDeclines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("taken");
+        const QImage wide = scene(2600, 1000);
+        const QByteArray png = encode(wide.convertToFormat(QImage::Format_RGB32), "png");
+        QImage clear = wide.convertToFormat(QImage::Format_ARGB32);
+        clear.setPixel(10, 10, qRgba(0, 0, 0, 0));
+        QTest::newRow("with alpha") << encode(clear, "png") << false;
+        QTest::newRow("cut near its end") << png.left(png.size() - 200) << false;
+        QByteArray damaged = png;
+        damaged[png.size() - 300] = char(damaged[png.size() - 300] ^ 0x5A);
+        QTest::newRow("damaged near its end") << damaged << false;
+        QTest::newRow("cut early") << png.left(png.size() / 5) << false;
+        QTest::newRow("above the pixel limit") << QByteArray(png).replace(16, 8, QByteArray("\x00\x00\x27\x10\x00\x00\x17\x71", 8)) << false;
+        QTest::newRow("whole and clean") << png << true;
+    }
+    void pngRowPathDeclines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, taken);
+        const std::unique_ptr<RmPngRows> rows = RmPngRows::open(bytes);
+        bool whole = false;
+        if (rows) {
+            std::vector<uchar> row(size_t(rows->width()) * 4);
+            int read = 0;
+            while (read < rows->height() && rows->next(row.data()))
+                ++read;
+            whole = read == rows->height() && rows->finish();
+        }
+        QCOMPARE(whole, taken);
+        auto outcome = [](const std::function<RmPrepResult()> &f) -> std::pair<QString, QByteArray> {
+            try {
+                return {QString(), f().bytes};
+            } catch (const RmImageException &e) {
+                return {e.message, {}};
+            }
+        };
+        const auto viaFile = outcome([&] { return prepareRichMenuFile(bytes, 843); });
+        const auto viaSource = outcome([&] {
+            return prepareRichMenuSource(decodeRichMenuSource(bytes), 843, RmBg::White, std::nullopt, bytes);
+        });
+        QCOMPARE(viaFile.first, viaSource.first);
+        QVERIFY(viaFile.second == viaSource.second);
     }
 
     void jpegIsBaseline_data()

@@ -9,6 +9,7 @@
 #include <QImageWriter>
 #include <QtTest>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -252,6 +253,7 @@ struct FakeEncoder {
                     onJpeg(image, quality, full);
                 return QByteArray(qsizetype(jpegSize(quality)), 'j');
             },
+            {}, // no estimates: every rung asked for is tried
         };
     }
 };
@@ -675,6 +677,53 @@ private Q_SLOTS:
         const QByteArray one = rmRenderBytesThreaded(s, w, h, rect, 0x336699, 3, 1);
         QCOMPARE(rmRenderBytesThreaded(s, w, h, rect, 0x336699, 3, 7), one);
         QCOMPARE(rmRenderBytes(s, w, h, rect, 0x336699, 3), one);
+    }
+
+    // A render from rows arriving one by one gives the bytes of the render of the whole source, asks
+    // for no row after the last one it reads, and gives up when a row cannot be had.
+    void renderFromRows_data()
+    {
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<RmRect>("rect");
+        QTest::addColumn<int>("rowsAsked"); // -1: the source's height
+        QTest::newRow("reduced, several bands") << false << QSize(500, 700) << RmRect{10.5, 3.25, 770, 1000} << -1;
+        QTest::newRow("reduced, alpha") << true << QSize(500, 700) << RmRect{10.5, 3.25, 770, 1000} << -1;
+        QTest::newRow("enlarged") << false << QSize(900, 1300) << RmRect{100, 200, 300, 400} << 602;
+        QTest::newRow("reaching out") << false << QSize(300, 400) << RmRect{-200, -300, 1100, 1500} << -1;
+        QTest::newRow("top rows only") << false << QSize(300, 100) << RmRect{0, 0, 900, 300} << 304;
+        QTest::newRow("beyond the picture") << false << QSize(300, 100) << RmRect{0, 2000, 900, 300} << 0;
+    }
+    void renderFromRows()
+    {
+        QFETCH(bool, alpha);
+        QFETCH(QSize, target);
+        QFETCH(RmRect, rect);
+        QFETCH(int, rowsAsked);
+        const RmSource s = makeSource(900, 1000, [alpha](int x, int y) {
+            const QRgb c = photo(x, y);
+            return alpha ? qRgba(qRed(c), qGreen(c), qBlue(c), (x * 3 + y) % 256) : c;
+        });
+        const QByteArray whole = rmRenderBytes(s, target.width(), target.height(), rect, 0x336699, 3);
+        int asked = 0;
+        const std::optional<QByteArray> rows
+            = rmRenderRows(900, 1000, alpha, target.width(), target.height(), rect, 0x336699, 3, [&](uchar *out) {
+                  std::memcpy(out, s.rgba().constData() + qsizetype(asked) * 900 * 4, 900 * 4);
+                  ++asked;
+                  return true;
+              });
+        QVERIFY(rows);
+        QVERIFY(*rows == whole);
+        QCOMPARE(asked, rowsAsked < 0 ? 1000 : rowsAsked);
+
+        if (asked > 0) {
+            int given = 0;
+            const std::optional<QByteArray> failed = rmRenderRows(900, 1000, alpha, target.width(), target.height(), rect,
+                                                                  0x336699, 3, [&](uchar *) { return ++given < asked; });
+            QVERIFY(!failed);
+        }
+        // A reduction by 4 or more needs the whole source for its box pre-shrink.
+        QVERIFY(!rmRenderRows(900, 1000, alpha, 100, 100, RmRect{0, 0, 900, 1000}, 0, 3, [](uchar *) { return true; }));
     }
 
     void renderImage()
