@@ -34,7 +34,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QPointer>
 #include <QtTest>
+#include <functional>
 
 using namespace tovalia;
 using namespace tovalia::test;
@@ -87,6 +89,22 @@ bool reachable(QWidget *w)
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     QCoreApplication::processEvents();
     return true;
+}
+
+// The widget `find` names, clicked once the user can reach it: widgets built from a reply may be
+// laid out a moment after the reply came, later still on a busy machine.
+[[nodiscard]] bool clickWhenReady(const std::function<QWidget *()> &find)
+{
+    QTest::qWaitFor([&] { return reachable(find()); }, 10000);
+    return clickAsUser(find());
+}
+
+// The layout check of `window` once what it just received has been laid out (a dialog fits its
+// content again an event later, a reply's rows a moment after the reply).
+[[nodiscard]] bool checkSettled(QWidget *window, const QString &name)
+{
+    QTest::qWaitFor([&] { return layoutIssues(window).isEmpty(); }, 5000);
+    return checkLayout(window, name);
 }
 
 // The shown button under `root` whose text is `text`.
@@ -226,53 +244,53 @@ private Q_SLOTS:
         fake->addCustomer({{"name", "林先生"}, {"phone", "0933000222"}});
         BookingCalendarTab *tab = openPage(width, dark);
         QVERIFY(tab);
-        QVERIFY(checkLayout(window.get(), shot("calendar")));
+        QVERIFY(checkSettled(window.get(), shot("calendar")));
 
-        QVERIFY(clickAsUser(tab->createButton()));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(tab->createButton()); }));
         auto *dialog = openedDialog<CreateBookingDialog>();
         QVERIFY(dialog);
-        QVERIFY(checkLayout(dialog, shot("create-opened")));
+        QVERIFY(checkSettled(dialog, shot("create-opened")));
 
         // The customer, from the roster.
-        QVERIFY(clickAsUser(dialog->customerStep()->pickButton()));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(dialog->customerStep()->pickButton()); }));
         auto *picker = openedDialog<CustomerPickerDialog>();
         QVERIFY(picker);
         QTRY_VERIFY(!picker->isLoading());
-        QVERIFY(checkLayout(picker, shot("customer-picker")));
+        QVERIFY(checkSettled(picker, shot("customer-picker")));
         QTest::keyClicks(picker->searchField(), u"0922"_s); // by phone
         QTRY_COMPARE(picker->model()->rowCount(), 1);
         QTRY_VERIFY(!picker->isLoading());
-        QVERIFY(checkLayout(picker, shot("customer-picker-found")));
+        QVERIFY(checkSettled(picker, shot("customer-picker-found")));
         QListView *list = picker->list();
         QVERIFY(reachable(list->viewport()));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(picker->model()->index(0, 0)).center());
         QTRY_VERIFY(dialog->form()->customer());
         QCOMPARE(dialog->nameField()->text(), u"陳小姐"_s);
         QCOMPARE(dialog->phoneField()->text(), u"0922111222"_s);
-        QVERIFY(checkLayout(dialog, shot("create-customer")));
+        QVERIFY(checkSettled(dialog, shot("create-customer")));
 
         // Service and resource.
         QVERIFY(chooseInCombo(dialog->serviceBox(), u"剪髮"_s));
         QCOMPARE(dialog->form()->serviceId(), std::optional<qint64>(haircut));
-        QVERIFY(checkLayout(dialog, shot("create-service")));
+        QVERIFY(checkSettled(dialog, shot("create-service")));
         BookingSlotPicker *slotPicker = dialog->picker();
-        QVERIFY(clickAsUser(buttonNamed(slotPicker, u"小雯"_s)));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(buttonNamed(slotPicker, u"小雯"_s)); }));
         QCOMPARE(slotPicker->chosenResource(), std::optional<qint64>(3));
         QTRY_VERIFY(slotPicker->dayCounts() && !slotPicker->daysLoading());
-        QVERIFY(checkLayout(dialog, shot("create-resource")));
+        QVERIFY(checkSettled(dialog, shot("create-resource")));
 
         // A day on the month grid (the first free one is picked for the user; the next is chosen),
         // then a time.
-        QVERIFY(clickAsUser(dayCell(slotPicker, day(11))));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(dayCell(slotPicker, day(11))); }));
         QCOMPARE(slotPicker->selectedDate(), std::optional<QDateTime>(day(11)));
         QTRY_VERIFY(slotPicker->daySlots() && !slotPicker->slotsLoading());
-        QVERIFY(checkLayout(dialog, shot("create-day")));
-        QVERIFY(clickAsUser(buttonNamed(slotPicker, u"16:00"_s)));
+        QVERIFY(checkSettled(dialog, shot("create-day")));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(buttonNamed(slotPicker, u"16:00"_s)); }));
         QTRY_VERIFY(dialog->form()->selection());
-        QVERIFY(checkLayout(dialog, shot("create-time")));
+        QVERIFY(checkSettled(dialog, shot("create-time")));
 
         auto answer = answerOf(dialog);
-        QVERIFY(clickAsUser(dialog->submitButton()));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(dialog->submitButton()); }));
         QVERIFY(await(std::move(answer)));
         const QList<RecordedRequest> creates = cloud->requestsFor(u"POST /v1/bookings"_s);
         QCOMPARE(creates.size(), 1);
@@ -292,7 +310,7 @@ private Q_SLOTS:
             return false;
         };
         QTRY_VERIFY(drawn());
-        QVERIFY(checkLayout(window.get(), shot("calendar-created")));
+        QVERIFY(checkSettled(window.get(), shot("calendar-created")));
     }
 
     // 「推播空檔」: two free times and an audience chosen, then sent; the broadcast is created and sent.
@@ -305,27 +323,28 @@ private Q_SLOTS:
                                             {"times", {"15:30", "16:00", "16:30"}}}});
         BookingCalendarTab *tab = openPage(width, dark);
         QVERIFY(tab);
-        QVERIFY(clickAsUser(tab->pushButton()));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(tab->pushButton()); }));
         auto *dialog = openedDialog<OpenSlotsPushDialog>();
         QVERIFY(dialog);
+        const QPointer<QWidget> watched(dialog);
         QTRY_VERIFY(dialog->loaded().has_value() && dialog->recipientCount().has_value());
-        QVERIFY(checkLayout(dialog, shot("push-opened")));
+        QVERIFY(checkSettled(dialog, shot("push-opened")));
 
-        QVERIFY(clickAsUser(dialog->timeChip(haircut, u"15:30"_s)));
-        QVERIFY(clickAsUser(dialog->timeChip(haircut, u"16:30"_s)));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(dialog->timeChip(haircut, u"15:30"_s)); }));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(dialog->timeChip(haircut, u"16:30"_s)); }));
         QVERIFY(dialog->picks().count(haircut));
         QCOMPARE(dialog->picks().at(haircut), (QStringList{u"15:30"_s, u"16:30"_s}));
-        QVERIFY(checkLayout(dialog, shot("push-picked")));
-        QVERIFY(clickAsUser(dialog->audienceButton(OpenSlotsAudience::recent)));
+        QVERIFY(checkSettled(dialog, shot("push-picked")));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(dialog->audienceButton(OpenSlotsAudience::recent)); }));
         QCOMPARE(dialog->audience().audience, OpenSlotsAudience::recent);
-        QVERIFY(checkLayout(dialog, shot("push-audience")));
+        QVERIFY(checkSettled(dialog, shot("push-audience")));
 
-        QVERIFY(clickAsUser(dialog->mainButton()));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(dialog->mainButton()); }));
         QTRY_COMPARE(broadcasts->sends().size(), 1);
         QCOMPARE(broadcasts->created().size(), size_t(1));
         const Json created = broadcasts->created().begin()->second.body;
         QCOMPARE(member(member(created, "segment"), "last_visit_within_days"), Json(90));
-        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_VERIFY(!watched || !watched->isVisible()); // it lets itself go once closed
     }
 
     // 「改期」 from the detail panel opened on the booking's block: a new day and time, then
@@ -351,22 +370,22 @@ private Q_SLOTS:
         auto *side = window->findChild<BookingSideSheet *>();
         QVERIFY(side);
         QTRY_COMPARE(sheet->mapTo(window.get(), QPoint()).x() + sheet->width(), window->width());
-        QVERIFY(checkLayout(window.get(), shot("detail-opened")));
+        QVERIFY(checkSettled(window.get(), shot("detail-opened")));
 
-        QVERIFY(clickAsUser(sheet->actionButton(BookingAction::reschedule)));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(sheet->actionButton(BookingAction::reschedule)); }));
         auto *dialog = openedDialog<BookingRescheduleDialog>();
         QVERIFY(dialog);
         BookingSlotPicker *slotPicker = dialog->picker();
         QTRY_VERIFY(slotPicker->dayCounts() && !slotPicker->daysLoading());
-        QVERIFY(checkLayout(dialog, shot("reschedule-opened")));
-        QVERIFY(clickAsUser(dayCell(slotPicker, day(11))));
+        QVERIFY(checkSettled(dialog, shot("reschedule-opened")));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(dayCell(slotPicker, day(11))); }));
         QTRY_VERIFY(slotPicker->daySlots() && !slotPicker->slotsLoading());
-        QVERIFY(checkLayout(dialog, shot("reschedule-day")));
-        QVERIFY(clickAsUser(buttonNamed(slotPicker, u"15:30"_s)));
+        QVERIFY(checkSettled(dialog, shot("reschedule-day")));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(buttonNamed(slotPicker, u"15:30"_s)); }));
         QTRY_VERIFY(dialog->choice());
-        QVERIFY(checkLayout(dialog, shot("reschedule-time")));
+        QVERIFY(checkSettled(dialog, shot("reschedule-time")));
 
-        QVERIFY(clickAsUser(dialog->confirmButton()));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(dialog->confirmButton()); }));
         QTRY_COMPARE(cloud->count(u"POST /v1/bookings/%1/reschedule"_s.arg(id)), 1);
         const Json sent = *cloud->requestsFor(u"POST /v1/bookings/%1/reschedule"_s.arg(id)).first().json;
         QCOMPARE(jsonString(member(sent, "date")), u"2025-12-11"_s);
@@ -378,7 +397,7 @@ private Q_SLOTS:
         const QStringList shown = kitTexts(sheet->findChild<QWidget *>(u"time-card"_s));
         QVERIFY2(shown.contains(fmtRange(moved.start(), moved.end())), qPrintable(shown.join(u" | "_s)));
         QVERIFY2(shown.contains(fmtYmdW(moved.start())), qPrintable(shown.join(u" | "_s)));
-        QVERIFY(checkLayout(window.get(), shot("detail-moved")));
+        QVERIFY(checkSettled(window.get(), shot("detail-moved")));
     }
 };
 

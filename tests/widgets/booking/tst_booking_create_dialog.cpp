@@ -66,11 +66,16 @@ class TestBookingCreateDialog : public QObject, BookingViewFixture {
         BookingSlotPicker *picker = dialog->picker();
         [&] { QTRY_VERIFY(picker->daySlots() && !picker->daySlots()->isEmpty() && !picker->slotsLoading()); }();
         const QString time = picker->daySlots()->first().time;
+        // The chips are laid out from the reply a moment after it came.
         QAbstractButton *chip = nullptr;
-        for (QAbstractButton *b : picker->findChildren<QAbstractButton *>())
-            if (b->isVisibleTo(picker) && b->text() == time)
-                chip = b;
-        [&] { QVERIFY2(chip && chip->isEnabled(), qPrintable(time)); }();
+        const auto findChip = [&] {
+            chip = nullptr;
+            for (QAbstractButton *b : picker->findChildren<QAbstractButton *>())
+                if (b->isVisibleTo(picker) && b->text() == time)
+                    chip = b;
+            return chip && chip->isEnabled();
+        };
+        [&] { QTRY_VERIFY2(findChip(), qPrintable(time)); }();
         if (chip)
             QTest::mouseClick(chip, Qt::LeftButton);
         [&] { QTRY_VERIFY(dialog->form()->selection()); }();
