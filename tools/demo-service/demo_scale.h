@@ -9,6 +9,7 @@ class DemoService;
 struct DemoScale {
     int conversations = 0;  // conversations added to the main shop's inbox, each with a message
     int threadMessages = 0; // messages of one more conversation near the top of the inbox (a long thread)
+    int bookings = 0;       // bookings added over the 15 days the booking list opens on
 };
 
 // The id of the long thread's conversation.

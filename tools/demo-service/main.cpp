@@ -24,6 +24,10 @@ int main(int argc, char *argv[])
                                     QStringLiteral("Messages of one long thread added to the main shop's inbox."),
                                     QStringLiteral("N"), QStringLiteral("0"));
     parser.addOption(threadOption);
+    QCommandLineOption bookingsOption(QStringLiteral("bookings"),
+                                      QStringLiteral("Bookings added to the main shop over the next two weeks."),
+                                      QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOption(bookingsOption);
     parser.process(app);
     bool sizeOk = false;
     const int conversations = parser.value(conversationsOption).toInt(&sizeOk);
@@ -36,13 +40,18 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "demo service: --thread-messages takes a number from 0 to 100000\n");
         return 2;
     }
+    const int bookings = parser.value(bookingsOption).toInt(&sizeOk);
+    if (!sizeOk || bookings < 0 || bookings > 100'000) {
+        std::fprintf(stderr, "demo service: --bookings takes a number from 0 to 100000\n");
+        return 2;
+    }
 
     tovalia::demo::DemoService demo;
     if (!demo.start(static_cast<quint16>(parser.value(portOption).toUInt()))) {
         std::fprintf(stderr, "demo service: cannot listen on 127.0.0.1\n");
         return 1;
     }
-    tovalia::demo::seedScale(demo, {.conversations = conversations, .threadMessages = threadMessages});
+    tovalia::demo::seedScale(demo, {.conversations = conversations, .threadMessages = threadMessages, .bookings = bookings});
 
     std::printf("ACCOUNT_SERVER=%s\n", qPrintable(demo.accounts.baseUrl().toString()));
     if (const auto *shop = demo.shop(QStringLiteral("ws-demo-1")))
