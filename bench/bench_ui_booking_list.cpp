@@ -163,5 +163,37 @@ int main(int argc, char **argv)
                 "%d resets\n",
                 int(tab->loaded()->size()), reload, runs, holdUps[holdUps.size() / 2], seen.changed, seen.inserted,
                 seen.removed, seen.moved, seen.layouts, seen.resets);
+
+    // The phone arrangement, in a window narrow enough for it.
+    for (int width = 760; width >= 360 && !tab->isPhone(); width -= 40) {
+        console.home()->resize(width, 860);
+        settle();
+    }
+    if (!tab->isPhone()) {
+        std::printf("no phone arrangement at these widths\n");
+        return 0;
+    }
+    const double phoneNarrow = medianMs(
+        runs,
+        [&] {
+            edit->setText(QString());
+            settle();
+        },
+        [&] {
+            typeKey(edit, Qt::Key_unknown, surname);
+            settle();
+        });
+    const double phoneWiden = medianMs(
+        runs,
+        [&] {
+            edit->setText(surname);
+            settle();
+        },
+        [&] {
+            typeKey(edit, Qt::Key_Backspace, QString());
+            settle();
+        });
+    std::printf("phone list (window %d wide): keystroke \"%s\" %.2f ms, Backspace %.2f ms, medians of %d\n",
+                console.home()->width(), qPrintable(surname), phoneNarrow, phoneWiden, runs);
     return 0;
 }
