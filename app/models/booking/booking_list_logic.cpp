@@ -182,6 +182,19 @@ DayTally dayTally(const QList<Booking> &bookings, const QDateTime &day)
     return t;
 }
 
+QHash<qint64, DayTally> dayTallies(const QList<Booking> &bookings)
+{
+    QHash<qint64, DayTally> out;
+    for (const Booking &b : bookings) {
+        DayTally &t = out[dateOnly(b.start()).date().toJulianDay()];
+        if (b.isInactive())
+            continue;
+        ++t.bookings;
+        t.people = bookingjson::saturatingAdd(t.people, b.quantity);
+    }
+    return out;
+}
+
 // ---- Columns
 
 QList<BookingColumn> bookingColumns(qreal width, SortCol sortedOn)

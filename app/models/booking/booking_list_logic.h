@@ -102,6 +102,8 @@ struct DayTally {
     qint64 people = 0;
 };
 DayTally dayTally(const QList<Booking> &bookings, const QDateTime &day);
+// The tally of every Taipei day of the bookings at once, by the day's Julian day number.
+QHash<qint64, DayTally> dayTallies(const QList<Booking> &bookings);
 
 // ---- Columns ------------------------------------------------------------------------------------
 

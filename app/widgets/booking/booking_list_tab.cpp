@@ -369,6 +369,7 @@ void BookingListTab::applyWidth()
         m_table->setVisible(!phone);
         m_phoneList->setVisible(phone);
         m_columnLayout->setStretchFactor(m_table, phone ? 0 : 1);
+        m_columnLayout->setStretchFactor(m_phoneList, phone ? 1 : 0);
         m_scroll->setVerticalScrollBarPolicy(phone ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         refresh();
     }

@@ -21,9 +21,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -77,6 +80,17 @@ QString codeText(const Booking &b) { return b.code.isEmpty() ? u"#"_s + QString:
 
 qint64 durationOf(const Booking &b) { return b.reportedDurationMin.value_or(itemsMinutes(b.items)); }
 
+// A phone row's small line: the service, the resource and the party, joined with "・".
+QString phoneDetailLine(const Booking &b)
+{
+    QStringList parts{b.serviceName.isEmpty() ? u"—"_s : b.serviceName};
+    if (!b.resourceName.isEmpty())
+        parts << b.resourceName;
+    if (b.quantity >= 2)
+        parts << QString::number(b.quantity) + tr(" 位");
+    return parts.join(u"・"_s);
+}
+
 // Draws one line of text elided to the rectangle's width; returns the width used.
 qreal drawLine(QPainter *p, const QRectF &r, const QString &text, const QFont &font, const QColor &color,
                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool strike = false)
@@ -117,9 +131,8 @@ KitText *smallText(const QString &text, bool muted)
     return t;
 }
 
-QListView *bodyView(BookingListModel *model, BookingRowDelegate *delegate, QWidget *parent)
+void configureBodyView(QListView *view, BookingListModel *model, BookingRowDelegate *delegate)
 {
-    auto *view = new QListView(parent);
     view->setModel(model);
     view->setItemDelegate(delegate);
     view->setFrameShape(QFrame::NoFrame);
@@ -131,6 +144,12 @@ QListView *bodyView(BookingListModel *model, BookingRowDelegate *delegate, QWidg
     view->viewport()->setAutoFillBackground(false);
     view->setAutoFillBackground(false);
     view->setUniformItemSizes(false);
+}
+
+QListView *bodyView(BookingListModel *model, BookingRowDelegate *delegate, QWidget *parent)
+{
+    auto *view = new QListView(parent);
+    configureBodyView(view, model, delegate);
     return view;
 }
 
@@ -282,31 +301,163 @@ QList<BookingColumn> withLeastWidths(QList<BookingColumn> columns, SortCol sorte
 
 // ---- BookingListModel
 
+namespace {
+
+// What identifies a line across updates: a band by its day, a booking by its id.
+using LineKey = std::pair<bool, qint64>;
+
+LineKey keyOf(const QDateTime &day, const Booking *booking)
+{
+    return booking ? LineKey{false, booking->id} : LineKey{true, day.date().toJulianDay()};
+}
+
+// For each element, whether it belongs to one longest strictly increasing run of the values;
+// elements of value −1 never do.
+QList<bool> longestIncreasing(const QList<qsizetype> &values)
+{
+    QList<qsizetype> tails;       // index of the last element of the best run of each length
+    QList<qsizetype> before(values.size(), -1);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (values[i] < 0)
+            continue;
+        const auto at = std::lower_bound(tails.begin(), tails.end(), values[i],
+                                         [&values](qsizetype t, qsizetype v) { return values[t] < v; });
+        const qsizetype length = at - tails.begin();
+        before[i] = length > 0 ? tails[length - 1] : -1;
+        if (at == tails.end())
+            tails.append(i);
+        else
+            *at = i;
+    }
+    QList<bool> in(values.size(), false);
+    for (qsizetype i = tails.isEmpty() ? -1 : tails.last(); i >= 0; i = before[i])
+        in[i] = true;
+    return in;
+}
+
+} // namespace
+
 BookingListModel::BookingListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void BookingListModel::setBookings(const QList<Booking> &bookings, bool byDay)
 {
-    beginResetModel();
-    m_bookings = bookings;
-    m_items = bookingListItems(m_bookings, byDay);
-    endResetModel();
+    // The rows point into the list they show: the one shown so far stays alive until every row
+    // has moved on to the new one.
+    QList<Booking> incoming = bookings;
+    const QList<Booking> previous = std::move(m_bookings);
+    m_bookings = std::move(incoming);
+
+    const QHash<qint64, DayTally> tallies = byDay ? dayTallies(m_bookings) : QHash<qint64, DayTally>();
+    QList<Line> next;
+    const QList<BookingListItem> items = bookingListItems(m_bookings, byDay);
+    next.reserve(items.size());
+    QHash<LineKey, qsizetype> position;
+    position.reserve(items.size());
+    bool unique = true;
+    for (const BookingListItem &item : items) {
+        Line line{item.day, item.isHeader() ? nullptr : &m_bookings.at(item.booking), {}};
+        if (!line.booking)
+            line.tally = tallies.value(item.day.date().toJulianDay());
+        unique = !position.contains(keyOf(line.day, line.booking)) && unique;
+        position.insert(keyOf(line.day, line.booking), next.size());
+        next.append(line);
+    }
+
+    // Where each line shown now stands in the new list; the lines that keep their order stay.
+    QList<qsizetype> target(m_lines.size(), -1);
+    qsizetype staying = 0;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        target[i] = position.value(keyOf(m_lines[i].day, m_lines[i].booking), -1);
+        staying += target[i] >= 0 ? 1 : 0;
+    }
+    const QList<bool> keep = longestIncreasing(target);
+    const qsizetype kept = std::count(keep.begin(), keep.end(), true);
+    // A new order (another sort) or ids that repeat: start over.
+    if (!unique || kept * 2 < staying) {
+        beginResetModel();
+        m_lines = next;
+        endResetModel();
+        return;
+    }
+
+    // The lines that go, from the end so that the rows before stay where they are.
+    for (qsizetype r = m_lines.size() - 1; r >= 0;) {
+        if (keep[r]) {
+            --r;
+            continue;
+        }
+        const qsizetype last = r;
+        while (r >= 0 && !keep[r])
+            --r;
+        beginRemoveRows({}, int(r + 1), int(last));
+        m_lines.remove(r + 1, last - r);
+        endRemoveRows();
+    }
+    QList<qsizetype> keptAt; // the new place of each line left, in order
+    keptAt.reserve(kept);
+    for (qsizetype i = 0; i < target.size(); ++i)
+        if (keep[i])
+            keptAt.append(target[i]);
+
+    // The new lines, a run at a time: the rows before a run are already those of the new list.
+    for (qsizetype j = 0, k = 0; j < next.size();) {
+        if (k < keptAt.size() && keptAt[k] == j) {
+            ++j;
+            ++k;
+            continue;
+        }
+        const qsizetype first = j;
+        while (j < next.size() && !(k < keptAt.size() && keptAt[k] == j))
+            ++j;
+        beginInsertRows({}, int(first), int(j - 1));
+        m_lines.insert(first, j - first, Line{});
+        std::copy(next.cbegin() + first, next.cbegin() + j, m_lines.begin() + first);
+        endInsertRows();
+    }
+
+    // The lines that stayed take the new records; those that show something new say so.
+    qsizetype runStart = -1;
+    const auto flush = [this, &runStart](qsizetype end) {
+        if (runStart >= 0)
+            Q_EMIT dataChanged(index(int(runStart)), index(int(end - 1)));
+        runStart = -1;
+    };
+    for (qsizetype row = 0; row < next.size(); ++row) {
+        const Line &now = m_lines[row];
+        const Line &then = next[row];
+        const bool same = now.booking ? (now.booking == then.booking || *now.booking == *then.booking)
+                                      : (now.tally.bookings == then.tally.bookings && now.tally.people == then.tally.people);
+        m_lines[row] = then;
+        if (same)
+            flush(row);
+        else if (runStart < 0)
+            runStart = row;
+    }
+    flush(next.size());
 }
 
 const Booking *BookingListModel::bookingAt(int row) const
 {
-    if (row < 0 || row >= m_items.size() || m_items[row].isHeader())
+    if (row < 0 || row >= m_lines.size())
         return nullptr;
-    return &m_bookings[m_items[row].booking];
+    return m_lines[row].booking;
 }
 
-int BookingListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
+DayTally BookingListModel::tallyAt(int row) const
+{
+    if (row < 0 || row >= m_lines.size())
+        return {};
+    return m_lines[row].tally;
+}
+
+int BookingListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_lines.size()); }
 
 QVariant BookingListModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const BookingListItem &item = m_items[index.row()];
-    const Booking *b = bookingAt(index.row());
+    const Line &item = m_lines[index.row()];
+    const Booking *b = item.booking;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -327,9 +478,9 @@ QVariant BookingListModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags BookingListModel::flags(const QModelIndex &index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return Qt::NoItemFlags;
-    return m_items[index.row()].isHeader() ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
+    return m_lines[index.row()].booking ? (Qt::ItemIsEnabled | Qt::ItemNeverHasChildren) : Qt::ItemIsEnabled;
 }
 
 // ---- BookingRowDelegate
@@ -347,6 +498,19 @@ void BookingRowDelegate::setColumns(const QList<BookingColumn> &columns, SortCol
 {
     m_columns = columns;
     m_sortedOn = sortedOn;
+    // Measured again in the fonts of now.
+    m_lineWidths.clear();
+}
+
+qreal BookingRowDelegate::smallLineWidth(const QString &line) const
+{
+    if (const auto it = m_lineWidths.constFind(line); it != m_lineWidths.cend())
+        return *it;
+    if (m_lineWidths.size() >= 4096)
+        m_lineWidths.clear();
+    const qreal width = QFontMetricsF(fontOf(TextRole::bodySmall)).horizontalAdvance(line);
+    m_lineWidths.insert(line, width);
+    return width;
 }
 
 bool BookingRowDelegate::isToday(const QDateTime &day) const
@@ -397,22 +561,19 @@ void BookingRowDelegate::stamp(QPainter *p, QWidget *widget, const QPointF &at) 
 
 QSize BookingRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int width = option.widget ? option.widget->width() : 400;
-    if (index.data(BookingListModel::HeaderRole).toBool())
-        return {width, kBandHeight};
-    if (!m_phone)
-        return {width, kRowHeight};
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int width = view ? view->viewport()->width() : option.widget ? option.widget->width() : 400;
     const auto *model = qobject_cast<const BookingListModel *>(index.model());
     const Booking *b = model ? model->bookingAt(index.row()) : nullptr;
     if (!b)
+        return {width, model ? kBandHeight : kRowHeight};
+    if (!m_phone)
         return {width, kRowHeight};
+    // As paintPhoneRow lays the row out: its inner margins, the time column, the chip.
+    const int chipWidth = statusChip(b->status, true)->sizeHint().width();
+    const qreal middleWidth = width - 16 - 12 - 92 - 8 - chipWidth;
+    const int lines = smallLineWidth(phoneDetailLine(*b)) > middleWidth ? 2 : 1;
     const int left = (m_sortedOn != SortCol::time ? 16 : 0) + 20 + 16;
-    const QFontMetricsF small(fontOf(TextRole::bodySmall));
-    const qreal middleWidth = std::max(40, width - 16 - 92 - 8 - 110 - 12);
-    QStringList parts{b->serviceName.isEmpty() ? u"—"_s : b->serviceName};
-    if (!resourceText(*b).isEmpty() && !b->resourceName.isEmpty())
-        parts << b->resourceName;
-    const int lines = small.horizontalAdvance(parts.join(u"・"_s)) > middleWidth ? 2 : 1;
     const int middle = 20 + 2 + lines * 16 + (b->customerConfirmedAt ? 4 + 16 : 0);
     return {width, 12 + std::max({left, middle, 24}) + 12};
 }
@@ -476,7 +637,7 @@ void BookingRowDelegate::paintBand(QPainter *p, const QRectF &r, const QDateTime
         p->fillRect(QRectF(r.left(), r.top(), r.width(), 1), theme.tokens.border);
     p->fillRect(QRectF(r.left(), r.bottom(), r.width(), 1), theme.tokens.border);
     const auto *model = static_cast<const BookingListModel *>(index.model());
-    const QString tally = dayTallyText(dayTally(model->bookings(), day));
+    const QString tally = dayTallyText(model->tallyAt(index.row()));
     const QFont small = fontOf(TextRole::bodySmall);
     const qreal tallyWidth = QFontMetricsF(small).horizontalAdvance(tally);
     const QRectF inner = r.adjusted(20, 0, -20, 0);
@@ -618,14 +779,9 @@ void BookingRowDelegate::paintPhoneRow(QPainter *p, const QRectF &r, const Booki
     const QRectF middle(inner.left() + 92, inner.top(), inner.width() - 92 - 8 - chipSize.width(), inner.height());
     drawLine(p, QRectF(middle.left(), middle.top(), middle.width(), 20), customerText(b),
              fontOf(TextRole::bodyMedium, 600), text, Qt::AlignLeft | Qt::AlignVCenter, b.isInactive());
-    QStringList parts{b.serviceName.isEmpty() ? u"—"_s : b.serviceName};
-    if (!b.resourceName.isEmpty())
-        parts << b.resourceName;
-    if (b.quantity >= 2)
-        parts << QString::number(b.quantity) + tr(" 位");
-    const QString line = parts.join(u"・"_s);
+    const QString line = phoneDetailLine(b);
     const QFontMetricsF fm(small);
-    const int lines = fm.horizontalAdvance(line) > middle.width() ? 2 : 1;
+    const int lines = smallLineWidth(line) > middle.width() ? 2 : 1;
     const QRectF lineBox(middle.left(), middle.top() + 22, middle.width(), lines * 16);
     p->setFont(small);
     p->setPen(secondary);
@@ -887,6 +1043,71 @@ void BookingListTable::setState(const BookingListViewState &state)
 
 // ---- BookingPhoneList
 
+namespace {
+
+// The phone rows: as tall as the rows up to a screen's height, measured no further than that;
+// when the section leaves less, the rows scroll within it.
+class PhoneRowsView final : public QListView {
+public:
+    // The least height it keeps before the section's own scrolling takes over.
+    static constexpr int kLeast = 240;
+
+    explicit PhoneRowsView(QWidget *parent = nullptr) : QListView(parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    }
+
+    void setModel(QAbstractItemModel *model) override
+    {
+        QListView::setModel(model);
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(model, signal, this, &PhoneRowsView::remeasure);
+        connect(model, &QAbstractItemModel::modelReset, this, &PhoneRowsView::remeasure);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &PhoneRowsView::remeasure);
+        connect(model, &QAbstractItemModel::dataChanged, this, &PhoneRowsView::remeasure);
+    }
+
+    QSize sizeHint() const override { return {QListView::sizeHint().width(), rowsHeight()}; }
+    QSize minimumSizeHint() const override
+    {
+        return {QListView::minimumSizeHint().width(), std::min(rowsHeight(), kLeast)};
+    }
+
+    // The rows' heights changed (a new sort shows or hides the date line): lay them out again.
+    void remeasure()
+    {
+        m_height = -1;
+        scheduleDelayedItemsLayout();
+        updateGeometry();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QListView::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            remeasure();
+    }
+
+private:
+    int rowsHeight() const
+    {
+        if (m_height >= 0)
+            return m_height;
+        const QScreen *where = screen();
+        const int cap = where ? where->availableGeometry().height() : 2000;
+        int height = 0;
+        for (int row = 0; model() && row < model()->rowCount() && height < cap; ++row)
+            height += sizeHintForIndex(model()->index(row, 0)).height();
+        m_height = std::min(height, cap);
+        return m_height;
+    }
+
+    mutable int m_height = -1;
+};
+
+} // namespace
+
 BookingPhoneList::BookingPhoneList(BookingStore *data, const Clock *clock, BookingListActions actions, QWidget *parent)
     : QWidget(parent), m_actions(std::move(actions))
 {
@@ -895,8 +1116,14 @@ BookingPhoneList::BookingPhoneList(BookingStore *data, const Clock *clock, Booki
     m_pages = new QStackedWidget;
     outer->addWidget(m_pages);
 
+    // Each page stands at the top of what the section leaves it.
+    m_statePage = new QWidget;
+    auto *stateColumn = new QVBoxLayout(m_statePage);
+    stateColumn->setContentsMargins(0, 0, 0, 0);
     m_stateCard = new AppCard(nullptr, QMargins(0, 0, 0, 0));
-    m_pages->addWidget(m_stateCard);
+    stateColumn->addWidget(m_stateCard);
+    stateColumn->addStretch(1);
+    m_pages->addWidget(m_statePage);
 
     m_rowsPage = new QWidget;
     auto *column = new QVBoxLayout(m_rowsPage);
@@ -904,37 +1131,21 @@ BookingPhoneList::BookingPhoneList(BookingStore *data, const Clock *clock, Booki
     column->setSpacing(0);
     m_model = new BookingListModel(this);
     m_delegate = new BookingRowDelegate(data, clock, true, this);
-    m_view = bodyView(m_model, m_delegate, nullptr);
-    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *view = new PhoneRowsView;
+    configureBodyView(view, m_model, m_delegate);
+    view->setResizeMode(QListView::Adjust);
+    m_view = view;
     connectOpen(m_view, m_model, m_actions);
     column->addWidget(new AppCard(m_view, QMargins(0, 0, 0, 0)));
     m_footer = smallText(QString(), false);
     m_footer->setContentsMargins(4, 10, 4, 0);
     column->addWidget(m_footer);
+    column->addStretch(1);
     m_pages->addWidget(m_rowsPage);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setState({});
 }
 
 QString BookingPhoneList::footerText() const { return m_footer->text(); }
-
-void BookingPhoneList::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    fitRows();
-}
-
-void BookingPhoneList::fitRows()
-{
-    int height = 0;
-    QStyleOptionViewItem option;
-    option.widget = m_view;
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        height += m_delegate->sizeHint(option, m_model->index(row)).height();
-    m_view->setFixedHeight(height);
-    m_pages->setFixedHeight(m_look == Look::rows ? m_rowsPage->sizeHint().height() : m_stateCard->sizeHint().height());
-    updateGeometry();
-}
 
 void BookingPhoneList::setState(const BookingListViewState &state)
 {
@@ -943,13 +1154,17 @@ void BookingPhoneList::setState(const BookingListViewState &state)
     const bool rebuild = look != m_look || !m_stateView || (look == Look::error && message != m_lastMessage);
     m_look = look;
     m_lastMessage = message;
+    const bool newSort = m_delegate->sortedOn() != state.sort.column;
     m_delegate->setColumns({}, state.sort.column);
+    if (newSort)
+        static_cast<PhoneRowsView *>(m_view)->remeasure();
     if (look == Look::rows) {
         m_model->setBookings(state.shown, state.sort.column == SortCol::time);
         m_footer->setText(bookingFooterText(int(state.shown.size()), int(state.loaded->size())) +
                           tr("・時間皆為台北時間"));
         m_pages->setCurrentWidget(m_rowsPage);
-        fitRows();
+        // The card takes the rows' new height now rather than on the next pass of the event loop.
+        m_rowsPage->layout()->activate();
         return;
     }
     m_model->setBookings({}, false);
@@ -992,8 +1207,7 @@ void BookingPhoneList::setState(const BookingListViewState &state)
         m_stateCard->setChild(view);
         m_stateView = view;
     }
-    m_pages->setCurrentWidget(m_stateCard);
-    fitRows();
+    m_pages->setCurrentWidget(m_statePage);
 }
 
 } // namespace tovalia
