@@ -1,7 +1,7 @@
 // The booking list as a busy shop uses it: the demo service (started beside this program, from the
 // same build) holds N more bookings (3,000 unless given) in the two weeks the list opens on; the
-// console signs in and opens the list at a desk's size. Timed, each from the input to the list
-// painted again: a keystroke in the search field that narrows the rows (a surname), the one that
+// console signs in and opens the list at a desk's size, later at a phone's. Timed, each from the
+// input to the list painted again: a keystroke in the search field that narrows the rows (a surname), the one that
 // clears it again, and a reload that finds nothing changed (the change pulse's silent reload, its
 // reply from the service included). The reload also reports the longest the UI thread was held up
 // and the row signals the list's model sent (none when nothing changed). Medians are printed.
@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <cstdio>
 
 using namespace tovalia;
@@ -58,9 +59,43 @@ struct RowSignals {
 
 void settle()
 {
-    // The view's delayed layout, then the paint it asks for.
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+// Counts the paints of a view's viewport.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    void watch(QAbstractItemView *view)
+    {
+        if (m_view)
+            m_view->viewport()->removeEventFilter(this);
+        m_view = view;
+        view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+
+private:
+    QPointer<QAbstractItemView> m_view;
+};
+
+// Gives the input, then runs the event loop until the list has painted (the view lays its rows
+// out and asks for the paint on later passes of the loop, or paints at once when it scrolls),
+// and the passes after.
+void inputUntilPainted(const PaintCounter &counter, const std::function<void()> &input)
+{
+    const int before = counter.paints;
+    input();
+    spinUntil([&] { return counter.paints > before; }, 2000);
+    settle();
 }
 
 void typeKey(QLineEdit *edit, Qt::Key key, const QString &text)
@@ -101,6 +136,8 @@ int main(int argc, char **argv)
     }
     settle();
     QLineEdit *edit = tab->toolbar()->search()->lineEdit();
+    PaintCounter painted;
+    painted.watch(tab->table()->view());
     QAbstractItemModel *model = tab->table()->model();
     RowSignals seen;
     QObject::connect(model, &QAbstractItemModel::dataChanged, [&](const QModelIndex &a, const QModelIndex &b) {
@@ -119,12 +156,11 @@ int main(int argc, char **argv)
     const double narrow = medianMs(
         runs,
         [&] {
-            edit->setText(QString());
+            tab->setSearch(QString());
             settle();
         },
         [&] {
-            typeKey(edit, Qt::Key_unknown, surname);
-            settle();
+            inputUntilPainted(painted, [&] { typeKey(edit, Qt::Key_unknown, surname); });
             narrowed = int(tab->shown().size());
         });
     std::printf("keystroke \"%s\" (%d -> %d bookings): %.2f ms median of %d\n", qPrintable(surname),
@@ -133,17 +169,16 @@ int main(int argc, char **argv)
     const double widen = medianMs(
         runs,
         [&] {
-            edit->setText(surname);
+            tab->setSearch(surname);
             settle();
         },
         [&] {
-            typeKey(edit, Qt::Key_Backspace, QString());
-            settle();
+            inputUntilPainted(painted, [&] { typeKey(edit, Qt::Key_Backspace, QString()); });
         });
     std::printf("keystroke Backspace (%d -> %d bookings): %.2f ms median of %d\n", narrowed,
                 int(tab->shown().size()), widen, runs);
 
-    edit->setText(QString());
+    tab->setSearch(QString());
     settle();
     seen = {};
     std::vector<double> holdUps;
@@ -173,25 +208,24 @@ int main(int argc, char **argv)
         std::printf("no phone arrangement at these widths\n");
         return 0;
     }
+    painted.watch(tab->phoneList()->view());
     const double phoneNarrow = medianMs(
         runs,
         [&] {
-            edit->setText(QString());
+            tab->setSearch(QString());
             settle();
         },
         [&] {
-            typeKey(edit, Qt::Key_unknown, surname);
-            settle();
+            inputUntilPainted(painted, [&] { typeKey(edit, Qt::Key_unknown, surname); });
         });
     const double phoneWiden = medianMs(
         runs,
         [&] {
-            edit->setText(surname);
+            tab->setSearch(surname);
             settle();
         },
         [&] {
-            typeKey(edit, Qt::Key_Backspace, QString());
-            settle();
+            inputUntilPainted(painted, [&] { typeKey(edit, Qt::Key_Backspace, QString()); });
         });
     std::printf("phone list (window %d wide): keystroke \"%s\" %.2f ms, Backspace %.2f ms, medians of %d\n",
                 console.home()->width(), qPrintable(surname), phoneNarrow, phoneWiden, runs);

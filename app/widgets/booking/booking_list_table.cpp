@@ -22,7 +22,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -96,7 +95,8 @@ qreal drawLine(QPainter *p, const QRectF &r, const QString &text, const QFont &f
                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool strike = false)
 {
     QFont f = font;
-    f.setStrikeOut(strike);
+    if (strike)
+        f.setStrikeOut(true);
     const QFontMetricsF fm(f);
     const QString shown = fm.elidedText(text, Qt::ElideRight, std::max<qreal>(0, r.width()));
     p->setFont(f);
@@ -498,8 +498,19 @@ void BookingRowDelegate::setColumns(const QList<BookingColumn> &columns, SortCol
 {
     m_columns = columns;
     m_sortedOn = sortedOn;
-    // Measured again in the fonts of now.
+    // Made and measured again in the fonts of now.
+    m_fonts.clear();
     m_lineWidths.clear();
+}
+
+QFont BookingRowDelegate::font(TextRole role, int weight) const
+{
+    // One font object per style: a font made anew looks its glyphs up again on every row.
+    const int key = int(role) * 1000 + weight;
+    auto it = m_fonts.constFind(key);
+    if (it == m_fonts.cend())
+        it = m_fonts.insert(key, fontOf(role, weight));
+    return *it;
 }
 
 qreal BookingRowDelegate::smallLineWidth(const QString &line) const
@@ -508,7 +519,7 @@ qreal BookingRowDelegate::smallLineWidth(const QString &line) const
         return *it;
     if (m_lineWidths.size() >= 4096)
         m_lineWidths.clear();
-    const qreal width = QFontMetricsF(fontOf(TextRole::bodySmall)).horizontalAdvance(line);
+    const qreal width = QFontMetricsF(font(TextRole::bodySmall)).horizontalAdvance(line);
     m_lineWidths.insert(line, width);
     return width;
 }
@@ -549,14 +560,45 @@ QWidget *BookingRowDelegate::statusChip(const QString &status, bool compact) con
     return chip;
 }
 
-void BookingRowDelegate::stamp(QPainter *p, QWidget *widget, const QPointF &at) const
+QPixmap BookingRowDelegate::picture(const QString &key, const std::function<QWidget *()> &widget,
+                                           qreal dpr) const
 {
-    widget->ensurePolished();
-    widget->resize(widget->sizeHint());
-    p->save();
-    p->translate(at);
-    widget->render(p, QPoint(), QRegion(), QWidget::DrawChildren);
-    p->restore();
+    // Pictures of another theme (or of a step of its change) or pixel ratio are made again.
+    const AppTheme &theme = currentTheme();
+    const QList<QRgb> look{theme.scheme.surface.rgba(), theme.scheme.onSurface.rgba(),
+                           theme.scheme.onSurfaceVariant.rgba(), theme.tokens.border.rgba(), QRgb(dpr * 1000)};
+    if (look != m_pictureLook || m_pictures.size() >= 512) {
+        m_pictures.clear();
+        m_pictureLook = look;
+    }
+    auto it = m_pictures.constFind(key);
+    if (it == m_pictures.cend()) {
+        QWidget *w = widget();
+        w->ensurePolished();
+        w->resize(w->sizeHint());
+        QPixmap pixmap(w->size() * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        w->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+        it = m_pictures.insert(key, pixmap);
+    }
+    return *it;
+}
+
+void BookingRowDelegate::stamp(QPainter *p, const QPixmap &picture, const QPointF &at) const
+{
+    p->drawPixmap(QPointF(std::round(at.x()), std::round(at.y())), picture);
+}
+
+QPixmap BookingRowDelegate::chipPicture(const QString &status, bool compact, qreal dpr) const
+{
+    return picture((compact ? u"c:"_s : u"n:"_s) + status, [this, status, compact] { return statusChip(status, compact); },
+                   dpr);
+}
+
+QPixmap BookingRowDelegate::todayPicture(qreal dpr) const
+{
+    return picture(u"today"_s, [this] { return m_todayPill; }, dpr);
 }
 
 QSize BookingRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -570,7 +612,8 @@ QSize BookingRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     if (!m_phone)
         return {width, kRowHeight};
     // As paintPhoneRow lays the row out: its inner margins, the time column, the chip.
-    const int chipWidth = statusChip(b->status, true)->sizeHint().width();
+    const qreal chipWidth =
+        chipPicture(b->status, true, option.widget ? option.widget->devicePixelRatioF() : 1).deviceIndependentSize().width();
     const qreal middleWidth = width - 16 - 12 - 92 - 8 - chipWidth;
     const int lines = smallLineWidth(phoneDetailLine(*b)) > middleWidth ? 2 : 1;
     const int left = (m_sortedOn != SortCol::time ? 16 : 0) + 20 + 16;
@@ -638,17 +681,18 @@ void BookingRowDelegate::paintBand(QPainter *p, const QRectF &r, const QDateTime
     p->fillRect(QRectF(r.left(), r.bottom(), r.width(), 1), theme.tokens.border);
     const auto *model = static_cast<const BookingListModel *>(index.model());
     const QString tally = dayTallyText(model->tallyAt(index.row()));
-    const QFont small = fontOf(TextRole::bodySmall);
+    const QFont small = font(TextRole::bodySmall);
     const qreal tallyWidth = QFontMetricsF(small).horizontalAdvance(tally);
     const QRectF inner = r.adjusted(20, 0, -20, 0);
     drawLine(p, QRectF(inner.right() - tallyWidth, inner.top(), tallyWidth + 1, inner.height()), tally, small,
              theme.tokens.textFaint);
     qreal x = inner.left();
     x += drawLine(p, QRectF(x, inner.top(), inner.width() - tallyWidth - 8, inner.height()), fmtMdW(day),
-                  fontOf(TextRole::labelLarge, 700), theme.scheme.onSurface) +
+                  font(TextRole::labelLarge, 700), theme.scheme.onSurface) +
          8;
     if (isToday(day)) {
-        stamp(p, m_todayPill, QPointF(x, inner.center().y() - m_todayPill->sizeHint().height() / 2.0));
+        const QPixmap today = todayPicture(p->device()->devicePixelRatioF());
+        stamp(p, today, QPointF(x, inner.center().y() - today.deviceIndependentSize().height() / 2.0));
     } else if (m_clock) {
         const QString relative = fmtRelativeDay(day, *m_clock);
         if (relative != fmtMdW(day))
@@ -663,9 +707,9 @@ void BookingRowDelegate::paintTableRow(QPainter *p, const QRectF &r, const Booki
     const QColor text = b.isInactive() ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface;
     const QColor secondary = theme.scheme.onSurfaceVariant;
     const QColor muted = theme.tokens.textFaint;
-    const QFont body = fontOf(TextRole::bodyMedium);
-    const QFont strong = fontOf(TextRole::bodyMedium, 600);
-    const QFont small = fontOf(TextRole::bodySmall);
+    const QFont body = font(TextRole::bodyMedium);
+    const QFont strong = font(TextRole::bodyMedium, 600);
+    const QFont small = font(TextRole::bodySmall);
     const QList<qreal> widths = columnWidths(m_columns, r.width() - 20);
     const qreal mid = r.center().y();
     const QRectF topLine(0, r.top() + 9, 0, 22);
@@ -686,9 +730,12 @@ void BookingRowDelegate::paintTableRow(QPainter *p, const QRectF &r, const Booki
                 drawLine(p, lower(cell), fmtMinutes(b.start().secsTo(b.end()) / 60), small, secondary);
             } else {
                 const qreal used = drawLine(p, upper(cell), fmtMdW(b.start()), strong, text);
-                if (isToday(b.start()) && cell.left() + used + 6 + m_todayPill->sizeHint().width() <= cell.right())
-                    stamp(p, m_todayPill,
-                          QPointF(cell.left() + used + 6, upper(cell).center().y() - m_todayPill->sizeHint().height() / 2.0));
+                if (isToday(b.start())) {
+                    const QPixmap today = todayPicture(p->device()->devicePixelRatioF());
+                    const QSizeF size = today.deviceIndependentSize();
+                    if (cell.left() + used + 6 + size.width() <= cell.right())
+                        stamp(p, today, QPointF(cell.left() + used + 6, upper(cell).center().y() - size.height() / 2.0));
+                }
                 drawLine(p, lower(cell), fmtRange(b.start(), b.end()), small, secondary);
             }
             break;
@@ -722,18 +769,26 @@ void BookingRowDelegate::paintTableRow(QPainter *p, const QRectF &r, const Booki
                 drawLine(p, cell, u"—"_s, body, muted);
                 break;
             }
-            ResourceAvatar avatar(name, resourceTint(b), 24);
-            stamp(p, &avatar, QPointF(cell.left(), mid - 12));
+            const QColor tint = resourceTint(b);
+            std::unique_ptr<ResourceAvatar> avatar;
+            stamp(p,
+                  picture(u"a:"_s + tint.name(QColor::HexArgb) + name,
+                          [&avatar, &name, &tint] {
+                              avatar = std::make_unique<ResourceAvatar>(name, tint, 24);
+                              return avatar.get();
+                          },
+                          p->device()->devicePixelRatioF()),
+                  QPointF(cell.left(), mid - 12));
             drawLine(p, cell.adjusted(32, 0, 0, 0), name, body, text);
             break;
         }
         case SortCol::quantity:
-            drawLine(p, cell, QString::number(b.quantity), fontOf(TextRole::bodyMedium, b.quantity >= 2 ? 700 : 400),
+            drawLine(p, cell, QString::number(b.quantity), font(TextRole::bodyMedium, b.quantity >= 2 ? 700 : 400),
                      text, Qt::AlignCenter);
             break;
         case SortCol::status: {
-            QWidget *chip = statusChip(b.status, false);
-            stamp(p, chip, QPointF(cell.left(), mid - chip->sizeHint().height() / 2.0));
+            const QPixmap chip = chipPicture(b.status, false, p->device()->devicePixelRatioF());
+            stamp(p, chip, QPointF(cell.left(), mid - chip.deviceIndependentSize().height() / 2.0));
             break;
         }
         case SortCol::source: {
@@ -758,27 +813,27 @@ void BookingRowDelegate::paintPhoneRow(QPainter *p, const QRectF &r, const Booki
     const AppTheme &theme = currentTheme();
     const QColor text = b.isInactive() ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface;
     const QColor secondary = theme.scheme.onSurfaceVariant;
-    const QFont small = fontOf(TextRole::bodySmall);
+    const QFont small = font(TextRole::bodySmall);
     const QRectF inner = r.adjusted(16, 12, -12, -12);
 
     // Left: the date when not sorted by time, the start and the length.
     qreal y = inner.top();
     if (m_sortedOn != SortCol::time) {
-        drawLine(p, QRectF(inner.left(), y, 92, 16), fmtMdW(b.start()), fontOf(TextRole::bodySmall, 600), text);
+        drawLine(p, QRectF(inner.left(), y, 92, 16), fmtMdW(b.start()), font(TextRole::bodySmall, 600), text);
         y += 16;
     }
-    drawLine(p, QRectF(inner.left(), y, 92, 20), fmtHm(b.start()), fontOf(TextRole::bodyMedium, 700), text);
+    drawLine(p, QRectF(inner.left(), y, 92, 20), fmtHm(b.start()), font(TextRole::bodyMedium, 700), text);
     drawLine(p, QRectF(inner.left(), y + 20, 92, 16), fmtMinutes(b.start().secsTo(b.end()) / 60), small, secondary);
 
     // Right: the status chip.
-    QWidget *chip = statusChip(b.status, true);
-    const QSize chipSize = chip->sizeHint();
+    const QPixmap chip = chipPicture(b.status, true, p->device()->devicePixelRatioF());
+    const QSizeF chipSize = chip.deviceIndependentSize();
     stamp(p, chip, QPointF(inner.right() - chipSize.width(), inner.top()));
 
     // Middle.
     const QRectF middle(inner.left() + 92, inner.top(), inner.width() - 92 - 8 - chipSize.width(), inner.height());
     drawLine(p, QRectF(middle.left(), middle.top(), middle.width(), 20), customerText(b),
-             fontOf(TextRole::bodyMedium, 600), text, Qt::AlignLeft | Qt::AlignVCenter, b.isInactive());
+             font(TextRole::bodyMedium, 600), text, Qt::AlignLeft | Qt::AlignVCenter, b.isInactive());
     const QString line = phoneDetailLine(b);
     const QFontMetricsF fm(small);
     const int lines = smallLineWidth(line) > middle.width() ? 2 : 1;
@@ -1045,65 +1100,96 @@ void BookingListTable::setState(const BookingListViewState &state)
 
 namespace {
 
-// The phone rows: as tall as the rows up to a screen's height, measured no further than that;
-// when the section leaves less, the rows scroll within it.
+// The phone rows: a list that scrolls when the page leaves it less than its rows need.
 class PhoneRowsView final : public QListView {
 public:
-    // The least height it keeps before the section's own scrolling takes over.
+    using QListView::QListView;
+
+    // The height of the rows, measured no further than `limit`.
+    int rowsHeight(int limit) const
+    {
+        int height = 0;
+        for (int row = 0; model() && row < model()->rowCount() && height < limit; ++row)
+            height += sizeHintForIndex(model()->index(row, 0)).height();
+        return std::min(height, limit);
+    }
+    // The rows' heights changed: lay them out again. A hidden view does so when it is shown (a
+    // layout scheduled while hidden would be dropped).
+    void relayout()
+    {
+        if (isVisible())
+            scheduleDelayedItemsLayout();
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QListView::showEvent(event);
+        scheduleDelayedItemsLayout();
+        executeDelayedItemsLayout();
+    }
+};
+
+// The page of the phone rows: the card as tall as the rows, or as the page when they need more
+// (they scroll inside it then), and the counts under it. Only the rows that fit are measured.
+class PhoneRowsPage final : public QWidget {
+public:
+    // The least height the card keeps before the section's own scrolling takes over.
     static constexpr int kLeast = 240;
 
-    explicit PhoneRowsView(QWidget *parent = nullptr) : QListView(parent)
+    PhoneRowsPage(PhoneRowsView *view, KitText *footer) : m_view(view), m_footer(footer)
     {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    }
-
-    void setModel(QAbstractItemModel *model) override
-    {
-        QListView::setModel(model);
+        m_card = new AppCard(view, QMargins(0, 0, 0, 0), this);
+        footer->setParent(this);
+        QAbstractItemModel *model = view->model();
         for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-            connect(model, signal, this, &PhoneRowsView::remeasure);
-        connect(model, &QAbstractItemModel::modelReset, this, &PhoneRowsView::remeasure);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &PhoneRowsView::remeasure);
-        connect(model, &QAbstractItemModel::dataChanged, this, &PhoneRowsView::remeasure);
+            connect(model, signal, this, [this] { rowsChanged(false); });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { rowsChanged(false); });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { rowsChanged(false); });
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { rowsChanged(true); });
     }
 
-    QSize sizeHint() const override { return {QListView::sizeHint().width(), rowsHeight()}; }
-    QSize minimumSizeHint() const override
-    {
-        return {QListView::minimumSizeHint().width(), std::min(rowsHeight(), kLeast)};
-    }
+    QSize sizeHint() const override { return {m_card->sizeHint().width(), m_view->rowsHeight(kLeast) + footerHeight()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
-    // The rows' heights changed (a new sort shows or hides the date line): lay them out again.
-    void remeasure()
+    // What the rows show or how tall they are changed (the list lays itself out again when rows
+    // come or go; a changed row may have a new height).
+    void rowsChanged(bool heights)
     {
-        m_height = -1;
-        scheduleDelayedItemsLayout();
+        if (heights)
+            m_view->relayout();
+        place();
         updateGeometry();
+    }
+
+    void place()
+    {
+        const int footer = footerHeight();
+        // The card takes the page's width first: the rows' heights follow the width.
+        m_card->setGeometry(0, 0, width(), m_card->height());
+        const int room = std::max(0, height() - footer);
+        const int card = m_view->rowsHeight(room);
+        m_card->setGeometry(0, 0, width(), card);
+        m_footer->setGeometry(0, card, width(), footer);
     }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
-        QListView::resizeEvent(event);
-        if (event->size().width() != event->oldSize().width())
-            remeasure();
+        QWidget::resizeEvent(event);
+        place();
     }
 
 private:
-    int rowsHeight() const
+    int footerHeight() const
     {
-        if (m_height >= 0)
-            return m_height;
-        const QScreen *where = screen();
-        const int cap = where ? where->availableGeometry().height() : 2000;
-        int height = 0;
-        for (int row = 0; model() && row < model()->rowCount() && height < cap; ++row)
-            height += sizeHintForIndex(model()->index(row, 0)).height();
-        m_height = std::min(height, cap);
-        return m_height;
+        const int forWidth = m_footer->hasHeightForWidth() ? m_footer->heightForWidth(std::max(1, width())) : -1;
+        return forWidth >= 0 ? forWidth : m_footer->sizeHint().height();
     }
 
-    mutable int m_height = -1;
+    PhoneRowsView *m_view;
+    KitText *m_footer;
+    AppCard *m_card = nullptr;
 };
 
 } // namespace
@@ -1116,7 +1202,7 @@ BookingPhoneList::BookingPhoneList(BookingStore *data, const Clock *clock, Booki
     m_pages = new QStackedWidget;
     outer->addWidget(m_pages);
 
-    // Each page stands at the top of what the section leaves it.
+    // The state card stands at the top of what the section leaves it.
     m_statePage = new QWidget;
     auto *stateColumn = new QVBoxLayout(m_statePage);
     stateColumn->setContentsMargins(0, 0, 0, 0);
@@ -1125,10 +1211,6 @@ BookingPhoneList::BookingPhoneList(BookingStore *data, const Clock *clock, Booki
     stateColumn->addStretch(1);
     m_pages->addWidget(m_statePage);
 
-    m_rowsPage = new QWidget;
-    auto *column = new QVBoxLayout(m_rowsPage);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     m_model = new BookingListModel(this);
     m_delegate = new BookingRowDelegate(data, clock, true, this);
     auto *view = new PhoneRowsView;
@@ -1136,11 +1218,9 @@ BookingPhoneList::BookingPhoneList(BookingStore *data, const Clock *clock, Booki
     view->setResizeMode(QListView::Adjust);
     m_view = view;
     connectOpen(m_view, m_model, m_actions);
-    column->addWidget(new AppCard(m_view, QMargins(0, 0, 0, 0)));
     m_footer = smallText(QString(), false);
     m_footer->setContentsMargins(4, 10, 4, 0);
-    column->addWidget(m_footer);
-    column->addStretch(1);
+    m_rowsPage = new PhoneRowsPage(view, m_footer);
     m_pages->addWidget(m_rowsPage);
     setState({});
 }
@@ -1154,17 +1234,17 @@ void BookingPhoneList::setState(const BookingListViewState &state)
     const bool rebuild = look != m_look || !m_stateView || (look == Look::error && message != m_lastMessage);
     m_look = look;
     m_lastMessage = message;
+    auto *page = static_cast<PhoneRowsPage *>(m_rowsPage);
     const bool newSort = m_delegate->sortedOn() != state.sort.column;
     m_delegate->setColumns({}, state.sort.column);
     if (newSort)
-        static_cast<PhoneRowsView *>(m_view)->remeasure();
+        page->rowsChanged(true); // the date line comes or goes
     if (look == Look::rows) {
         m_model->setBookings(state.shown, state.sort.column == SortCol::time);
         m_footer->setText(bookingFooterText(int(state.shown.size()), int(state.loaded->size())) +
                           tr("・時間皆為台北時間"));
         m_pages->setCurrentWidget(m_rowsPage);
-        // The card takes the rows' new height now rather than on the next pass of the event loop.
-        m_rowsPage->layout()->activate();
+        page->place();
         return;
     }
     m_model->setBookings({}, false);

@@ -5,8 +5,11 @@
 #pragma once
 
 #include "models/booking/booking_list_logic.h"
+#include "theme/app_theme.h"
 
 #include <QAbstractListModel>
+#include <QFont>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -116,8 +119,15 @@ private:
     void paintBand(QPainter *p, const QRectF &r, const QDateTime &day, bool first, const QModelIndex &index) const;
     void paintTableRow(QPainter *p, const QRectF &r, const Booking &b) const;
     void paintPhoneRow(QPainter *p, const QRectF &r, const Booking &b) const;
-    void stamp(QPainter *p, QWidget *widget, const QPointF &at) const;
+    // A kit widget's look as a picture, made once per look, theme and pixel ratio; `widget` gives
+    // the widget when the picture is made.
+    QPixmap picture(const QString &key, const std::function<QWidget *()> &widget, qreal dpr) const;
+    QPixmap chipPicture(const QString &status, bool compact, qreal dpr) const;
+    QPixmap todayPicture(qreal dpr) const;
+    // Draws a picture on whole pixels.
+    void stamp(QPainter *p, const QPixmap &picture, const QPointF &at) const;
     QWidget *statusChip(const QString &status, bool compact) const;
+    QFont font(TextRole role, int weight = 400) const;
     // The width of a phone row's small line, measured once per text.
     qreal smallLineWidth(const QString &line) const;
 
@@ -130,7 +140,10 @@ private:
     std::unique_ptr<QWidget> m_stamps;
     mutable QHash<QString, QWidget *> m_chips;
     QWidget *m_todayPill = nullptr;
+    mutable QHash<int, QFont> m_fonts;
     mutable QHash<QString, qreal> m_lineWidths;
+    mutable QHash<QString, QPixmap> m_pictures; // bounded
+    mutable QList<QRgb> m_pictureLook;          // the theme and pixel ratio they were made in
 };
 
 // The head row: one cell per column, each a tap target that sorts on it.
