@@ -1,7 +1,9 @@
 #include "demo_scale.h"
 
 #include "demo_data.h"
+#include "demo_bookings.h"
 #include "demo_inbox.h"
+#include "demo_scale_bookings.h"
 
 #include <QRandomGenerator>
 #include <array>
@@ -101,6 +103,8 @@ void seedScale(DemoService &service, const DemoScale &scale)
         seedLongThread(*inbox->store(), now, scale.threadMessages);
     }
     seedScaleAi(service, scale);
+    if (auto *bookings = shop ? demoBookingsOf(shop->cloud) : nullptr; bookings && scale.bookings > 0)
+        seedScaleBookings(*bookings, shop->cloud.nowSecs(), scale.bookings);
 }
 
 } // namespace tovalia::demo

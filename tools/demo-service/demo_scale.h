@@ -11,6 +11,7 @@ struct DemoScale {
     int threadMessages = 0; // messages of one more conversation near the top of the inbox (a long thread)
     int kbDocuments = 0;    // knowledge documents added to the main shop, some of them files, some disabled
     int misses = 0;         // unanswered questions added to the main shop, most of them open
+    int bookings = 0;       // bookings added over the 15 days the booking list opens on
 };
 
 // The id of the long thread's conversation.

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char *argv[])
 {
@@ -16,43 +17,33 @@ int main(int argc, char *argv[])
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port of the account server (0: any free port)."),
                                   QStringLiteral("PORT"), QStringLiteral("0"));
     parser.addOption(portOption);
-    QCommandLineOption conversationsOption(QStringLiteral("conversations"),
-                                           QStringLiteral("Conversations added to the main shop's inbox (the size of a busy shop)."),
-                                           QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOption(conversationsOption);
-    QCommandLineOption threadOption(QStringLiteral("thread-messages"),
-                                    QStringLiteral("Messages of one long thread added to the main shop's inbox."),
-                                    QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOption(threadOption);
-    QCommandLineOption kbOption(QStringLiteral("kb-documents"),
-                                QStringLiteral("Knowledge documents added to the main shop's AI knowledge base."),
-                                QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOption(kbOption);
-    QCommandLineOption missesOption(QStringLiteral("misses"),
-                                    QStringLiteral("Unanswered questions added to the main shop's AI."),
-                                    QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOption(missesOption);
+    // The sizes of a busy shop, each a number of records added to the main shop.
+    struct SizeOption {
+        QCommandLineOption option;
+        int largest;
+        int value = 0;
+    };
+    std::vector<SizeOption> sizes;
+    const auto addSize = [&](const char *name, const char *description, int largest) {
+        sizes.push_back({QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(description), QStringLiteral("N"),
+                                            QStringLiteral("0")),
+                         largest});
+        parser.addOption(sizes.back().option);
+    };
+    addSize("conversations", "Conversations added to the main shop's inbox (the size of a busy shop).", 1'000'000);
+    addSize("thread-messages", "Messages of one long thread added to the main shop's inbox.", 100'000);
+    addSize("kb-documents", "Knowledge documents added to the main shop's AI knowledge base.", 100'000);
+    addSize("misses", "Unanswered questions added to the main shop's AI.", 100'000);
+    addSize("bookings", "Bookings added to the main shop over the next two weeks.", 100'000);
     parser.process(app);
-    bool sizeOk = false;
-    const int conversations = parser.value(conversationsOption).toInt(&sizeOk);
-    if (!sizeOk || conversations < 0 || conversations > 1'000'000) {
-        std::fprintf(stderr, "demo service: --conversations takes a number from 0 to 1000000\n");
-        return 2;
-    }
-    const int threadMessages = parser.value(threadOption).toInt(&sizeOk);
-    if (!sizeOk || threadMessages < 0 || threadMessages > 100'000) {
-        std::fprintf(stderr, "demo service: --thread-messages takes a number from 0 to 100000\n");
-        return 2;
-    }
-    const int kbDocuments = parser.value(kbOption).toInt(&sizeOk);
-    if (!sizeOk || kbDocuments < 0 || kbDocuments > 100'000) {
-        std::fprintf(stderr, "demo service: --kb-documents takes a number from 0 to 100000\n");
-        return 2;
-    }
-    const int misses = parser.value(missesOption).toInt(&sizeOk);
-    if (!sizeOk || misses < 0 || misses > 100'000) {
-        std::fprintf(stderr, "demo service: --misses takes a number from 0 to 100000\n");
-        return 2;
+    for (SizeOption &size : sizes) {
+        bool ok = false;
+        size.value = parser.value(size.option).toInt(&ok);
+        if (!ok || size.value < 0 || size.value > size.largest) {
+            std::fprintf(stderr, "demo service: --%s takes a number from 0 to %d\n",
+                         qPrintable(size.option.names().constFirst()), size.largest);
+            return 2;
+        }
     }
 
     tovalia::demo::DemoService demo;
@@ -60,10 +51,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "demo service: cannot listen on 127.0.0.1\n");
         return 1;
     }
-    tovalia::demo::seedScale(demo, {.conversations = conversations,
-                                    .threadMessages = threadMessages,
-                                    .kbDocuments = kbDocuments,
-                                    .misses = misses});
+    tovalia::demo::seedScale(demo, {.conversations = sizes[0].value,
+                                    .threadMessages = sizes[1].value,
+                                    .kbDocuments = sizes[2].value,
+                                    .misses = sizes[3].value,
+                                    .bookings = sizes[4].value});
 
     std::printf("ACCOUNT_SERVER=%s\n", qPrintable(demo.accounts.baseUrl().toString()));
     if (const auto *shop = demo.shop(QStringLiteral("ws-demo-1")))

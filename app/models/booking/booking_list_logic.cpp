@@ -40,18 +40,29 @@ QString digitsOf(const QString &text)
     return out;
 }
 
+BookingSearchTexts BookingSearchTexts::of(const Booking &b)
+{
+    return {{b.customerName.toLower(), b.code.toLower(), b.phone.toLower(), b.serviceLabel().toLower(),
+             b.resourceName.toLower()},
+            digitsOf(b.phone)};
+}
+
+bool BookingSearchTexts::matches(const QString &query, const QString &digits) const
+{
+    if (query.isEmpty())
+        return true;
+    for (const QString &field : fields)
+        if (field.contains(query))
+            return true;
+    return digits.size() >= 3 && phoneDigits.contains(digits);
+}
+
 bool BookingListFilter::passes(const Booking &b) const
 {
     if (!statuses.isEmpty() && !statuses.contains(b.status))
         return false;
     const QString query = search.trimmed().toLower();
-    if (query.isEmpty())
-        return true;
-    for (const QString &field : {b.customerName, b.code, b.phone, b.serviceLabel(), b.resourceName})
-        if (field.toLower().contains(query))
-            return true;
-    const QString digits = digitsOf(query);
-    return digits.size() >= 3 && digitsOf(b.phone).contains(digits);
+    return BookingSearchTexts::of(b).matches(query, digitsOf(query));
 }
 
 BookingSort BookingSort::toggled(SortCol col) const
@@ -96,16 +107,38 @@ int compareBookings(const Booking &a, const Booking &b, SortCol col)
 QList<Booking> filterAndSort(const std::optional<QList<Booking>> &loaded, const BookingListFilter &filter,
                              const BookingSort &sort)
 {
-    QList<Booking> out;
     if (!loaded)
-        return out;
-    for (const Booking &b : *loaded)
-        if (filter.passes(b))
-            out.append(b);
-    std::stable_sort(out.begin(), out.end(), [&sort](const Booking &a, const Booking &b) {
-        const int c = compareBookings(a, b, sort.column);
+        return {};
+    return BookingListIndex(*loaded).filterAndSort(filter, sort);
+}
+
+BookingListIndex::BookingListIndex(const QList<Booking> &bookings) : m_bookings(bookings)
+{
+    m_texts.reserve(m_bookings.size());
+    for (const Booking &b : m_bookings)
+        m_texts.append(BookingSearchTexts::of(b));
+}
+
+QList<Booking> BookingListIndex::filterAndSort(const BookingListFilter &filter, const BookingSort &sort) const
+{
+    const QString query = filter.search.trimmed().toLower();
+    const QString digits = digitsOf(query);
+    // The bookings that pass are sorted by reference and copied once.
+    QList<const Booking *> passing;
+    passing.reserve(m_bookings.size());
+    for (qsizetype i = 0; i < m_bookings.size(); ++i) {
+        const Booking &b = m_bookings.at(i);
+        if ((filter.statuses.isEmpty() || filter.statuses.contains(b.status)) && m_texts[i].matches(query, digits))
+            passing.append(&b);
+    }
+    std::stable_sort(passing.begin(), passing.end(), [&sort](const Booking *a, const Booking *b) {
+        const int c = compareBookings(*a, *b, sort.column);
         return sort.ascending ? c < 0 : c > 0;
     });
+    QList<Booking> out;
+    out.reserve(passing.size());
+    for (const Booking *b : std::as_const(passing))
+        out.append(*b);
     return out;
 }
 
@@ -180,6 +213,19 @@ DayTally dayTally(const QList<Booking> &bookings, const QDateTime &day)
         t.people = bookingjson::saturatingAdd(t.people, b.quantity);
     }
     return t;
+}
+
+QHash<qint64, DayTally> dayTallies(const QList<Booking> &bookings)
+{
+    QHash<qint64, DayTally> out;
+    for (const Booking &b : bookings) {
+        DayTally &t = out[dateOnly(b.start()).date().toJulianDay()];
+        if (b.isInactive())
+            continue;
+        ++t.bookings;
+        t.people = bookingjson::saturatingAdd(t.people, b.quantity);
+    }
+    return out;
 }
 
 // ---- Columns

@@ -43,6 +43,18 @@ struct BookingListFilter {
     bool passes(const Booking &booking) const;
 };
 
+// The texts the search looks in, lower-cased once: the customer name, code, phone, service
+// label and resource name; and the digits of the phone.
+struct BookingSearchTexts {
+    QString fields[5];
+    QString phoneDigits;
+
+    static BookingSearchTexts of(const Booking &booking);
+    // The text test of BookingListFilter: `query` is the search trimmed and lower-cased, `digits`
+    // its digits.
+    bool matches(const QString &query, const QString &digits) const;
+};
+
 struct BookingSort {
     SortCol column = SortCol::time;
     bool ascending = true;
@@ -58,6 +70,21 @@ int compareBookings(const Booking &a, const Booking &b, SortCol col);
 // loaded: empty.
 QList<Booking> filterAndSort(const std::optional<QList<Booking>> &loaded, const BookingListFilter &filter,
                              const BookingSort &sort);
+
+// The loaded bookings with their search texts prepared, so that a keystroke only compares.
+class BookingListIndex {
+public:
+    BookingListIndex() = default;
+    explicit BookingListIndex(const QList<Booking> &bookings);
+
+    const QList<Booking> &bookings() const { return m_bookings; }
+    // As filterAndSort over these bookings.
+    QList<Booking> filterAndSort(const BookingListFilter &filter, const BookingSort &sort) const;
+
+private:
+    QList<Booking> m_bookings;
+    QList<BookingSearchTexts> m_texts;
+};
 
 // Loaded bookings per status.
 QHash<QString, int> statusCounts(const QList<Booking> &bookings);
@@ -102,6 +129,8 @@ struct DayTally {
     qint64 people = 0;
 };
 DayTally dayTally(const QList<Booking> &bookings, const QDateTime &day);
+// The tally of every Taipei day of the bookings at once, by the day's Julian day number.
+QHash<qint64, DayTally> dayTallies(const QList<Booking> &bookings);
 
 // ---- Columns ------------------------------------------------------------------------------------
 

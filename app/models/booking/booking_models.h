@@ -163,6 +163,7 @@ struct BookingFieldAnswer {
 
     static BookingFieldAnswer fromJson(const Json &obj);
     Json toJson() const;
+    friend bool operator==(const BookingFieldAnswer &, const BookingFieldAnswer &) = default;
 };
 
 // The status vocabulary.
@@ -243,6 +244,8 @@ struct Booking {
     QString serviceLabel() const;
     // The answers to show, given the shop's current form fields.
     QList<BookingFieldAnswer> answers(const QList<BookingFormField> &formFields) const;
+
+    friend bool operator==(const Booking &, const Booking &) = default;
 };
 
 // ---- Catalogue -------------------------------------------------------------------------------

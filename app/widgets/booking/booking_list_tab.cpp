@@ -146,7 +146,10 @@ BookingListTab::~BookingListTab()
 
 void BookingListTab::setShown(bool shown) { m_shown = shown; }
 
-QList<Booking> BookingListTab::shown() const { return filterAndSort(m_loaded, m_filter, m_sort); }
+QList<Booking> BookingListTab::shown() const
+{
+    return m_loaded ? m_index.filterAndSort(m_filter, m_sort) : QList<Booking>();
+}
 
 QCoro::Task<void> BookingListTab::load(bool silent)
 {
@@ -174,6 +177,7 @@ QCoro::Task<void> BookingListTab::load(bool silent)
         m_error = failure;
     } else {
         m_loaded = bookings;
+        m_index = BookingListIndex(bookings);
         m_error = nullptr;
     }
     m_loading = false;
@@ -369,6 +373,7 @@ void BookingListTab::applyWidth()
         m_table->setVisible(!phone);
         m_phoneList->setVisible(phone);
         m_columnLayout->setStretchFactor(m_table, phone ? 0 : 1);
+        m_columnLayout->setStretchFactor(m_phoneList, phone ? 1 : 0);
         m_scroll->setVerticalScrollBarPolicy(phone ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         refresh();
     }

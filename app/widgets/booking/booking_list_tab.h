@@ -103,6 +103,7 @@ private:
     BookingListFilter m_filter;
     BookingSort m_sort;
     std::optional<QList<Booking>> m_loaded;
+    BookingListIndex m_index; // of the loaded bookings
     bool m_loading = false;
     bool m_exporting = false;
     std::exception_ptr m_error;

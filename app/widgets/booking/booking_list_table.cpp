@@ -21,9 +21,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -77,12 +79,24 @@ QString codeText(const Booking &b) { return b.code.isEmpty() ? u"#"_s + QString:
 
 qint64 durationOf(const Booking &b) { return b.reportedDurationMin.value_or(itemsMinutes(b.items)); }
 
+// A phone row's small line: the service, the resource and the party, joined with "・".
+QString phoneDetailLine(const Booking &b)
+{
+    QStringList parts{b.serviceName.isEmpty() ? u"—"_s : b.serviceName};
+    if (!b.resourceName.isEmpty())
+        parts << b.resourceName;
+    if (b.quantity >= 2)
+        parts << QString::number(b.quantity) + tr(" 位");
+    return parts.join(u"・"_s);
+}
+
 // Draws one line of text elided to the rectangle's width; returns the width used.
 qreal drawLine(QPainter *p, const QRectF &r, const QString &text, const QFont &font, const QColor &color,
                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool strike = false)
 {
     QFont f = font;
-    f.setStrikeOut(strike);
+    if (strike)
+        f.setStrikeOut(true);
     const QFontMetricsF fm(f);
     const QString shown = fm.elidedText(text, Qt::ElideRight, std::max<qreal>(0, r.width()));
     p->setFont(f);
@@ -117,9 +131,8 @@ KitText *smallText(const QString &text, bool muted)
     return t;
 }
 
-QListView *bodyView(BookingListModel *model, BookingRowDelegate *delegate, QWidget *parent)
+void configureBodyView(QListView *view, BookingListModel *model, BookingRowDelegate *delegate)
 {
-    auto *view = new QListView(parent);
     view->setModel(model);
     view->setItemDelegate(delegate);
     view->setFrameShape(QFrame::NoFrame);
@@ -131,6 +144,12 @@ QListView *bodyView(BookingListModel *model, BookingRowDelegate *delegate, QWidg
     view->viewport()->setAutoFillBackground(false);
     view->setAutoFillBackground(false);
     view->setUniformItemSizes(false);
+}
+
+QListView *bodyView(BookingListModel *model, BookingRowDelegate *delegate, QWidget *parent)
+{
+    auto *view = new QListView(parent);
+    configureBodyView(view, model, delegate);
     return view;
 }
 
@@ -282,31 +301,163 @@ QList<BookingColumn> withLeastWidths(QList<BookingColumn> columns, SortCol sorte
 
 // ---- BookingListModel
 
+namespace {
+
+// What identifies a line across updates: a band by its day, a booking by its id.
+using LineKey = std::pair<bool, qint64>;
+
+LineKey keyOf(const QDateTime &day, const Booking *booking)
+{
+    return booking ? LineKey{false, booking->id} : LineKey{true, day.date().toJulianDay()};
+}
+
+// For each element, whether it belongs to one longest strictly increasing run of the values;
+// elements of value −1 never do.
+QList<bool> longestIncreasing(const QList<qsizetype> &values)
+{
+    QList<qsizetype> tails;       // index of the last element of the best run of each length
+    QList<qsizetype> before(values.size(), -1);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (values[i] < 0)
+            continue;
+        const auto at = std::lower_bound(tails.begin(), tails.end(), values[i],
+                                         [&values](qsizetype t, qsizetype v) { return values[t] < v; });
+        const qsizetype length = at - tails.begin();
+        before[i] = length > 0 ? tails[length - 1] : -1;
+        if (at == tails.end())
+            tails.append(i);
+        else
+            *at = i;
+    }
+    QList<bool> in(values.size(), false);
+    for (qsizetype i = tails.isEmpty() ? -1 : tails.last(); i >= 0; i = before[i])
+        in[i] = true;
+    return in;
+}
+
+} // namespace
+
 BookingListModel::BookingListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void BookingListModel::setBookings(const QList<Booking> &bookings, bool byDay)
 {
-    beginResetModel();
-    m_bookings = bookings;
-    m_items = bookingListItems(m_bookings, byDay);
-    endResetModel();
+    // The rows point into the list they show: the one shown so far stays alive until every row
+    // has moved on to the new one.
+    QList<Booking> incoming = bookings;
+    const QList<Booking> previous = std::move(m_bookings);
+    m_bookings = std::move(incoming);
+
+    const QHash<qint64, DayTally> tallies = byDay ? dayTallies(m_bookings) : QHash<qint64, DayTally>();
+    QList<Line> next;
+    const QList<BookingListItem> items = bookingListItems(m_bookings, byDay);
+    next.reserve(items.size());
+    QHash<LineKey, qsizetype> position;
+    position.reserve(items.size());
+    bool unique = true;
+    for (const BookingListItem &item : items) {
+        Line line{item.day, item.isHeader() ? nullptr : &m_bookings.at(item.booking), {}};
+        if (!line.booking)
+            line.tally = tallies.value(item.day.date().toJulianDay());
+        unique = !position.contains(keyOf(line.day, line.booking)) && unique;
+        position.insert(keyOf(line.day, line.booking), next.size());
+        next.append(line);
+    }
+
+    // Where each line shown now stands in the new list; the lines that keep their order stay.
+    QList<qsizetype> target(m_lines.size(), -1);
+    qsizetype staying = 0;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        target[i] = position.value(keyOf(m_lines[i].day, m_lines[i].booking), -1);
+        staying += target[i] >= 0 ? 1 : 0;
+    }
+    const QList<bool> keep = longestIncreasing(target);
+    const qsizetype kept = std::count(keep.begin(), keep.end(), true);
+    // A new order (another sort) or ids that repeat: start over.
+    if (!unique || kept * 2 < staying) {
+        beginResetModel();
+        m_lines = next;
+        endResetModel();
+        return;
+    }
+
+    // The lines that go, from the end so that the rows before stay where they are.
+    for (qsizetype r = m_lines.size() - 1; r >= 0;) {
+        if (keep[r]) {
+            --r;
+            continue;
+        }
+        const qsizetype last = r;
+        while (r >= 0 && !keep[r])
+            --r;
+        beginRemoveRows({}, int(r + 1), int(last));
+        m_lines.remove(r + 1, last - r);
+        endRemoveRows();
+    }
+    QList<qsizetype> keptAt; // the new place of each line left, in order
+    keptAt.reserve(kept);
+    for (qsizetype i = 0; i < target.size(); ++i)
+        if (keep[i])
+            keptAt.append(target[i]);
+
+    // The new lines, a run at a time: the rows before a run are already those of the new list.
+    for (qsizetype j = 0, k = 0; j < next.size();) {
+        if (k < keptAt.size() && keptAt[k] == j) {
+            ++j;
+            ++k;
+            continue;
+        }
+        const qsizetype first = j;
+        while (j < next.size() && !(k < keptAt.size() && keptAt[k] == j))
+            ++j;
+        beginInsertRows({}, int(first), int(j - 1));
+        m_lines.insert(first, j - first, Line{});
+        std::copy(next.cbegin() + first, next.cbegin() + j, m_lines.begin() + first);
+        endInsertRows();
+    }
+
+    // The lines that stayed take the new records; those that show something new say so.
+    qsizetype runStart = -1;
+    const auto flush = [this, &runStart](qsizetype end) {
+        if (runStart >= 0)
+            Q_EMIT dataChanged(index(int(runStart)), index(int(end - 1)));
+        runStart = -1;
+    };
+    for (qsizetype row = 0; row < next.size(); ++row) {
+        const Line &now = m_lines[row];
+        const Line &then = next[row];
+        const bool same = now.booking ? (now.booking == then.booking || *now.booking == *then.booking)
+                                      : (now.tally.bookings == then.tally.bookings && now.tally.people == then.tally.people);
+        m_lines[row] = then;
+        if (same)
+            flush(row);
+        else if (runStart < 0)
+            runStart = row;
+    }
+    flush(next.size());
 }
 
 const Booking *BookingListModel::bookingAt(int row) const
 {
-    if (row < 0 || row >= m_items.size() || m_items[row].isHeader())
+    if (row < 0 || row >= m_lines.size())
         return nullptr;
-    return &m_bookings[m_items[row].booking];
+    return m_lines[row].booking;
 }
 
-int BookingListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
+DayTally BookingListModel::tallyAt(int row) const
+{
+    if (row < 0 || row >= m_lines.size())
+        return {};
+    return m_lines[row].tally;
+}
+
+int BookingListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_lines.size()); }
 
 QVariant BookingListModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const BookingListItem &item = m_items[index.row()];
-    const Booking *b = bookingAt(index.row());
+    const Line &item = m_lines[index.row()];
+    const Booking *b = item.booking;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -327,9 +478,9 @@ QVariant BookingListModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags BookingListModel::flags(const QModelIndex &index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return Qt::NoItemFlags;
-    return m_items[index.row()].isHeader() ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
+    return m_lines[index.row()].booking ? (Qt::ItemIsEnabled | Qt::ItemNeverHasChildren) : Qt::ItemIsEnabled;
 }
 
 // ---- BookingRowDelegate
@@ -347,6 +498,30 @@ void BookingRowDelegate::setColumns(const QList<BookingColumn> &columns, SortCol
 {
     m_columns = columns;
     m_sortedOn = sortedOn;
+    // Made and measured again in the fonts of now.
+    m_fonts.clear();
+    m_lineWidths.clear();
+}
+
+QFont BookingRowDelegate::font(TextRole role, int weight) const
+{
+    // One font object per style: a font made anew looks its glyphs up again on every row.
+    const int key = int(role) * 1000 + weight;
+    auto it = m_fonts.constFind(key);
+    if (it == m_fonts.cend())
+        it = m_fonts.insert(key, fontOf(role, weight));
+    return *it;
+}
+
+qreal BookingRowDelegate::smallLineWidth(const QString &line) const
+{
+    if (const auto it = m_lineWidths.constFind(line); it != m_lineWidths.cend())
+        return *it;
+    if (m_lineWidths.size() >= 4096)
+        m_lineWidths.clear();
+    const qreal width = QFontMetricsF(font(TextRole::bodySmall)).horizontalAdvance(line);
+    m_lineWidths.insert(line, width);
+    return width;
 }
 
 bool BookingRowDelegate::isToday(const QDateTime &day) const
@@ -385,34 +560,63 @@ QWidget *BookingRowDelegate::statusChip(const QString &status, bool compact) con
     return chip;
 }
 
-void BookingRowDelegate::stamp(QPainter *p, QWidget *widget, const QPointF &at) const
+QPixmap BookingRowDelegate::picture(const QString &key, const std::function<QWidget *()> &widget,
+                                           qreal dpr) const
 {
-    widget->ensurePolished();
-    widget->resize(widget->sizeHint());
-    p->save();
-    p->translate(at);
-    widget->render(p, QPoint(), QRegion(), QWidget::DrawChildren);
-    p->restore();
+    // Pictures of another theme (or of a step of its change) or pixel ratio are made again.
+    const AppTheme &theme = currentTheme();
+    const QList<QRgb> look{theme.scheme.surface.rgba(), theme.scheme.onSurface.rgba(),
+                           theme.scheme.onSurfaceVariant.rgba(), theme.tokens.border.rgba(), QRgb(dpr * 1000)};
+    if (look != m_pictureLook || m_pictures.size() >= 512) {
+        m_pictures.clear();
+        m_pictureLook = look;
+    }
+    auto it = m_pictures.constFind(key);
+    if (it == m_pictures.cend()) {
+        QWidget *w = widget();
+        w->ensurePolished();
+        w->resize(w->sizeHint());
+        QPixmap pixmap(w->size() * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        w->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+        it = m_pictures.insert(key, pixmap);
+    }
+    return *it;
+}
+
+void BookingRowDelegate::stamp(QPainter *p, const QPixmap &picture, const QPointF &at) const
+{
+    p->drawPixmap(QPointF(std::round(at.x()), std::round(at.y())), picture);
+}
+
+QPixmap BookingRowDelegate::chipPicture(const QString &status, bool compact, qreal dpr) const
+{
+    return picture((compact ? u"c:"_s : u"n:"_s) + status, [this, status, compact] { return statusChip(status, compact); },
+                   dpr);
+}
+
+QPixmap BookingRowDelegate::todayPicture(qreal dpr) const
+{
+    return picture(u"today"_s, [this] { return m_todayPill; }, dpr);
 }
 
 QSize BookingRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int width = option.widget ? option.widget->width() : 400;
-    if (index.data(BookingListModel::HeaderRole).toBool())
-        return {width, kBandHeight};
-    if (!m_phone)
-        return {width, kRowHeight};
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int width = view ? view->viewport()->width() : option.widget ? option.widget->width() : 400;
     const auto *model = qobject_cast<const BookingListModel *>(index.model());
     const Booking *b = model ? model->bookingAt(index.row()) : nullptr;
     if (!b)
+        return {width, model ? kBandHeight : kRowHeight};
+    if (!m_phone)
         return {width, kRowHeight};
+    // As paintPhoneRow lays the row out: its inner margins, the time column, the chip.
+    const qreal chipWidth =
+        chipPicture(b->status, true, option.widget ? option.widget->devicePixelRatioF() : 1).deviceIndependentSize().width();
+    const qreal middleWidth = width - 16 - 12 - 92 - 8 - chipWidth;
+    const int lines = smallLineWidth(phoneDetailLine(*b)) > middleWidth ? 2 : 1;
     const int left = (m_sortedOn != SortCol::time ? 16 : 0) + 20 + 16;
-    const QFontMetricsF small(fontOf(TextRole::bodySmall));
-    const qreal middleWidth = std::max(40, width - 16 - 92 - 8 - 110 - 12);
-    QStringList parts{b->serviceName.isEmpty() ? u"—"_s : b->serviceName};
-    if (!resourceText(*b).isEmpty() && !b->resourceName.isEmpty())
-        parts << b->resourceName;
-    const int lines = small.horizontalAdvance(parts.join(u"・"_s)) > middleWidth ? 2 : 1;
     const int middle = 20 + 2 + lines * 16 + (b->customerConfirmedAt ? 4 + 16 : 0);
     return {width, 12 + std::max({left, middle, 24}) + 12};
 }
@@ -476,18 +680,19 @@ void BookingRowDelegate::paintBand(QPainter *p, const QRectF &r, const QDateTime
         p->fillRect(QRectF(r.left(), r.top(), r.width(), 1), theme.tokens.border);
     p->fillRect(QRectF(r.left(), r.bottom(), r.width(), 1), theme.tokens.border);
     const auto *model = static_cast<const BookingListModel *>(index.model());
-    const QString tally = dayTallyText(dayTally(model->bookings(), day));
-    const QFont small = fontOf(TextRole::bodySmall);
+    const QString tally = dayTallyText(model->tallyAt(index.row()));
+    const QFont small = font(TextRole::bodySmall);
     const qreal tallyWidth = QFontMetricsF(small).horizontalAdvance(tally);
     const QRectF inner = r.adjusted(20, 0, -20, 0);
     drawLine(p, QRectF(inner.right() - tallyWidth, inner.top(), tallyWidth + 1, inner.height()), tally, small,
              theme.tokens.textFaint);
     qreal x = inner.left();
     x += drawLine(p, QRectF(x, inner.top(), inner.width() - tallyWidth - 8, inner.height()), fmtMdW(day),
-                  fontOf(TextRole::labelLarge, 700), theme.scheme.onSurface) +
+                  font(TextRole::labelLarge, 700), theme.scheme.onSurface) +
          8;
     if (isToday(day)) {
-        stamp(p, m_todayPill, QPointF(x, inner.center().y() - m_todayPill->sizeHint().height() / 2.0));
+        const QPixmap today = todayPicture(p->device()->devicePixelRatioF());
+        stamp(p, today, QPointF(x, inner.center().y() - today.deviceIndependentSize().height() / 2.0));
     } else if (m_clock) {
         const QString relative = fmtRelativeDay(day, *m_clock);
         if (relative != fmtMdW(day))
@@ -502,9 +707,9 @@ void BookingRowDelegate::paintTableRow(QPainter *p, const QRectF &r, const Booki
     const QColor text = b.isInactive() ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface;
     const QColor secondary = theme.scheme.onSurfaceVariant;
     const QColor muted = theme.tokens.textFaint;
-    const QFont body = fontOf(TextRole::bodyMedium);
-    const QFont strong = fontOf(TextRole::bodyMedium, 600);
-    const QFont small = fontOf(TextRole::bodySmall);
+    const QFont body = font(TextRole::bodyMedium);
+    const QFont strong = font(TextRole::bodyMedium, 600);
+    const QFont small = font(TextRole::bodySmall);
     const QList<qreal> widths = columnWidths(m_columns, r.width() - 20);
     const qreal mid = r.center().y();
     const QRectF topLine(0, r.top() + 9, 0, 22);
@@ -525,9 +730,12 @@ void BookingRowDelegate::paintTableRow(QPainter *p, const QRectF &r, const Booki
                 drawLine(p, lower(cell), fmtMinutes(b.start().secsTo(b.end()) / 60), small, secondary);
             } else {
                 const qreal used = drawLine(p, upper(cell), fmtMdW(b.start()), strong, text);
-                if (isToday(b.start()) && cell.left() + used + 6 + m_todayPill->sizeHint().width() <= cell.right())
-                    stamp(p, m_todayPill,
-                          QPointF(cell.left() + used + 6, upper(cell).center().y() - m_todayPill->sizeHint().height() / 2.0));
+                if (isToday(b.start())) {
+                    const QPixmap today = todayPicture(p->device()->devicePixelRatioF());
+                    const QSizeF size = today.deviceIndependentSize();
+                    if (cell.left() + used + 6 + size.width() <= cell.right())
+                        stamp(p, today, QPointF(cell.left() + used + 6, upper(cell).center().y() - size.height() / 2.0));
+                }
                 drawLine(p, lower(cell), fmtRange(b.start(), b.end()), small, secondary);
             }
             break;
@@ -561,18 +769,26 @@ void BookingRowDelegate::paintTableRow(QPainter *p, const QRectF &r, const Booki
                 drawLine(p, cell, u"—"_s, body, muted);
                 break;
             }
-            ResourceAvatar avatar(name, resourceTint(b), 24);
-            stamp(p, &avatar, QPointF(cell.left(), mid - 12));
+            const QColor tint = resourceTint(b);
+            std::unique_ptr<ResourceAvatar> avatar;
+            stamp(p,
+                  picture(u"a:"_s + tint.name(QColor::HexArgb) + name,
+                          [&avatar, &name, &tint] {
+                              avatar = std::make_unique<ResourceAvatar>(name, tint, 24);
+                              return avatar.get();
+                          },
+                          p->device()->devicePixelRatioF()),
+                  QPointF(cell.left(), mid - 12));
             drawLine(p, cell.adjusted(32, 0, 0, 0), name, body, text);
             break;
         }
         case SortCol::quantity:
-            drawLine(p, cell, QString::number(b.quantity), fontOf(TextRole::bodyMedium, b.quantity >= 2 ? 700 : 400),
+            drawLine(p, cell, QString::number(b.quantity), font(TextRole::bodyMedium, b.quantity >= 2 ? 700 : 400),
                      text, Qt::AlignCenter);
             break;
         case SortCol::status: {
-            QWidget *chip = statusChip(b.status, false);
-            stamp(p, chip, QPointF(cell.left(), mid - chip->sizeHint().height() / 2.0));
+            const QPixmap chip = chipPicture(b.status, false, p->device()->devicePixelRatioF());
+            stamp(p, chip, QPointF(cell.left(), mid - chip.deviceIndependentSize().height() / 2.0));
             break;
         }
         case SortCol::source: {
@@ -597,35 +813,30 @@ void BookingRowDelegate::paintPhoneRow(QPainter *p, const QRectF &r, const Booki
     const AppTheme &theme = currentTheme();
     const QColor text = b.isInactive() ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface;
     const QColor secondary = theme.scheme.onSurfaceVariant;
-    const QFont small = fontOf(TextRole::bodySmall);
+    const QFont small = font(TextRole::bodySmall);
     const QRectF inner = r.adjusted(16, 12, -12, -12);
 
     // Left: the date when not sorted by time, the start and the length.
     qreal y = inner.top();
     if (m_sortedOn != SortCol::time) {
-        drawLine(p, QRectF(inner.left(), y, 92, 16), fmtMdW(b.start()), fontOf(TextRole::bodySmall, 600), text);
+        drawLine(p, QRectF(inner.left(), y, 92, 16), fmtMdW(b.start()), font(TextRole::bodySmall, 600), text);
         y += 16;
     }
-    drawLine(p, QRectF(inner.left(), y, 92, 20), fmtHm(b.start()), fontOf(TextRole::bodyMedium, 700), text);
+    drawLine(p, QRectF(inner.left(), y, 92, 20), fmtHm(b.start()), font(TextRole::bodyMedium, 700), text);
     drawLine(p, QRectF(inner.left(), y + 20, 92, 16), fmtMinutes(b.start().secsTo(b.end()) / 60), small, secondary);
 
     // Right: the status chip.
-    QWidget *chip = statusChip(b.status, true);
-    const QSize chipSize = chip->sizeHint();
+    const QPixmap chip = chipPicture(b.status, true, p->device()->devicePixelRatioF());
+    const QSizeF chipSize = chip.deviceIndependentSize();
     stamp(p, chip, QPointF(inner.right() - chipSize.width(), inner.top()));
 
     // Middle.
     const QRectF middle(inner.left() + 92, inner.top(), inner.width() - 92 - 8 - chipSize.width(), inner.height());
     drawLine(p, QRectF(middle.left(), middle.top(), middle.width(), 20), customerText(b),
-             fontOf(TextRole::bodyMedium, 600), text, Qt::AlignLeft | Qt::AlignVCenter, b.isInactive());
-    QStringList parts{b.serviceName.isEmpty() ? u"—"_s : b.serviceName};
-    if (!b.resourceName.isEmpty())
-        parts << b.resourceName;
-    if (b.quantity >= 2)
-        parts << QString::number(b.quantity) + tr(" 位");
-    const QString line = parts.join(u"・"_s);
+             font(TextRole::bodyMedium, 600), text, Qt::AlignLeft | Qt::AlignVCenter, b.isInactive());
+    const QString line = phoneDetailLine(b);
     const QFontMetricsF fm(small);
-    const int lines = fm.horizontalAdvance(line) > middle.width() ? 2 : 1;
+    const int lines = smallLineWidth(line) > middle.width() ? 2 : 1;
     const QRectF lineBox(middle.left(), middle.top() + 22, middle.width(), lines * 16);
     p->setFont(small);
     p->setPen(secondary);
@@ -887,6 +1098,102 @@ void BookingListTable::setState(const BookingListViewState &state)
 
 // ---- BookingPhoneList
 
+namespace {
+
+// The phone rows: a list that scrolls when the page leaves it less than its rows need.
+class PhoneRowsView final : public QListView {
+public:
+    using QListView::QListView;
+
+    // The height of the rows, measured no further than `limit`.
+    int rowsHeight(int limit) const
+    {
+        int height = 0;
+        for (int row = 0; model() && row < model()->rowCount() && height < limit; ++row)
+            height += sizeHintForIndex(model()->index(row, 0)).height();
+        return std::min(height, limit);
+    }
+    // The rows' heights changed: lay them out again. A hidden view does so when it is shown (a
+    // layout scheduled while hidden would be dropped).
+    void relayout()
+    {
+        if (isVisible())
+            scheduleDelayedItemsLayout();
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QListView::showEvent(event);
+        scheduleDelayedItemsLayout();
+        executeDelayedItemsLayout();
+    }
+};
+
+// The page of the phone rows: the card as tall as the rows, or as the page when they need more
+// (they scroll inside it then), and the counts under it. Only the rows that fit are measured.
+class PhoneRowsPage final : public QWidget {
+public:
+    // The least height the card keeps before the section's own scrolling takes over.
+    static constexpr int kLeast = 240;
+
+    PhoneRowsPage(PhoneRowsView *view, KitText *footer) : m_view(view), m_footer(footer)
+    {
+        m_card = new AppCard(view, QMargins(0, 0, 0, 0), this);
+        footer->setParent(this);
+        QAbstractItemModel *model = view->model();
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(model, signal, this, [this] { rowsChanged(false); });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { rowsChanged(false); });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { rowsChanged(false); });
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { rowsChanged(true); });
+    }
+
+    QSize sizeHint() const override { return {m_card->sizeHint().width(), m_view->rowsHeight(kLeast) + footerHeight()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // What the rows show or how tall they are changed (the list lays itself out again when rows
+    // come or go; a changed row may have a new height).
+    void rowsChanged(bool heights)
+    {
+        if (heights)
+            m_view->relayout();
+        place();
+        updateGeometry();
+    }
+
+    void place()
+    {
+        const int footer = footerHeight();
+        // The card takes the page's width first: the rows' heights follow the width.
+        m_card->setGeometry(0, 0, width(), m_card->height());
+        const int room = std::max(0, height() - footer);
+        const int card = m_view->rowsHeight(room);
+        m_card->setGeometry(0, 0, width(), card);
+        m_footer->setGeometry(0, card, width(), footer);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    int footerHeight() const
+    {
+        const int forWidth = m_footer->hasHeightForWidth() ? m_footer->heightForWidth(std::max(1, width())) : -1;
+        return forWidth >= 0 ? forWidth : m_footer->sizeHint().height();
+    }
+
+    PhoneRowsView *m_view;
+    KitText *m_footer;
+    AppCard *m_card = nullptr;
+};
+
+} // namespace
+
 BookingPhoneList::BookingPhoneList(BookingStore *data, const Clock *clock, BookingListActions actions, QWidget *parent)
     : QWidget(parent), m_actions(std::move(actions))
 {
@@ -895,46 +1202,30 @@ BookingPhoneList::BookingPhoneList(BookingStore *data, const Clock *clock, Booki
     m_pages = new QStackedWidget;
     outer->addWidget(m_pages);
 
+    // The state card stands at the top of what the section leaves it.
+    m_statePage = new QWidget;
+    auto *stateColumn = new QVBoxLayout(m_statePage);
+    stateColumn->setContentsMargins(0, 0, 0, 0);
     m_stateCard = new AppCard(nullptr, QMargins(0, 0, 0, 0));
-    m_pages->addWidget(m_stateCard);
+    stateColumn->addWidget(m_stateCard);
+    stateColumn->addStretch(1);
+    m_pages->addWidget(m_statePage);
 
-    m_rowsPage = new QWidget;
-    auto *column = new QVBoxLayout(m_rowsPage);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     m_model = new BookingListModel(this);
     m_delegate = new BookingRowDelegate(data, clock, true, this);
-    m_view = bodyView(m_model, m_delegate, nullptr);
-    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *view = new PhoneRowsView;
+    configureBodyView(view, m_model, m_delegate);
+    view->setResizeMode(QListView::Adjust);
+    m_view = view;
     connectOpen(m_view, m_model, m_actions);
-    column->addWidget(new AppCard(m_view, QMargins(0, 0, 0, 0)));
     m_footer = smallText(QString(), false);
     m_footer->setContentsMargins(4, 10, 4, 0);
-    column->addWidget(m_footer);
+    m_rowsPage = new PhoneRowsPage(view, m_footer);
     m_pages->addWidget(m_rowsPage);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setState({});
 }
 
 QString BookingPhoneList::footerText() const { return m_footer->text(); }
-
-void BookingPhoneList::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    fitRows();
-}
-
-void BookingPhoneList::fitRows()
-{
-    int height = 0;
-    QStyleOptionViewItem option;
-    option.widget = m_view;
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        height += m_delegate->sizeHint(option, m_model->index(row)).height();
-    m_view->setFixedHeight(height);
-    m_pages->setFixedHeight(m_look == Look::rows ? m_rowsPage->sizeHint().height() : m_stateCard->sizeHint().height());
-    updateGeometry();
-}
 
 void BookingPhoneList::setState(const BookingListViewState &state)
 {
@@ -943,13 +1234,17 @@ void BookingPhoneList::setState(const BookingListViewState &state)
     const bool rebuild = look != m_look || !m_stateView || (look == Look::error && message != m_lastMessage);
     m_look = look;
     m_lastMessage = message;
+    auto *page = static_cast<PhoneRowsPage *>(m_rowsPage);
+    const bool newSort = m_delegate->sortedOn() != state.sort.column;
     m_delegate->setColumns({}, state.sort.column);
+    if (newSort)
+        page->rowsChanged(true); // the date line comes or goes
     if (look == Look::rows) {
         m_model->setBookings(state.shown, state.sort.column == SortCol::time);
         m_footer->setText(bookingFooterText(int(state.shown.size()), int(state.loaded->size())) +
                           tr("・時間皆為台北時間"));
         m_pages->setCurrentWidget(m_rowsPage);
-        fitRows();
+        page->place();
         return;
     }
     m_model->setBookings({}, false);
@@ -992,8 +1287,7 @@ void BookingPhoneList::setState(const BookingListViewState &state)
         m_stateCard->setChild(view);
         m_stateView = view;
     }
-    m_pages->setCurrentWidget(m_stateCard);
-    fitRows();
+    m_pages->setCurrentWidget(m_statePage);
 }
 
 } // namespace tovalia

@@ -5,8 +5,11 @@
 #pragma once
 
 #include "models/booking/booking_list_logic.h"
+#include "theme/app_theme.h"
 
 #include <QAbstractListModel>
+#include <QFont>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -58,20 +61,31 @@ public:
 
     explicit BookingListModel(QObject *parent = nullptr);
 
-    // Bands before each new day when `byDay`.
+    // Shows `bookings`, with a band before each new day when `byDay`. Lines are matched by the
+    // booking's id and the band's day: the lines that go are removed and the new ones inserted,
+    // a line that stays is told of a change only when its booking or its band's tally changed,
+    // and a list that changed nothing sends no signal. A list whose order mostly changed (another
+    // sort) or whose ids repeat starts the model over.
     void setBookings(const QList<Booking> &bookings, bool byDay);
     const QList<Booking> &bookings() const { return m_bookings; }
-    const QList<BookingListItem> &items() const { return m_items; }
     // The booking of a row, or none for a band.
     const Booking *bookingAt(int row) const;
+    // The active bookings and people of a band's day among the bookings shown.
+    DayTally tallyAt(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    struct Line {
+        QDateTime day;                   // the band's Taipei date, or the booking's
+        const Booking *booking = nullptr; // into m_bookings; none for a band
+        DayTally tally;                  // a band's
+    };
+
     QList<Booking> m_bookings;
-    QList<BookingListItem> m_items;
+    QList<Line> m_lines;
 };
 
 // Paints the model's rows: day bands 38 high; table rows 60 high across the columns; or phone
@@ -86,6 +100,7 @@ public:
     ~BookingRowDelegate() override;
 
     void setColumns(const QList<BookingColumn> &columns, SortCol sortedOn);
+    SortCol sortedOn() const { return m_sortedOn; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -104,8 +119,17 @@ private:
     void paintBand(QPainter *p, const QRectF &r, const QDateTime &day, bool first, const QModelIndex &index) const;
     void paintTableRow(QPainter *p, const QRectF &r, const Booking &b) const;
     void paintPhoneRow(QPainter *p, const QRectF &r, const Booking &b) const;
-    void stamp(QPainter *p, QWidget *widget, const QPointF &at) const;
+    // A kit widget's look as a picture, made once per look, theme and pixel ratio; `widget` gives
+    // the widget when the picture is made.
+    QPixmap picture(const QString &key, const std::function<QWidget *()> &widget, qreal dpr) const;
+    QPixmap chipPicture(const QString &status, bool compact, qreal dpr) const;
+    QPixmap todayPicture(qreal dpr) const;
+    // Draws a picture on whole pixels.
+    void stamp(QPainter *p, const QPixmap &picture, const QPointF &at) const;
     QWidget *statusChip(const QString &status, bool compact) const;
+    QFont font(TextRole role, int weight = 400) const;
+    // The width of a phone row's small line, measured once per text.
+    qreal smallLineWidth(const QString &line) const;
 
     QPointer<BookingStore> m_data;
     const Clock *m_clock;
@@ -116,6 +140,10 @@ private:
     std::unique_ptr<QWidget> m_stamps;
     mutable QHash<QString, QWidget *> m_chips;
     QWidget *m_todayPill = nullptr;
+    mutable QHash<int, QFont> m_fonts;
+    mutable QHash<QString, qreal> m_lineWidths;
+    mutable QHash<QString, QPixmap> m_pictures; // bounded
+    mutable QList<QRgb> m_pictureLook;          // the theme and pixel ratio they were made in
 };
 
 // The head row: one cell per column, each a tap target that sorts on it.
@@ -206,8 +234,9 @@ private:
     KitText *m_footer = nullptr;
 };
 
-// The phone view: a card of compact rows (as tall as its rows, inside the section's scrolling
-// column) with the counts under it, or a card with the loading, error or empty state.
+// The phone view: a card of compact rows that scrolls within the height the section leaves it
+// (as tall as its rows when they are fewer), with the counts under it; or a card with the loading,
+// error or empty state.
 class BookingPhoneList : public QWidget {
     Q_OBJECT
 public:
@@ -221,16 +250,12 @@ public:
     QListView *view() const { return m_view; }
     QString footerText() const;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void fitRows();
-
     BookingListActions m_actions;
     Look m_look = Look::loading;
     QString m_lastMessage;
     QStackedWidget *m_pages = nullptr;
+    QWidget *m_statePage = nullptr;
     AppCard *m_stateCard = nullptr;
     QWidget *m_stateView = nullptr;
     QWidget *m_rowsPage = nullptr;

@@ -26,6 +26,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
@@ -373,6 +374,75 @@ private Q_SLOTS:
         tab->resize(1000, 700);
         QVERIFY(!tab->isPhone());
         QCOMPARE(tab->table()->look(), BookingListTable::Look::rows);
+    }
+
+    // The change pulse's silent reload: an answer that changes nothing leaves every row alone; a
+    // changed booking is told to its row and its day's band, a new one is inserted.
+    void reloadsChangeOnlyTheRowsThatChanged()
+    {
+        signIn(u"owner"_s);
+        const qint64 first = fake->addBooking(bookingJson(taipeiSecs(2025, 3, 12, 9), u"王先生"_s));
+        fake->addBooking(bookingJson(taipeiSecs(2025, 3, 13, 9), u"陳小姐"_s));
+        BookingListTab *tab = openTab();
+        BookingListModel *model = tab->table()->model();
+        new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, tab);
+        QCOMPARE(model->rowCount(), 4);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        const auto reload = [&] {
+            const int sent = listRequests();
+            data->markChanged();
+            QTRY_VERIFY(listRequests() == sent + 1 && !tab->isLoading());
+        };
+
+        reload();
+        QCOMPARE(changed.size() + inserted.size() + removed.size() + reset.size(), 0);
+
+        Json cancelled = fake->booking(first);
+        cancelled["status"] = "cancelled";
+        fake->addBooking(cancelled);
+        fake->addBooking(bookingJson(taipeiSecs(2025, 3, 13, 11), u"林先生"_s));
+        reload();
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(removed.size(), 0);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 4); // after 陳小姐 on the 13th
+        QList<int> rows;
+        for (const QList<QVariant> &args : std::as_const(changed))
+            for (int row = args.at(0).toModelIndex().row(); row <= args.at(1).toModelIndex().row(); ++row)
+                rows << row;
+        std::sort(rows.begin(), rows.end());
+        QCOMPARE(rows, (QList<int>{0, 1, 2})); // the 12th's band and booking, the 13th's band
+        QCOMPARE(model->bookingAt(1)->status, u"cancelled"_s);
+        QCOMPARE(dayTallyText(model->tallyAt(2)), u"2 筆"_s);
+    }
+
+    // The phone rows are a list that scrolls within what the section leaves it, not a column as
+    // tall as every row.
+    void phoneRowsScrollWithinTheSection()
+    {
+        signIn(u"owner"_s);
+        for (int i = 0; i < 120; ++i)
+            fake->addBooking(bookingJson(taipeiSecs(2025, 3, 12 + i % 10, 9 + i % 9), u"客人"_s + QString::number(i)));
+        BookingListTab *tab = openTab(500);
+        QVERIFY(tab->isPhone());
+        QListView *view = tab->phoneList()->view();
+        QTRY_VERIFY(view->height() > 0);
+        QVERIFY(view->height() < tab->height());
+        QVERIFY(view->verticalScrollBar()->maximum() > 0);
+        // Scrolled to the end, the last booking is drawn where the view shows it.
+        view->scrollToBottom();
+        const QModelIndex last = view->model()->index(view->model()->rowCount() - 1, 0);
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(last)));
+        QCOMPARE(tab->phoneList()->footerText(), u"共 120 筆・時間皆為台北時間"_s);
+
+        // A narrower filter: the card hugs the rows that are left.
+        QTest::keyClicks(tab->toolbar()->search()->lineEdit(), u"99"_s);
+        QCOMPARE(tab->shown().size(), 1);
+        QTRY_COMPARE(view->verticalScrollBar()->maximum(), 0);
+        QVERIFY(checkLayout(window.get(), u"booking-list-phone"_s));
     }
 
     void permissionsDecideTheActions_data()
