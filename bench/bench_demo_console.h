@@ -12,6 +12,7 @@
 #include "screens/shell_state.h"
 #include "screens/shell_view.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -59,6 +60,38 @@ inline void startLikeTheConsole()
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
 }
+
+// An application that times every event the UI thread handles at the top level, so that a
+// hold-up can be measured and named.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    struct Longest {
+        double ms = 0;
+        QString what; // the receiver's class and the event's type
+    };
+    Longest longest;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer t;
+        t.start();
+        const int type = event->type();
+        const bool done = QApplication::notify(receiver, event);
+        const double ms = t.nsecsElapsed() / 1e6;
+        --m_depth;
+        if (ms > longest.ms)
+            longest = {ms, QString::fromLatin1(receiver->metaObject()->className()) + QStringLiteral(" event ")
+                               + QString::number(type)};
+        return done;
+    }
+
+private:
+    int m_depth = 0;
+};
 
 // The demo service, running while this lives.
 class DemoServiceProcess {

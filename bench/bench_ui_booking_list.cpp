@@ -28,29 +28,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Times every event the UI thread handles at the top level.
-class TimedApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    double longestMs = 0;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth > 0)
-            return QApplication::notify(receiver, event);
-        ++m_depth;
-        QElapsedTimer t;
-        t.start();
-        const bool done = QApplication::notify(receiver, event);
-        longestMs = std::max(longestMs, t.nsecsElapsed() / 1e6);
-        --m_depth;
-        return done;
-    }
-
-private:
-    int m_depth = 0;
-};
-
 // What the list's model told its view.
 struct RowSignals {
     int changed = 0, inserted = 0, removed = 0, moved = 0, layouts = 0, resets = 0;
@@ -183,14 +160,14 @@ int main(int argc, char **argv)
     seen = {};
     std::vector<double> holdUps;
     const double reload = medianMs(
-        runs, [&] { app.longestMs = 0; },
+        runs, [&] { app.longest.ms = 0; },
         [&] {
             awaitTask([](BookingListTab *t) -> QCoro::Task<bool> {
                 co_await t->load(true);
                 co_return true;
             }(tab));
             settle();
-            holdUps.push_back(app.longestMs);
+            holdUps.push_back(app.longest.ms);
         });
     std::sort(holdUps.begin(), holdUps.end());
     std::printf("reload that changes nothing (%d bookings): %.2f ms median of %d, longest UI hold-up %.2f ms "

@@ -22,36 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Times every event the UI thread handles at the top level, so that a hold-up can be named.
-class TimedApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    struct Longest {
-        double ms = 0;
-        QString what;
-    };
-    Longest longest;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth > 0)
-            return QApplication::notify(receiver, event);
-        ++m_depth;
-        QElapsedTimer t;
-        t.start();
-        const int type = event->type();
-        const bool done = QApplication::notify(receiver, event);
-        const double ms = t.nsecsElapsed() / 1e6;
-        --m_depth;
-        if (ms > longest.ms)
-            longest = {ms, QString::fromLatin1(receiver->metaObject()->className()) + u" event "_s + QString::number(type)};
-        return done;
-    }
-
-private:
-    int m_depth = 0;
-};
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
