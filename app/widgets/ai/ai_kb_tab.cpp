@@ -539,7 +539,7 @@ void AiKbTab::refresh()
             arrange();
         } else if (!m_sideKey->sameMeter(key) && m_meter && m_meterLayout) {
             QWidget *meter = buildMeter();
-            m_meterLayout->replaceWidget(m_meter, meter);
+            delete m_meterLayout->replaceWidget(m_meter, meter);
             m_meter->hide();
             m_meter->deleteLater();
             m_meter = meter;

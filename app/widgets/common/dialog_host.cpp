@@ -145,20 +145,21 @@ bool DialogHost::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched == m_dragArea) {
-        // Presses that the header's own controls leave unhandled reach here.
-        auto *mouse = static_cast<QMouseEvent *>(event);
+        // Presses that the header's own controls leave unhandled reach here. The event is a mouse
+        // event only for the types below.
+        const auto mouse = [event] { return static_cast<QMouseEvent *>(event); };
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            if (mouse->button() == Qt::LeftButton) {
+            if (mouse()->button() == Qt::LeftButton) {
                 m_dragging = true;
-                m_dragOffset = mouse->globalPosition().toPoint() - m_dialog->frameGeometry().topLeft();
+                m_dragOffset = mouse()->globalPosition().toPoint() - m_dialog->frameGeometry().topLeft();
                 return true;
             }
             break;
         case QEvent::MouseMove:
             if (m_dragging) {
                 m_moved = true;
-                m_dialog->move(mouse->globalPosition().toPoint() - m_dragOffset);
+                m_dialog->move(mouse()->globalPosition().toPoint() - m_dragOffset);
                 return true;
             }
             break;

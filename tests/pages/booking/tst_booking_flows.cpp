@@ -95,7 +95,7 @@ bool reachable(QWidget *w)
 // laid out a moment after the reply came, later still on a busy machine.
 [[nodiscard]] bool clickWhenReady(const std::function<QWidget *()> &find)
 {
-    QTest::qWaitFor([&] { return reachable(find()); }, 10000);
+    QTest::qWaitFor([&] { return reachable(find()); }, 30000);
     return clickAsUser(find());
 }
 
@@ -398,6 +398,12 @@ private Q_SLOTS:
         QVERIFY2(shown.contains(fmtRange(moved.start(), moved.end())), qPrintable(shown.join(u" | "_s)));
         QVERIFY2(shown.contains(fmtYmdW(moved.start())), qPrintable(shown.join(u" | "_s)));
         QVERIFY(checkSettled(window.get(), shot("detail-moved")));
+
+        // Closed with Esc, the panel lets go of the calendar's wait for it.
+        const QPointer<QWidget> panel(sheet);
+        sheet->setFocus();
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!panel);
     }
 };
 
