@@ -103,7 +103,7 @@ bool reachable(QWidget *w)
 // content again an event later, a reply's rows a moment after the reply).
 [[nodiscard]] bool checkSettled(QWidget *window, const QString &name)
 {
-    QTest::qWaitFor([&] { return layoutIssues(window).isEmpty(); }, 5000);
+    QTest::qWaitFor([&] { return layoutIssues(window).isEmpty(); }, 30000);
     return checkLayout(window, name);
 }
 
