@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <utility>
 #include <QListView>
 #include <QPointer>
 #include <cstdio>
@@ -129,29 +130,31 @@ int main(int argc, char **argv)
                 int(tab->shown().size()), model->rowCount(), console.home()->width(), console.home()->height());
 
     const QString surname = u"陳"_s;
+    // Typing the surname into an empty search, then taking it back with Backspace; the medians of both.
     int narrowed = 0;
-    const double narrow = medianMs(
-        runs,
-        [&] {
-            tab->setSearch(QString());
-            settle();
-        },
-        [&] {
-            inputUntilPainted(painted, [&] { typeKey(edit, Qt::Key_unknown, surname); });
-            narrowed = int(tab->shown().size());
-        });
+    const auto keystrokes = [&] {
+        const double typed = medianMs(
+            runs,
+            [&] {
+                tab->setSearch(QString());
+                settle();
+            },
+            [&] {
+                inputUntilPainted(painted, [&] { typeKey(edit, Qt::Key_unknown, surname); });
+                narrowed = int(tab->shown().size());
+            });
+        const double erased = medianMs(
+            runs,
+            [&] {
+                tab->setSearch(surname);
+                settle();
+            },
+            [&] { inputUntilPainted(painted, [&] { typeKey(edit, Qt::Key_Backspace, QString()); }); });
+        return std::pair{typed, erased};
+    };
+    const auto [narrow, widen] = keystrokes();
     std::printf("keystroke \"%s\" (%d -> %d bookings): %.2f ms median of %d\n", qPrintable(surname),
                 int(tab->loaded()->size()), narrowed, narrow, runs);
-
-    const double widen = medianMs(
-        runs,
-        [&] {
-            tab->setSearch(surname);
-            settle();
-        },
-        [&] {
-            inputUntilPainted(painted, [&] { typeKey(edit, Qt::Key_Backspace, QString()); });
-        });
     std::printf("keystroke Backspace (%d -> %d bookings): %.2f ms median of %d\n", narrowed,
                 int(tab->shown().size()), widen, runs);
 
@@ -186,24 +189,7 @@ int main(int argc, char **argv)
         return 0;
     }
     painted.watch(tab->phoneList()->view());
-    const double phoneNarrow = medianMs(
-        runs,
-        [&] {
-            tab->setSearch(QString());
-            settle();
-        },
-        [&] {
-            inputUntilPainted(painted, [&] { typeKey(edit, Qt::Key_unknown, surname); });
-        });
-    const double phoneWiden = medianMs(
-        runs,
-        [&] {
-            tab->setSearch(surname);
-            settle();
-        },
-        [&] {
-            inputUntilPainted(painted, [&] { typeKey(edit, Qt::Key_Backspace, QString()); });
-        });
+    const auto [phoneNarrow, phoneWiden] = keystrokes();
     std::printf("phone list (window %d wide): keystroke \"%s\" %.2f ms, Backspace %.2f ms, medians of %d\n",
                 console.home()->width(), qPrintable(surname), phoneNarrow, phoneWiden, runs);
     return 0;

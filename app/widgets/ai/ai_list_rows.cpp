@@ -9,6 +9,7 @@
 #include "widgets/ai/ai_page_parts.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
+#include "widgets/common/list_row.h"
 #include "widgets/common/status_pill.h"
 
 #include <QElapsedTimer>
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -145,19 +145,8 @@ void AiRowDelegate::paintGround(QPainter *p, const QStyleOptionViewItem &option,
         p->fillRect(r, theme.tokens.rowHover);
     if (index.row() < index.model()->rowCount() - 1)
         p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), theme.tokens.border);
-    if (selected && r.height() > 16) {
-        // A 3 px bar down the left edge, 8 short of top and bottom, right corners rounded.
-        const QRectF bar(r.left(), r.top() + 8, 3, r.height() - 16);
-        QPainterPath path;
-        path.moveTo(bar.topLeft());
-        path.lineTo(bar.right() - 3, bar.top());
-        path.quadTo(bar.right(), bar.top(), bar.right(), bar.top() + 3);
-        path.lineTo(bar.right(), bar.bottom() - 3);
-        path.quadTo(bar.right(), bar.bottom(), bar.right() - 3, bar.bottom());
-        path.lineTo(bar.bottomLeft());
-        path.closeSubpath();
-        p->fillPath(path, theme.scheme.primary);
-    }
+    if (selected)
+        paintSelectionBar(p, r, theme.scheme.primary);
     const auto *view = qobject_cast<const AiRowList *>(option.widget);
     if (keyboardFocus(option.state) && (!view || view->focusedPart(index) == 0)) {
         p->save();

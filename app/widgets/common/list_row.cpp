@@ -108,6 +108,22 @@ QColor ListRow::currentFill() const
     return Qt::transparent;
 }
 
+void paintSelectionBar(QPainter *p, const QRect &row, const QColor &color)
+{
+    if (row.height() <= 16)
+        return;
+    const QRectF bar(row.left(), row.top() + 8, 3, row.height() - 16);
+    QPainterPath path;
+    path.moveTo(bar.topLeft());
+    path.lineTo(bar.right() - 3, bar.top());
+    path.quadTo(bar.right(), bar.top(), bar.right(), bar.top() + 3);
+    path.lineTo(bar.right(), bar.bottom() - 3);
+    path.quadTo(bar.right(), bar.bottom(), bar.right() - 3, bar.bottom());
+    path.lineTo(bar.bottomLeft());
+    path.closeSubpath();
+    p->fillPath(path, color);
+}
+
 void ListRow::paintEvent(QPaintEvent *)
 {
     const AppTheme &theme = currentTheme();
@@ -118,19 +134,8 @@ void ListRow::paintEvent(QPaintEvent *)
         p.fillRect(rect(), fill);
     if (m_divider)
         p.fillRect(QRect(0, height() - 1, width(), 1), theme.tokens.border);
-    if (m_selected && height() > 16) {
-        // A 3 px bar down the left edge, 8 short of top and bottom, right corners rounded.
-        const QRectF bar(0, 8, 3, height() - 16);
-        QPainterPath path;
-        path.moveTo(bar.topLeft());
-        path.lineTo(bar.right() - 3, bar.top());
-        path.quadTo(bar.right(), bar.top(), bar.right(), bar.top() + 3);
-        path.lineTo(bar.right(), bar.bottom() - 3);
-        path.quadTo(bar.right(), bar.bottom(), bar.right() - 3, bar.bottom());
-        path.lineTo(bar.bottomLeft());
-        path.closeSubpath();
-        p.fillPath(path, theme.scheme.primary);
-    }
+    if (m_selected)
+        paintSelectionBar(&p, rect(), theme.scheme.primary);
     if (hasVisibleFocus()) {
         p.setPen(QPen(theme.tokens.focusRing, 2));
         p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));

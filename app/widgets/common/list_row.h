@@ -9,10 +9,15 @@
 #include <optional>
 
 class QBoxLayout;
+class QPainter;
 
 namespace tovalia {
 
 class KitText;
+
+// The selected row's bar: 3 px down the left edge of `row`, 8 short of its top and bottom, right
+// corners rounded. Nothing for a row of 16 px or less. Shared by painted lists.
+void paintSelectionBar(QPainter *p, const QRect &row, const QColor &color);
 
 class ListRow : public KitPressable {
     Q_OBJECT

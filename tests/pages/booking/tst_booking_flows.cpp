@@ -8,6 +8,7 @@
 #include "fake_broadcasts.h"
 #include "fake_customer_store.h"
 #include "layout_check.h"
+#include "widget_probe.h"
 #include "models/booking/booking_create_logic.h"
 #include "models/booking/booking_format.h"
 #include "models/booking/booking_store.h"
@@ -51,19 +52,6 @@ QDateTime day(int d) { return QDateTime(QDate(2025, 12, d), QTime(0, 0), Qt::UTC
 
 qint64 taipeiSecs(int d, int h, int m) { return QDateTime(QDate(2025, 12, d), QTime(h, m), Qt::UTC).toSecsSinceEpoch() - 8 * 3600; }
 
-// The dialog of type T that has opened (waiting for it to appear).
-template <typename T>
-T *openedDialog()
-{
-    for (int i = 0; i < 500; ++i) {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<T *>(w); d && d->isVisible() && !d->isAnswered())
-                return d;
-        QTest::qWait(10);
-    }
-    return nullptr;
-}
-
 // Scrolls every scroll area around `w` to it, as the user does with the wheel, and tells whether
 // the user can then see the middle of it and press it.
 bool reachable(QWidget *w)
@@ -95,7 +83,8 @@ bool reachable(QWidget *w)
 // laid out a moment after the reply came, later still on a busy machine.
 [[nodiscard]] bool clickWhenReady(const std::function<QWidget *()> &find)
 {
-    QTest::qWaitFor([&] { return reachable(find()); }, 30000);
+    // A failed wait is reported by clickAsUser, with the reason.
+    (void)QTest::qWaitFor([&] { return reachable(find()); }, 30000);
     return clickAsUser(find());
 }
 
@@ -103,17 +92,9 @@ bool reachable(QWidget *w)
 // content again an event later, a reply's rows a moment after the reply).
 [[nodiscard]] bool checkSettled(QWidget *window, const QString &name)
 {
-    QTest::qWaitFor([&] { return layoutIssues(window).isEmpty(); }, 30000);
+    // A failed wait is reported by checkLayout, with what is wrong.
+    (void)QTest::qWaitFor([&] { return layoutIssues(window).isEmpty(); }, 30000);
     return checkLayout(window, name);
-}
-
-// The shown button under `root` whose text is `text`.
-QAbstractButton *buttonNamed(QWidget *root, const QString &text)
-{
-    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
-        if (b->isVisibleTo(root) && b->text() == text)
-            return b;
-    return nullptr;
 }
 
 // The slot picker's cell of `d`: the day whose tooltip counts its free times.
@@ -274,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->form()->serviceId(), std::optional<qint64>(haircut));
         QVERIFY(checkSettled(dialog, shot("create-service")));
         BookingSlotPicker *slotPicker = dialog->picker();
-        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(buttonNamed(slotPicker, u"小雯"_s)); }));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(shownButton(slotPicker, u"小雯"_s)); }));
         QCOMPARE(slotPicker->chosenResource(), std::optional<qint64>(3));
         QTRY_VERIFY(slotPicker->dayCounts() && !slotPicker->daysLoading());
         QVERIFY(checkSettled(dialog, shot("create-resource")));
@@ -285,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(slotPicker->selectedDate(), std::optional<QDateTime>(day(11)));
         QTRY_VERIFY(slotPicker->daySlots() && !slotPicker->slotsLoading());
         QVERIFY(checkSettled(dialog, shot("create-day")));
-        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(buttonNamed(slotPicker, u"16:00"_s)); }));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(shownButton(slotPicker, u"16:00"_s)); }));
         QTRY_VERIFY(dialog->form()->selection());
         QVERIFY(checkSettled(dialog, shot("create-time")));
 
@@ -381,7 +362,7 @@ private Q_SLOTS:
         QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(dayCell(slotPicker, day(11))); }));
         QTRY_VERIFY(slotPicker->daySlots() && !slotPicker->slotsLoading());
         QVERIFY(checkSettled(dialog, shot("reschedule-day")));
-        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(buttonNamed(slotPicker, u"15:30"_s)); }));
+        QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(shownButton(slotPicker, u"15:30"_s)); }));
         QTRY_VERIFY(dialog->choice());
         QVERIFY(checkSettled(dialog, shot("reschedule-time")));
 

@@ -2,6 +2,7 @@
 // HTTP.
 #include "booking_view_fixture.h"
 #include "layout_check.h"
+#include "widget_probe.h"
 #include "core/open_request.h"
 #include "fake_availability.h"
 #include "models/nav_models.h"
@@ -36,28 +37,6 @@ namespace {
 qint64 taipei(int y, int m, int d, int h, int min)
 {
     return QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC).toSecsSinceEpoch() - 8 * 3600;
-}
-
-// The dialog of type T that is open now (waiting for it to appear).
-template <typename T>
-T *openDialog()
-{
-    for (int i = 0; i < 500; ++i) {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<T *>(w); d && d->isVisible() && !d->isAnswered())
-                return d;
-        QTest::qWait(10);
-    }
-    return nullptr;
-}
-
-// The shown button of `root` that reads `text`.
-QAbstractButton *buttonReading(QWidget *root, const QString &text)
-{
-    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
-        if (b->isVisibleTo(root) && b->text() == text)
-            return b;
-    return nullptr;
 }
 
 QString textOf(const QWidget *root, const QString &name)
@@ -479,7 +458,7 @@ private Q_SLOTS:
         QVERIFY(sheet->actionButton(BookingAction::confirm));
         const int pulse = data->pulse()->value();
         clickAction(sheet, BookingAction::reject);
-        BookingReasonDialog *dialog = openDialog<BookingReasonDialog>();
+        BookingReasonDialog *dialog = openedDialog<BookingReasonDialog>();
         QVERIFY(dialog);
         QVERIFY(dialog->findChild<QLabel *>() != nullptr);
         bool found = false;
@@ -487,7 +466,7 @@ private Q_SLOTS:
             found = found || l->text() == u"王小明・3/14（五） 15:30\n拒絕後時段會釋出，並以 LINE 通知顧客。"_s;
         QVERIFY(found);
         QVERIFY(checkLayout(dialog, u"reject-reason"_s));
-        QTest::mouseClick(buttonReading(dialog, u"拒絕預約"_s), Qt::LeftButton);
+        QTest::mouseClick(shownButton(dialog, u"拒絕預約"_s), Qt::LeftButton);
         QTRY_COMPARE(sheet->booking().status, "rejected");
         QCOMPARE(lastBody(route("PATCH", b)), R"({"status":"rejected"})");
         QCOMPARE(sheet->booking().status, "rejected");
@@ -502,7 +481,7 @@ private Q_SLOTS:
         const Booking b = booking();
         BookingDetailSheet *sheet = sheetFor(b);
         clickAction(sheet, BookingAction::noShow);
-        BookingChoiceDialog *dialog = openDialog<BookingChoiceDialog>();
+        BookingChoiceDialog *dialog = openedDialog<BookingChoiceDialog>();
         QVERIFY(dialog);
         QVERIFY(checkLayout(dialog, u"no-show-question"_s));
         QPointer<BookingChoiceDialog> questionOpen(dialog);
@@ -543,7 +522,7 @@ private Q_SLOTS:
         const Booking b = booking(extra);
         BookingDetailSheet *sheet = sheetFor(b);
         clickAction(sheet, BookingAction::complete);
-        BookingAmountDialog *dialog = openDialog<BookingAmountDialog>();
+        BookingAmountDialog *dialog = openedDialog<BookingAmountDialog>();
         QVERIFY(dialog);
         QVERIFY(checkLayout(dialog, u"complete-amount"_s));
         QTEST(dialog->field()->text(), "shown");
@@ -566,21 +545,21 @@ private Q_SLOTS:
         const Booking b = booking({{"status", "completed"}, {"amount", 900}, {"note", "靠窗"}});
         BookingDetailSheet *sheet = sheetFor(b);
         clickNamed(sheet, u"edit-amount"_s);
-        BookingAmountDialog *dialog = openDialog<BookingAmountDialog>();
+        BookingAmountDialog *dialog = openedDialog<BookingAmountDialog>();
         QVERIFY(dialog);
         QCOMPARE(dialog->field()->text(), "900");
         QPointer<BookingAmountDialog> amountOpen(dialog);
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"amount-confirm"_s), Qt::LeftButton);
         QTRY_VERIFY(!amountOpen || !amountOpen->isVisible());
         clickNamed(sheet, u"edit-note"_s);
-        BookingNoteDialog *noteDialog = openDialog<BookingNoteDialog>();
+        BookingNoteDialog *noteDialog = openedDialog<BookingNoteDialog>();
         QVERIFY(noteDialog);
         QVERIFY(checkLayout(noteDialog, u"note-unchanged"_s));
         noteDialog->field()->selectAll();
         QTest::keyClicks(noteDialog->field(), u"  "_s);
         noteDialog->field()->insertPlainText(u"靠窗 "_s); // typed through the input method
         QPointer<BookingNoteDialog> noteOpen(noteDialog);
-        QTest::mouseClick(buttonReading(noteDialog, u"儲存"_s), Qt::LeftButton);
+        QTest::mouseClick(shownButton(noteDialog, u"儲存"_s), Qt::LeftButton);
         QTRY_VERIFY(!noteOpen || !noteOpen->isVisible());
         QVERIFY(!sheet->isBusy());
         QCOMPARE(cloud->count(route("PATCH", b)), 0);
@@ -606,16 +585,16 @@ private Q_SLOTS:
         BookingDetailSheet *sheet = sheetFor(b);
         if (what == u"note") {
             clickNamed(sheet, u"edit-note"_s);
-            BookingNoteDialog *dialog = openDialog<BookingNoteDialog>();
+            BookingNoteDialog *dialog = openedDialog<BookingNoteDialog>();
             QVERIFY(dialog);
             dialog->field()->selectAll();
             QTest::keyClick(dialog->field(), Qt::Key_Backspace);
             QTest::keyClicks(dialog->field(), typed);
-            QTest::mouseClick(buttonReading(dialog, u"儲存"_s), Qt::LeftButton);
+            QTest::mouseClick(shownButton(dialog, u"儲存"_s), Qt::LeftButton);
             QTRY_COMPARE(sheet->booking().note, typed);
         } else {
             clickNamed(sheet, u"edit-amount"_s);
-            BookingAmountDialog *dialog = openDialog<BookingAmountDialog>();
+            BookingAmountDialog *dialog = openedDialog<BookingAmountDialog>();
             QVERIFY(dialog);
             QVERIFY(checkLayout(dialog, u"edit-amount"_s));
             dialog->field()->selectAll();
@@ -727,7 +706,7 @@ private Q_SLOTS:
         free->slotsByDate[u"2025-12-12"_s] = Json::array({FakeAvailability::slot(u"15:30"_s)});
         BookingDetailSheet *sheet = sheetFor(b);
         clickAction(sheet, BookingAction::reschedule);
-        BookingRescheduleDialog *dialog = openDialog<BookingRescheduleDialog>();
+        BookingRescheduleDialog *dialog = openedDialog<BookingRescheduleDialog>();
         QVERIFY(dialog);
         QCOMPARE(dialog->service().durationMin, 60);
         QCOMPARE(dialog->picker()->inputs().fixedQuantity, std::optional<qint64>(3));
@@ -735,7 +714,7 @@ private Q_SLOTS:
         QVERIFY(!dialog->confirmButton()->isEnabled());
         QTRY_VERIFY(dialog->picker()->daySlots() && !dialog->picker()->slotsLoading());
         QVERIFY(checkLayout(dialog, u"reschedule-opened"_s));
-        QTest::mouseClick(buttonReading(dialog->picker(), u"15:30"_s), Qt::LeftButton);
+        QTest::mouseClick(shownButton(dialog->picker(), u"15:30"_s), Qt::LeftButton);
         QTRY_VERIFY(dialog->choice());
         QVERIFY(dialog->confirmButton()->isEnabled());
         QVERIFY(checkLayout(dialog, u"reschedule-chosen"_s));
