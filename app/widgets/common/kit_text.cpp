@@ -101,9 +101,17 @@ qreal KitText::naturalWidth() const
 
 KitText::Laid KitText::layoutLines(qreal width) const
 {
-    if (m_laid.width != width || m_laid.maxLines != m_maxLines || m_laid.text != text() || m_laid.font != font())
-        m_laid = {width, text(), font(), m_maxLines, computeLines(width)};
-    return m_laid.laid;
+    if (m_laid.maxLines != m_maxLines || m_laid.text != text() || m_laid.font != font())
+        m_laid = LaidFor{text(), font(), m_maxLines};
+    for (const auto &[w, laid] : m_laid.byWidth)
+        if (w == width)
+            return laid;
+    // A layout asks at a few widths in turn (with and without a scroll bar, a column's minimum
+    // and its share): the last few are kept, the oldest replaced.
+    auto &slot = m_laid.byWidth[m_laid.next];
+    m_laid.next = (m_laid.next + 1) % int(m_laid.byWidth.size());
+    slot = {width, computeLines(width)};
+    return slot.second;
 }
 
 KitText::Laid KitText::computeLines(qreal width) const

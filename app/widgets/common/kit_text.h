@@ -5,7 +5,9 @@
 #include "theme/app_theme.h"
 
 #include <QLabel>
+#include <array>
 #include <functional>
+#include <utility>
 
 namespace tovalia {
 
@@ -49,7 +51,8 @@ private:
         QStringList lines;
         bool elided = false;
     };
-    // The lines at `width`; the last answer is kept, so repaints do not lay the text out again.
+    // The lines at `width`; the answers at the last few widths are kept, so repaints and layouts
+    // do not lay the text out again.
     Laid layoutLines(qreal width) const;
     Laid computeLines(qreal width) const;
     qreal naturalWidth() const;
@@ -62,11 +65,11 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
 
     struct LaidFor {
-        qreal width = -1;
         QString text;
         QFont font;
         int maxLines = 0;
-        Laid laid;
+        std::array<std::pair<qreal, Laid>, 4> byWidth{{{-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}}};
+        int next = 0;
     };
     mutable LaidFor m_laid;
 };

@@ -537,6 +537,40 @@ private Q_SLOTS:
         QCOMPARE(delivered, 0);
     }
 
+    // The lines kept for earlier widths never outlive a change of text, font or line limit: at
+    // every step the text wraps as a fresh one with the same settings does.
+    void textLinesFollowWidthTextAndLimit()
+    {
+        const QString longText = u"顧客問到的營業時間、公休日與預約方式，AI 都會從知識庫裡找答案再回覆。"_s;
+        KitText text(longText);
+        const auto fresh = [&](int width) {
+            KitText other(text.text());
+            other.setFont(text.font());
+            other.setMaxLines(text.maxLines());
+            return other.lineCountFor(width);
+        };
+        const auto sameAsFresh = [&] {
+            for (int width : {60, 300, 120, 300, 60, 900, 120, 45, 300})
+                if (text.lineCountFor(width) != fresh(width))
+                    return false;
+            return true;
+        };
+        QVERIFY(sameAsFresh());
+        QVERIFY(text.lineCountFor(60) > text.lineCountFor(300));
+        text.setText(u"短"_s);
+        QCOMPARE(text.lineCountFor(60), 1);
+        QVERIFY(sameAsFresh());
+        text.setText(longText);
+        text.setMaxLines(2);
+        QCOMPARE(text.lineCountFor(60), 2);
+        QVERIFY(sameAsFresh());
+        QFont bigger = text.font();
+        bigger.setPixelSize(40);
+        text.setFont(bigger);
+        text.setMaxLines(0);
+        QVERIFY(sameAsFresh());
+    }
+
     void settingsGroupLines()
     {
         SettingsGroup group;
