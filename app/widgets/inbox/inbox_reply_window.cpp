@@ -21,8 +21,6 @@ namespace tovalia {
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("ReplyWindow", text); }
-
 constexpr int kWarningSecs = 10;
 
 StatusTone toneFor(double secondsLeft)
