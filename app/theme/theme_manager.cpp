@@ -135,11 +135,11 @@ void ThemeManager::applyStep(qreal t)
     if (t >= 1.0 && m_paletteDark != m_to.isDark())
         pushToApplication(m_to);
     else
-        repaintSurfaces();
+        repaintSurfaces(t >= 1.0);
     Q_EMIT changed();
 }
 
-void ThemeManager::repaintSurfaces()
+void ThemeManager::repaintSurfaces(bool last)
 {
     if (!m_style || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
@@ -151,6 +151,19 @@ void ThemeManager::repaintSurfaces()
     for (QWidget *window : windows)
         if (window->isVisible())
             window->update();
+    if (!last)
+        return;
+    // A window's update does not reach every child on every platform (a scroll area's content
+    // kept the colours it was painted with when the palette changed, at the start of the change):
+    // at the end each shown widget repaints itself, once.
+    for (QWidget *window : windows) {
+        if (!window->isVisible())
+            continue;
+        const auto children = window->findChildren<QWidget *>();
+        for (QWidget *w : children)
+            if (w->isVisible())
+                w->update();
+    }
 }
 
 void ThemeManager::pushToApplication()

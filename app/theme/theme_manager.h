@@ -77,7 +77,7 @@ Q_SIGNALS:
 private:
     void reevaluate(bool animate);
     void applyStep(qreal t);
-    void repaintSurfaces();
+    void repaintSurfaces(bool last = false);
     void pushToApplication();
     void pushToApplication(const AppTheme &paletteTheme);
 

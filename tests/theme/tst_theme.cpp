@@ -4,6 +4,8 @@
 #include "theme/theme_manager.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTimeZone>
 #include <QDBusConnection>
 #include <QVariantAnimation>
@@ -190,6 +192,45 @@ private Q_SLOTS:
         QCOMPARE(probe.paletteChanges, 1);
         QVERIFY(steps.size() >= 3);
         QCOMPARE(currentTokens().canvas.rgba(), AppTokens::dark().canvas.rgba());
+    }
+
+    // Whatever a window holds, a scroll area's content too, has painted the new theme once a
+    // change ends: nothing keeps the colours it painted with when the palette changed.
+    void theEndOfAChangeRepaintsEveryShownWidget()
+    {
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        ThemeManager manager(options);
+        struct Probe : QWidget {
+            QColor painted;
+            void paintEvent(QPaintEvent *) override { painted = currentTokens().canvas; }
+        };
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *direct = new Probe;
+        direct->setMinimumHeight(40);
+        layout->addWidget(direct);
+        auto *scroll = new QScrollArea;
+        auto *inner = new Probe;
+        inner->setMinimumSize(200, 400);
+        scroll->setWidget(inner);
+        layout->addWidget(scroll);
+        window.resize(260, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(inner->painted.rgba(), AppTokens::light().canvas.rgba());
+
+        for (const bool dark : {true, false}) {
+            const QRgb target = (dark ? AppTokens::dark() : AppTokens::light()).canvas.rgba();
+            manager.setDark(dark);
+            QVERIFY(manager.isAnimating());
+            QCoreApplication::processEvents();
+            manager.animation()->setCurrentTime(100);
+            QCoreApplication::processEvents();
+            manager.finishAnimation();
+            QTRY_COMPARE(direct->painted.rgba(), target);
+            QTRY_COMPARE(inner->painted.rgba(), target);
+        }
     }
 
     void systemPaletteDecidesWithoutPortal()

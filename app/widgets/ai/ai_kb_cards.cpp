@@ -259,7 +259,7 @@ ContextMeter::ContextMeter(qint64 activeChars, std::optional<qint64> limit, int 
         return over ? th.tokens.onWarningContainer : th.scheme.onSurfaceVariant;
     });
     auto *noteBox = new AppCard(nullptr, QMargins(12, 10, 12, 10));
-    noteBox->setColor(over ? currentTokens().warningContainer : currentTokens().subtleFill);
+    noteBox->setColorFn([over](const AppTheme &th) { return over ? th.tokens.warningContainer : th.tokens.subtleFill; });
     noteBox->setBorderColor(QColor(Qt::transparent));
     auto *nb = new QWidget;
     auto *nl = new QHBoxLayout(nb);

@@ -131,7 +131,7 @@ QWidget *block(const QString &label, const QString &text, std::optional<StatusTo
     t->setSelectable(true);
     l->addWidget(t);
     auto *card = new AppCard(box, QMargins(14, 10, 14, 10));
-    card->setColor(tone ? toneColors(*tone).background : currentTokens().subtleFill);
+    card->setColorFn([tone](const AppTheme &th) { return tone ? toneColors(*tone).background : th.tokens.subtleFill; });
     return card;
 }
 
@@ -185,7 +185,7 @@ QWidget *resolveContent(const AiMiss &miss)
     question->setWordWrap(true);
     question->setSelectable(true);
     auto *qbox = new AppCard(question, QMargins(12, 10, 12, 10));
-    qbox->setColor(currentTokens().groupColor(u"ai"_s).tint);
+    qbox->setColorFn([](const AppTheme &th) { return th.tokens.groupColor(u"ai"_s).tint; });
     l->addWidget(qbox);
     auto *label = new KitText(QCoreApplication::translate("AiMissesTab", "答案"), textStyle(TextRole::labelLarge));
     auto *answer = new QPlainTextEdit;

@@ -494,7 +494,7 @@ PromptSideHelp::PromptSideHelp(const QString &shopName, std::function<void(const
     preview->setMaxLines(5);
     preview->setToolTip(plainToolTip(templatePreview())); // the preview's first lines; the whole on hover
     auto *previewBox = new AppCard(preview, QMargins(12, 10, 12, 10));
-    previewBox->setColor(currentTokens().subtleFill);
+    previewBox->setColorFn([](const AppTheme &th) { return th.tokens.subtleFill; });
     previewBox->setBorderColor(QColor(Qt::transparent));
     tl->addWidget(previewBox);
     m_apply = outlinedButton(tx(ctx, "套用範本"));

@@ -52,13 +52,23 @@ void AppCard::setPadding(const QMargins &padding) { m_layout->setContentsMargins
 
 void AppCard::setColor(std::optional<QColor> color)
 {
-    m_color = color;
-    update();
+    setColorFn(color ? ColorFn([c = *color](const AppTheme &) { return c; }) : ColorFn());
 }
 
 void AppCard::setBorderColor(std::optional<QColor> color)
 {
-    m_border = color;
+    setBorderColorFn(color ? ColorFn([c = *color](const AppTheme &) { return c; }) : ColorFn());
+}
+
+void AppCard::setColorFn(ColorFn color)
+{
+    m_color = std::move(color);
+    update();
+}
+
+void AppCard::setBorderColorFn(ColorFn color)
+{
+    m_border = std::move(color);
     update();
 }
 
@@ -83,8 +93,8 @@ void AppCard::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(m_border.value_or(theme.tokens.border), 1));
-    p.setBrush(m_color.value_or(theme.scheme.surface));
+    p.setPen(QPen(m_border ? m_border(theme) : theme.tokens.border, 1));
+    p.setBrush(m_color ? m_color(theme) : theme.scheme.surface);
     p.drawRoundedRect(box, kCardRadius, kCardRadius);
     if (isClickable() && (isHovered() || isPressed())) {
         p.setPen(Qt::NoPen);

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QMargins>
 #include <QPainterPath>
+#include <functional>
 #include <optional>
 
 class QVBoxLayout;
@@ -14,6 +15,7 @@ class QHBoxLayout;
 
 namespace tovalia {
 
+struct AppTheme;
 class FlowLayout;
 class IconChip;
 class KitText;
@@ -30,6 +32,10 @@ public:
     void setPadding(const QMargins &padding);
     void setColor(std::optional<QColor> color);
     void setBorderColor(std::optional<QColor> color);
+    // Colours taken from the theme at each paint, so that they follow a change of theme.
+    using ColorFn = std::function<QColor(const AppTheme &)>;
+    void setColorFn(ColorFn color);
+    void setBorderColorFn(ColorFn color);
 
     // The card's inner shape (inside its outline) in `descendant`'s coordinates, for content that
     // paints a background of its own and must stay within the rounded corners.
@@ -41,8 +47,8 @@ protected:
 private:
     QVBoxLayout *m_layout = nullptr;
     QWidget *m_child = nullptr;
-    std::optional<QColor> m_color;
-    std::optional<QColor> m_border;
+    ColorFn m_color;
+    ColorFn m_border;
 };
 
 class SectionHeader : public QWidget {
