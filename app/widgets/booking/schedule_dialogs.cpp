@@ -239,6 +239,7 @@ TimeRangeDialog::TimeRangeDialog(const TimeRange &initial, const QString &title,
     m_end = end;
     fields->addWidget(startBox, 1);
     auto *dash = new KitText(u"–"_s, textStyle(TextRole::bodyLarge), body);
+    dash->setContentsMargins(0, 0, 0, 8);
     fields->addWidget(dash, 0, Qt::AlignBottom);
     fields->addWidget(endBox, 1);
     column->addLayout(fields);
@@ -369,10 +370,6 @@ CopyDaysDialog::CopyDaysDialog(int sourceDow, const QList<TimeRange> &ranges, QW
         QPushButton *chip = outlinedButton(dowLabel(dow), chips);
         chip->setCheckable(true);
         chip->setObjectName(u"day-"_s + QString::number(dow));
-        if (dow == sourceDow) {
-            chip->setChecked(true);
-            chip->setEnabled(false);
-        }
         connect(chip, &QPushButton::clicked, this, [this, dow] { toggle(dow); });
         flow->addWidget(chip);
         m_chips << chip;
@@ -433,19 +430,24 @@ void CopyDaysDialog::setSelection(const QList<int> &days)
 
 void CopyDaysDialog::toggle(int dow)
 {
-    if (dow == m_sourceDow)
-        return;
-    if (m_selection.contains(dow))
-        m_selection.removeAll(dow);
-    else
-        m_selection << dow;
+    if (dow != m_sourceDow) {
+        if (m_selection.contains(dow))
+            m_selection.removeAll(dow);
+        else
+            m_selection << dow;
+    }
     refresh();
 }
 
 void CopyDaysDialog::refresh()
 {
-    for (int dow = 0; dow < 7; ++dow)
-        m_chips[dow]->setChecked(dow == m_sourceDow || m_selection.contains(dow));
+    for (int dow = 0; dow < 7; ++dow) {
+        // A chosen day is filled; the source day is always shown chosen and a tap leaves it so.
+        const bool chosen = dow == m_sourceDow || m_selection.contains(dow);
+        m_chips[dow]->setChecked(chosen);
+        m_chips[dow]->setProperty(kButtonKindProperty, chosen ? "tonal" : "outlined");
+        m_chips[dow]->update();
+    }
     m_confirm->setText(copyDaysConfirmLabel(m_selection.size()));
     m_confirm->setEnabled(!m_selection.isEmpty());
 }

@@ -209,7 +209,6 @@ private Q_SLOTS:
         QCOMPARE(dialog->windowTitle(), u"把週五套用到…"_s);
         QCOMPARE(dialog->sourceText()->text(), u"10:00–12:00、13:00–18:00\n選中的日子原本的時段會被取代。"_s);
         QVERIFY(dialog->dayChip(5)->isChecked());
-        QVERIFY(!dialog->dayChip(5)->isEnabled());
         QCOMPARE(dialog->confirmButton()->text(), u"套用"_s);
         QVERIFY(!dialog->confirmButton()->isEnabled());
 
