@@ -23,6 +23,7 @@
 #include "widgets/common/toggle_switch.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -311,6 +312,11 @@ void ScheduleEditor::rebuild()
 {
     m_wide = width() >= kWideFrom;
     m_editControls.clear();
+    // The control that had the keyboard focus gets it back in the new view (a switch flipped with
+    // Space, a day's add button).
+    QString focused;
+    if (QWidget *focus = QApplication::focusWidget(); m_content && focus && m_content->isAncestorOf(focus))
+        focused = focus->objectName();
     if (m_content) {
         // The old view may be inside the handler of one of its own buttons: it goes later.
         m_content->hide();
@@ -352,6 +358,9 @@ void ScheduleEditor::rebuild()
         v->addWidget(m_preview, 0, Qt::AlignHCenter);
     }
     m_root->addWidget(m_content);
+    if (!focused.isEmpty())
+        if (auto *again = m_content->findChild<QWidget *>(focused); again && again->isEnabled())
+            again->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- The weekly section

@@ -247,6 +247,14 @@ private Q_SLOTS:
         QCOMPARE(labels(draft().ruleSets[1].days[1]), u"10:00–16:00"_s);
         click(u"set-3-day-3-switch"_s);
         QCOMPARE(labels(draft().ruleSets[2].days[3]), u"10:00–18:00"_s);
+        // By keyboard: Space flips the switch, which keeps the focus in the new view.
+        window->activateWindow();
+        part(u"set-3-day-3-switch"_s)->setFocus();
+        QTest::keyClick(part(u"set-3-day-3-switch"_s), Qt::Key_Space);
+        QVERIFY(draft().ruleSets[2].days[3].isEmpty());
+        QCOMPARE(QApplication::focusWidget(), part<QWidget>(u"set-3-day-3-switch"_s));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(labels(draft().ruleSets[2].days[3]), u"10:00–18:00"_s);
 
         // "再加一段" after 12:00 suggests 13:00–15:00, against the day's ranges.
         click(u"set-1-day-1-add"_s);
