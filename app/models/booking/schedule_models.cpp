@@ -156,6 +156,13 @@ bool ScheduleRuleSet::covers(const QDateTime &date) const
     return (!validFrom || d >= validFrom->date()) && (!validTo || d <= validTo->date());
 }
 
+quint64 ScheduleRuleSet::nextSerial()
+{
+    // The UI thread alone makes sets; the counter never wraps in practice.
+    static quint64 next = 0;
+    return ++next;
+}
+
 bool ScheduleRuleSet::isEmpty() const
 {
     return std::all_of(days.begin(), days.end(), [](const QList<TimeRange> &day) { return day.isEmpty(); });

@@ -72,15 +72,26 @@ struct ScheduleRuleSet {
     std::optional<QDateTime> validFrom;
     std::optional<QDateTime> validTo;
     std::array<QList<TimeRange>, 7> days; // by weekday, 0 = Sunday
+    // Which set this is while it lives in a draft, for views that remember something per set:
+    // fresh for every set made (fromItems, clone, a new set) and kept by copies. Not part of the
+    // schedule: items and the signature leave it out.
+    quint64 serial = nextSerial();
 
     bool covers(const QDateTime &date) const;
     // No weekday holds a range.
     bool isEmpty() const;
-    // The same bounds and ranges in lists of its own.
-    ScheduleRuleSet clone() const { return *this; }
+    // The same bounds and ranges in lists of its own, as a set of its own (a fresh serial).
+    ScheduleRuleSet clone() const
+    {
+        ScheduleRuleSet copy = *this;
+        copy.serial = nextSerial();
+        return copy;
+    }
     // The periods share at least one day; a missing start counts as 1900-01-01, a missing end as
     // 9999-01-01.
     bool periodOverlaps(const ScheduleRuleSet &other) const;
+
+    static quint64 nextSerial();
 };
 
 // A special day: closed, or open with its own ranges.

@@ -197,8 +197,9 @@ void BookingListTab::applyQuickRange(QuickRange which) { setRange(quickRange(whi
 
 DateRangeDialog *BookingListTab::openRangePicker()
 {
-    DateRangeDialog *dialog = openDateRangeDialog(this, tr("選擇日期區間"), tr("套用"), m_range.start.date(),
-                                                  m_range.end.date(), taipeiToday(*m_clock).date());
+    DateRangeDialog *dialog =
+        openDateRangeDialog(this, tr("選擇日期區間"), tr("套用"), m_range.start.date(), m_range.end.date(),
+                            taipeiToday(*m_clock).date(), QDate(2020, 1, 1), QDate(2100, 1, 1));
     connect(dialog, &DateRangeDialog::chosen, this, [this](QDate start, QDate end) {
         setRange({QDateTime(start, QTime(0, 0), Qt::UTC), QDateTime(end, QTime(0, 0), Qt::UTC)});
     });

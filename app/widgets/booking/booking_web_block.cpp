@@ -13,6 +13,7 @@
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/common/text_limit.h"
+#include "widgets/common/toggle_switch.h"
 #include "widgets/common/url_opening.h"
 
 #include <QHBoxLayout>
@@ -36,41 +37,6 @@ protected:
 };
 
 } // namespace
-
-// ---- BookingToggle
-
-BookingToggle::BookingToggle(const QString &accessibleName, QWidget *parent) : QAbstractButton(parent)
-{
-    setCheckable(true);
-    setAccessibleName(accessibleName);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void BookingToggle::paintEvent(QPaintEvent *)
-{
-    const ColorScheme &s = currentScheme();
-    const bool on = isChecked();
-    const qreal alpha = isEnabled() ? 1.0 : 0.38;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const qreal r = track.height() / 2;
-    p.setPen(on ? Qt::NoPen : QPen(withAlphaFactor(s.outline, alpha), 2));
-    p.setBrush(on ? withAlphaFactor(s.primary, alpha) : withAlphaFactor(s.surfaceContainerHighest, alpha));
-    p.drawRoundedRect(track, r, r);
-    const qreal knob = on ? track.height() - 6 : track.height() - 12;
-    const qreal cx = on ? track.right() - r : track.left() + r;
-    p.setPen(Qt::NoPen);
-    p.setBrush(on ? withAlphaFactor(s.onPrimary, alpha) : withAlphaFactor(s.outline, alpha));
-    p.drawEllipse(QPointF(cx, track.center().y()), knob / 2, knob / 2);
-    if (hasFocus()) {
-        p.setPen(QPen(currentTokens().focusRing, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), r + 1, r + 1);
-    }
-}
 
 // ---- BookingWebBlock
 
@@ -97,7 +63,7 @@ BookingWebBlock::BookingWebBlock(BookingStore *data, QWidget *parent)
 
     auto *group = new SettingsGroup(m_form);
     m_switchRow = new SettingsRow(tr("開放網頁預約"), lineIcon(Icon::globe));
-    m_switch = new BookingToggle(tr("開放網頁預約"));
+    m_switch = new ToggleSwitch(tr("開放網頁預約"));
     m_switchRow->setTrailing(m_switch);
     group->addChild(m_switchRow);
     column->addWidget(group);

@@ -6,7 +6,6 @@
 
 #include "widgets/common/app_card.h"
 
-#include <QAbstractButton>
 #include <QPointer>
 #include <QCoro/QCoroTask>
 
@@ -22,18 +21,7 @@ class KitText;
 class LimitedTextEdit;
 class SettingsRow;
 class StatusPill;
-
-// An on/off switch drawn in the theme's colours (track and knob), toggled by click or Space.
-class BookingToggle : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit BookingToggle(const QString &accessibleName, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {44, 26}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
+class ToggleSwitch;
 
 class BookingWebBlock : public SectionCard {
     Q_OBJECT
@@ -55,7 +43,7 @@ public:
     bool showsUpgradeHint() const;
     QString hintText() const;
     StatusPill *pill() const { return m_pill; }
-    BookingToggle *webSwitch() const { return m_switch; }
+    ToggleSwitch *webSwitch() const { return m_switch; }
     LimitedTextEdit *noticeField() const { return m_notice; }
     CopyField *addressField() const { return m_address; }
     QPushButton *openButton() const { return m_open; }
@@ -82,7 +70,7 @@ private:
     QWidget *m_form = nullptr;
     StatusPill *m_pill = nullptr;
     SettingsRow *m_switchRow = nullptr;
-    BookingToggle *m_switch = nullptr;
+    ToggleSwitch *m_switch = nullptr;
     LimitedTextEdit *m_notice = nullptr;
     CopyField *m_address = nullptr;
     QPushButton *m_open = nullptr;

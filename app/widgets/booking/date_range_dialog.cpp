@@ -43,8 +43,9 @@ public:
 } // namespace
 
 DateRangeDialog::DateRangeDialog(const QString &title, const QString &confirmLabel, QDate start, QDate end,
-                                 QDate today, QWidget *parent)
-    : AppDialog(title, lineIcon(Icon::calendarMonth), new RangeBody, parent), m_today(today)
+                                 QDate today, QDate first, QDate last, QWidget *parent)
+    : AppDialog(title, lineIcon(Icon::calendarMonth), new RangeBody, parent), m_today(today),
+      m_first(std::min(first, last)), m_last(std::max(first, last))
 {
     start = std::clamp(start, firstSelectable(), lastSelectable());
     end = std::clamp(end, firstSelectable(), lastSelectable());
@@ -88,9 +89,8 @@ int DateRangeDialog::maxHeightFor(int windowHeight) const
 
 void DateRangeDialog::pick(QDate day)
 {
-    if (!day.isValid())
+    if (!day.isValid() || day < m_first || day > m_last)
         return;
-    day = std::clamp(day, firstSelectable(), lastSelectable());
     if (!m_awaitingEnd) {
         m_start = day;
         m_end = day;
@@ -141,9 +141,9 @@ void DateRangeDialog::markDays()
 }
 
 DateRangeDialog *openDateRangeDialog(QWidget *context, const QString &title, const QString &confirmLabel,
-                                     QDate start, QDate end, QDate today)
+                                     QDate start, QDate end, QDate today, QDate first, QDate last)
 {
-    auto *dialog = new DateRangeDialog(title, confirmLabel, start, end, today, context ? context->window() : nullptr);
+    auto *dialog = new DateRangeDialog(title, confirmLabel, start, end, today, first, last, dialogParentOf(context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;

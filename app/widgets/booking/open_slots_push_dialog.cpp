@@ -17,6 +17,7 @@
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/broadcast/broadcast_line_preview.h"
 #include "widgets/common/clear_layout.h"
+#include "widgets/common/date_time_pickers.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -25,14 +26,12 @@
 #include "widgets/customer/customer_detail_parts.h"
 
 #include <QBoxLayout>
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QValidator>
 #include <coroutine>
@@ -174,39 +173,6 @@ protected:
     }
 };
 
-// Waits for a picker's one `answered` signal; resumes from the event loop.
-template <typename Dialog, typename Value>
-class PickerAwaiter {
-public:
-    explicit PickerAwaiter(Dialog *dialog) : m_dialog(dialog) {}
-
-    bool await_ready() const { return !m_dialog; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        QObject *guard = m_guard.get();
-        QObject::connect(m_dialog, &Dialog::answered, guard, [this, guard, handle](std::optional<Value> value) {
-            m_value = value;
-            QTimer::singleShot(0, guard, [handle] { handle.resume(); });
-        });
-    }
-    std::optional<Value> await_resume() const { return m_value; }
-
-private:
-    QPointer<Dialog> m_dialog;
-    std::optional<Value> m_value;
-    std::unique_ptr<QObject> m_guard = std::make_unique<QObject>();
-};
-
-QCoro::Task<std::optional<QDate>> answerOfPicker(PushDatePicker *picker)
-{
-    co_return co_await PickerAwaiter<PushDatePicker, QDate>(picker);
-}
-
-QCoro::Task<std::optional<QTime>> answerOfPicker(PushTimePicker *picker)
-{
-    co_return co_await PickerAwaiter<PushTimePicker, QTime>(picker);
-}
-
 // Waits for the push dialog's one `answered` signal.
 class PushAnswerAwaiter {
 public:
@@ -241,15 +207,6 @@ QString refusalMessage(std::exception_ptr failure)
     return {};
 }
 
-QWidget *pickerBody()
-{
-    auto *body = new QWidget;
-    body->setObjectName(u"osp-picker-body"_s);
-    auto *v = new QVBoxLayout(body);
-    v->setContentsMargins(0, 0, 0, 0);
-    return body;
-}
-
 QString chipKey(qint64 serviceId, const QString &time) { return QString::number(serviceId) + u'|' + time; }
 
 } // namespace
@@ -264,90 +221,6 @@ QString openSlotsMeta(const OpenSlotService &service)
     if (service.price > 0)
         parts << fmtPrice(service.price);
     return parts.join(u"・"_s);
-}
-
-// ---- Pickers ----------------------------------------------------------------------------------
-
-PushDatePicker::PushDatePicker(const QString &help, QDate first, QDate initial, QDate last, QWidget *parent)
-    : AppDialog(help, lineIcon(Icon::calendar), pickerBody(), parent)
-{
-    setMaxWidth(400);
-    m_calendar = new QCalendarWidget;
-    m_calendar->setMinimumDate(first);
-    m_calendar->setMaximumDate(last);
-    m_calendar->setSelectedDate(std::clamp(initial, first, last));
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    m_calendar->setAccessibleName(help);
-    findChild<QWidget *>(u"osp-picker-body"_s)->layout()->addWidget(m_calendar);
-    QPushButton *cancel = textButton(tr("取消"), this);
-    QPushButton *ok = filledButton(tr("確定"), this);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, [this] { choose(m_calendar->selectedDate()); });
-    connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate d) { choose(d); });
-    setActions({cancel, ok});
-}
-
-PushDatePicker::~PushDatePicker()
-{
-    if (!m_answered) {
-        m_answered = true;
-        Q_EMIT answered(std::nullopt);
-    }
-}
-
-void PushDatePicker::choose(QDate date)
-{
-    if (date < m_calendar->minimumDate() || date > m_calendar->maximumDate())
-        return;
-    m_chosen = date;
-    accept();
-}
-
-void PushDatePicker::done(int result)
-{
-    const bool first = !m_answered;
-    m_answered = true;
-    AppDialog::done(result);
-    if (first)
-        Q_EMIT answered(result == QDialog::Accepted ? m_chosen : std::nullopt);
-}
-
-PushTimePicker::PushTimePicker(const QString &help, QTime initial, QWidget *parent)
-    : AppDialog(help, lineIcon(Icon::schedule), pickerBody(), parent)
-{
-    setMaxWidth(360);
-    m_edit = new QTimeEdit(initial);
-    findChild<QWidget *>(u"osp-picker-body"_s)->layout()->addWidget(m_edit);
-    m_edit->setDisplayFormat(u"HH:mm"_s);
-    m_edit->setAccessibleName(help);
-    QPushButton *cancel = textButton(tr("取消"), this);
-    QPushButton *ok = filledButton(tr("確定"), this);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, [this] { choose(m_edit->time()); });
-    setActions({cancel, ok});
-}
-
-PushTimePicker::~PushTimePicker()
-{
-    if (!m_answered) {
-        m_answered = true;
-        Q_EMIT answered(std::nullopt);
-    }
-}
-
-void PushTimePicker::choose(QTime time)
-{
-    m_chosen = QTime(time.hour(), time.minute());
-    accept();
-}
-
-void PushTimePicker::done(int result)
-{
-    const bool first = !m_answered;
-    m_answered = true;
-    AppDialog::done(result);
-    if (first)
-        Q_EMIT answered(result == QDialog::Accepted ? m_chosen : std::nullopt);
 }
 
 // ---- The dialog -------------------------------------------------------------------------------
@@ -1041,11 +914,10 @@ QCoro::Task<void> OpenSlotsPushDialog::pickDate()
 {
     QPointer self(this);
     const auto [first, last] = openSlotsDayRange(taipeiTodayNow());
-    auto *picker = new PushDatePicker(tr("推播哪一天的空檔"), first, m_date.date(), last, this);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
+    const QDate today = taipeiTodayNow().date();
+    DatePickerDialog *picker = openDatePicker(this, tr("推播哪一天的空檔"), first, m_date.date(), last, today);
     m_datePicker = picker;
-    picker->open();
-    auto task = answerOfPicker(picker);
+    auto task = answerOf(picker);
     const std::optional<QDate> picked = co_await task;
     if (!self || m_answered || !picked)
         co_return;
@@ -1140,19 +1012,16 @@ QCoro::Task<void> OpenSlotsPushDialog::pickSchedule()
 {
     QPointer self(this);
     const OpenSlotsScheduleDates bounds = openSlotsScheduleDates(localNow(), m_scheduledAt);
-    auto *picker = new PushDatePicker(tr("選擇傳送日期"), bounds.first, bounds.initial, bounds.last, this);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
+    DatePickerDialog *picker =
+        openDatePicker(this, tr("選擇傳送日期"), bounds.first, bounds.initial, bounds.last, localNow().date());
     m_datePicker = picker;
-    picker->open();
-    auto dateTask = answerOfPicker(picker);
+    auto dateTask = answerOf(picker);
     const std::optional<QDate> date = co_await dateTask;
     if (!self || m_answered || !date)
         co_return;
-    auto *timePicker = new PushTimePicker(tr("選擇傳送時間"), bounds.initialTime, this);
-    timePicker->setAttribute(Qt::WA_DeleteOnClose);
+    TimePickerDialog *timePicker = openTimePicker(this, tr("選擇傳送時間"), bounds.initialTime);
     m_timePicker = timePicker;
-    timePicker->open();
-    auto timeTask = answerOfPicker(timePicker);
+    auto timeTask = answerOf(timePicker);
     const std::optional<QTime> time = co_await timeTask;
     if (!self || m_answered || !time)
         co_return;

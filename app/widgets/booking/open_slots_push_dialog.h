@@ -6,6 +6,7 @@
 #include "models/broadcast/broadcast_api.h"
 #include "models/booking/open_slots_push.h"
 #include "widgets/booking/booking_dialog_frame.h"
+#include "widgets/common/date_time_pickers.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -16,11 +17,9 @@
 #include <functional>
 #include <optional>
 
-class QCalendarWidget;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QTimeEdit;
 class QToolButton;
 class QVBoxLayout;
 
@@ -37,51 +36,6 @@ class LimitedTextEdit;
 // The display line of a service: the variant name, else its duration; then its price; joined by
 // "・".
 QString openSlotsMeta(const OpenSlotService &service);
-
-// A date asked for in a small dialog: a calendar within bounds, "取消" and "確定". Answers once.
-class PushDatePicker : public AppDialog {
-    Q_OBJECT
-public:
-    PushDatePicker(const QString &help, QDate first, QDate initial, QDate last, QWidget *parent = nullptr);
-    ~PushDatePicker() override;
-
-    QCalendarWidget *calendar() const { return m_calendar; }
-    // Closes with `date` (what "確定" does with the calendar's selection).
-    void choose(QDate date);
-
-Q_SIGNALS:
-    void answered(std::optional<QDate> date);
-
-protected:
-    void done(int result) override;
-
-private:
-    QCalendarWidget *m_calendar = nullptr;
-    std::optional<QDate> m_chosen;
-    bool m_answered = false;
-};
-
-// A time of day asked for in a small dialog. Answers once.
-class PushTimePicker : public AppDialog {
-    Q_OBJECT
-public:
-    PushTimePicker(const QString &help, QTime initial, QWidget *parent = nullptr);
-    ~PushTimePicker() override;
-
-    QTimeEdit *editor() const { return m_edit; }
-    void choose(QTime time);
-
-Q_SIGNALS:
-    void answered(std::optional<QTime> time);
-
-protected:
-    void done(int result) override;
-
-private:
-    QTimeEdit *m_edit = nullptr;
-    std::optional<QTime> m_chosen;
-    bool m_answered = false;
-};
 
 class OpenSlotsPushDialog : public BookingDialogFrame {
     Q_OBJECT
@@ -132,8 +86,8 @@ public:
     KitText *summaryLine() const { return m_summary; }
     BroadcastLinePreview *preview() const { return m_preview; }
     QWidget *slotsArea() const { return m_slotsBody; }
-    PushDatePicker *datePicker() const { return m_datePicker; }
-    PushTimePicker *timePicker() const { return m_timePicker; }
+    DatePickerDialog *datePicker() const { return m_datePicker; }
+    TimePickerDialog *timePicker() const { return m_timePicker; }
 
     // ---- What the controls do -------------------------------------------------------------
     QCoro::Task<void> load();
@@ -255,8 +209,8 @@ private:
     KitText *m_summary = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_main = nullptr;
-    QPointer<PushDatePicker> m_datePicker;
-    QPointer<PushTimePicker> m_timePicker;
+    QPointer<DatePickerDialog> m_datePicker;
+    QPointer<TimePickerDialog> m_timePicker;
 };
 
 // Shows the dialog modally (a click outside does not close it). Completes with true when the

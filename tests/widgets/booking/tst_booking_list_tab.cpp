@@ -213,6 +213,11 @@ private Q_SLOTS:
         DateRangeDialog *picker = tab->openRangePicker();
         QCOMPARE(picker->start(), QDate(2025, 3, 10));
         QCOMPARE(picker->end(), QDate(2025, 3, 16));
+        QCOMPARE(picker->firstSelectable(), QDate(2020, 1, 1));
+        QCOMPARE(picker->lastSelectable(), QDate(2100, 1, 1));
+        picker->pick(QDate(2019, 12, 31)); // outside the bounds: refused
+        QVERIFY(!picker->awaitingEnd());
+        QCOMPARE(picker->start(), QDate(2025, 3, 10));
         picker->pick(QDate(2025, 4, 2));
         picker->pick(QDate(2025, 3, 28));
         picker->confirm();

@@ -9,6 +9,7 @@
 #include "widgets/common/copy_field.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/common/text_limit.h"
+#include "widgets/common/toggle_switch.h"
 #include "widgets/common/toast_host.h"
 #include "widgets/common/url_opening.h"
 

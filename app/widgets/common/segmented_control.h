@@ -1,0 +1,48 @@
+// A row of two or more joined segments of which exactly one is chosen (a choice between a few
+// modes: closed or own hours, send now or later). Each segment is a button of its own: it takes
+// the keyboard focus by Tab, is chosen by a click, Space or Enter, and the arrow keys move the
+// choice to the neighbouring segment. Every segment's accessible name is its label.
+#pragma once
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+namespace tovalia {
+
+class SegmentedControl : public QWidget {
+    Q_OBJECT
+public:
+    struct Segment {
+        QString label;
+        QIcon icon; // optional
+    };
+
+    // The first segment is chosen at the start.
+    explicit SegmentedControl(const QList<Segment> &segments, QWidget *parent = nullptr);
+
+    int count() const { return int(m_buttons.size()); }
+    int currentIndex() const { return m_current; }
+    // Shows `index` as chosen without telling anyone.
+    void setCurrentIndex(int index);
+    QAbstractButton *segment(int index) const { return m_buttons.value(index, nullptr); }
+
+Q_SIGNALS:
+    // The user moved the choice to the segment `index`.
+    void chosen(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void choose(int index);
+
+    QList<QAbstractButton *> m_buttons;
+    int m_current = 0;
+};
+
+} // namespace tovalia
