@@ -230,12 +230,19 @@ private Q_SLOTS:
         QVERIFY(days.value(u"2025-12-07"_s) > 0); // December Sundays open 10:00–17:00
         QCOMPARE(days.value(u"2025-12-11"_s), 0); // closed in the shop's schedule
         QCOMPARE(days.value(u"2025-12-15"_s), 0); // 員工旅遊
+        QCOMPARE(days.value(u"2025-12-09"_s), 0); // the shop's whole-day closure
         QVERIFY(days.value(u"2025-12-08"_s) > 0);
 
-        // Monday, 阿哲: the 10:00 booking was cancelled, 11:00–12:00 is pending, he is away 14:00–16:00,
-        // 16:30–17:30 is held, and bookings end half an hour before the 20:00 closing.
+        // Monday, 阿哲: bookings start a quarter of an hour after the 10:00 opening, so the hour
+        // before the pending 11:00–12:00 is too short; he is away 14:00–16:00, 16:30–17:30 is
+        // held, and bookings end half an hour before the 20:00 closing.
         q.date = QDateTime(QDate(2025, 12, 8), QTime(0, 0), Qt::UTC);
-        QCOMPARE(timesOf(await(data.availability(q))), (QStringList{"10:00", "13:00", "17:30", "18:00", "18:30"}));
+        QCOMPARE(timesOf(await(data.availability(q))), (QStringList{"13:00", "17:30", "18:00", "18:30"}));
+
+        // Wednesday, the shop's afternoon closure 14:00–16:00: no start of 阿哲's hour runs into it.
+        q.date = QDateTime(QDate(2025, 12, 10), QTime(0, 0), Qt::UTC);
+        for (const AvailabilitySlot &s : await(data.availability(q)))
+            QVERIFY2(s.minutes() + 60 <= 14 * 60 || s.minutes() >= 16 * 60, qPrintable(s.time));
 
         // 小雯 works afternoons only: no morning time of 拉花課程 lists her.
         SlotQuery latte;

@@ -246,6 +246,54 @@ private Q_SLOTS:
         }
     }
 
+    // Within the next seven days the shop is closed one whole day and one afternoon, both with a
+    // note, on days of their own; no occupying booking falls into either, and the offsets are
+    // 15 and 30 minutes.
+    void shopClosuresThisWeek()
+    {
+        QCOMPARE(data->booking().openOffsetMin, 15);
+        QCOMPARE(data->booking().closeOffsetMin, 30);
+        const QList<Closure> closures = await(data->fetchClosures(today, today.addDays(6)));
+        const auto shop = [&closures](bool wholeDay) {
+            QList<Closure> out;
+            for (const Closure &c : closures)
+                if (!c.resourceId && !c.note.isEmpty() && (!c.start || !c.end) == wholeDay)
+                    out.append(c);
+            return out;
+        };
+        const QList<Closure> days = shop(true);
+        const QList<Closure> afternoons = shop(false);
+        QVERIFY(std::any_of(days.begin(), days.end(), [](const Closure &c) { return c.date == u"2025-12-09" && c.note == u"水電檢修"; }));
+        QCOMPARE(afternoons.size(), 1);
+        QCOMPARE(afternoons.first().date, "2025-12-10");
+        QCOMPARE(afternoons.first().timeLabel(), "14:00–16:00");
+        QCOMPARE(afternoons.first().note, "店內活動");
+
+        const QList<Booking> week = await(data->fetchBookings(today, today.addDays(6)));
+        for (const Booking &b : week) {
+            if (!BookingStatus::isOccupying(b.status))
+                continue;
+            QVERIFY2(b.start().date() != QDate(2025, 12, 9), qPrintable(QString::number(b.id)));
+            if (b.start().date() == QDate(2025, 12, 10)) {
+                const int from = b.start().time().hour() * 60 + b.start().time().minute();
+                const int to = from + int(b.startAt.secsTo(b.endAt) / 60);
+                QVERIFY2(to <= 14 * 60 || from >= 16 * 60, qPrintable(QString::number(b.id)));
+            }
+        }
+
+        // Whatever the weekday, both lie in the next seven days, apart from each other, from the
+        // schedule's closed day and from the day off.
+        for (QDate d(2025, 12, 1); d <= QDate(2025, 12, 14); d = d.addDays(1)) {
+            const QDate whole = demo::shopDayOffSoon(d);
+            const QDate afternoon = demo::shopAfternoonOffSoon(d);
+            for (const QDate &c : {whole, afternoon}) {
+                QVERIFY(d.daysTo(c) >= 3 && d.daysTo(c) <= 6 && d.daysTo(c) != 5);
+                QVERIFY(c != demo::annualLeaveDay(d));
+            }
+            QVERIFY(whole != afternoon);
+        }
+    }
+
     // The bookings the shop's notification feed announces exist, and their texts name them.
     void announcedBookingsExist()
     {

@@ -282,7 +282,7 @@ void seedSettings(FakeBookingService &b)
                              {"cancel_deadline_hours", 2},
                              {"ask_phone", true},
                              {"allow_customer_reschedule", true},
-                             {"open_offset_min", 0},
+                             {"open_offset_min", 15},
                              {"close_offset_min", 30},
                              {"auto_complete_hours", 6},
                              {"no_show_limit", 3},
@@ -360,7 +360,7 @@ void seedCustomers(FakeBookingService &b)
     }
 }
 
-// Three or four bookings a day over the week before and after today (Sundays and the closed day
+// Three or four bookings a day over the week before and after today (Sundays, the closed days and
 // left out), every status among them.
 QList<DemoBooking> twoWeeks(const QDate &today, qint64 nowSecs)
 {
@@ -375,7 +375,7 @@ QList<DemoBooking> twoWeeks(const QDate &today, qint64 nowSecs)
     int n = 0;
     for (int offset = -7; offset <= 7; ++offset) {
         const QDate day = today.addDays(offset);
-        if (day.dayOfWeek() == 7 || offset == 5 || day == annualLeaveDay(today))
+        if (day.dayOfWeek() == 7 || offset == 5 || day == annualLeaveDay(today) || day == shopDayOffSoon(today))
             continue;
         const int perDay = offset % 2 == 0 ? 4 : 3;
         for (int slot = 0; slot < perDay; ++slot, ++n) {
@@ -425,6 +425,10 @@ QList<DemoBooking> twoWeeks(const QDate &today, qint64 nowSecs)
             }
             if (n % 6 == 3)
                 d.note = QStringLiteral("想坐靠窗的位子");
+            // The shop's afternoon closure keeps its hours free (half an hour more for a variant
+            // or an add-on).
+            if (inShopAfternoonOff(day, d.hour, d.minute, int(serviceOf(d.serviceId).minutes) + 30, today))
+                continue;
             out.append(d);
         }
     }

@@ -14,10 +14,22 @@ QDate taipeiDate(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs + 8 * 
 
 Json text(const QString &s) { return Json(s.toStdString()); }
 
-// The demo shop's schedule closes Sundays outside December and the fifth day from today.
+// The demo shop's schedule closes Sundays outside December and the fifth day from today; the shop
+// also closes for its day off and one more whole day.
 bool workingDay(const QDate &day, const QDate &today)
 {
-    return day.dayOfWeek() != 7 && today.daysTo(day) != 5 && day != annualLeaveDay(today);
+    return day.dayOfWeek() != 7 && today.daysTo(day) != 5 && day != annualLeaveDay(today)
+           && day != shopDayOffSoon(today);
+}
+
+// Today + 3, today + 4 and today + 6 without the day off.
+QList<QDate> closureDaysSoon(const QDate &today)
+{
+    QList<QDate> out;
+    for (int ahead : {3, 4, 6})
+        if (today.addDays(ahead) != annualLeaveDay(today))
+            out.append(today.addDays(ahead));
+    return out;
 }
 
 DemoBooking at(qint64 id, qint64 serviceId, const QDate &day, int hour, int minute, int customer, qint64 createdAt)
@@ -49,6 +61,16 @@ QDate annualLeaveDay(const QDate &today)
     return monday.addDays(2); // not reached: one of the three is always free
 }
 
+QDate shopDayOffSoon(const QDate &today) { return closureDaysSoon(today).at(0); }
+
+QDate shopAfternoonOffSoon(const QDate &today) { return closureDaysSoon(today).at(1); }
+
+bool inShopAfternoonOff(const QDate &day, int hour, int minute, int minutes, const QDate &today)
+{
+    const int start = hour * 60 + minute;
+    return day == shopAfternoonOffSoon(today) && start < kAfternoonOffEnd && start + minutes > kAfternoonOffStart;
+}
+
 QDate calendarDay(const QDate &today) { return today.dayOfWeek() == 7 ? today.addDays(-1) : today; }
 
 void seedDemoCalendar(test::FakeCloudService &cloud, qint64 nowSecs)
@@ -64,6 +86,10 @@ void seedDemoCalendar(test::FakeCloudService &cloud, qint64 nowSecs)
                    {"end", Json()}, {"resource_id", Json()}, {"note", "年假"}});
     b->addClosure({{"id", kLunchBreak}, {"date", text(day.toString(Qt::ISODate))}, {"start", "12:00"}, {"end", "13:00"},
                    {"resource_id", kStaffA}, {"note", "午休"}});
+    b->addClosure({{"id", kShopDayOff}, {"date", text(shopDayOffSoon(today).toString(Qt::ISODate))}, {"start", Json()},
+                   {"end", Json()}, {"resource_id", Json()}, {"note", "水電檢修"}});
+    b->addClosure({{"id", kShopAfternoonOff}, {"date", text(shopAfternoonOffSoon(today).toString(Qt::ISODate))},
+                   {"start", "14:00"}, {"end", "16:00"}, {"resource_id", Json()}, {"note", "店內活動"}});
 
     // A customer is booking on LINE right now: the slot is held for a few minutes.
     QDate next = today.addDays(1);
@@ -113,9 +139,10 @@ void seedDemoCalendar(test::FakeCloudService &cloud, qint64 nowSecs)
     const qint64 services[] = {kPourOver, kLatteArt, kPrivateRoom};
     const int hours[] = {16, 16, 13};
     const int minutes[] = {30, 0, 0};
+    const int lengths[] = {60, 90, 180};
     int n = 0;
     for (QDate d = nextMonday.addDays(1); n < 3 && d < nextMonday.addDays(6); d = d.addDays(1)) {
-        if (!workingDay(d, today))
+        if (!workingDay(d, today) || inShopAfternoonOff(d, hours[n], minutes[n], lengths[n], today))
             continue;
         DemoBooking pending = at(kFirstNextWeek + n, services[n], d, hours[n], minutes[n], 12 + n, nowSecs - (n + 1) * 7200);
         pending.status = QStringLiteral("pending");

@@ -12,6 +12,7 @@
 #include "models/booking/booking_store.h"
 #include "widgets/booking/booking_detail_panel.h"
 #include "widgets/booking/booking_appearance.h"
+#include "widgets/booking/booking_hours_tab.h"
 #include "widgets/booking/booking_list_tab.h"
 #include "widgets/booking/booking_section_view.h"
 #include "widgets/booking/booking_state_views.h"
@@ -73,10 +74,11 @@ QWidget *makeSection(BookingSection section, BookingStore *data)
         return new BookingSectionPlaceholder(title, data, box);
     }
     case BookingSection::waitlist:
+    case BookingSection::hours:
+        return new BookingHoursTab(data, nullptr, data && data->ws() ? data->ws()->clock() : nullptr);
     case BookingSection::services:
     case BookingSection::addons:
     case BookingSection::resources:
-    case BookingSection::hours:
     case BookingSection::form:
     case BookingSection::reminders:
         return new BookingSectionPlaceholder(title, data);

@@ -9,6 +9,7 @@
 #include "widgets/booking/booking_calendar_tab.h"
 #include "models/booking/booking_store.h"
 #include "widgets/booking/booking_dialogs.h"
+#include "widgets/booking/booking_hours_tab.h"
 #include "widgets/booking/booking_list_tab.h"
 #include "widgets/booking/booking_online_switch.h"
 #include "widgets/booking/booking_section_view.h"
@@ -172,6 +173,33 @@ private Q_SLOTS:
         page->setSection(BookingSection::rules);
         QVERIFY(placeholderOf(body, BookingSection::rules)->findChild<BookingWebBlock *>());
         QCOMPARE(cloud->count(u"GET /v1/services"_s), 1);
+    }
+
+    // The shop hours section is its tab; a pulse while another section is shown marks it stale,
+    // and showing it again reloads it once.
+    void hoursSectionReloadsWhenShownAgain()
+    {
+        signIn(cloud->baseUrl().toString());
+        auto page = openPage(BookingSection::hours);
+        BookingsBody *body = page->body();
+        auto *hours = qobject_cast<BookingHoursTab *>(body->sectionView(BookingSection::hours));
+        QVERIFY(hours && hours->isVisible());
+        QTRY_VERIFY(hours->shopLoaded() && hours->closures().has_value());
+
+        page->setSection(BookingSection::list);
+        const int closures = cloud->count(u"GET /v1/closures"_s);
+        const int schedules = cloud->count(u"GET /v1/schedules"_s);
+        body->data()->markChanged();
+        QVERIFY(hours->isStale());
+        QCoreApplication::processEvents();
+        QCOMPARE(cloud->count(u"GET /v1/closures"_s), closures);
+
+        page->setSection(BookingSection::hours);
+        QTRY_COMPARE(cloud->count(u"GET /v1/closures"_s), closures + 1);
+        QTRY_COMPARE(cloud->count(u"GET /v1/schedules"_s), schedules + 1);
+        QVERIFY(!hours->isStale());
+        QTRY_VERIFY(!hours->closuresLoading() && !hours->shopLoading());
+        QCOMPARE(cloud->count(u"GET /v1/closures"_s), closures + 1);
     }
 
     void withoutDeployedServiceNoBodyStarts()

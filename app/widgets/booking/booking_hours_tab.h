@@ -1,0 +1,203 @@
+// The shop hours section of the bookings page: the whole shop's weekly hours and special days, the
+// opening and closing offsets with a live example, the next seven days as they will be offered
+// (unsaved edits included), the closures of the coming year and how bookable times are decided.
+// The schedule and the offsets are saved together from the unsaved bar or ⌘S / Ctrl+S; a change
+// pulse reloads the closures always and the schedule only while it holds no unsaved edit.
+#pragma once
+
+#include "models/booking/booking_models.h"
+#include "widgets/booking/booking_section_view.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <QCoro/QCoroTask>
+#include <exception>
+#include <optional>
+#include <tuple>
+
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace tovalia {
+
+class BookingPageHeader;
+class BookingSectionCard;
+class BookingStore;
+class BookingSyncIndicator;
+class BookingUnsavedBar;
+class BookingVisibleReload;
+class Clock;
+class KitText;
+class OffsetTimeline;
+class ScheduleController;
+class ScheduleWeekTimeline;
+class StatusPill;
+
+class BookingHoursTab : public QWidget, public BookingSectionView {
+    Q_OBJECT
+public:
+    static constexpr int kTwoColumnsFrom = 1080;
+    static constexpr int kBottomRoom = 96;
+    static constexpr int kCardGap = 16;
+    static constexpr int kOffsetMax = 480;
+    static constexpr int kPairBreakpoint = 560;
+    static constexpr int kClosureDaysAhead = 366;
+
+    // Today comes from `clock`, else from the store's workspace, else from the system.
+    explicit BookingHoursTab(BookingStore *data, QWidget *parent = nullptr, const Clock *clock = nullptr);
+    ~BookingHoursTab() override;
+
+    void setShown(bool shown) override;
+
+    // The hook of the change pulse: a silent closure load, and a silent schedule load unless the
+    // schedule holds unsaved edits or a save runs. Returns at once.
+    void reloadSilently();
+    // Loads the shop schedule; does nothing while one runs. Never fails: a failure is kept.
+    QCoro::Task<void> loadShop(bool silent = false);
+    // Loads the closures from today to a year ahead; only the latest load applies its reply.
+    QCoro::Task<void> loadClosures(bool silent = false);
+    // Validates, then saves the schedule (when it changed) and the offsets (when they changed).
+    QCoro::Task<void> saveHours();
+    // ⌘S / Ctrl+S: saves when something is unsaved and no save runs.
+    void saveShortcut();
+    // Back to the schedule the store holds and the offsets last taken from it.
+    void revertHours();
+    // The offsets being edited (as a stepper reports them).
+    void setOpenOffset(int minutes);
+    void setCloseOffset(int minutes);
+
+    // Where the schedule editor goes: it edits shopController() and is disabled while a save
+    // runs. The tab owns it.
+    void setEditor(QWidget *editor);
+    QWidget *editor() const { return m_editor; }
+
+    ScheduleController *shopController() const { return m_controller; }
+    bool shopLoading() const { return m_shopLoading; }
+    bool shopLoaded() const { return m_shopLoaded; }
+    std::exception_ptr shopError() const { return m_shopError; }
+    bool isSaving() const { return m_saving; }
+    std::optional<QString> hoursMessage() const { return m_hoursMessage; }
+    int openOffset() const { return m_openOff; }
+    int closeOffset() const { return m_closeOff; }
+    int openOffsetBase() const { return m_openOffBase; }
+    int closeOffsetBase() const { return m_closeOffBase; }
+    bool offDirty() const;
+    bool hoursDirty() const;
+    const std::optional<QList<Closure>> &closures() const { return m_closures; }
+    std::exception_ptr closuresError() const { return m_closuresError; }
+    bool closuresLoading() const { return m_closuresLoading; }
+    int closuresGeneration() const { return m_closuresGeneration; }
+    // Keys of the closure groups whose deletion runs.
+    QSet<QString> &deleting() { return m_deleting; }
+    bool isStale() const;
+    bool isTwoColumns() const { return m_twoColumns; }
+
+    BookingPageHeader *header() const { return m_header; }
+    QPushButton *addClosureButton() const { return m_addClosure; }
+    BookingUnsavedBar *unsavedBar() const { return m_bar; }
+    BookingSectionCard *hoursCard() const { return m_hoursCard; }
+    BookingSectionCard *offsetsCard() const { return m_offsetsCard; }
+    BookingSectionCard *weekCard() const { return m_weekCard; }
+    BookingSectionCard *closuresCard() const { return m_closuresCard; }
+    BookingSectionCard *whereCard() const { return m_whereCard; }
+    // The place of the closures card's content.
+    QWidget *closuresSlot() const { return m_closuresSlot; }
+    ScheduleWeekTimeline *weekTimeline() const { return m_timeline; }
+    OffsetTimeline *offsetTimeline() const { return m_offsetTimeline; }
+    QWidget *openStepper() const { return m_openStepper; }
+    QWidget *closeStepper() const { return m_closeStepper; }
+    // The whole body's error view while the store's catalogue failed to load, else none.
+    QWidget *bodyError() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void resetOffsets();
+    void onData();
+    void onShop();
+    void refresh();
+    void refreshHoursCard();
+    void refreshOffsetsCard();
+    void refreshWeekCard();
+    void refreshClosures();
+    void refreshBody();
+    void applyWidth();
+    void placeBar();
+
+    QPointer<BookingStore> m_data;
+    const Clock *m_clock;
+    BookingVisibleReload *m_reload = nullptr;
+    ScheduleController *m_controller = nullptr;
+
+    bool m_shopLoading = false;
+    bool m_shopLoaded = false;
+    std::exception_ptr m_shopError;
+    bool m_saving = false;
+    std::optional<QString> m_hoursMessage;
+    int m_openOff = 0;
+    int m_closeOff = 0;
+    int m_openOffBase = 0;
+    int m_closeOffBase = 0;
+    std::optional<QList<Closure>> m_closures;
+    std::exception_ptr m_closuresError;
+    bool m_closuresLoading = false;
+    int m_closuresGeneration = 0;
+    QSet<QString> m_deleting;
+    bool m_twoColumns = false;
+
+    BookingPageHeader *m_header = nullptr;
+    QPushButton *m_addClosure = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_bodyErrorBox = nullptr;
+    QWidget *m_main = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_cardsLayout = nullptr;
+    QWidget *m_columns = nullptr;
+    QVBoxLayout *m_leftLayout = nullptr;
+    QVBoxLayout *m_rightLayout = nullptr;
+    QWidget *m_left = nullptr;
+    QWidget *m_right = nullptr;
+    BookingUnsavedBar *m_bar = nullptr;
+
+    BookingSectionCard *m_hoursCard = nullptr;
+    BookingSyncIndicator *m_hoursSync = nullptr;
+    StatusPill *m_hoursPill = nullptr;
+    QWidget *m_hoursLoading = nullptr;
+    QWidget *m_hoursErrorBox = nullptr;
+    QWidget *m_editorSlot = nullptr;
+    QWidget *m_editor = nullptr;
+    QString m_shownPreview; // the draft the stand-in for the editor shows
+    QWidget *m_hoursMessageBox = nullptr;
+    std::exception_ptr m_shownShopError;
+    std::optional<QString> m_shownHoursMessage;
+
+    BookingSectionCard *m_offsetsCard = nullptr;
+    StatusPill *m_offsetsPill = nullptr;
+    QWidget *m_pairBox = nullptr;
+    QWidget *m_openStepper = nullptr;
+    QWidget *m_closeStepper = nullptr;
+    std::optional<std::tuple<int, int, bool>> m_shownSteppers;
+    OffsetTimeline *m_offsetTimeline = nullptr;
+    QWidget *m_offsetsNote = nullptr;
+
+    BookingSectionCard *m_weekCard = nullptr;
+    StatusPill *m_weekPill = nullptr;
+    QWidget *m_weekLoading = nullptr;
+    QWidget *m_weekErrorBox = nullptr;
+    ScheduleWeekTimeline *m_timeline = nullptr;
+
+    BookingSectionCard *m_closuresCard = nullptr;
+    QWidget *m_closuresSlot = nullptr;
+    int m_closuresVersion = 0;
+    int m_shownClosuresVersion = -1;
+
+    BookingSectionCard *m_whereCard = nullptr;
+};
+
+} // namespace tovalia

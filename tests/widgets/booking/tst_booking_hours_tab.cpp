@@ -1,0 +1,309 @@
+// The shop hours tab against the in-memory booking back end over HTTP: the live example of the
+// offsets, what a change pulse reloads, how the schedule and the offsets are saved, and the one-
+// or two-column layout.
+#include "booking_view_fixture.h"
+#include "layout_check.h"
+#include "models/booking/schedule_models.h"
+#include "widgets/booking/booking_form_kit.h"
+#include "widgets/booking/booking_hours_parts.h"
+#include "widgets/booking/booking_hours_tab.h"
+#include "widgets/booking/booking_settings_frame.h"
+#include "widgets/booking/schedule_week_timeline.h"
+#include "widgets/common/toast_host.h"
+
+#include <QPushButton>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString snackOf(QWidget *w)
+{
+    ToastHost *host = ToastHost::find(w);
+    return host && host->isShowing() ? host->message() : QString();
+}
+
+Json weekly(int dow, const char *start, const char *end)
+{
+    return {{"kind", "weekly"}, {"dow", dow}, {"start", start}, {"end", end}};
+}
+
+// A user's edit of the schedule: Saturday gets 10:00–14:00.
+void editSaturday(ScheduleController *controller)
+{
+    controller->update([](ScheduleDraft &d) {
+        if (d.ruleSets.isEmpty())
+            d.ruleSets.append(ScheduleRuleSet{});
+        d.ruleSets.first().days[6] = {TimeRange{600, 840}};
+    });
+}
+
+} // namespace
+
+class TestBookingHoursTab : public QObject, BookingViewFixture {
+    Q_OBJECT
+
+    BookingHoursTab *tab = nullptr;
+
+    // The shop's hours, its offsets and the tab in a window of `width`, loaded.
+    bool open(const Json &hours, int openOffset, int closeOffset, int width = 1200)
+    {
+        fake->setSchedule(u"shop"_s, 0, hours);
+        fake->settings["booking"] = {{"open_offset_min", openOffset}, {"close_offset_min", closeOffset}};
+        signInToShop();
+        await(data->loadMeta());
+        QWidget *w = openWindow(width, 900);
+        auto *column = new QVBoxLayout(w);
+        column->setContentsMargins(0, 0, 0, 0);
+        tab = new BookingHoursTab(data.get(), w);
+        column->addWidget(tab);
+        tab->show();
+        if (!QTest::qWaitForWindowExposed(w))
+            return false;
+        return QTest::qWaitFor([this] { return tab->shopLoaded() && tab->closures().has_value(); }, 5000);
+    }
+
+    QList<Json> settingsWrites() const
+    {
+        QList<Json> bodies;
+        for (const RecordedRequest &r : cloud->requestsFor(u"PUT /v1/settings"_s))
+            bodies << r.json.value_or(Json());
+        return bodies;
+    }
+
+    int scheduleReads() const { return cloud->count(u"GET /v1/schedules"_s); }
+    int closureReads() const { return cloud->count(u"GET /v1/closures"_s); }
+
+    // A click on a stepper's plus button (a click moves by 5).
+    void plus(QWidget *stepper)
+    {
+        auto *button = static_cast<BookingStepperBase *>(stepper)->plusButton();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+private Q_SLOTS:
+    void init() { QVERIFY(startBookingCloud()); }
+
+    void cleanup()
+    {
+        tab = nullptr;
+        endViewFixture();
+    }
+
+    void liveExample_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("open");
+        QTest::addColumn<int>("close");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<bool>("danger");
+        QTest::newRow("both offsets") << "09:00" << "17:30" << 15 << 45
+                                      << u"可預約開始時間 09:15～16:45（服務仍須在 17:30 前做完）"_s << false;
+        QTest::newRow("no offsets") << "10:00" << "18:00" << 0 << 0
+                                    << u"10:00 起可預約；最晚開始時間依服務長度而定，例如 60 分鐘的服務最晚 17:00 開始"_s
+                                    << false;
+        QTest::newRow("too short") << "10:00" << "11:00" << 30 << 0
+                                   << u"緩衝太長，60 分鐘的服務在這段營業時間內約不到"_s << true;
+    }
+    // The first weekday's first range under the store's offsets.
+    void liveExample()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(int, open);
+        QFETCH(int, close);
+        QFETCH(bool, danger);
+        const QByteArray s = start.toUtf8();
+        const QByteArray e = end.toUtf8();
+        QVERIFY(this->open(Json::array({weekly(1, s.constData(), e.constData()), weekly(3, "08:00", "20:00")}), open,
+                           close));
+        OffsetTimeline *example = tab->offsetTimeline();
+        QCOMPARE(example->headText(), u"週一 營業 %1–%2"_s.arg(start, end));
+        QTEST(example->verdictText(), "verdict");
+        QCOMPARE(example->verdictIsDanger(), danger);
+        QCOMPARE(example->startsRect().isEmpty(), danger);
+        QVERIFY(!tab->offDirty());
+        QVERIFY(checkLayout(window.get(), u"hours-example-%1"_s.arg(QTest::currentDataTag())));
+    }
+
+    // A pulse while the schedule holds unsaved edits reloads the closures only; after a revert the
+    // next pulse reloads the schedule too.
+    void pulseSparesAnEditedSchedule()
+    {
+        QVERIFY(open(Json::array({weekly(1, "10:00", "18:00")}), 0, 0));
+        editSaturday(tab->shopController());
+        QVERIFY(tab->hoursDirty());
+        QVERIFY(tab->unsavedBar()->isDirty());
+        const int schedules = scheduleReads();
+        const int closures = closureReads();
+        data->markChanged();
+        QTRY_COMPARE(closureReads(), closures + 1);
+        QTRY_VERIFY(!tab->closuresLoading());
+        QCOMPARE(scheduleReads(), schedules);
+        QVERIFY(tab->shopController()->draft().ruleSets.first().days[6] == (QList<TimeRange>{TimeRange{600, 840}}));
+
+        tab->unsavedBar()->revertButton()->click();
+        QVERIFY(!tab->hoursDirty());
+        QVERIFY(tab->shopController()->draft().ruleSets.first().days[6].isEmpty());
+        data->markChanged();
+        QTRY_COMPARE(scheduleReads(), schedules + 1);
+        QTRY_VERIFY(!tab->shopLoading());
+    }
+
+    // A schedule load that answers after an edit leaves the edit alone.
+    void lateReplyKeepsTheEdit()
+    {
+        QVERIFY(open(Json::array({weekly(1, "10:00", "18:00")}), 0, 0));
+        fake->setSchedule(u"shop"_s, 0, Json::array({weekly(2, "09:00", "12:00")}));
+        cloud->script(u"GET /v1/schedules"_s, FakeReply::ok().heldUntil(u"late"_s));
+        const int schedules = scheduleReads();
+        data->markChanged(); // clean: the schedule reloads
+        QTRY_COMPARE(scheduleReads(), schedules + 1);
+        QVERIFY(tab->shopLoading());
+        editSaturday(tab->shopController());
+        cloud->release(u"late"_s);
+        QTRY_VERIFY(!tab->shopLoading());
+        QVERIFY(tab->shopController()->dirty());
+        const ScheduleDraft &draft = tab->shopController()->draft();
+        QVERIFY(draft.ruleSets.first().days[1] == (QList<TimeRange>{TimeRange{600, 1080}}));
+        QVERIFY(draft.ruleSets.first().days[6] == (QList<TimeRange>{TimeRange{600, 840}}));
+    }
+
+    // Offsets edited here survive a reload of the store's settings; unedited ones follow it.
+    void offsetsAndTheStoreSettings()
+    {
+        QVERIFY(open(Json::array({weekly(1, "10:00", "18:00")}), 15, 30));
+        QCOMPARE(tab->openOffset(), 15);
+        fake->settings["booking"] = {{"open_offset_min", 20}, {"close_offset_min", 40}};
+        await(data->loadMeta(true));
+        QCOMPARE(tab->openOffset(), 20);
+        QCOMPARE(tab->closeOffset(), 40);
+        QVERIFY(!tab->offDirty());
+
+        plus(tab->openStepper());
+        QCOMPARE(tab->openOffset(), 25);
+        QVERIFY(tab->offDirty());
+        fake->settings["booking"] = {{"open_offset_min", 60}, {"close_offset_min", 0}};
+        await(data->loadMeta(true));
+        QCOMPARE(tab->openOffset(), 25);
+        QCOMPARE(tab->closeOffset(), 40);
+        QCOMPARE(tab->openOffsetBase(), 20);
+        QVERIFY(tab->offDirty());
+    }
+
+    // Only an offset changed: one settings write with both offsets, no schedule write, one snack.
+    void savingOnlyTheOffsets()
+    {
+        QVERIFY(open(Json::array({weekly(1, "10:00", "18:00")}), 15, 30));
+        plus(tab->closeStepper());
+        QVERIFY(tab->hoursDirty());
+        tab->unsavedBar()->saveButton()->click();
+        QTRY_VERIFY(!tab->isSaving());
+        QCOMPARE(settingsWrites(), (QList<Json>{Json{{"booking", {{"open_offset_min", 15}, {"close_offset_min", 35}}}}}));
+        QCOMPARE(cloud->count(u"PUT /v1/schedules"_s), 0);
+        QVERIFY(!tab->hoursDirty());
+        QCOMPARE(tab->closeOffsetBase(), 35);
+        QCOMPARE(snackOf(tab), u"已儲存營業時間"_s);
+        QVERIFY(!tab->hoursMessage());
+    }
+
+    // A loaded schedule that overlaps on Monday is refused even when only an offset changed.
+    void invalidScheduleSendsNothing()
+    {
+        QVERIFY(open(Json::array({weekly(1, "10:00", "14:00"), weekly(1, "13:00", "18:00")}), 0, 0));
+        const QStringList problems = tab->shopController()->validate();
+        QVERIFY(!problems.isEmpty());
+        plus(tab->openStepper());
+        tab->unsavedBar()->saveButton()->click();
+        QCoreApplication::processEvents();
+        QVERIFY(!tab->isSaving());
+        QCOMPARE(tab->hoursMessage().value_or(QString()), u"營業時間有錯誤：\n・"_s + problems.first());
+        QCOMPARE(settingsWrites().size(), 0);
+        QCOMPARE(cloud->count(u"PUT /v1/schedules"_s), 0);
+        QVERIFY(tab->unsavedBar()->isVisible());
+        tab->unsavedBar()->slide()->setCurrentTime(BookingUnsavedBar::kSlideMs);
+        QVERIFY(checkLayout(window.get(), u"hours-invalid"_s));
+    }
+
+    // The schedule is saved and the offsets fail: the schedule is clean, the offsets stay dirty,
+    // and the failure shows under the editor without the success snack.
+    void offsetsFailAfterTheSchedule()
+    {
+        QVERIFY(open(Json::array({weekly(1, "10:00", "18:00")}), 0, 0));
+        editSaturday(tab->shopController());
+        plus(tab->openStepper());
+        cloud->script(u"PUT /v1/settings"_s, FakeReply::error(500, u"internal"_s, u"壞掉了"_s));
+        const int pulses = data->pulse()->value();
+        tab->unsavedBar()->saveButton()->click();
+        QVERIFY(tab->isSaving());
+        QTRY_VERIFY(!tab->isSaving());
+        QCOMPARE(cloud->count(u"PUT /v1/schedules"_s), 1);
+        QCOMPARE(settingsWrites().size(), 1);
+        QVERIFY(!tab->shopController()->dirty());
+        QVERIFY(tab->offDirty());
+        QVERIFY(tab->hoursDirty());
+        QVERIFY(tab->hoursMessage() && tab->hoursMessage()->startsWith(u"儲存失敗："_s));
+        QVERIFY(tab->hoursMessage()->size() > u"儲存失敗："_s.size());
+        QVERIFY(snackOf(tab) != u"已儲存營業時間"_s);
+        // The save's own pulse reloaded the closures but not the schedule.
+        QVERIFY(data->pulse()->value() > pulses);
+        QCOMPARE(fake->schedule(u"shop"_s, 0).size(), 2u);
+    }
+
+    // ⌘S / Ctrl+S: nothing when clean; twice in quick succession saves once.
+    void saveShortcut()
+    {
+        QVERIFY(open(Json::array({weekly(1, "10:00", "18:00")}), 0, 0));
+        window->activateWindow();
+        QTest::keyClick(tab, Qt::Key_S, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QVERIFY(!tab->isSaving());
+        QCOMPARE(settingsWrites().size(), 0);
+
+        plus(tab->openStepper());
+        QTest::keyClick(tab, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(tab, Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(!tab->isSaving());
+        QCOMPARE(settingsWrites().size(), 1);
+        QVERIFY(!tab->hoursDirty());
+    }
+
+    void columns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("two");
+        QTest::newRow("1079") << 1079 << false;
+        QTest::newRow("1080") << 1080 << true;
+    }
+    void columns()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, two);
+        QVERIFY(open(Json::array({weekly(1, "10:00", "18:00")}), 15, 30, width));
+        QCOMPARE(tab->width(), width);
+        QCOMPARE(tab->isTwoColumns(), two);
+        const auto at = [this](QWidget *card) { return card->mapTo(tab, QPoint(0, 0)); };
+        const QPoint hours = at(tab->hoursCard());
+        const QPoint offsets = at(tab->offsetsCard());
+        const QPoint closures = at(tab->closuresCard());
+        const QPoint where = at(tab->whereCard());
+        QVERIFY(at(tab->weekCard()).y() < hours.y());
+        QVERIFY(hours.y() < offsets.y());
+        QCOMPARE(closures.x() > hours.x(), two);
+        QCOMPARE(closures.y() == hours.y(), two);
+        QVERIFY(closures.y() < where.y());
+        if (!two)
+            QVERIFY(offsets.y() < closures.y());
+        QVERIFY(checkLayout(window.get(), u"hours-%1"_s.arg(width)));
+    }
+};
+
+QTEST_MAIN(TestBookingHoursTab)
+#include "tst_booking_hours_tab.moc"
