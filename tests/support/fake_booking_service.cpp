@@ -128,6 +128,7 @@ FakeBookingService::FakeBookingService(FakeCloudService &cloud) : QObject(&cloud
             day = last = QDate::fromString(jsonString(member(body, "date")), Qt::ISODate);
         if (!day.isValid() || !last.isValid() || last < day)
             return badRequest();
+        const qint64 affected = affectedBookings(day, last, body);
         Json items = Json::array();
         for (; day <= last; day = day.addDays(1)) {
             Json c = {{"date", text(day.toString(Qt::ISODate))}};
@@ -136,7 +137,7 @@ FakeBookingService::FakeBookingService(FakeCloudService &cloud) : QObject(&cloud
                     c[key] = body[key];
             items.push_back(*find(m_closures, addClosure(c)));
         }
-        return FakeReply::ok({{"items", items}, {"affected_bookings", 0}});
+        return FakeReply::ok({{"items", items}, {"affected_bookings", affected}});
     });
     route("GET", QStringLiteral("/v1/waitlist"), [this](const RecordedRequest &r) {
         const QString status = r.queryValue(QStringLiteral("status"));
@@ -304,6 +305,39 @@ void FakeBookingService::serveBooking(qint64 id)
             (*b)["resource_id"] = (*r.json)["resource_id"];
         return FakeReply::ok({{"booking", *b}});
     });
+}
+
+qint64 FakeBookingService::affectedBookings(const QDate &first, const QDate &last, const Json &closure) const
+{
+    const auto minutes = [](const Json &v) -> std::optional<qint64> {
+        const QTime t = QTime::fromString(jsonString(v), u"HH:mm");
+        return t.isValid() ? std::optional<qint64>(t.hour() * 60 + t.minute()) : std::nullopt;
+    };
+    // A range ending at 24:00 does not read as a time.
+    const auto endOf = [&minutes](const Json &v) { return jsonString(v) == u"24:00" ? std::optional<qint64>(1440) : minutes(v); };
+    const std::optional<qint64> from = minutes(member(closure, "start"));
+    const std::optional<qint64> to = endOf(member(closure, "end"));
+    const Json resource = member(closure, "resource_id");
+    qint64 count = 0;
+    for (const Json &b : m_bookings) {
+        const QString status = jsonString(member(b, "status"));
+        if (status == u"cancelled" || status == u"rejected" || status == u"expired")
+            continue;
+        if (!resource.is_null() && intOf(member(b, "resource_id"), -1) != intOf(resource))
+            continue;
+        const qint64 startAt = intOf(member(b, "start_at"));
+        const QDateTime start = QDateTime::fromSecsSinceEpoch(startAt + 8 * 3600, Qt::UTC);
+        if (start.date() < first || start.date() > last)
+            continue;
+        if (from && to) {
+            const qint64 s = start.time().hour() * 60 + start.time().minute();
+            const qint64 e = s + std::max<qint64>(0, intOf(member(b, "end_at"), startAt) - startAt) / 60;
+            if (!(s < *to && *from < std::max(e, s + 1)))
+                continue;
+        }
+        ++count;
+    }
+    return count;
 }
 
 FakeReply FakeBookingService::bookingsBetween(const RecordedRequest &r) const

@@ -7,6 +7,7 @@
 
 #include "fake_cloud_service.h"
 
+#include <QDate>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -61,6 +62,10 @@ private:
     FakeReply listOf(const Json &list) const;
     FakeReply createBooking(const RecordedRequest &r);
     FakeReply bookingsBetween(const RecordedRequest &r) const;
+    // The bookings still to be served (not cancelled, rejected or expired) that new closures from
+    // `first` to `last` cover: of the closure's resource (every resource for the whole shop), and
+    // for a closure of some hours those overlapping them on their day.
+    qint64 affectedBookings(const QDate &first, const QDate &last, const Json &closure) const;
     Json *find(Json &list, qint64 id);
 
     FakeCloudService &m_cloud;

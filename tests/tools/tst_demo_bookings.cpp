@@ -8,6 +8,7 @@
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "models/booking/booking_store.h"
+#include "models/booking/closure_groups.h"
 #include "workspace_json.h"
 
 #include <QNetworkReply>
@@ -177,6 +178,12 @@ private Q_SLOTS:
         const QList<Closure> closures = await(data->fetchClosures(today.addDays(-7), today.addDays(14)));
         QVERIFY(std::any_of(closures.begin(), closures.end(), [](const Closure &c) { return !c.resourceId && !c.start; }));
         QVERIFY(std::any_of(closures.begin(), closures.end(), [](const Closure &c) { return c.resourceId && c.start; }));
+        // A few weeks ahead, three whole-shop days with one note make one run of the closures card.
+        const QList<Closure> later = await(data->fetchClosures(today.addDays(15), today.addDays(60)));
+        const QList<ClosureGroup> runs = ClosureGroup::build(later);
+        QVERIFY(std::any_of(runs.begin(), runs.end(), [](const ClosureGroup &g) {
+            return g.size() == 3 && !g.first().resourceId && isWholeDay(g.first()) && g.first().note == u"冬季盤點"_s;
+        }));
         const QList<WaitlistEntry> waiting = await(data->fetchWaitlist());
         QVERIFY(std::count_if(waiting.begin(), waiting.end(), [](const WaitlistEntry &e) { return WaitlistStatus::open(e.status); }) >= 2);
     }

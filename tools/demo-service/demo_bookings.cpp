@@ -339,6 +339,9 @@ void seedSchedules(FakeBookingService &b, const QDate &today)
     b.addClosure({{"id", 601}, {"date", day(9)}, {"start", Json()}, {"end", Json()}, {"resource_id", Json()}, {"note", "員工旅遊"}});
     b.addClosure({{"id", 602}, {"date", day(2)}, {"start", "14:00"}, {"end", "16:00"}, {"resource_id", kStaffA}, {"note", "外訓"}});
     b.addClosure({{"id", 603}, {"date", day(-3)}, {"start", "10:00"}, {"end", "12:00"}, {"resource_id", kRoom}, {"note", "包廂整修"}});
+    // A run of three whole-shop days a few weeks ahead: one row in the closures card.
+    for (int n = 0; n < 3; ++n)
+        b.addClosure({{"id", 604 + n}, {"date", day(24 + n)}, {"start", Json()}, {"end", Json()}, {"resource_id", Json()}, {"note", "冬季盤點"}});
 }
 
 void seedCustomers(FakeBookingService &b)

@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace tovalia {
@@ -42,28 +41,16 @@ const Clock &clockOf(BookingStore *data)
     return *SystemClock::instance();
 }
 
-// Typing and pasting stop at the limit; text the program sets is never cut. The phone input
-// also drops every character a phone number does not use.
-class TypingLimit final : public QValidator {
-public:
-    TypingLimit(int max, bool phone, QObject *parent) : QValidator(parent), m_limit(max), m_phone(phone) {}
-
-    State validate(QString &input, int &pos) const override
-    {
-        if (m_phone) {
-            const QString kept = phoneCharacters(input);
-            if (kept != input) {
-                pos = int(phoneCharacters(input.left(pos)).size());
-                input = kept;
-            }
-        }
-        return m_limit.count(input) <= m_limit.max() ? Acceptable : Invalid;
+// The phone input drops every character a phone number does not use.
+bool keepPhoneCharacters(QString &input, int &pos)
+{
+    const QString kept = phoneCharacters(input);
+    if (kept != input) {
+        pos = int(phoneCharacters(input.left(pos)).size());
+        input = kept;
     }
-
-private:
-    TextLimit m_limit;
-    bool m_phone;
-};
+    return true;
+}
 
 KitText *errorLine()
 {
@@ -203,10 +190,10 @@ CreateBookingDialog::CreateBookingDialog(BookingStore *data, std::optional<qint6
     column->addWidget(m_customerStep);
 
     m_name = new QLineEdit;
-    m_name->setValidator(new TypingLimit(kNameMax, false, m_name));
+    m_name->setValidator(new TextLimitValidator(TextLimit(kNameMax), m_name));
     m_nameError = errorLine();
     m_phone = new QLineEdit;
-    m_phone->setValidator(new TypingLimit(kPhoneMax, true, m_phone));
+    m_phone->setValidator(new TextLimitValidator(TextLimit(kPhoneMax), m_phone, keepPhoneCharacters));
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_phoneError = errorLine();
     column->addWidget(new BookingPair(fieldBlock(tr("姓名 *"), lineIcon(Icon::person), m_name, m_nameError),

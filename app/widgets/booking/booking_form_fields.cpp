@@ -25,7 +25,6 @@
 #include <QSet>
 #include <QTimer>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
 #include <cmath>
 #include <coroutine>
@@ -48,25 +47,14 @@ bool isTextLike(FormFieldType type)
            type == FormFieldType::email;
 }
 
-// A one-line input's limit in user-perceived characters; the number input also takes nothing
-// but digits, "." and "-". Text the program sets is never refused.
-class LimitValidator final : public QValidator {
-public:
-    LimitValidator(TextLimit limit, bool numeric, QObject *parent) : QValidator(parent), m_limit(limit), m_numeric(numeric) {}
-
-    State validate(QString &input, int &) const override
-    {
-        if (m_numeric)
-            for (const QChar c : std::as_const(input))
-                if (!(c.isDigit() && c.unicode() < 128) && c != u'.' && c != u'-')
-                    return Invalid;
-        return m_limit.count(input) <= m_limit.max() ? Acceptable : Invalid;
-    }
-
-private:
-    TextLimit m_limit;
-    bool m_numeric;
-};
+// The number input takes nothing but digits, "." and "-".
+bool numberCharacters(QString &input, int &)
+{
+    for (const QChar c : std::as_const(input))
+        if (!(c.isDigit() && c.unicode() < 128) && c != u'.' && c != u'-')
+            return false;
+    return true;
+}
 
 KitText *smallNote(const QString &text)
 {
@@ -248,7 +236,8 @@ QWidget *BookingFieldsEditor::textInput(const BookingFormField &field, Block &bl
     }
     auto *line = new QLineEdit;
     const bool numeric = field.type == FormFieldType::number;
-    line->setValidator(new LimitValidator(TextLimit(kMaxText), numeric, line));
+    line->setValidator(new TextLimitValidator(TextLimit(kMaxText), line,
+                                              numeric ? TextLimitValidator::Filter(numberCharacters) : nullptr));
     line->setInputMethodHints(numeric ? Qt::ImhFormattedNumbersOnly
                               : field.type == FormFieldType::email ? Qt::ImhEmailCharactersOnly
                                                                    : Qt::ImhNone);

@@ -33,7 +33,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
-#include <QValidator>
 #include <coroutine>
 #include <memory>
 
@@ -72,19 +71,6 @@ QPushButton *chipButton(const QString &label, bool checked, QWidget *parent = nu
     chip->setCursor(Qt::PointingHandCursor);
     return chip;
 }
-
-// Refuses typed, pasted or dropped text beyond a number of code points.
-class CodePointValidator final : public QValidator {
-public:
-    CodePointValidator(int max, QObject *parent) : QValidator(parent), m_max(max) {}
-    State validate(QString &input, int &) const override
-    {
-        return input.toUcs4().size() <= m_max ? Acceptable : Invalid;
-    }
-
-private:
-    int m_max;
-};
 
 // A labelled row of the audience detail: a 96 px label, then its control.
 QWidget *labelledRow(const QString &label, QWidget *control)
@@ -464,7 +450,7 @@ QWidget *OpenSlotsPushDialog::buildMessageArea()
     m_title = new QLineEdit;
     m_title->setObjectName(u"osp-title"_s);
     m_title->setAccessibleName(tr("卡片標題"));
-    m_title->setValidator(new CodePointValidator(BroadcastMessage::kMaxOpenSlotTitle, m_title));
+    m_title->setValidator(new TextLimitValidator(TextLimit(BroadcastMessage::kMaxOpenSlotTitle, TextLimit::Unit::codePoints), m_title));
     titleLabel->setBuddy(m_title);
     m_defaultTitle = iconButton(lineIcon(Icon::reopen), tr("用預設標題"), 18);
     m_defaultTitle->setObjectName(u"osp-default-title"_s);

@@ -88,6 +88,18 @@ QString TextLimit::fit(const QString &before, const QString &insert, const QStri
     return {};
 }
 
+TextLimitValidator::TextLimitValidator(const TextLimit &limit, QObject *parent, Filter filter)
+    : QValidator(parent), m_limit(limit), m_filter(std::move(filter))
+{
+}
+
+QValidator::State TextLimitValidator::validate(QString &input, int &pos) const
+{
+    if (m_filter && !m_filter(input, pos))
+        return Invalid;
+    return m_limit.max() <= 0 || m_limit.count(input) <= m_limit.max() ? Acceptable : Invalid;
+}
+
 LimitedTextEdit::LimitedTextEdit(const TextLimit &limit, QWidget *parent) : QPlainTextEdit(parent), m_limit(limit)
 {
     setTabChangesFocus(true);

@@ -7,6 +7,9 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QValidator>
+
+#include <functional>
 
 namespace tovalia {
 
@@ -33,6 +36,26 @@ public:
 private:
     int m_max;
     Unit m_unit;
+};
+
+// The limit of a one-line field (QLineEdit::setValidator): typing, pasting and dropping stop at
+// the limit (a paste that does not fit is refused whole). Text the program sets is never cut;
+// while it is over the limit, QLineEdit lets edits pass until the text is back within it. An
+// optional filter runs first: it may rewrite the input (dropping characters, moving `pos` with
+// them) and returns false to refuse it outright.
+class TextLimitValidator : public QValidator {
+    Q_OBJECT
+public:
+    using Filter = std::function<bool(QString &input, int &pos)>;
+
+    explicit TextLimitValidator(const TextLimit &limit, QObject *parent = nullptr, Filter filter = {});
+
+    const TextLimit &limit() const { return m_limit; }
+    State validate(QString &input, int &pos) const override;
+
+private:
+    TextLimit m_limit;
+    Filter m_filter;
 };
 
 // A multi-line plain-text field that refuses input beyond its limit. Text already longer than

@@ -613,6 +613,70 @@ private Q_SLOTS:
         QCOMPARE(await(data->fetchClosures(day(2025, 3, 1), day(2025, 3, 31))).size(), result.items.size());
     }
 
+    // The fake service counts the bookings that new closures cover, so that the after-save notice
+    // can be seen against it.
+    void addClosuresCountsAffectedBookings_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("bookingResource"); // 0: none
+        QTest::addColumn<QString>("bookingDay");
+        QTest::addColumn<QString>("bookingStart");
+        QTest::addColumn<int>("bookingMinutes");
+        QTest::addColumn<int>("lastDay"); // of March 2025, the first being the 14th
+        QTest::addColumn<QString>("from"); // empty: the whole day
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("closureResource"); // 0: the whole shop
+        QTest::addColumn<int>("affected");
+
+        QTest::newRow("a confirmed booking on a closed day") << "confirmed" << 0 << "2025-03-14" << "10:00" << 60 << 14 << "" << "" << 0 << 1;
+        QTest::newRow("cancelled") << "cancelled" << 0 << "2025-03-14" << "10:00" << 60 << 14 << "" << "" << 0 << 0;
+        QTest::newRow("rejected") << "rejected" << 0 << "2025-03-14" << "10:00" << 60 << 14 << "" << "" << 0 << 0;
+        QTest::newRow("expired") << "expired" << 0 << "2025-03-14" << "10:00" << 60 << 14 << "" << "" << 0 << 0;
+        QTest::newRow("pending counts") << "pending" << 0 << "2025-03-14" << "10:00" << 60 << 14 << "" << "" << 0 << 1;
+        QTest::newRow("the day after") << "confirmed" << 0 << "2025-03-15" << "10:00" << 60 << 14 << "" << "" << 0 << 0;
+        QTest::newRow("inside a run of days") << "confirmed" << 0 << "2025-03-16" << "23:30" << 60 << 16 << "" << "" << 0 << 1;
+        QTest::newRow("ending as the hours start") << "confirmed" << 0 << "2025-03-14" << "08:00" << 60 << 14 << "09:00" << "12:00" << 0 << 0;
+        QTest::newRow("overlapping their end") << "confirmed" << 0 << "2025-03-14" << "11:59" << 61 << 14 << "09:00" << "12:00" << 0 << 1;
+        QTest::newRow("no length at their start") << "confirmed" << 0 << "2025-03-14" << "09:00" << 0 << 14 << "09:00" << "12:00" << 0 << 1;
+        QTest::newRow("no length at their end") << "confirmed" << 0 << "2025-03-14" << "12:00" << 0 << 14 << "09:00" << "12:00" << 0 << 0;
+        QTest::newRow("the resource closed") << "confirmed" << 3 << "2025-03-14" << "10:00" << 60 << 14 << "" << "" << 3 << 1;
+        QTest::newRow("another resource") << "confirmed" << 5 << "2025-03-14" << "10:00" << 60 << 14 << "" << "" << 3 << 0;
+        QTest::newRow("no resource, one closed") << "confirmed" << 0 << "2025-03-14" << "10:00" << 60 << 14 << "" << "" << 3 << 0;
+        QTest::newRow("a resource's booking, the shop closed") << "confirmed" << 5 << "2025-03-14" << "10:00" << 60 << 14 << "" << "" << 0 << 1;
+    }
+
+    void addClosuresCountsAffectedBookings()
+    {
+        QFETCH(QString, status);
+        QFETCH(int, bookingResource);
+        QFETCH(QString, bookingDay);
+        QFETCH(QString, bookingStart);
+        QFETCH(int, bookingMinutes);
+        QFETCH(int, lastDay);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, closureResource);
+        QFETCH(int, affected);
+
+        const qint64 start =
+            QDateTime::fromString(bookingDay + "T" + bookingStart + ":00Z", Qt::ISODate).toSecsSinceEpoch() - 8 * 3600;
+        Json booking = {{"service_id", 1}, {"status", status.toStdString()}, {"start_at", start},
+                        {"end_at", start + bookingMinutes * 60}};
+        booking["resource_id"] = bookingResource ? Json(bookingResource) : Json(nullptr);
+        fake->addBooking(booking);
+        NewClosures c;
+        c.firstDay = day(2025, 3, 14);
+        c.lastDay = day(2025, 3, lastDay);
+        if (!from.isEmpty()) {
+            c.start = from;
+            c.end = to;
+        }
+        if (closureResource)
+            c.resourceId = closureResource;
+        const ClosureAddResult result = await(data->addClosures(c));
+        QCOMPARE(result.affectedBookings, affected);
+    }
+
     void waitlistNotifyReadsTheOfferedTimes()
     {
         const qint64 id = fake->addWaitlist({{"service_id", 1}, {"date", "2026-12-20"}});
