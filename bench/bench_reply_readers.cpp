@@ -2,7 +2,8 @@
 // an AI test reply citing 40,000 sources (half of them repeated), a schedule of 20,000 periods
 // (two items each) and 20,000 special days, and the past bookings of a customer with 40,000
 // bookings whose ids repeat in pairs; and an inbox list of 10,000 conversations, parsed and read
-// in order (away from the UI thread). Each case runs a few times; the best time is printed.
+// in order (away from the UI thread). Each case runs a few times; the best time is printed. The
+// time zone is pinned as the console's host pins it.
 //
 //   bench_reply_readers
 #include "bench_timing.h"
@@ -11,6 +12,7 @@
 #include "models/booking/schedule_models.h"
 #include "models/customer/customer_models.h"
 #include "models/inbox/inbox_list_model.h"
+#include "local_time_zone.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -91,6 +93,7 @@ QByteArray conversationList(int count)
 
 int main()
 {
+    pinLocalTimeZone();
     qint64 sum = 0;
     const Json reply = aiReply(40'000);
     report("AI test reply, 40,000 sources: read", bestMs(3, [&] { sum += AiTestResult::fromJson(reply).sources.size(); }));

@@ -633,7 +633,7 @@ QWidget *ScheduleEditor::buildSpecialRow(const ScheduleOverride &day)
     auto *card = new AppCard(inner, QMargins(14, 10, 14, 10));
     card->setObjectName(prefix);
     if (problem)
-        card->setBorderColor(currentScheme().error);
+        card->setBorderColorFn([](const AppTheme &th) { return th.scheme.error; });
     if (past) {
         auto *fade = new QGraphicsOpacityEffect(card);
         fade->setOpacity(0.6);
