@@ -49,8 +49,11 @@ void startConsole(QMainWindow *window, const PlatformServices &services, QNetwor
     new PushService(services.push, window);
     auto *auth = new AuthController(nam, services.accountServer, services.secureStorage, services.appInfo.version,
                                     SystemClock::instance(), window);
-    window->setCentralWidget(new RootView(auth, window));
+    // The stored session is read first: when it is at hand at once (no keychain to wait for), the
+    // first screen built is the one the phase calls for, and no splash is built only to be dropped
+    // before it is ever painted.
     startDetached(auth->start(), "start");
+    window->setCentralWidget(new RootView(auth, window));
 }
 
 } // namespace tovalia

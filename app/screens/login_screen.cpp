@@ -24,6 +24,8 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -35,6 +37,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace tovalia {
 
@@ -100,14 +103,38 @@ protected:
 
 // ---- The brand panel -------------------------------------------------------------------------
 
-// Dots of 1 px radius in white at 4.5 % on a 22 px grid from (14, 14).
+// Dots of 1 px radius in white at 4.5 % on a 22 px grid from (14, 14). One dot is drawn for each
+// sub-pixel position the grid falls on (a single one at a whole device pixel ratio) and copied to
+// every place of the grid: a thousand copies of a few pixels cost a fraction of filling one path of
+// a thousand ellipses that spans the whole card.
 void paintDots(QPainter &p, const QSizeF &size)
 {
-    QPainterPath dots;
-    for (qreal y = 14; y <= size.height() + 1; y += 22)
-        for (qreal x = 14; x <= size.width() + 1; x += 22)
-            dots.addEllipse(QPointF(x, y), 1, 1);
-    p.fillPath(dots, QColor::fromRgba(fixed::kSignInDots));
+    constexpr qreal kRadius = 1;
+    const QColor colour = QColor::fromRgba(fixed::kSignInDots);
+    const qreal dpr = p.device()->devicePixelRatioF();
+    const qreal diameter = 2 * kRadius * dpr;
+    const int side = int(std::ceil(diameter)) + 2; // the dot, its sub-pixel shift and its soft edge
+    QHash<QPoint, QImage> stamps;                   // by sub-pixel shift, in 1/64 device pixel
+    for (qreal y = 14; y <= size.height() + 1; y += 22) {
+        for (qreal x = 14; x <= size.width() + 1; x += 22) {
+            const QPointF corner((x - kRadius) * dpr, (y - kRadius) * dpr); // in device pixels
+            const QPoint whole(int(std::floor(corner.x())), int(std::floor(corner.y())));
+            const QPointF shift = corner - QPointF(whole);
+            QImage &stamp = stamps[QPoint(qRound(shift.x() * 64), qRound(shift.y() * 64))];
+            if (stamp.isNull()) {
+                stamp = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+                stamp.fill(Qt::transparent);
+                QPainter s(&stamp);
+                s.setRenderHint(QPainter::Antialiasing);
+                s.setPen(Qt::NoPen);
+                s.setBrush(colour);
+                s.drawEllipse(QRectF(shift, QSizeF(diameter, diameter)));
+                s.end();
+                stamp.setDevicePixelRatio(dpr);
+            }
+            p.drawImage(QPointF(whole) / dpr, stamp);
+        }
+    }
 }
 
 // A chat bubble: at most 260 px wide, corners of 16 px except the lower one on the speaker's side.
@@ -355,12 +382,12 @@ private:
         const QRectF r(QPointF(0, 0), size);
         QPainterPath card;
         card.addRoundedRect(r, kRadius, kRadius);
-        p.setClipPath(card);
         QLinearGradient fill(r.topLeft(), r.bottomRight());
         fill.setColorAt(0, QColor::fromRgb(fixed::kSignInPanelTop));
         fill.setColorAt(0.5, QColor::fromRgb(fixed::kBrandInk));
         fill.setColorAt(1, QColor::fromRgb(fixed::kSignInPanelBottom));
-        p.fillRect(r, fill);
+        p.fillPath(card, fill);
+        p.setClipPath(card);
         paintDots(p, size);
         const QPointF centre(r.right() - 90, r.top() + 70);
         QRadialGradient glow(centre, 230);

@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -145,6 +146,12 @@ public:
     ThreadDelegate(ThreadPane *pane, ContactAvatar *avatar, QObject *parent)
         : QStyledItemDelegate(parent), m_pane(pane), m_avatar(avatar)
     {
+        // The avatar's picture is drawn again once its photo has come (or failed), and on every
+        // step of a change of theme, whose colours it shows.
+        if (avatar)
+            connect(avatar, &ContactAvatar::pictureSettled, this, [this] { m_avatarPicture = {}; });
+        if (ThemeManager *theme = ThemeManager::instance())
+            connect(theme, &ThemeManager::changed, this, [this] { m_avatarPicture = {}; });
     }
 
     MessageBubble::Options optionsOf(const ThreadEntry &e) const
@@ -222,18 +229,33 @@ public:
             }
             break;
         case ThreadEntry::Kind::message:
-            bubbleOf(e).paint(*painter, w, theme, [this](QPainter &p, const QRectF &r) {
-                if (!m_avatar)
-                    return;
-                m_avatar->resize(r.size().toSize());
-                m_avatar->render(&p, r.topLeft().toPoint(), QRegion(), QWidget::DrawChildren);
-            });
+            bubbleOf(e).paint(*painter, w, theme, [this](QPainter &p, const QRectF &r) { paintAvatar(p, r); });
             break;
         }
         painter->restore();
     }
 
     int width() const { return m_view ? m_view->viewport()->width() : 400; }
+
+    // The avatar as its widget paints it, kept as a picture for the size and pixel ratio it was
+    // drawn at: rendering the widget for every avatar of every frame was most of a scroll's cost.
+    void paintAvatar(QPainter &p, const QRectF &r) const
+    {
+        if (!m_avatar)
+            return;
+        const QSize size = r.size().toSize();
+        const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
+        if (m_avatarPicture.isNull() || m_avatarPicture.deviceIndependentSize().toSize() != size
+            || m_avatarPicture.devicePixelRatio() != dpr) {
+            m_avatar->resize(size);
+            QPixmap picture(size * dpr);
+            picture.setDevicePixelRatio(dpr);
+            picture.fill(Qt::transparent);
+            m_avatar->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+            m_avatarPicture = picture;
+        }
+        p.drawPixmap(r.topLeft().toPoint(), m_avatarPicture);
+    }
 
     ThreadPane *m_pane;
     ContactAvatar *m_avatar;
@@ -249,6 +271,7 @@ private:
         int height = 0;
     };
     mutable QHash<qint64, KnownHeight> m_heights; // by message id (local messages have their own)
+    mutable QPixmap m_avatarPicture;
 };
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -74,7 +75,7 @@ public:
     bool edge = false;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         const AppTheme &theme = currentTheme();
         QPainter p(this);
@@ -84,7 +85,13 @@ protected:
             p.fillRect(rect(), theme.scheme.surface);
             return;
         }
-        paintBoxShadows(p, box, 14, theme.tokens.shadowCard());
+        // The shadow lies around the card and under its opaque face: a repaint that stays inside
+        // the face (a scrolled list over it) has none of it to draw.
+        QPainterPath face;
+        face.addRoundedRect(box.adjusted(1, 1, -1, -1), 13, 13);
+        const bool withinFace = theme.scheme.surface.alpha() == 255 && face.contains(QRectF(event->rect()));
+        if (!withinFace)
+            paintBoxShadows(p, box, 14, theme.tokens.shadowCard());
         p.setPen(QPen(theme.tokens.border, 1));
         p.setBrush(theme.scheme.surface);
         p.drawRoundedRect(box, 14, 14);

@@ -5,6 +5,8 @@
 #include "pages/inbox/inbox_thread_entries.h"
 #include "pages/inbox/inbox_thread_pane.h"
 #include "test_util.h"
+#include "theme/theme_manager.h"
+#include "widgets/common/contact_avatar.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/toast_host.h"
 #include "widgets/inbox/inbox_close_dialog.h"
@@ -32,6 +34,22 @@ constexpr qint64 kConv = 12;
 const QString kPatch = QStringLiteral("PATCH /v1/conversations/12");
 const QString kDetail = QStringLiteral("GET /v1/conversations/12");
 const QString kMessages = QStringLiteral("GET /v1/conversations/12/messages");
+
+// Calls `seen` for every event of one type that the watched object receives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, std::function<void()> seen) : m_type(type), m_seen(std::move(seen)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
 
 } // namespace
 
@@ -435,6 +453,36 @@ private Q_SLOTS:
 
     // Entry heights are laid out once and kept, but never past a change: a narrower list wraps a
     // long message into more lines, and a message that fails to send grows its action row.
+    // The customer's avatar beside the incoming messages is drawn once for its size and pixel
+    // ratio and then only copied: painting the list again draws none, a change of theme draws it
+    // once more in the new colours.
+    void avatarIsDrawnOncePerLook()
+    {
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        ThemeManager theme(options);
+        seed(12);
+        open();
+        QTRY_COMPARE(pane->listState(), ThreadPane::ListState::list);
+        ContactAvatar *avatar = nullptr;
+        for (ContactAvatar *a : pane->findChildren<ContactAvatar *>())
+            if (!a->isVisibleTo(pane))
+                avatar = a; // the list's own, drawn into the bubbles' column
+        QVERIFY(avatar);
+        int drawn = 0;
+        EventCounter counter(QEvent::Paint, [&] { ++drawn; });
+        avatar->installEventFilter(&counter);
+
+        // The list was painted when it showed: the avatar is drawn already.
+        for (int frame = 0; frame < 3; ++frame)
+            pane->list()->viewport()->repaint();
+        QCOMPARE(drawn, 0);
+
+        theme.setDark(true, false);
+        pane->list()->viewport()->repaint();
+        QCOMPARE(drawn, 1); // several avatars shown, one drawing
+    }
+
     void entryHeightsFollowTheirMessage()
     {
         seed(1);
