@@ -291,6 +291,9 @@ ThreadListView::ThreadListView(QWidget *parent) : QListView(parent)
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    // The view paints its own ground, the pane's canvas: a scroll then moves what is drawn and
+    // paints only the strip it uncovers, instead of the pane and every row again.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(tr("訊息"));
 
     m_overlay = new QTextEdit(viewport());
@@ -435,6 +438,15 @@ void ThreadListView::scrollContentsBy(int dx, int dy)
 {
     closeText();
     QListView::scrollContentsBy(dx, dy);
+}
+
+void ThreadListView::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter p(viewport());
+        p.fillRect(event->rect(), currentTokens().canvas);
+    }
+    QListView::paintEvent(event);
 }
 
 // ---- ThreadPane ----

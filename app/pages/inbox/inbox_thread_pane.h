@@ -233,6 +233,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QPointer<ThreadEntriesModel> m_entries;

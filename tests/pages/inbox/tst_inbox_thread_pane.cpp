@@ -483,6 +483,38 @@ private Q_SLOTS:
         QCOMPARE(drawn, 1); // several avatars shown, one drawing
     }
 
+    // A scroll moves what the list has drawn and paints only the strip it uncovers, not the whole
+    // view (nor the pane under it) again.
+    void scrollPaintsOnlyWhatItUncovers()
+    {
+        seed(60);
+        open();
+        QTRY_COMPARE(pane->listState(), ThreadPane::ListState::list);
+        QScrollBar *bar = pane->list()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 200);
+        QWidget *viewport = pane->list()->viewport();
+        bar->setValue(bar->maximum() / 2);
+        QCoreApplication::processEvents();
+        QRegion painted;
+        struct PaintRegions : QObject {
+            QRegion *into;
+            explicit PaintRegions(QRegion *r) : into(r) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    *into += static_cast<QPaintEvent *>(event)->region();
+                return false;
+            }
+        } regions(&painted);
+        viewport->installEventFilter(&regions);
+        bar->setValue(bar->value() + 40);
+        QCoreApplication::processEvents();
+        viewport->removeEventFilter(&regions);
+        QVERIFY(!painted.isEmpty());
+        QVERIFY2(painted.boundingRect().height() <= 60,
+                 qPrintable(QStringLiteral("painted %1 of %2 px").arg(painted.boundingRect().height()).arg(viewport->height())));
+    }
+
     void entryHeightsFollowTheirMessage()
     {
         seed(1);
