@@ -13,6 +13,7 @@
 #include "widgets/booking/booking_hours_parts.h"
 #include "widgets/booking/booking_settings_frame.h"
 #include "widgets/booking/booking_state_views.h"
+#include "widgets/booking/schedule_editor.h"
 #include "widgets/booking/schedule_week_timeline.h"
 #include "widgets/common/clear_layout.h"
 #include "widgets/common/icons.h"
@@ -140,34 +141,6 @@ QWidget *whereLine(int number, const QString &title, const QString &text, QWidge
     return line;
 }
 
-// The weekly hours as text, one weekday a line per rule set: what the hours card shows until a
-// schedule editor is placed in it.
-QWidget *weekPreview(const ScheduleDraft &draft)
-{
-    auto *box = vbox(nullptr, u"hoursPreview"_s);
-    auto *layout = static_cast<QVBoxLayout *>(box->layout());
-    layout->setSpacing(6);
-    if (draft.isEmpty()) {
-        layout->addWidget(mutedText(QCoreApplication::translate(
-                                        "BookingHoursTab", "目前沒有設定全店營業時間＝不限制，顧客可預約的時間只看各資源與服務自己的時段。"),
-                                    box));
-        return box;
-    }
-    for (const ScheduleRuleSet &set : draft.ruleSets) {
-        for (int dow : {1, 2, 3, 4, 5, 6, 0}) {
-            QStringList labels;
-            for (const TimeRange &r : mergeRanges(set.days[size_t(dow)]))
-                labels.append(r.label());
-            const QString hours =
-                labels.isEmpty() ? QCoreApplication::translate("BookingHoursTab", "不開放") : labels.join(u"、"_s);
-            auto *line = new KitText(dowLabel(dow) + u"　"_s + hours, textStyle(TextRole::bodyMedium), box);
-            line->setObjectName(u"hoursPreviewLine"_s);
-            layout->addWidget(line);
-        }
-    }
-    return box;
-}
-
 } // namespace
 
 BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Clock *clock)
@@ -229,9 +202,13 @@ BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Cloc
     m_hoursErrorBox = vbox(hoursContent, u"hoursErrorBox"_s);
     m_hoursErrorBox->setFixedHeight(180);
     hoursContent->layout()->addWidget(m_hoursErrorBox);
-    // The schedule editor's place (setEditor).
-    m_editorSlot = vbox(hoursContent, u"hoursEditorSlot"_s);
-    hoursContent->layout()->addWidget(m_editorSlot);
+    m_editor = new ScheduleEditor(m_controller, m_clock, hoursContent);
+    m_editor->setObjectName(u"hoursEditor"_s);
+    m_editor->setPreviewTitle(tr("營業日預覽"));
+    m_editor->setEmptyHint(tr("目前沒有設定全店營業時間＝不限制，顧客可預約的時間只看各資源與服務自己的時段。"
+                              "按下方「新增週期規則」開始設定。"));
+    m_editor->setEmptyMeansUnrestricted(true);
+    hoursContent->layout()->addWidget(m_editor);
     m_hoursMessageBox = vbox(hoursContent, u"hoursMessageBox"_s);
     static_cast<QVBoxLayout *>(m_hoursMessageBox->layout())->setContentsMargins(0, 12, 0, 0);
     hoursContent->layout()->addWidget(m_hoursMessageBox);
@@ -534,18 +511,6 @@ void BookingHoursTab::setCloseOffset(int minutes)
     refresh();
 }
 
-void BookingHoursTab::setEditor(QWidget *editor)
-{
-    if (m_editor == editor)
-        return;
-    if (m_editor)
-        m_editor->deleteLater();
-    m_editor = editor;
-    m_shownPreview.clear();
-    setOnlyChild(m_editorSlot, editor);
-    refresh();
-}
-
 QWidget *BookingHoursTab::bodyError() const
 {
     return m_body->currentWidget() == m_bodyErrorBox ? m_bodyErrorBox : nullptr;
@@ -603,15 +568,8 @@ void BookingHoursTab::refreshHoursCard()
     }
     m_shownShopError = showError ? m_shopError : nullptr;
     m_hoursErrorBox->setVisible(showError);
-    m_editorSlot->setVisible(m_shopLoaded);
-    m_editorSlot->setEnabled(!m_saving);
-    if (!m_editor && m_shopLoaded) {
-        const QString signature = m_controller->draft().signature();
-        if (signature != m_shownPreview) {
-            m_shownPreview = signature;
-            setOnlyChild(m_editorSlot, weekPreview(m_controller->draft()));
-        }
-    }
+    m_editor->setVisible(m_shopLoaded);
+    m_editor->setEditingEnabled(!m_saving);
 
     if (m_shownHoursMessage != m_hoursMessage) {
         setOnlyChild(m_hoursMessageBox, m_hoursMessage ? new BookingInlineError(*m_hoursMessage) : nullptr);

@@ -34,6 +34,7 @@ class Clock;
 class KitText;
 class OffsetTimeline;
 class ScheduleController;
+class ScheduleEditor;
 class ScheduleWeekTimeline;
 class StatusPill;
 
@@ -70,10 +71,9 @@ public:
     void setOpenOffset(int minutes);
     void setCloseOffset(int minutes);
 
-    // Where the schedule editor goes: it edits shopController() and is disabled while a save
-    // runs. The tab owns it.
-    void setEditor(QWidget *editor);
-    QWidget *editor() const { return m_editor; }
+    // The editor of the shop schedule: it edits shopController(), shown once the schedule has
+    // loaded, its editing turned off while a save runs.
+    ScheduleEditor *editor() const { return m_editor; }
 
     ScheduleController *shopController() const { return m_controller; }
     bool shopLoading() const { return m_shopLoading; }
@@ -170,9 +170,7 @@ private:
     StatusPill *m_hoursPill = nullptr;
     QWidget *m_hoursLoading = nullptr;
     QWidget *m_hoursErrorBox = nullptr;
-    QWidget *m_editorSlot = nullptr;
-    QWidget *m_editor = nullptr;
-    QString m_shownPreview; // the draft the stand-in for the editor shows
+    ScheduleEditor *m_editor = nullptr;
     QWidget *m_hoursMessageBox = nullptr;
     std::exception_ptr m_shownShopError;
     std::optional<QString> m_shownHoursMessage;

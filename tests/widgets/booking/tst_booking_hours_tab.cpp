@@ -8,9 +8,12 @@
 #include "widgets/booking/booking_hours_parts.h"
 #include "widgets/booking/booking_hours_tab.h"
 #include "widgets/booking/booking_settings_frame.h"
+#include "widgets/booking/schedule_editor.h"
 #include "widgets/booking/schedule_week_timeline.h"
+#include "widgets/common/kit_text.h"
 #include "widgets/common/toast_host.h"
 
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -131,6 +134,65 @@ private Q_SLOTS:
         QCOMPARE(example->startsRect().isEmpty(), danger);
         QVERIFY(!tab->offDirty());
         QVERIFY(checkLayout(window.get(), u"hours-example-%1"_s.arg(QTest::currentDataTag())));
+    }
+
+    // The editor edits the shop schedule: a click on a day's switch marks the tab unsaved and
+    // shows the bar, the revert puts the schedule back; while a save runs the editor takes no edit.
+    void editorInTheTab()
+    {
+        QVERIFY(open(Json::array({weekly(1, "10:00", "18:00")}), 0, 0));
+        ScheduleEditor *editor = tab->editor();
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->controller(), tab->shopController());
+        QVERIFY(editor->isEditingEnabled());
+        QVERIFY(!tab->unsavedBar()->isVisible());
+        const auto saturday = [editor] { return editor->findChild<QAbstractButton *>(u"set-1-day-6-switch"_s); };
+        QVERIFY(saturday() && !saturday()->isChecked());
+
+        // The editor's rows are laid out once the pending layout requests have run.
+        QTRY_VERIFY(saturday()->height() > 0);
+        QTest::mouseClick(saturday(), Qt::LeftButton);
+        QVERIFY(!tab->shopController()->draft().ruleSets.first().days[6].isEmpty());
+        QVERIFY(tab->hoursDirty());
+        QVERIFY(!tab->offDirty());
+        QVERIFY(tab->unsavedBar()->isVisible());
+        QVERIFY(tab->unsavedBar()->isDirty());
+        QVERIFY(saturday()->isChecked());
+        tab->unsavedBar()->slide()->setCurrentTime(BookingUnsavedBar::kSlideMs);
+        QVERIFY(checkLayout(window.get(), u"hours-edited"_s));
+
+        QTest::mouseClick(tab->unsavedBar()->revertButton(), Qt::LeftButton);
+        QVERIFY(!tab->hoursDirty());
+        QVERIFY(!saturday()->isChecked());
+        QVERIFY(tab->shopController()->draft().ruleSets.first().days[6].isEmpty());
+
+        QTest::mouseClick(saturday(), Qt::LeftButton);
+        cloud->script(u"PUT /v1/schedules"_s, FakeReply::ok().heldUntil(u"save"_s));
+        QTest::mouseClick(tab->unsavedBar()->saveButton(), Qt::LeftButton);
+        QVERIFY(tab->isSaving());
+        QVERIFY(!editor->isEditingEnabled());
+        QVERIFY(!saturday()->isEnabled());
+        cloud->release(u"save"_s);
+        QTRY_VERIFY(!tab->isSaving());
+        QVERIFY(editor->isEditingEnabled());
+        QVERIFY(saturday()->isEnabled() && saturday()->isChecked());
+        QVERIFY(!tab->hoursDirty());
+        QCOMPARE(cloud->count(u"PUT /v1/schedules"_s), 1);
+    }
+
+    // An empty shop schedule means no limit of its own, and the editor says so.
+    void emptyScheduleHint()
+    {
+        QVERIFY(open(Json::array(), 0, 0));
+        auto *hint = tab->editor()->findChild<QWidget *>(u"weekly-empty-hint"_s);
+        QVERIFY(hint && hint->isVisible());
+        QStringList texts;
+        for (KitText *t : hint->findChildren<KitText *>())
+            texts << t->text();
+        QVERIFY2(texts.join(u' ').contains(u"目前沒有設定全店營業時間＝不限制，顧客可預約的時間只看各資源與服務自己的時段。"
+                                           u"按下方「新增週期規則」開始設定。"_s),
+                 qPrintable(texts.join(u' ')));
+        QVERIFY(checkLayout(window.get(), u"hours-empty"_s));
     }
 
     // A pulse while the schedule holds unsaved edits reloads the closures only; after a revert the
