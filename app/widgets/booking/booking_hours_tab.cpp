@@ -8,7 +8,9 @@
 #include "models/booking/schedule_models.h"
 #include "models/booking/shop_hours_logic.h"
 #include "models/booking/taipei_time.h"
+#include "models/booking/closure_list_state.h"
 #include "widgets/booking/booking_appearance.h"
+#include "widgets/booking/booking_closures_card.h"
 #include "widgets/booking/booking_form_kit.h"
 #include "widgets/booking/booking_hours_parts.h"
 #include "widgets/booking/booking_settings_frame.h"
@@ -33,6 +35,8 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -76,6 +80,19 @@ StatusPill *warningPill(const QString &label)
     auto *pill = new StatusPill(label, StatusTone::warning);
     pill->setDot(true);
     return pill;
+}
+
+// The list in date order, closures of one date in the order they came.
+QList<Closure> sortedByDate(const QList<Closure> &list)
+{
+    std::vector<qsizetype> order(size_t(list.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&list](qsizetype a, qsizetype b) { return list[a].date < list[b].date; });
+    QList<Closure> sorted;
+    sorted.reserve(list.size());
+    for (qsizetype i : order)
+        sorted.append(list[i]);
+    return sorted;
 }
 
 // Replaces the only child of `box` with `child` (none: empties it).
@@ -148,6 +165,7 @@ BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Cloc
     , m_data(data)
     , m_clock(clockFor(data, clock))
     , m_controller(new ScheduleController(this))
+    , m_closureState(new ClosureListState(this))
 {
     resetOffsets();
 
@@ -242,11 +260,8 @@ BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Cloc
                                            m_offsetsPill, cards);
     m_offsetsCard->setObjectName(u"hoursOffsetsCard"_s);
 
-    // Closures card: the loaded closures, one a line.
-    m_closuresSlot = vbox(cards, u"hoursClosuresSlot"_s);
-    m_closuresCard = new BookingSectionCard(tr("店休與不開放時段"), m_closuresSlot, kCardPadding,
-                                            tr("未來一年內不開放預約的日期與時段"), lineIcon(Icon::eventBusy), nullptr,
-                                            cards);
+    // Closures card: drawn from the closure state the tab feeds.
+    m_closuresCard = new BookingClosuresCard(data, m_closureState, *m_clock, cards);
     m_closuresCard->setObjectName(u"hoursClosuresCard"_s);
 
     // Explanation card.
@@ -299,6 +314,8 @@ BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Cloc
     if (data)
         connect(data, &BookingStore::changed, this, &BookingHoursTab::onData);
     connect(m_controller, &ScheduleController::changed, this, &BookingHoursTab::onShop);
+    connect(m_closureState, &ClosureListState::loadRequested, this,
+            [this](bool silent) { startDetached(loadClosures(silent), "shop closures"); });
 
     m_twoColumns = true; // so that applyWidth lays the columns out the first time
     applyWidth();
@@ -317,6 +334,21 @@ void BookingHoursTab::setShown(bool shown)
 bool BookingHoursTab::isStale() const
 {
     return m_reload->stale();
+}
+
+const std::optional<QList<Closure>> &BookingHoursTab::closures() const
+{
+    return m_closureState->closures();
+}
+
+std::optional<QString> BookingHoursTab::closuresError() const
+{
+    return m_closureState->error();
+}
+
+bool BookingHoursTab::closuresLoading() const
+{
+    return m_closureState->isLoading();
 }
 
 bool BookingHoursTab::offDirty() const
@@ -398,11 +430,9 @@ QCoro::Task<void> BookingHoursTab::loadClosures(bool silent)
 {
     QPointer<BookingHoursTab> self(this);
     QPointer<BookingStore> data = m_data;
+    QPointer<ClosureListState> state = m_closureState;
     const int generation = ++m_closuresGeneration;
-    m_closuresLoading = true;
-    if (!silent)
-        m_closuresError = nullptr;
-    ++m_closuresVersion;
+    m_closureState->loadStarted(silent);
     refresh();
     const QDateTime today = taipeiToday(*m_clock);
     const QDateTime last = addDays(today, kClosureDaysAhead);
@@ -416,17 +446,13 @@ QCoro::Task<void> BookingHoursTab::loadClosures(bool silent)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || generation != m_closuresGeneration)
+    if (!self || !state || generation != m_closuresGeneration)
         co_return;
     if (failure) {
-        m_closuresError = failure;
+        state->loadFailed(errorText(failure));
     } else {
-        std::stable_sort(list.begin(), list.end(), [](const Closure &a, const Closure &b) { return a.date < b.date; });
-        m_closures = list;
-        m_closuresError = nullptr;
+        state->loaded(sortedByDate(list));
     }
-    m_closuresLoading = false;
-    ++m_closuresVersion;
     refresh();
 }
 
@@ -522,7 +548,6 @@ void BookingHoursTab::refresh()
     refreshHoursCard();
     refreshOffsetsCard();
     refreshWeekCard();
-    refreshClosures();
     // The bar is shown while it holds changes or slides away; retracted it is hidden, so that
     // nothing of it lies below the tab's edge.
     const bool dirty = hoursDirty();
@@ -640,41 +665,7 @@ void BookingHoursTab::refreshWeekCard()
     m_weekErrorBox->setVisible(showError);
     m_timeline->setVisible(m_shopLoaded);
     if (m_shopLoaded)
-        m_timeline->setInputs(m_controller->draft(), m_openOff, m_closeOff, m_closures.value_or(QList<Closure>()));
-}
-
-void BookingHoursTab::refreshClosures()
-{
-    if (m_shownClosuresVersion == m_closuresVersion)
-        return;
-    m_shownClosuresVersion = m_closuresVersion;
-    auto *box = vbox(nullptr);
-    auto *layout = static_cast<QVBoxLayout *>(box->layout());
-    layout->setSpacing(8);
-    if (!m_closures) {
-        if (m_closuresError)
-            layout->addWidget(new BookingErrorView(errorText(m_closuresError), [this] {
-                startDetached(loadClosures(), "shop closures");
-            }));
-        else
-            layout->addWidget(new BookingLoadingView(QString()));
-    } else {
-        if (m_closuresError)
-            layout->addWidget(new BookingStaleBanner(errorText(m_closuresError), [this] {
-                startDetached(loadClosures(), "shop closures");
-            }));
-        if (m_closures->isEmpty())
-            layout->addWidget(mutedText(tr("近期沒有店休"), box));
-        for (const Closure &c : *m_closures) {
-            QString line = c.date + u"　"_s + c.timeLabel();
-            if (!c.note.isEmpty())
-                line += u"・"_s + c.note;
-            auto *row = new KitText(line, textStyle(TextRole::bodyMedium), box);
-            row->setObjectName(u"closureRow"_s);
-            layout->addWidget(row);
-        }
-    }
-    setOnlyChild(m_closuresSlot, box);
+        m_timeline->setInputs(m_controller->draft(), m_openOff, m_closeOff, closures().value_or(QList<Closure>()));
 }
 
 void BookingHoursTab::applyWidth()

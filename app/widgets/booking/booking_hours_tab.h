@@ -10,7 +10,6 @@
 
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 #include <QCoro/QCoroTask>
 #include <exception>
@@ -24,12 +23,14 @@ class QVBoxLayout;
 
 namespace tovalia {
 
+class BookingClosuresCard;
 class BookingPageHeader;
 class BookingSectionCard;
 class BookingStore;
 class BookingSyncIndicator;
 class BookingUnsavedBar;
 class BookingVisibleReload;
+class ClosureListState;
 class Clock;
 class KitText;
 class OffsetTimeline;
@@ -87,12 +88,13 @@ public:
     int closeOffsetBase() const { return m_closeOffBase; }
     bool offDirty() const;
     bool hoursDirty() const;
-    const std::optional<QList<Closure>> &closures() const { return m_closures; }
-    std::exception_ptr closuresError() const { return m_closuresError; }
-    bool closuresLoading() const { return m_closuresLoading; }
+    // The closures of the coming year, the last load's failure, whether a load runs and the
+    // groups whose deletion runs, as the closures card reads them.
+    ClosureListState *closureState() const { return m_closureState; }
+    const std::optional<QList<Closure>> &closures() const;
+    std::optional<QString> closuresError() const;
+    bool closuresLoading() const;
     int closuresGeneration() const { return m_closuresGeneration; }
-    // Keys of the closure groups whose deletion runs.
-    QSet<QString> &deleting() { return m_deleting; }
     bool isStale() const;
     bool isTwoColumns() const { return m_twoColumns; }
 
@@ -102,10 +104,8 @@ public:
     BookingSectionCard *hoursCard() const { return m_hoursCard; }
     BookingSectionCard *offsetsCard() const { return m_offsetsCard; }
     BookingSectionCard *weekCard() const { return m_weekCard; }
-    BookingSectionCard *closuresCard() const { return m_closuresCard; }
+    BookingClosuresCard *closuresCard() const { return m_closuresCard; }
     BookingSectionCard *whereCard() const { return m_whereCard; }
-    // The place of the closures card's content.
-    QWidget *closuresSlot() const { return m_closuresSlot; }
     ScheduleWeekTimeline *weekTimeline() const { return m_timeline; }
     OffsetTimeline *offsetTimeline() const { return m_offsetTimeline; }
     QWidget *openStepper() const { return m_openStepper; }
@@ -125,7 +125,6 @@ private:
     void refreshHoursCard();
     void refreshOffsetsCard();
     void refreshWeekCard();
-    void refreshClosures();
     void refreshBody();
     void applyWidth();
     void placeBar();
@@ -144,11 +143,8 @@ private:
     int m_closeOff = 0;
     int m_openOffBase = 0;
     int m_closeOffBase = 0;
-    std::optional<QList<Closure>> m_closures;
-    std::exception_ptr m_closuresError;
-    bool m_closuresLoading = false;
+    ClosureListState *m_closureState = nullptr;
     int m_closuresGeneration = 0;
-    QSet<QString> m_deleting;
     bool m_twoColumns = false;
 
     BookingPageHeader *m_header = nullptr;
@@ -190,10 +186,7 @@ private:
     QWidget *m_weekErrorBox = nullptr;
     ScheduleWeekTimeline *m_timeline = nullptr;
 
-    BookingSectionCard *m_closuresCard = nullptr;
-    QWidget *m_closuresSlot = nullptr;
-    int m_closuresVersion = 0;
-    int m_shownClosuresVersion = -1;
+    BookingClosuresCard *m_closuresCard = nullptr;
 
     BookingSectionCard *m_whereCard = nullptr;
 };

@@ -3,7 +3,11 @@
 // or two-column layout.
 #include "booking_view_fixture.h"
 #include "layout_check.h"
+#include "models/booking/closure_list_state.h"
 #include "models/booking/schedule_models.h"
+#include "models/booking/taipei_time.h"
+#include "widgets/booking/booking_closures_card.h"
+#include "widgets/booking/booking_dialogs.h"
 #include "widgets/booking/booking_form_kit.h"
 #include "widgets/booking/booking_hours_parts.h"
 #include "widgets/booking/booking_hours_tab.h"
@@ -14,6 +18,7 @@
 #include "widgets/common/toast_host.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPushButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -24,6 +29,26 @@ using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+QAbstractButton *buttonLabelled(QWidget *root, const QString &text)
+{
+    for (auto *b : root->findChildren<QAbstractButton *>())
+        if (b->isVisible() && (b->text() == text || b->accessibleName() == text))
+            return b;
+    return nullptr;
+}
+
+BookingChoiceDialog *openChoiceDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<BookingChoiceDialog *>(w); d && d->isVisible() && !d->isAnswered())
+            return d;
+        for (auto *d : w->findChildren<BookingChoiceDialog *>())
+            if (d->isVisible() && !d->isAnswered())
+                return d;
+    }
+    return nullptr;
+}
 
 QString snackOf(QWidget *w)
 {
@@ -53,8 +78,9 @@ class TestBookingHoursTab : public QObject, BookingViewFixture {
 
     BookingHoursTab *tab = nullptr;
 
-    // The shop's hours, its offsets and the tab in a window of `width`, loaded.
-    bool open(const Json &hours, int openOffset, int closeOffset, int width = 1200)
+    // The shop's hours, its offsets and the tab in a window of `width`, loaded (the closures too
+    // unless `closuresToo` is false).
+    bool open(const Json &hours, int openOffset, int closeOffset, int width = 1200, bool closuresToo = true)
     {
         fake->setSchedule(u"shop"_s, 0, hours);
         fake->settings["booking"] = {{"open_offset_min", openOffset}, {"close_offset_min", closeOffset}};
@@ -68,7 +94,8 @@ class TestBookingHoursTab : public QObject, BookingViewFixture {
         tab->show();
         if (!QTest::qWaitForWindowExposed(w))
             return false;
-        return QTest::qWaitFor([this] { return tab->shopLoaded() && tab->closures().has_value(); }, 5000);
+        return QTest::qWaitFor(
+            [this, closuresToo] { return tab->shopLoaded() && (!closuresToo || tab->closures().has_value()); }, 5000);
     }
 
     QList<Json> settingsWrites() const
@@ -335,6 +362,68 @@ private Q_SLOTS:
         QTRY_VERIFY(!tab->isSaving());
         QCOMPARE(settingsWrites().size(), 1);
         QVERIFY(!tab->hoursDirty());
+    }
+
+    // The closures card is fed by the tab's generation-guarded loads: a failed first load shows
+    // the error view whose retry loads again; a change pulse brings a new closure in; the reply of
+    // an older load that answers after a newer one is dropped; a deletion from the card ends in a
+    // list without it.
+    void closuresCard()
+    {
+        const QDateTime today = taipeiToday(clock);
+        const auto shopClosure = [today](int inDays, const char *note) {
+            return Json{{"date", ymd(addDays(today, inDays)).toStdString()}, {"resource_id", nullptr}, {"note", note}};
+        };
+        cloud->script(u"GET /v1/closures"_s, FakeReply::error(500, u"internal"_s, u"壞掉了"_s));
+        QVERIFY(open(Json::array({weekly(1, "10:00", "18:00")}), 0, 0, 1200, false));
+        auto *card = qobject_cast<BookingClosuresCard *>(tab->closuresCard());
+        QVERIFY(card);
+        QTRY_COMPARE(card->shows(), BookingClosuresCard::Shows::error);
+        QVERIFY(!tab->closures());
+        QVERIFY(tab->closuresError());
+        QVERIFY(checkLayout(window.get(), u"hours-closures-error"_s));
+
+        fake->addClosure(shopClosure(3, "盤點"));
+        const int reads = closureReads();
+        QTest::mouseClick(buttonLabelled(card, u"重試"_s), Qt::LeftButton);
+        QTRY_COMPARE(card->shows(), BookingClosuresCard::Shows::rows);
+        QCOMPARE(closureReads(), reads + 1);
+        QCOMPARE(card->rows().size(), 1);
+        QVERIFY(!tab->closuresError());
+        QCOMPARE(tab->closures()->size(), 1);
+
+        // A pulse reloads the list.
+        const qint64 second = fake->addClosure(shopClosure(5, "員工旅遊"));
+        data->markChanged();
+        QTRY_COMPARE(card->rows().size(), 2);
+
+        // An older load that answers last changes nothing.
+        const Json before = fake->closures();
+        cloud->script(u"GET /v1/closures"_s, FakeReply::ok({{"items", before}}).heldUntil(u"old"_s));
+        data->markChanged();
+        QTRY_VERIFY(tab->closuresLoading());
+        fake->addClosure(shopClosure(8, "颱風"));
+        data->markChanged();
+        QTRY_COMPARE(card->rows().size(), 3);
+        cloud->release(u"old"_s);
+        QTRY_VERIFY(!tab->closuresLoading());
+        QCoreApplication::processEvents();
+        QCOMPARE(card->rows().size(), 3);
+        QCOMPARE(tab->closures()->size(), 3);
+
+        // A deletion through the card: the store's pulse reloads the tab's list without it.
+        ClosureRow *row = card->rowFor(QString::number(second));
+        QVERIFY(row);
+        QTest::mouseClick(row->deleteButton(), Qt::LeftButton);
+        BookingChoiceDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = openChoiceDialog()));
+        QTest::mouseClick(buttonLabelled(confirm, u"刪除"_s), Qt::LeftButton);
+        QTRY_COMPARE(snackOf(tab), u"已刪除店休"_s);
+        QCOMPARE(cloud->count(u"DELETE /v1/closures/%1"_s.arg(second)), 1);
+        QTRY_COMPARE(card->rows().size(), 2);
+        QVERIFY(!card->rowFor(QString::number(second)));
+        QVERIFY(tab->closureState()->deleting().isEmpty());
+        QVERIFY(checkLayout(window.get(), u"hours-closures"_s));
     }
 
     void columns_data()
