@@ -11,6 +11,7 @@
 #include "models/booking/closure_list_state.h"
 #include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_closures_card.h"
+#include "widgets/booking/closure_dialog.h"
 #include "widgets/booking/booking_form_kit.h"
 #include "widgets/booking/booking_hours_parts.h"
 #include "widgets/booking/booking_settings_frame.h"
@@ -314,6 +315,9 @@ BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Cloc
     if (data)
         connect(data, &BookingStore::changed, this, &BookingHoursTab::onData);
     connect(m_controller, &ScheduleController::changed, this, &BookingHoursTab::onShop);
+    connect(m_addClosure, &QPushButton::clicked, this, [this] { startDetached(addClosure(), "closure add"); });
+    connect(m_closureState, &ClosureListState::addRequested, this,
+            [this] { startDetached(addClosure(), "closure add"); });
     connect(m_closureState, &ClosureListState::loadRequested, this,
             [this](bool silent) { startDetached(loadClosures(silent), "shop closures"); });
 
@@ -506,6 +510,18 @@ QCoro::Task<void> BookingHoursTab::saveHours()
         m_hoursMessage = tr("儲存失敗：") + errorText(failure);
     m_saving = false;
     refresh();
+}
+
+QCoro::Task<void> BookingHoursTab::addClosure()
+{
+    QPointer<BookingHoursTab> self(this);
+    QPointer<BookingStore> data = m_data;
+    if (!data)
+        co_return;
+    auto task = showClosureDialog(this, data, m_clock);
+    const std::optional<ClosureAddResult> added = co_await task;
+    if (self && added)
+        startDetached(loadClosures(true), "shop closures");
 }
 
 void BookingHoursTab::saveShortcut()

@@ -66,6 +66,9 @@ public:
     QCoro::Task<void> saveHours();
     // ⌘S / Ctrl+S: saves when something is unsaved and no save runs.
     void saveShortcut();
+    // The header's "新增店休" and the closures card's empty state: the add-closure dialog, then a
+    // silent reload of the closures when something was added.
+    QCoro::Task<void> addClosure();
     // Back to the schedule the store holds and the offsets last taken from it.
     void revertHours();
     // The offsets being edited (as a stepper reports them).
