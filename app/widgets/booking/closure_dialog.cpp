@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <exception>
 #include <stdexcept>
@@ -103,7 +104,7 @@ QString errorTextOf(std::exception_ptr error)
     return bookingErrorText(std::runtime_error("unknown"));
 }
 
-// The body column asks for the dialog's width less its side margins.
+// The body column asks for the width that makes the dialog kWidth wide (less its side margins).
 class BodyColumn : public QWidget {
 public:
     using QWidget::QWidget;
@@ -116,7 +117,9 @@ QWidget *bodyHolder()
     auto *holder = new BodyColumn;
     holder->setObjectName(u"closureBody"_s);
     auto *v = new QVBoxLayout(holder);
-    v->setContentsMargins(0, 0, 0, 0);
+    // Room at the right for the frame's scroll bar: the frame sizes the column for the width
+    // without one, and a bar that appears then covers this margin, not the controls.
+    v->setContentsMargins(0, 0, holder->style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
     v->setSpacing(0);
     return holder;
 }
