@@ -178,6 +178,21 @@ private Q_SLOTS:
                     QVERIFY(waitUntil([&] { return closing.isNull(); }, 5000));
                     QCoreApplication::processEvents();
                 }
+
+                // The shop hours' add-closure dialog, with some hours chosen.
+                state->go(u"bookings.hours"_s);
+                QAbstractButton *addClosure = findButton(&home, u"新增店休"_s);
+                QVERIFY(addClosure);
+                QTest::mouseClick(addClosure, Qt::LeftButton);
+                QDialog *closureDialog = nullptr;
+                QVERIFY(waitUntil([&] { return (closureDialog = shownDialog()) != nullptr; }, 5000));
+                if (QAbstractButton *hours = findButton(closureDialog, u"指定時段"_s))
+                    QTest::mouseClick(hours, Qt::LeftButton);
+                look(closureDialog, u"bookings.dialog.新增店休"_s + suffix);
+                QPointer<QDialog> closing(closureDialog);
+                QTest::keyClick(closureDialog, Qt::Key_Escape);
+                QVERIFY(waitUntil([&] { return closing.isNull(); }, 5000));
+                QCoreApplication::processEvents();
             }
         }
         QVERIFY2(problems.isEmpty(), qPrintable(u"issues in: "_s + problems.join(u", "_s)));

@@ -9,6 +9,7 @@
 #include "widgets/booking/booking_dialogs.h"
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/booking/resource_avatar.h"
+#include "widgets/common/empty_state.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -37,6 +38,7 @@ QString tr(const char *text) { return QCoreApplication::translate("BookingClosur
 
 constexpr int kRowSide = 16;
 constexpr int kBadgeGap = 12;
+constexpr int kEmptyColumn = 420; // the widest column of a compact empty state
 
 QString subtitleFor(const std::optional<QList<Closure>> &closures, qsizetype groups)
 {
@@ -323,8 +325,19 @@ void BookingClosuresCard::rebuildContent()
         auto *empty = new BookingEmptyView(
             lineIcon(Icon::eventAvailable), tr("近期沒有店休"),
             tr("國定假日、員工休假、包廂維修、某天下午有事時，新增店休或不開放時段，那段時間就不會被預約。"), add);
-        empty->setMinimumHeight(empty->sizeHint().height() + 24);
-        content = empty;
+        // Tall enough for the message wrapped in the empty state's widest column, whatever the
+        // card's width (its size hint counts the message as one line).
+        int need = empty->sizeHint().height();
+        if (auto *state = empty->findChild<EmptyState *>(); state && state->hasHeightForWidth())
+            need = std::max(need, state->heightForWidth(kEmptyColumn));
+        empty->setMinimumHeight(need + 24);
+        // No wider than that column with its margins: wider, the empty state's layout would
+        // measure the message at a width its column never takes, and squeeze it.
+        empty->setMaximumWidth(kEmptyColumn + 2 * 24);
+        content = new QWidget;
+        auto *centred = new QHBoxLayout(content);
+        centred->setContentsMargins(0, 0, 0, 0);
+        centred->addWidget(empty, 0, Qt::AlignHCenter);
     } else {
         m_shows = Shows::rows;
         content = buildRows(ClosureGroup::build(*closures));

@@ -8,11 +8,15 @@
 #include "models/booking/schedule_models.h"
 #include "models/booking/shop_hours_logic.h"
 #include "models/booking/taipei_time.h"
+#include "models/booking/closure_list_state.h"
 #include "widgets/booking/booking_appearance.h"
+#include "widgets/booking/booking_closures_card.h"
+#include "widgets/booking/closure_dialog.h"
 #include "widgets/booking/booking_form_kit.h"
 #include "widgets/booking/booking_hours_parts.h"
 #include "widgets/booking/booking_settings_frame.h"
 #include "widgets/booking/booking_state_views.h"
+#include "widgets/booking/schedule_editor.h"
 #include "widgets/booking/schedule_week_timeline.h"
 #include "widgets/common/clear_layout.h"
 #include "widgets/common/icons.h"
@@ -32,6 +36,8 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -75,6 +81,19 @@ StatusPill *warningPill(const QString &label)
     auto *pill = new StatusPill(label, StatusTone::warning);
     pill->setDot(true);
     return pill;
+}
+
+// The list in date order, closures of one date in the order they came.
+QList<Closure> sortedByDate(const QList<Closure> &list)
+{
+    std::vector<qsizetype> order(size_t(list.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&list](qsizetype a, qsizetype b) { return list[a].date < list[b].date; });
+    QList<Closure> sorted;
+    sorted.reserve(list.size());
+    for (qsizetype i : order)
+        sorted.append(list[i]);
+    return sorted;
 }
 
 // Replaces the only child of `box` with `child` (none: empties it).
@@ -140,34 +159,6 @@ QWidget *whereLine(int number, const QString &title, const QString &text, QWidge
     return line;
 }
 
-// The weekly hours as text, one weekday a line per rule set: what the hours card shows until a
-// schedule editor is placed in it.
-QWidget *weekPreview(const ScheduleDraft &draft)
-{
-    auto *box = vbox(nullptr, u"hoursPreview"_s);
-    auto *layout = static_cast<QVBoxLayout *>(box->layout());
-    layout->setSpacing(6);
-    if (draft.isEmpty()) {
-        layout->addWidget(mutedText(QCoreApplication::translate(
-                                        "BookingHoursTab", "目前沒有設定全店營業時間＝不限制，顧客可預約的時間只看各資源與服務自己的時段。"),
-                                    box));
-        return box;
-    }
-    for (const ScheduleRuleSet &set : draft.ruleSets) {
-        for (int dow : {1, 2, 3, 4, 5, 6, 0}) {
-            QStringList labels;
-            for (const TimeRange &r : mergeRanges(set.days[size_t(dow)]))
-                labels.append(r.label());
-            const QString hours =
-                labels.isEmpty() ? QCoreApplication::translate("BookingHoursTab", "不開放") : labels.join(u"、"_s);
-            auto *line = new KitText(dowLabel(dow) + u"　"_s + hours, textStyle(TextRole::bodyMedium), box);
-            line->setObjectName(u"hoursPreviewLine"_s);
-            layout->addWidget(line);
-        }
-    }
-    return box;
-}
-
 } // namespace
 
 BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Clock *clock)
@@ -175,6 +166,7 @@ BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Cloc
     , m_data(data)
     , m_clock(clockFor(data, clock))
     , m_controller(new ScheduleController(this))
+    , m_closureState(new ClosureListState(this))
 {
     resetOffsets();
 
@@ -229,9 +221,13 @@ BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Cloc
     m_hoursErrorBox = vbox(hoursContent, u"hoursErrorBox"_s);
     m_hoursErrorBox->setFixedHeight(180);
     hoursContent->layout()->addWidget(m_hoursErrorBox);
-    // The schedule editor's place (setEditor).
-    m_editorSlot = vbox(hoursContent, u"hoursEditorSlot"_s);
-    hoursContent->layout()->addWidget(m_editorSlot);
+    m_editor = new ScheduleEditor(m_controller, m_clock, hoursContent);
+    m_editor->setObjectName(u"hoursEditor"_s);
+    m_editor->setPreviewTitle(tr("營業日預覽"));
+    m_editor->setEmptyHint(tr("目前沒有設定全店營業時間＝不限制，顧客可預約的時間只看各資源與服務自己的時段。"
+                              "按下方「新增週期規則」開始設定。"));
+    m_editor->setEmptyMeansUnrestricted(true);
+    hoursContent->layout()->addWidget(m_editor);
     m_hoursMessageBox = vbox(hoursContent, u"hoursMessageBox"_s);
     static_cast<QVBoxLayout *>(m_hoursMessageBox->layout())->setContentsMargins(0, 12, 0, 0);
     hoursContent->layout()->addWidget(m_hoursMessageBox);
@@ -265,11 +261,8 @@ BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Cloc
                                            m_offsetsPill, cards);
     m_offsetsCard->setObjectName(u"hoursOffsetsCard"_s);
 
-    // Closures card: the loaded closures, one a line.
-    m_closuresSlot = vbox(cards, u"hoursClosuresSlot"_s);
-    m_closuresCard = new BookingSectionCard(tr("店休與不開放時段"), m_closuresSlot, kCardPadding,
-                                            tr("未來一年內不開放預約的日期與時段"), lineIcon(Icon::eventBusy), nullptr,
-                                            cards);
+    // Closures card: drawn from the closure state the tab feeds.
+    m_closuresCard = new BookingClosuresCard(data, m_closureState, *m_clock, cards);
     m_closuresCard->setObjectName(u"hoursClosuresCard"_s);
 
     // Explanation card.
@@ -322,6 +315,11 @@ BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Cloc
     if (data)
         connect(data, &BookingStore::changed, this, &BookingHoursTab::onData);
     connect(m_controller, &ScheduleController::changed, this, &BookingHoursTab::onShop);
+    connect(m_addClosure, &QPushButton::clicked, this, [this] { startDetached(addClosure(), "closure add"); });
+    connect(m_closureState, &ClosureListState::addRequested, this,
+            [this] { startDetached(addClosure(), "closure add"); });
+    connect(m_closureState, &ClosureListState::loadRequested, this,
+            [this](bool silent) { startDetached(loadClosures(silent), "shop closures"); });
 
     m_twoColumns = true; // so that applyWidth lays the columns out the first time
     applyWidth();
@@ -340,6 +338,21 @@ void BookingHoursTab::setShown(bool shown)
 bool BookingHoursTab::isStale() const
 {
     return m_reload->stale();
+}
+
+const std::optional<QList<Closure>> &BookingHoursTab::closures() const
+{
+    return m_closureState->closures();
+}
+
+std::optional<QString> BookingHoursTab::closuresError() const
+{
+    return m_closureState->error();
+}
+
+bool BookingHoursTab::closuresLoading() const
+{
+    return m_closureState->isLoading();
 }
 
 bool BookingHoursTab::offDirty() const
@@ -421,11 +434,9 @@ QCoro::Task<void> BookingHoursTab::loadClosures(bool silent)
 {
     QPointer<BookingHoursTab> self(this);
     QPointer<BookingStore> data = m_data;
+    QPointer<ClosureListState> state = m_closureState;
     const int generation = ++m_closuresGeneration;
-    m_closuresLoading = true;
-    if (!silent)
-        m_closuresError = nullptr;
-    ++m_closuresVersion;
+    m_closureState->loadStarted(silent);
     refresh();
     const QDateTime today = taipeiToday(*m_clock);
     const QDateTime last = addDays(today, kClosureDaysAhead);
@@ -439,17 +450,13 @@ QCoro::Task<void> BookingHoursTab::loadClosures(bool silent)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || generation != m_closuresGeneration)
+    if (!self || !state || generation != m_closuresGeneration)
         co_return;
     if (failure) {
-        m_closuresError = failure;
+        state->loadFailed(errorText(failure));
     } else {
-        std::stable_sort(list.begin(), list.end(), [](const Closure &a, const Closure &b) { return a.date < b.date; });
-        m_closures = list;
-        m_closuresError = nullptr;
+        state->loaded(sortedByDate(list));
     }
-    m_closuresLoading = false;
-    ++m_closuresVersion;
     refresh();
 }
 
@@ -505,6 +512,18 @@ QCoro::Task<void> BookingHoursTab::saveHours()
     refresh();
 }
 
+QCoro::Task<void> BookingHoursTab::addClosure()
+{
+    QPointer<BookingHoursTab> self(this);
+    QPointer<BookingStore> data = m_data;
+    if (!data)
+        co_return;
+    auto task = showClosureDialog(this, data, m_clock);
+    const std::optional<ClosureAddResult> added = co_await task;
+    if (self && added)
+        startDetached(loadClosures(true), "shop closures");
+}
+
 void BookingHoursTab::saveShortcut()
 {
     if (hoursDirty() && !m_saving)
@@ -534,18 +553,6 @@ void BookingHoursTab::setCloseOffset(int minutes)
     refresh();
 }
 
-void BookingHoursTab::setEditor(QWidget *editor)
-{
-    if (m_editor == editor)
-        return;
-    if (m_editor)
-        m_editor->deleteLater();
-    m_editor = editor;
-    m_shownPreview.clear();
-    setOnlyChild(m_editorSlot, editor);
-    refresh();
-}
-
 QWidget *BookingHoursTab::bodyError() const
 {
     return m_body->currentWidget() == m_bodyErrorBox ? m_bodyErrorBox : nullptr;
@@ -557,7 +564,6 @@ void BookingHoursTab::refresh()
     refreshHoursCard();
     refreshOffsetsCard();
     refreshWeekCard();
-    refreshClosures();
     // The bar is shown while it holds changes or slides away; retracted it is hidden, so that
     // nothing of it lies below the tab's edge.
     const bool dirty = hoursDirty();
@@ -603,15 +609,8 @@ void BookingHoursTab::refreshHoursCard()
     }
     m_shownShopError = showError ? m_shopError : nullptr;
     m_hoursErrorBox->setVisible(showError);
-    m_editorSlot->setVisible(m_shopLoaded);
-    m_editorSlot->setEnabled(!m_saving);
-    if (!m_editor && m_shopLoaded) {
-        const QString signature = m_controller->draft().signature();
-        if (signature != m_shownPreview) {
-            m_shownPreview = signature;
-            setOnlyChild(m_editorSlot, weekPreview(m_controller->draft()));
-        }
-    }
+    m_editor->setVisible(m_shopLoaded);
+    m_editor->setEditingEnabled(!m_saving);
 
     if (m_shownHoursMessage != m_hoursMessage) {
         setOnlyChild(m_hoursMessageBox, m_hoursMessage ? new BookingInlineError(*m_hoursMessage) : nullptr);
@@ -682,41 +681,7 @@ void BookingHoursTab::refreshWeekCard()
     m_weekErrorBox->setVisible(showError);
     m_timeline->setVisible(m_shopLoaded);
     if (m_shopLoaded)
-        m_timeline->setInputs(m_controller->draft(), m_openOff, m_closeOff, m_closures.value_or(QList<Closure>()));
-}
-
-void BookingHoursTab::refreshClosures()
-{
-    if (m_shownClosuresVersion == m_closuresVersion)
-        return;
-    m_shownClosuresVersion = m_closuresVersion;
-    auto *box = vbox(nullptr);
-    auto *layout = static_cast<QVBoxLayout *>(box->layout());
-    layout->setSpacing(8);
-    if (!m_closures) {
-        if (m_closuresError)
-            layout->addWidget(new BookingErrorView(errorText(m_closuresError), [this] {
-                startDetached(loadClosures(), "shop closures");
-            }));
-        else
-            layout->addWidget(new BookingLoadingView(QString()));
-    } else {
-        if (m_closuresError)
-            layout->addWidget(new BookingStaleBanner(errorText(m_closuresError), [this] {
-                startDetached(loadClosures(), "shop closures");
-            }));
-        if (m_closures->isEmpty())
-            layout->addWidget(mutedText(tr("近期沒有店休"), box));
-        for (const Closure &c : *m_closures) {
-            QString line = c.date + u"　"_s + c.timeLabel();
-            if (!c.note.isEmpty())
-                line += u"・"_s + c.note;
-            auto *row = new KitText(line, textStyle(TextRole::bodyMedium), box);
-            row->setObjectName(u"closureRow"_s);
-            layout->addWidget(row);
-        }
-    }
-    setOnlyChild(m_closuresSlot, box);
+        m_timeline->setInputs(m_controller->draft(), m_openOff, m_closeOff, closures().value_or(QList<Closure>()));
 }
 
 void BookingHoursTab::applyWidth()

@@ -10,7 +10,6 @@
 
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 #include <QCoro/QCoroTask>
 #include <exception>
@@ -24,16 +23,19 @@ class QVBoxLayout;
 
 namespace tovalia {
 
+class BookingClosuresCard;
 class BookingPageHeader;
 class BookingSectionCard;
 class BookingStore;
 class BookingSyncIndicator;
 class BookingUnsavedBar;
 class BookingVisibleReload;
+class ClosureListState;
 class Clock;
 class KitText;
 class OffsetTimeline;
 class ScheduleController;
+class ScheduleEditor;
 class ScheduleWeekTimeline;
 class StatusPill;
 
@@ -64,16 +66,18 @@ public:
     QCoro::Task<void> saveHours();
     // ⌘S / Ctrl+S: saves when something is unsaved and no save runs.
     void saveShortcut();
+    // The header's "新增店休" and the closures card's empty state: the add-closure dialog, then a
+    // silent reload of the closures when something was added.
+    QCoro::Task<void> addClosure();
     // Back to the schedule the store holds and the offsets last taken from it.
     void revertHours();
     // The offsets being edited (as a stepper reports them).
     void setOpenOffset(int minutes);
     void setCloseOffset(int minutes);
 
-    // Where the schedule editor goes: it edits shopController() and is disabled while a save
-    // runs. The tab owns it.
-    void setEditor(QWidget *editor);
-    QWidget *editor() const { return m_editor; }
+    // The editor of the shop schedule: it edits shopController(), shown once the schedule has
+    // loaded, its editing turned off while a save runs.
+    ScheduleEditor *editor() const { return m_editor; }
 
     ScheduleController *shopController() const { return m_controller; }
     bool shopLoading() const { return m_shopLoading; }
@@ -87,12 +91,13 @@ public:
     int closeOffsetBase() const { return m_closeOffBase; }
     bool offDirty() const;
     bool hoursDirty() const;
-    const std::optional<QList<Closure>> &closures() const { return m_closures; }
-    std::exception_ptr closuresError() const { return m_closuresError; }
-    bool closuresLoading() const { return m_closuresLoading; }
+    // The closures of the coming year, the last load's failure, whether a load runs and the
+    // groups whose deletion runs, as the closures card reads them.
+    ClosureListState *closureState() const { return m_closureState; }
+    const std::optional<QList<Closure>> &closures() const;
+    std::optional<QString> closuresError() const;
+    bool closuresLoading() const;
     int closuresGeneration() const { return m_closuresGeneration; }
-    // Keys of the closure groups whose deletion runs.
-    QSet<QString> &deleting() { return m_deleting; }
     bool isStale() const;
     bool isTwoColumns() const { return m_twoColumns; }
 
@@ -102,10 +107,8 @@ public:
     BookingSectionCard *hoursCard() const { return m_hoursCard; }
     BookingSectionCard *offsetsCard() const { return m_offsetsCard; }
     BookingSectionCard *weekCard() const { return m_weekCard; }
-    BookingSectionCard *closuresCard() const { return m_closuresCard; }
+    BookingClosuresCard *closuresCard() const { return m_closuresCard; }
     BookingSectionCard *whereCard() const { return m_whereCard; }
-    // The place of the closures card's content.
-    QWidget *closuresSlot() const { return m_closuresSlot; }
     ScheduleWeekTimeline *weekTimeline() const { return m_timeline; }
     OffsetTimeline *offsetTimeline() const { return m_offsetTimeline; }
     QWidget *openStepper() const { return m_openStepper; }
@@ -125,7 +128,6 @@ private:
     void refreshHoursCard();
     void refreshOffsetsCard();
     void refreshWeekCard();
-    void refreshClosures();
     void refreshBody();
     void applyWidth();
     void placeBar();
@@ -144,11 +146,8 @@ private:
     int m_closeOff = 0;
     int m_openOffBase = 0;
     int m_closeOffBase = 0;
-    std::optional<QList<Closure>> m_closures;
-    std::exception_ptr m_closuresError;
-    bool m_closuresLoading = false;
+    ClosureListState *m_closureState = nullptr;
     int m_closuresGeneration = 0;
-    QSet<QString> m_deleting;
     bool m_twoColumns = false;
 
     BookingPageHeader *m_header = nullptr;
@@ -170,9 +169,7 @@ private:
     StatusPill *m_hoursPill = nullptr;
     QWidget *m_hoursLoading = nullptr;
     QWidget *m_hoursErrorBox = nullptr;
-    QWidget *m_editorSlot = nullptr;
-    QWidget *m_editor = nullptr;
-    QString m_shownPreview; // the draft the stand-in for the editor shows
+    ScheduleEditor *m_editor = nullptr;
     QWidget *m_hoursMessageBox = nullptr;
     std::exception_ptr m_shownShopError;
     std::optional<QString> m_shownHoursMessage;
@@ -192,10 +189,7 @@ private:
     QWidget *m_weekErrorBox = nullptr;
     ScheduleWeekTimeline *m_timeline = nullptr;
 
-    BookingSectionCard *m_closuresCard = nullptr;
-    QWidget *m_closuresSlot = nullptr;
-    int m_closuresVersion = 0;
-    int m_shownClosuresVersion = -1;
+    BookingClosuresCard *m_closuresCard = nullptr;
 
     BookingSectionCard *m_whereCard = nullptr;
 };

@@ -3,14 +3,22 @@
 // or two-column layout.
 #include "booking_view_fixture.h"
 #include "layout_check.h"
+#include "models/booking/closure_list_state.h"
 #include "models/booking/schedule_models.h"
+#include "models/booking/taipei_time.h"
+#include "widgets/booking/booking_closures_card.h"
+#include "widgets/booking/booking_dialogs.h"
 #include "widgets/booking/booking_form_kit.h"
 #include "widgets/booking/booking_hours_parts.h"
 #include "widgets/booking/booking_hours_tab.h"
 #include "widgets/booking/booking_settings_frame.h"
+#include "widgets/booking/schedule_editor.h"
 #include "widgets/booking/schedule_week_timeline.h"
+#include "widgets/common/kit_text.h"
 #include "widgets/common/toast_host.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QPushButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -21,6 +29,26 @@ using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+QAbstractButton *buttonLabelled(QWidget *root, const QString &text)
+{
+    for (auto *b : root->findChildren<QAbstractButton *>())
+        if (b->isVisible() && (b->text() == text || b->accessibleName() == text))
+            return b;
+    return nullptr;
+}
+
+BookingChoiceDialog *openChoiceDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<BookingChoiceDialog *>(w); d && d->isVisible() && !d->isAnswered())
+            return d;
+        for (auto *d : w->findChildren<BookingChoiceDialog *>())
+            if (d->isVisible() && !d->isAnswered())
+                return d;
+    }
+    return nullptr;
+}
 
 QString snackOf(QWidget *w)
 {
@@ -50,8 +78,9 @@ class TestBookingHoursTab : public QObject, BookingViewFixture {
 
     BookingHoursTab *tab = nullptr;
 
-    // The shop's hours, its offsets and the tab in a window of `width`, loaded.
-    bool open(const Json &hours, int openOffset, int closeOffset, int width = 1200)
+    // The shop's hours, its offsets and the tab in a window of `width`, loaded (the closures too
+    // unless `closuresToo` is false).
+    bool open(const Json &hours, int openOffset, int closeOffset, int width = 1200, bool closuresToo = true)
     {
         fake->setSchedule(u"shop"_s, 0, hours);
         fake->settings["booking"] = {{"open_offset_min", openOffset}, {"close_offset_min", closeOffset}};
@@ -65,7 +94,8 @@ class TestBookingHoursTab : public QObject, BookingViewFixture {
         tab->show();
         if (!QTest::qWaitForWindowExposed(w))
             return false;
-        return QTest::qWaitFor([this] { return tab->shopLoaded() && tab->closures().has_value(); }, 5000);
+        return QTest::qWaitFor(
+            [this, closuresToo] { return tab->shopLoaded() && (!closuresToo || tab->closures().has_value()); }, 5000);
     }
 
     QList<Json> settingsWrites() const
@@ -131,6 +161,65 @@ private Q_SLOTS:
         QCOMPARE(example->startsRect().isEmpty(), danger);
         QVERIFY(!tab->offDirty());
         QVERIFY(checkLayout(window.get(), u"hours-example-%1"_s.arg(QTest::currentDataTag())));
+    }
+
+    // The editor edits the shop schedule: a click on a day's switch marks the tab unsaved and
+    // shows the bar, the revert puts the schedule back; while a save runs the editor takes no edit.
+    void editorInTheTab()
+    {
+        QVERIFY(open(Json::array({weekly(1, "10:00", "18:00")}), 0, 0));
+        ScheduleEditor *editor = tab->editor();
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->controller(), tab->shopController());
+        QVERIFY(editor->isEditingEnabled());
+        QVERIFY(!tab->unsavedBar()->isVisible());
+        const auto saturday = [editor] { return editor->findChild<QAbstractButton *>(u"set-1-day-6-switch"_s); };
+        QVERIFY(saturday() && !saturday()->isChecked());
+
+        // The editor's rows are laid out once the pending layout requests have run.
+        QTRY_VERIFY(saturday()->height() > 0);
+        QTest::mouseClick(saturday(), Qt::LeftButton);
+        QVERIFY(!tab->shopController()->draft().ruleSets.first().days[6].isEmpty());
+        QVERIFY(tab->hoursDirty());
+        QVERIFY(!tab->offDirty());
+        QVERIFY(tab->unsavedBar()->isVisible());
+        QVERIFY(tab->unsavedBar()->isDirty());
+        QVERIFY(saturday()->isChecked());
+        tab->unsavedBar()->slide()->setCurrentTime(BookingUnsavedBar::kSlideMs);
+        QVERIFY(checkLayout(window.get(), u"hours-edited"_s));
+
+        QTest::mouseClick(tab->unsavedBar()->revertButton(), Qt::LeftButton);
+        QVERIFY(!tab->hoursDirty());
+        QVERIFY(!saturday()->isChecked());
+        QVERIFY(tab->shopController()->draft().ruleSets.first().days[6].isEmpty());
+
+        QTest::mouseClick(saturday(), Qt::LeftButton);
+        cloud->script(u"PUT /v1/schedules"_s, FakeReply::ok().heldUntil(u"save"_s));
+        QTest::mouseClick(tab->unsavedBar()->saveButton(), Qt::LeftButton);
+        QVERIFY(tab->isSaving());
+        QVERIFY(!editor->isEditingEnabled());
+        QVERIFY(!saturday()->isEnabled());
+        cloud->release(u"save"_s);
+        QTRY_VERIFY(!tab->isSaving());
+        QVERIFY(editor->isEditingEnabled());
+        QVERIFY(saturday()->isEnabled() && saturday()->isChecked());
+        QVERIFY(!tab->hoursDirty());
+        QCOMPARE(cloud->count(u"PUT /v1/schedules"_s), 1);
+    }
+
+    // An empty shop schedule means no limit of its own, and the editor says so.
+    void emptyScheduleHint()
+    {
+        QVERIFY(open(Json::array(), 0, 0));
+        auto *hint = tab->editor()->findChild<QWidget *>(u"weekly-empty-hint"_s);
+        QVERIFY(hint && hint->isVisible());
+        QStringList texts;
+        for (KitText *t : hint->findChildren<KitText *>())
+            texts << t->text();
+        QVERIFY2(texts.join(u' ').contains(u"目前沒有設定全店營業時間＝不限制，顧客可預約的時間只看各資源與服務自己的時段。"
+                                           u"按下方「新增週期規則」開始設定。"_s),
+                 qPrintable(texts.join(u' ')));
+        QVERIFY(checkLayout(window.get(), u"hours-empty"_s));
     }
 
     // A pulse while the schedule holds unsaved edits reloads the closures only; after a revert the
@@ -273,6 +362,68 @@ private Q_SLOTS:
         QTRY_VERIFY(!tab->isSaving());
         QCOMPARE(settingsWrites().size(), 1);
         QVERIFY(!tab->hoursDirty());
+    }
+
+    // The closures card is fed by the tab's generation-guarded loads: a failed first load shows
+    // the error view whose retry loads again; a change pulse brings a new closure in; the reply of
+    // an older load that answers after a newer one is dropped; a deletion from the card ends in a
+    // list without it.
+    void closuresCard()
+    {
+        const QDateTime today = taipeiToday(clock);
+        const auto shopClosure = [today](int inDays, const char *note) {
+            return Json{{"date", ymd(addDays(today, inDays)).toStdString()}, {"resource_id", nullptr}, {"note", note}};
+        };
+        cloud->script(u"GET /v1/closures"_s, FakeReply::error(500, u"internal"_s, u"壞掉了"_s));
+        QVERIFY(open(Json::array({weekly(1, "10:00", "18:00")}), 0, 0, 1200, false));
+        auto *card = qobject_cast<BookingClosuresCard *>(tab->closuresCard());
+        QVERIFY(card);
+        QTRY_COMPARE(card->shows(), BookingClosuresCard::Shows::error);
+        QVERIFY(!tab->closures());
+        QVERIFY(tab->closuresError());
+        QVERIFY(checkLayout(window.get(), u"hours-closures-error"_s));
+
+        fake->addClosure(shopClosure(3, "盤點"));
+        const int reads = closureReads();
+        QTest::mouseClick(buttonLabelled(card, u"重試"_s), Qt::LeftButton);
+        QTRY_COMPARE(card->shows(), BookingClosuresCard::Shows::rows);
+        QCOMPARE(closureReads(), reads + 1);
+        QCOMPARE(card->rows().size(), 1);
+        QVERIFY(!tab->closuresError());
+        QCOMPARE(tab->closures()->size(), 1);
+
+        // A pulse reloads the list.
+        const qint64 second = fake->addClosure(shopClosure(5, "員工旅遊"));
+        data->markChanged();
+        QTRY_COMPARE(card->rows().size(), 2);
+
+        // An older load that answers last changes nothing.
+        const Json before = fake->closures();
+        cloud->script(u"GET /v1/closures"_s, FakeReply::ok({{"items", before}}).heldUntil(u"old"_s));
+        data->markChanged();
+        QTRY_VERIFY(tab->closuresLoading());
+        fake->addClosure(shopClosure(8, "颱風"));
+        data->markChanged();
+        QTRY_COMPARE(card->rows().size(), 3);
+        cloud->release(u"old"_s);
+        QTRY_VERIFY(!tab->closuresLoading());
+        QCoreApplication::processEvents();
+        QCOMPARE(card->rows().size(), 3);
+        QCOMPARE(tab->closures()->size(), 3);
+
+        // A deletion through the card: the store's pulse reloads the tab's list without it.
+        ClosureRow *row = card->rowFor(QString::number(second));
+        QVERIFY(row);
+        QTest::mouseClick(row->deleteButton(), Qt::LeftButton);
+        BookingChoiceDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = openChoiceDialog()));
+        QTest::mouseClick(buttonLabelled(confirm, u"刪除"_s), Qt::LeftButton);
+        QTRY_COMPARE(snackOf(tab), u"已刪除店休"_s);
+        QCOMPARE(cloud->count(u"DELETE /v1/closures/%1"_s.arg(second)), 1);
+        QTRY_COMPARE(card->rows().size(), 2);
+        QVERIFY(!card->rowFor(QString::number(second)));
+        QVERIFY(tab->closureState()->deleting().isEmpty());
+        QVERIFY(checkLayout(window.get(), u"hours-closures"_s));
     }
 
     void columns_data()
