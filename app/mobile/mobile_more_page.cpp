@@ -264,11 +264,11 @@ MobileMorePage::MobileMorePage(AuthController *auth, WorkspaceController *ws, Cr
     outer->addWidget(scroll);
 
     auto *content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(12);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns the fill on
     scroll->viewport()->setAutoFillBackground(false);
 
     // 1. Title.

@@ -82,7 +82,6 @@ BookingCalendarTab::BookingCalendarTab(BookingStore *data, QWidget *parent, cons
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
     auto *page = new QWidget;
-    page->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -104,6 +103,7 @@ BookingCalendarTab::BookingCalendarTab(BookingStore *data, QWidget *parent, cons
     body->setSpacing(0);
     column->addWidget(content, 1);
     m_scroll->setWidget(page);
+    page->setAutoFillBackground(false); // setWidget turns the fill on
 
     m_toolbar = new BookingCalendarToolbar(content);
     connect(m_toolbar, &BookingCalendarToolbar::stepRequested, this, &BookingCalendarTab::step);

@@ -57,7 +57,6 @@ QWidget *bodyColumn(const QList<QWidget *> &views)
 {
     auto *scroll = new BodyScroll;
     auto *column = new QWidget;
-    column->setAutoFillBackground(false);
     auto *v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -65,6 +64,8 @@ QWidget *bodyColumn(const QList<QWidget *> &views)
         if (view)
             v->addWidget(view);
     scroll->setWidget(column);
+    // After setWidget, which turns the fill on: the body shows the dialog's own surface.
+    column->setAutoFillBackground(false);
     return scroll;
 }
 

@@ -41,13 +41,13 @@ void centredScroll(QWidget *outer, QWidget *inner)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
     auto *v = new QVBoxLayout(holder);
     v->setContentsMargins(0, 0, 0, 0);
     v->addStretch(1);
     v->addWidget(inner, 0, Qt::AlignHCenter);
     v->addStretch(1);
     scroll->setWidget(holder);
+    holder->setAutoFillBackground(false); // setWidget turns the fill on
     layout->addWidget(scroll);
 }
 

@@ -151,8 +151,9 @@ void AppDialog::placeContent()
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->viewport()->setAutoFillBackground(false);
-        padded->setAutoFillBackground(false);
         m_scroll->setWidget(padded);
+        // After setWidget, which turns the fill on: the body shows the dialog's own surface.
+        padded->setAutoFillBackground(false);
         m_bodyLayout->addWidget(m_scroll);
     } else {
         padded->setParent(m_bodyBox);

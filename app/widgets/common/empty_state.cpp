@@ -143,13 +143,13 @@ void EmptyState::build(const QIcon &icon, const QString &title, const QString &m
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->viewport()->setAutoFillBackground(false);
         auto *holder = new QWidget;
-        holder->setAutoFillBackground(false);
         auto *h = new QVBoxLayout(holder);
         h->setContentsMargins(32, 32, 32, 32);
         h->addStretch(1);
         h->addWidget(m_column, 0, Qt::AlignHCenter);
         h->addStretch(1);
         scroll->setWidget(holder);
+        holder->setAutoFillBackground(false); // setWidget turns the fill on
         outer->addWidget(scroll);
     }
 }

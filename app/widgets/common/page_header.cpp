@@ -347,7 +347,6 @@ void PageHeader::rebuildNow()
             scroll->setWidgetResizable(true);
             scroll->viewport()->setAutoFillBackground(false);
             auto *row = new QWidget;
-            row->setAutoFillBackground(false);
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(8);
@@ -355,6 +354,7 @@ void PageHeader::rebuildNow()
                 h->addWidget(a);
             h->addStretch(1);
             scroll->setWidget(row);
+            row->setAutoFillBackground(false); // setWidget turns the fill on
             int height = 0;
             for (QWidget *a : liveActions())
                 height = std::max(height, a->sizeHint().height());

@@ -137,11 +137,11 @@ SubNav::SubNav(const QList<SubNavItem> &items, const QString &currentId, bool co
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     m_row = new PillRow(&m_pills);
-    m_row->setAutoFillBackground(false);
     m_rowLayout = new QHBoxLayout(m_row);
     m_rowLayout->setContentsMargins(0, 0, 0, kShadowRoom);
     m_rowLayout->setSpacing(4);
     m_scroll->setWidget(m_row);
+    m_row->setAutoFillBackground(false); // setWidget turns the fill on
     m_row->installEventFilter(this);
     outer->addWidget(m_scroll);
     setFixedHeight((compact ? 32 : 36) + kShadowRoom);

@@ -644,6 +644,45 @@ private Q_SLOTS:
         QVERIFY(!box->isShimmering());
     }
 
+    // A scrolling dialog body shows the dialog's own surface, not the page's canvas (a scroll
+    // area fills what it holds unless told otherwise).
+    void scrollingDialogBodyShowsTheDialogSurface_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void scrollingDialogBodyShowsTheDialogSurface()
+    {
+        QFETCH(bool, dark);
+        theme->setDark(dark, false);
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *content = new QWidget;
+        content->setFixedSize(300, 900); // taller than the dialog may be: the body scrolls
+        auto *dialog = new AppDialog(u"標題"_s, lineIcon(Icon::add), content, dialogParentOf(&window));
+        dialog->setScrollable(true);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *scroll = dialog->findChild<QScrollArea *>();
+        QVERIFY(scroll && scroll->widget());
+        const QImage shot = dialog->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        const auto at = [&](QWidget *w, QPoint p) {
+            const QPoint d = w->mapTo(dialog, p);
+            return shot.pixelColor(int(d.x() * dpr), int(d.y() * dpr)).rgb();
+        };
+        // Left of the content, inside the body's padding; beside it, the dialog's header.
+        const QRgb body = at(scroll->widget(), QPoint(6, 12));
+        const QRgb header = at(dialog, QPoint(dialog->width() / 2, 6));
+        QCOMPARE(body, header);
+        QVERIFY(body != currentTokens().canvas.rgb());
+        dialog->close();
+    }
+
     void dialogWidth_data()
     {
         QTest::addColumn<int>("maxWidth");
