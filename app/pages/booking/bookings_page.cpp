@@ -7,6 +7,7 @@
 #include "core/task_util.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
+#include "widgets/booking/booking_addons_tab.h"
 #include "widgets/booking/booking_calendar_tab.h"
 #include "widgets/booking/booking_create_dialog.h"
 #include "models/booking/booking_store.h"
@@ -76,8 +77,9 @@ QWidget *makeSection(BookingSection section, BookingStore *data)
     case BookingSection::waitlist:
     case BookingSection::hours:
         return new BookingHoursTab(data, nullptr, data && data->ws() ? data->ws()->clock() : nullptr);
-    case BookingSection::services:
     case BookingSection::addons:
+        return new BookingAddonsTab(data);
+    case BookingSection::services:
     case BookingSection::resources:
     case BookingSection::form:
     case BookingSection::reminders:
