@@ -17,6 +17,7 @@
 #include "widgets/booking/booking_list_tab.h"
 #include "widgets/booking/booking_section_view.h"
 #include "widgets/booking/booking_state_views.h"
+#include "widgets/booking/booking_waitlist_tab.h"
 #include "widgets/booking/booking_web_block.h"
 #include "widgets/shell/cloud_guard.h"
 #include "widgets/common/icons.h"
@@ -75,6 +76,7 @@ QWidget *makeSection(BookingSection section, BookingStore *data)
         return new BookingSectionPlaceholder(title, data, box);
     }
     case BookingSection::waitlist:
+        return new BookingWaitlistTab(data, nullptr, data && data->ws() ? data->ws()->clock() : nullptr);
     case BookingSection::hours:
         return new BookingHoursTab(data, nullptr, data && data->ws() ? data->ws()->clock() : nullptr);
     case BookingSection::addons:
