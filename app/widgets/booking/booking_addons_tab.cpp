@@ -4,6 +4,7 @@
 #include "models/booking/addon_logic.h"
 #include "models/booking/booking_format.h"
 #include "models/booking/booking_store.h"
+#include "theme/app_style.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking/booking_addon_import.h"
 #include "widgets/booking/booking_appearance.h"
@@ -111,6 +112,14 @@ QIcon dotIcon(const QColor &color)
     p.setBrush(color);
     p.drawEllipse(QRectF(5, 5, 10, 10));
     return QIcon(pixmap);
+}
+
+// A chip's look follows its state: tonal while selected, outlined otherwise.
+void setChipSelected(QPushButton *chip, bool selected)
+{
+    chip->setChecked(selected);
+    chip->setProperty(kButtonKindProperty, selected ? QByteArray("tonal") : QByteArray("outlined"));
+    chip->update();
 }
 
 // A thin line between rows, from the text column to the right edge.
@@ -376,9 +385,9 @@ void AddonEditorDialog::rebuildStepper()
 void AddonEditorDialog::syncChips()
 {
     if (m_unlimited)
-        m_unlimited->setChecked(m_selected.isEmpty());
+        setChipSelected(m_unlimited, m_selected.isEmpty());
     for (QPushButton *chip : std::as_const(m_chips))
-        chip->setChecked(m_selected.contains(chip->property("resourceId").toLongLong()));
+        setChipSelected(chip, m_selected.contains(chip->property("resourceId").toLongLong()));
     m_staffHelp->setText(addonStaffHelp(!m_selected.isEmpty()));
 }
 

@@ -6,6 +6,7 @@
 #include "models/booking/booking_format.h"
 #include "models/booking/booking_store.h"
 #include "models/booking/taipei_time.h"
+#include "theme/app_style.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_dialogs.h"
@@ -18,6 +19,8 @@
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,6 +72,14 @@ constexpr int kCircle = 26;
 constexpr int kNotifyWidth = 104;
 constexpr int kCancelWidth = 56;
 constexpr int kActionsWidth = kNotifyWidth + 4 + kCancelWidth;
+
+// A chip's look follows its state: tonal while selected, outlined otherwise.
+void setChipSelected(QPushButton *chip, bool selected)
+{
+    chip->setChecked(selected);
+    chip->setProperty(kButtonKindProperty, selected ? QByteArray("tonal") : QByteArray("outlined"));
+    chip->update();
+}
 
 QWidget *column(QWidget *parent = nullptr, int spacing = 0)
 {
@@ -392,6 +403,28 @@ bool WaitlistDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QS
     return false;
 }
 
+QString WaitlistDelegate::tooltipOf(const QModelIndex &index)
+{
+    if (index.data(WaitlistModel::KindRole).toString() != u"entry"_s)
+        return {};
+    return index.data(Qt::DisplayRole).toString() + u"\n"_s + index.data(WaitlistModel::DetailRole).toString() + u"\n"_s
+           + index.data(WaitlistModel::ComboRole).toString();
+}
+
+bool WaitlistDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString tip = tooltipOf(index);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), plainToolTip(tip), view, option.rect);
+    return true;
+}
+
 // ---- BookingWaitlistTab -------------------------------------------------------------------------
 
 BookingWaitlistTab::BookingWaitlistTab(BookingStore *data, QWidget *parent, const Clock *clock)
@@ -533,7 +566,7 @@ void BookingWaitlistTab::refresh()
     for (QPushButton *chip : std::as_const(m_chips)) {
         const QString f = chip->property("filter").toString();
         chip->setText(waitlistChipLabel(f, *m_entries));
-        chip->setChecked(f == m_filter);
+        setChipSelected(chip, f == m_filter);
     }
     m_model->setDays(days, today(), m_data->canAll(), m_busy);
 }

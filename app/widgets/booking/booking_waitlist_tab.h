@@ -89,6 +89,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    // An entry's whole texts, which its row may cut short.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    static QString tooltipOf(const QModelIndex &index);
 
     // Where the buttons of an entry row lie within its rect `row`.
     static QRect notifyRect(const QRect &row);

@@ -176,6 +176,8 @@ private Q_SLOTS:
         QCOMPARE(wang.data(WaitlistModel::ComboRole).toString(), u"剪髮・長髮＋洗髮"_s);
         QCOMPARE(wang.data(WaitlistModel::DetailRole).toString(), u"不指定人員・登記 2026/06/18 10:05"_s);
         QCOMPARE(wang.data(WaitlistModel::ToneRole).toString(), u"info"_s);
+        // What a row may cut short is whole in its tooltip.
+        QCOMPARE(WaitlistDelegate::tooltipOf(wang), u"王小明（小明）\n不指定人員・登記 2026/06/18 10:05\n剪髮・長髮＋洗髮"_s);
         for (int width : {900, 1600}) {
             window->resize(width, 800);
             QVERIFY(checkLayout(window.get(), u"waitlist-rows-%1"_s.arg(width)));
@@ -187,6 +189,7 @@ private Q_SLOTS:
         QCOMPARE(cloud->requestsFor(u"GET /v1/waitlist"_s).last().queryValue(u"status"_s), u"notified"_s);
         QTRY_COMPARE(chip(tab, u"open"_s)->text(), u"進行中 1"_s);
         QVERIFY(chip(tab, u"notified"_s)->isChecked());
+        QVERIFY(!chip(tab, u"open"_s)->isChecked());
         QCOMPARE(shownRows(tab), (QStringList{u"6/19（五） 今天 1 筆"_s, u"1 王小明（小明） 已通知 buttons"_s}));
 
         // "已預約": booked entries say so instead of buttons; "已過期": the empty card.
