@@ -435,6 +435,33 @@ private Q_SLOTS:
             QTRY_COMPARE(snack()->message(), u"已儲存「洗髮」"_s);
         }
     }
+
+    void pulseReloadsWhileShown()
+    {
+        fake->addAddon({{"name", "洗髮"}});
+        signIn(shopWorkspace());
+        BookingAddonsTab *tab = openLoadedTab();
+        QTRY_COMPARE(tab->rows().size(), 1);
+        const QString route = u"GET /v1/addons"_s;
+        QTRY_VERIFY(cloud->count(route) >= 1);
+        const int first = cloud->count(route);
+        data->markChanged();
+        QTRY_COMPARE(cloud->count(route), first + 1);
+
+        // Hidden: the pulse only marks the tab stale; shown again, one silent reload.
+        tab->setShown(false);
+        data->markChanged();
+        data->markChanged();
+        QVERIFY(tab->isStale());
+        tab->setShown(true);
+        QVERIFY(!tab->isStale());
+        QTRY_COMPARE(cloud->count(route), first + 2);
+        QVERIFY(!tab->isLoading()); // silent: no sync indicator
+        fake->addAddon({{"name", "護髮"}});
+        data->markChanged();
+        QTRY_COMPARE(tab->rows().size(), 2);
+        QCOMPARE(cloud->count(route), first + 3);
+    }
 };
 
 QTEST_MAIN(TestBookingAddonsTab)

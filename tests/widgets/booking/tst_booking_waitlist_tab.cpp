@@ -276,6 +276,22 @@ private Q_SLOTS:
         QCOMPARE(tab->model()->rowCount(), 2);
         QVERIFY(checkLayout(window.get(), u"waitlist-stale"_s));
     }
+
+    void pulseReloadsWhileShown()
+    {
+        fake->addWaitlist(entry("2026-06-22", "waiting"));
+        BookingWaitlistTab *tab = openTab(shopWorkspace());
+        QTRY_COMPARE(tab->shows(), BookingWaitlistTab::Shows::list);
+        const QString route = u"GET /v1/waitlist"_s;
+        QCOMPARE(cloud->count(route), 1);
+        tab->setShown(false);
+        data->markChanged();
+        QVERIFY(tab->isStale());
+        fake->addWaitlist(entry("2026-06-23", "waiting", "陳大文", ""));
+        tab->setShown(true);
+        QTRY_COMPARE(tab->model()->rowCount(), 4);
+        QCOMPARE(cloud->count(route), 2);
+    }
 };
 
 QTEST_MAIN(TestBookingWaitlistTab)
