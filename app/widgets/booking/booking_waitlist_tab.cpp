@@ -144,31 +144,21 @@ void WaitlistModel::setDays(const QList<WaitlistDay> &days, const QDateTime &tod
             lines.append(line);
         }
     }
-    // Same lines in the same order: only the rows whose look changed are told.
     bool sameShape = lines.size() == m_lines.size();
     for (qsizetype i = 0; sameShape && i < lines.size(); ++i)
         sameShape = lines.at(i).heading == m_lines.at(i).heading && lines.at(i).entry.id == m_lines.at(i).entry.id;
     if (!sameShape) {
         beginResetModel();
         m_lines = lines;
-        m_today = today;
         m_canAct = canAct;
         m_busy = busy;
         endResetModel();
         return;
     }
-    const bool actChanged = canAct != m_canAct;
-    const QSet<qint64> oldBusy = m_busy;
+    // The same lines in the same order: their texts, status, busy mark or actions may differ.
     m_lines = lines;
-    m_today = today;
     m_canAct = canAct;
     m_busy = busy;
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const qint64 id = m_lines.at(i).entry.id;
-        if (actChanged || oldBusy.contains(id) != busy.contains(id) || m_lines.at(i).heading)
-            Q_EMIT dataChanged(index(int(i)), index(int(i)));
-    }
-    // Texts of an entry (status, times) may change under the same id.
     if (!m_lines.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_lines.size()) - 1));
 }

@@ -71,7 +71,6 @@ private:
         WaitlistEntry entry;
     };
     QList<Line> m_lines;
-    QDateTime m_today;
     bool m_canAct = false;
     QSet<qint64> m_busy;
 };
