@@ -8,7 +8,9 @@
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "models/booking/booking_store.h"
+#include "models/booking/addon_logic.h"
 #include "models/booking/closure_groups.h"
+#include "models/booking/waitlist_logic.h"
 #include "workspace_json.h"
 
 #include <QNetworkReply>
@@ -186,6 +188,28 @@ private Q_SLOTS:
         }));
         const QList<WaitlistEntry> waiting = await(data->fetchWaitlist());
         QVERIFY(std::count_if(waiting.begin(), waiting.end(), [](const WaitlistEntry &e) { return WaitlistStatus::open(e.status); }) >= 2);
+    }
+
+    void addonsAndWaitlistToShow()
+    {
+        QTRY_VERIFY(data->addonsLoaded());
+        // A paused add-on, one limited to two of the staff, and a service whose name an add-on
+        // already has, so that the import shows why it cannot be taken.
+        QVERIFY(std::any_of(data->addons().begin(), data->addons().end(), [](const Addon &a) { return !a.active; }));
+        QVERIFY(std::any_of(data->addons().begin(), data->addons().end(), [](const Addon &a) { return a.resourceIds.size() == 2; }));
+        const QList<AddonCandidate> candidates = buildAddonCandidates(data->services(), std::nullopt);
+        QVERIFY(std::any_of(candidates.begin(), candidates.end(), [this](const AddonCandidate &c) {
+            return addonCandidateProblem(c, data->addons()) == u"已有同名的加選項目"_s;
+        }));
+        QVERIFY(std::count_if(candidates.begin(), candidates.end(),
+                              [this](const AddonCandidate &c) { return !addonCandidateProblem(c, data->addons()); }) >= 2);
+
+        // Every status of the waitlist, and an entry for today.
+        const QList<WaitlistEntry> all = await(data->fetchWaitlist());
+        for (const QString &status : waitlistStatuses())
+            QVERIFY2(std::any_of(all.begin(), all.end(), [&status](const WaitlistEntry &e) { return e.status == status; }),
+                     qPrintable(status));
+        QVERIFY(std::any_of(all.begin(), all.end(), [this](const WaitlistEntry &e) { return e.date == today.date().toString(Qt::ISODate); }));
     }
 
     // The week the calendar opens on (Monday 2025-12-01 to Sunday 2025-12-07; today is Saturday):

@@ -99,6 +99,7 @@ QString resourceName(qint64 id)
 constexpr qint64 kDessert = 21;
 constexpr qint64 kBeans = 22;
 constexpr qint64 kExtraPractice = 23;
+constexpr qint64 kFoamExtra = 24; // paused
 
 Json item(const char *kind, qint64 id, const char *name, qint64 minutes, qint64 price)
 {
@@ -203,6 +204,8 @@ void seedCatalogue(FakeBookingService &b)
                 {"price", 250}, {"resource_ids", Json::array()}, {"active", true}, {"sort", 10}});
     b.addAddon({{"id", kExtraPractice}, {"name", "延長練習 30 分鐘"}, {"description", ""}, {"duration_min", 30},
                 {"price", 300}, {"resource_ids", {kStaffA, kStaffB}}, {"active", true}, {"sort", 20}});
+    b.addAddon({{"id", kFoamExtra}, {"name", "奶泡加量"}, {"description", "冬季暫停"}, {"duration_min", 0}, {"price", 40},
+                {"resource_ids", Json::array()}, {"active", false}, {"sort", 30}});
 
     const Json staff = {kStaffA, kStaffB};
     b.addService({{"id", kPourOver},
@@ -268,6 +271,16 @@ void seedCatalogue(FakeBookingService &b)
                   {"capacity", 12},
                   {"active", false},
                   {"sort", 40}});
+    // Sold on its own as well as an add-on: the add-on import marks it as taken.
+    b.addService({{"id", 6},
+                  {"name", "手工甜點"},
+                  {"description", "當日現烤，可外帶。"},
+                  {"duration_min", 15},
+                  {"price", 120},
+                  {"resource_mode", "none"},
+                  {"capacity", 6},
+                  {"active", true},
+                  {"sort", 50}});
 }
 
 void seedSettings(FakeBookingService &b)
@@ -488,6 +501,17 @@ void seedBookings(FakeBookingService &b, const QDate &today, qint64 nowSecs)
     b.addWaitlist({{"id", 504}, {"service_id", kRoastingClass}, {"service_name", "烘豆入門課"}, {"date", day(-2)},
                    {"status", "expired"}, {"customer_id", kFirstCustomer + 4}, {"customer_name", "黃同學"},
                    {"display_name", "阿黃"}, {"created_at", nowSecs - 6 * 86400}});
+    b.addWaitlist({{"id", 505}, {"service_id", kLatteArt}, {"service_name", "拉花課程"}, {"resource_name", "小雯"},
+                   {"date", day(2)}, {"status", "booked"}, {"customer_id", kFirstCustomer + 2},
+                   {"customer_name", "吳先生"}, {"display_name", "吳先生"}, {"created_at", nowSecs - 3 * 86400},
+                   {"notified_at", nowSecs - 86400}});
+    b.addWaitlist({{"id", 506}, {"service_id", kPourOver}, {"service_name", "手沖咖啡體驗"}, {"variant_name", "1 位"},
+                   {"date", day(1)}, {"status", "cancelled"}, {"customer_id", kFirstCustomer + 11},
+                   {"customer_name", "蔡小姐"}, {"display_name", ""}, {"created_at", nowSecs - 4 * 86400}});
+    b.addWaitlist({{"id", 507}, {"service_id", kPourOver}, {"service_name", "手沖咖啡體驗"}, {"variant_name", "2 位"},
+                   {"addon_names", {"延長練習 30 分鐘"}}, {"date", day(0)}, {"status", "waiting"},
+                   {"customer_id", kFirstCustomer + 13}, {"customer_name", "周同學"}, {"display_name", "Zhou"},
+                   {"created_at", nowSecs - 2 * 3600}});
 }
 
 void seedSlots(FakeBookingService &b)

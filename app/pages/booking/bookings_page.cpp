@@ -7,6 +7,7 @@
 #include "core/task_util.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
+#include "widgets/booking/booking_addons_tab.h"
 #include "widgets/booking/booking_calendar_tab.h"
 #include "widgets/booking/booking_create_dialog.h"
 #include "models/booking/booking_store.h"
@@ -16,6 +17,7 @@
 #include "widgets/booking/booking_list_tab.h"
 #include "widgets/booking/booking_section_view.h"
 #include "widgets/booking/booking_state_views.h"
+#include "widgets/booking/booking_waitlist_tab.h"
 #include "widgets/booking/booking_web_block.h"
 #include "widgets/shell/cloud_guard.h"
 #include "widgets/common/icons.h"
@@ -74,10 +76,12 @@ QWidget *makeSection(BookingSection section, BookingStore *data)
         return new BookingSectionPlaceholder(title, data, box);
     }
     case BookingSection::waitlist:
+        return new BookingWaitlistTab(data, nullptr, data && data->ws() ? data->ws()->clock() : nullptr);
     case BookingSection::hours:
         return new BookingHoursTab(data, nullptr, data && data->ws() ? data->ws()->clock() : nullptr);
-    case BookingSection::services:
     case BookingSection::addons:
+        return new BookingAddonsTab(data);
+    case BookingSection::services:
     case BookingSection::resources:
     case BookingSection::form:
     case BookingSection::reminders:

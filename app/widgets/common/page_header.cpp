@@ -297,6 +297,8 @@ void PageHeader::rebuildNow()
         textStyle(TextRole::headlineSmall).withSize(mode.narrow ? 22 : mode.isShort ? 24 : 28));
     m_titleText->setText(m_title);
     m_subtitleText->setText(m_subtitle);
+    // A subtitle longer than its lines ends in an ellipsis; the whole of it stays a hover away.
+    m_subtitleText->setToolTip(plainToolTip(m_subtitle));
     if (m_scope) {
         m_subNav->setItems(m_scope->items());
         m_subNav->setCurrentId(m_scope->currentEntryId());
