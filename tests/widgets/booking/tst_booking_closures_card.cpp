@@ -322,8 +322,14 @@ private Q_SLOTS:
         QVERIFY(toasts->isError());
         QCOMPARE(toasts->message(), u"資料庫忙碌"_s);
         QTRY_VERIFY(!state->isDeleting(key));
-        QTRY_COMPARE(card->rows().size(), 1);
-        QCOMPARE(card->rows().first()->key(), QString::number(ids[1]));
+        // The run was one row before too: wait for the reload's row, the one closure left.
+        const auto shownKeys = [card] {
+            QStringList keys;
+            for (auto *r : card->rows())
+                keys << r->key();
+            return keys;
+        };
+        QTRY_COMPARE(shownKeys(), QStringList{QString::number(ids[1])});
         QVERIFY(card->rows().first()->deleteButton()->isVisible());
         QVERIFY(!card->findChild<BookingStaleBanner *>());
     }
