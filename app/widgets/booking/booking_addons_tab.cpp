@@ -689,8 +689,10 @@ AddonRow *BookingAddonsTab::rowFor(qint64 id) const
 void BookingAddonsTab::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The header keeps its own gutter, as on the other sections; the body takes the page's.
     const int gutter = bookingGutter(width());
-    m_outer->setContentsMargins(gutter, 16, gutter, 0);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+    m_body->layout()->setContentsMargins(gutter, 0, gutter, 0);
 }
 
 void BookingAddonsTab::refresh()
