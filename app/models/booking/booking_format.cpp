@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "models/booking/booking_models.h"
 
+#include <stdexcept>
 #include <QCoreApplication>
 #include <QLocale>
 
@@ -92,6 +93,18 @@ QString fmtInstant(const std::optional<QDateTime> &instant)
 QString fmtHm(const QDateTime &value) { return value.time().toString(u"HH:mm"_s); }
 
 QString fmtRange(const QDateTime &start, const QDateTime &end) { return fmtHm(start) + u"–"_s + fmtHm(end); }
+
+QString bookingErrorText(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return bookingErrorText(e);
+    } catch (...) {
+    }
+    return bookingErrorText(std::runtime_error("unknown"));
+}
 
 QString bookingErrorText(const std::exception &error)
 {

@@ -33,6 +33,9 @@ QString fmtRange(const QDateTime &start, const QDateTime &end);
 
 // One user sentence for any failure.
 QString bookingErrorText(const std::exception &error);
+// The same for a failure caught as it was thrown (anything that is not an exception reads as an
+// unknown failure).
+QString bookingErrorText(std::exception_ptr error);
 // The slot was taken meanwhile: code "slot_taken", or a 409 that is not a plain conflict.
 bool isSlotTaken(const std::exception &error);
 // Bookings still use the item: code "in_use", or a 409 that is not a plain conflict.

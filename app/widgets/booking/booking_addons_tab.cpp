@@ -1,3 +1,4 @@
+#include "widgets/booking/booking_tab_parts.h"
 #include "widgets/booking/booking_addons_tab.h"
 
 #include "core/task_util.h"
@@ -48,17 +49,6 @@ namespace {
 
 constexpr qreal kInactiveOpacity = 0.62;
 constexpr int kServicesWidth = 200;
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return bookingErrorText(e);
-    } catch (...) {
-    }
-    return bookingErrorText(std::runtime_error("unknown"));
-}
 
 KitText *muted(const QString &text, QWidget *parent = nullptr)
 {
@@ -134,37 +124,6 @@ protected:
         p.fillRect(rect().adjusted(16, 0, 0, 0), currentTheme().tokens.border);
     }
 };
-
-// Replaces the content of `holder` with `child`; the old content goes after the current event,
-// so that a control may replace the view it sits in from its own signal.
-// `view` (an empty or upgrade view) centred at most as wide as its text column and margins: the
-// kit's centring lays the text out at the width it is given, so it is given no more than it uses.
-QWidget *centredNarrow(QWidget *view)
-{
-    constexpr int kNarrow = 420 + 2 * 24;
-    auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(1);
-    view->setMaximumWidth(kNarrow);
-    row->addWidget(view, 100);
-    row->addStretch(1);
-    return box;
-}
-
-void replaceChild(QWidget *holder, QWidget *child)
-{
-    auto *layout = static_cast<QVBoxLayout *>(holder->layout());
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    if (child)
-        layout->addWidget(child);
-}
 
 } // namespace
 
@@ -456,7 +415,7 @@ QCoro::Task<void> AddonEditorDialog::runSave()
         co_return; // closed meanwhile: the tab follows the store
     if (failure) {
         m_saving = false;
-        m_errorText = errorText(failure);
+        m_errorText = bookingErrorText(failure);
         m_error->setMessage(*m_errorText);
         m_error->show();
         syncEnabled();
@@ -714,7 +673,7 @@ void BookingAddonsTab::refresh()
         content = new BookingLoadingView(tr("載入中…"));
     } else if (!m_data->addonsLoaded()) {
         m_shows = Shows::error;
-        content = new BookingErrorView(errorText(m_error), [self = QPointer<BookingAddonsTab>(this)] {
+        content = new BookingErrorView(bookingErrorText(m_error), [self = QPointer<BookingAddonsTab>(this)] {
             if (self)
                 startDetached(self->load(), "add-on load");
         });
@@ -736,7 +695,7 @@ QWidget *BookingAddonsTab::buildList()
     auto *layout = static_cast<QVBoxLayout *>(inner->layout());
     layout->setContentsMargins(0, 0, 0, 32);
     if (m_error)
-        layout->addWidget(new BookingStaleBanner(errorText(m_error), [self = QPointer<BookingAddonsTab>(this)] {
+        layout->addWidget(new BookingStaleBanner(bookingErrorText(m_error), [self = QPointer<BookingAddonsTab>(this)] {
             if (self)
                 startDetached(self->load(), "add-on load");
         }));
@@ -866,7 +825,7 @@ QCoro::Task<void> BookingAddonsTab::setActive(Addon addon, bool active)
     if (!self)
         co_return;
     if (failure)
-        showBookingSnack(this, errorText(failure), std::nullopt, true);
+        showBookingSnack(this, bookingErrorText(failure), std::nullopt, true);
     else
         showBookingSnack(this, (active ? tr("已啟用「") : tr("已停用「")) + addon.name + tr("」"));
     m_busy.remove(id);
@@ -897,7 +856,7 @@ QCoro::Task<void> BookingAddonsTab::remove(Addon addon)
     if (!self)
         co_return;
     if (failure)
-        showBookingSnack(this, errorText(failure), std::nullopt, true);
+        showBookingSnack(this, bookingErrorText(failure), std::nullopt, true);
     else
         showBookingSnack(this, tr("已刪除「") + addon.name + tr("」"));
     m_busy.remove(id);

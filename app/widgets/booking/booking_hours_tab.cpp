@@ -57,17 +57,6 @@ const Clock *clockFor(BookingStore *data, const Clock *clock)
     return SystemClock::instance();
 }
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return bookingErrorText(e);
-    } catch (...) {
-    }
-    return bookingErrorText(std::runtime_error("unknown"));
-}
-
 KitText *mutedText(const QString &text, QWidget *parent)
 {
     auto *label = new KitText(text, textStyle(TextRole::bodySmall), parent);
@@ -453,7 +442,7 @@ QCoro::Task<void> BookingHoursTab::loadClosures(bool silent)
     if (!self || !state || generation != m_closuresGeneration)
         co_return;
     if (failure) {
-        state->loadFailed(errorText(failure));
+        state->loadFailed(bookingErrorText(failure));
     } else {
         state->loaded(sortedByDate(list));
     }
@@ -507,7 +496,7 @@ QCoro::Task<void> BookingHoursTab::saveHours()
     if (!self)
         co_return;
     if (failure)
-        m_hoursMessage = tr("儲存失敗：") + errorText(failure);
+        m_hoursMessage = tr("儲存失敗：") + bookingErrorText(failure);
     m_saving = false;
     refresh();
 }
@@ -580,7 +569,7 @@ void BookingHoursTab::refreshBody()
     if (failed) {
         if (m_body->currentWidget() != m_bodyErrorBox) {
             QPointer<BookingStore> data = m_data;
-            setOnlyChild(m_bodyErrorBox, new BookingErrorView(errorText(m_data->error()), [data] {
+            setOnlyChild(m_bodyErrorBox, new BookingErrorView(bookingErrorText(m_data->error()), [data] {
                 if (data)
                     startDetached(data->loadMeta(), "booking meta");
             }));
@@ -603,7 +592,7 @@ void BookingHoursTab::refreshHoursCard()
     m_hoursLoading->setVisible(!m_shopLoaded && !m_shopError);
     const bool showError = !m_shopLoaded && m_shopError;
     if (showError && m_shownShopError != m_shopError) {
-        setOnlyChild(m_hoursErrorBox, new BookingErrorView(errorText(m_shopError), [this] {
+        setOnlyChild(m_hoursErrorBox, new BookingErrorView(bookingErrorText(m_shopError), [this] {
             startDetached(loadShop(), "shop hours");
         }));
     }
@@ -673,7 +662,7 @@ void BookingHoursTab::refreshWeekCard()
     m_weekLoading->setVisible(!m_shopLoaded && !m_shopError);
     const bool showError = !m_shopLoaded && m_shopError;
     if (showError && m_weekErrorBox->property("shownError").toBool() == false) {
-        setOnlyChild(m_weekErrorBox, new BookingErrorView(errorText(m_shopError), [this] {
+        setOnlyChild(m_weekErrorBox, new BookingErrorView(bookingErrorText(m_shopError), [this] {
             startDetached(loadShop(), "shop hours");
         }));
     }

@@ -1,3 +1,4 @@
+#include "widgets/booking/booking_tab_parts.h"
 #include "widgets/booking/booking_waitlist_tab.h"
 
 #include "core/clock.h"
@@ -34,17 +35,6 @@ using namespace Qt::StringLiterals;
 namespace tovalia {
 
 namespace {
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return bookingErrorText(e);
-    } catch (...) {
-    }
-    return bookingErrorText(std::runtime_error("unknown"));
-}
 
 const Clock *clockFor(BookingStore *data, const Clock *clock)
 {
@@ -88,35 +78,6 @@ QWidget *column(QWidget *parent = nullptr, int spacing = 0)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return box;
-}
-
-// `view` (an empty or upgrade view) centred at most as wide as its text column and margins: the
-// kit's centring lays the text out at the width it is given, so it is given no more than it uses.
-QWidget *centredNarrow(QWidget *view)
-{
-    constexpr int kNarrow = 420 + 2 * 24;
-    auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(1);
-    view->setMaximumWidth(kNarrow);
-    row->addWidget(view, 100);
-    row->addStretch(1);
-    return box;
-}
-
-void replaceChild(QWidget *holder, QWidget *child)
-{
-    auto *layout = static_cast<QVBoxLayout *>(holder->layout());
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    if (child)
-        layout->addWidget(child);
 }
 
 } // namespace
@@ -544,9 +505,9 @@ void BookingWaitlistTab::refresh()
 
     QString shape = QString::number(int(shows));
     if (shows == Shows::error)
-        shape += errorText(m_error);
+        shape += bookingErrorText(m_error);
     if (shows == Shows::list) {
-        shape += m_error ? u"stale:"_s + errorText(m_error) : QString();
+        shape += m_error ? u"stale:"_s + bookingErrorText(m_error) : QString();
         shape += u"|"_s + m_emptyTitle;
     }
     if (shape != m_shape) {
@@ -577,7 +538,7 @@ void BookingWaitlistTab::rebuildBody()
         content = new BookingLoadingView(tr("載入中…"));
         break;
     case Shows::error:
-        content = new BookingErrorView(errorText(m_error), [self = QPointer<BookingWaitlistTab>(this)] {
+        content = new BookingErrorView(bookingErrorText(m_error), [self = QPointer<BookingWaitlistTab>(this)] {
             if (self)
                 startDetached(self->load(), "waitlist load");
         });
@@ -586,7 +547,7 @@ void BookingWaitlistTab::rebuildBody()
         QWidget *box = column(nullptr, 0);
         auto *layout = static_cast<QVBoxLayout *>(box->layout());
         if (m_error) {
-            layout->addWidget(new BookingStaleBanner(errorText(m_error), [self = QPointer<BookingWaitlistTab>(this)] {
+            layout->addWidget(new BookingStaleBanner(bookingErrorText(m_error), [self = QPointer<BookingWaitlistTab>(this)] {
                 if (self)
                     startDetached(self->load(), "waitlist load");
             }));
@@ -672,7 +633,7 @@ QCoro::Task<void> BookingWaitlistTab::runNotify(WaitlistEntry entry)
     if (!self)
         co_return;
     if (failure) {
-        showBookingSnack(this, errorText(failure), std::nullopt, true);
+        showBookingSnack(this, bookingErrorText(failure), std::nullopt, true);
     } else {
         showBookingSnack(this, waitlistNotifyText(entry, reply.first, reply.second));
         startDetached(load(true), "waitlist reload");
@@ -701,7 +662,7 @@ QCoro::Task<void> BookingWaitlistTab::runCancel(WaitlistEntry entry)
     if (!self)
         co_return;
     if (failure) {
-        showBookingSnack(this, errorText(failure), std::nullopt, true);
+        showBookingSnack(this, bookingErrorText(failure), std::nullopt, true);
     } else {
         showBookingSnack(this, tr("已取消 ") + entry.who() + tr(" 的候補"));
         startDetached(load(true), "waitlist reload");

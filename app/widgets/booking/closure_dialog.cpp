@@ -93,17 +93,6 @@ QIcon dotIcon(const QColor &color)
     return QIcon(pixmap);
 }
 
-QString errorTextOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return bookingErrorText(e);
-    } catch (...) {
-    }
-    return bookingErrorText(std::runtime_error("unknown"));
-}
-
 // The body column asks for the width that makes the dialog kWidth wide (less its side margins).
 class BodyColumn : public QWidget {
 public:
@@ -406,7 +395,7 @@ QCoro::Task<void> ClosureDialog::save()
     m_saving = false;
     setBusy(false);
     if (failure) {
-        m_error = errorTextOf(failure);
+        m_error = bookingErrorText(failure);
         refresh();
         scrollIntoView(m_errorBox);
         co_return;
