@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -114,6 +115,12 @@ void AppStyle::polish(QWidget *widget)
         widget->setAttribute(Qt::WA_Hover);
     if (auto *edit = qobject_cast<QLineEdit *>(widget); edit && edit->textMargins().isNull())
         edit->setTextMargins(12, 0, 12, 0);
+    // A framed multi-line field wears the one-line field's rounded panel: its frame draws the
+    // ground, so the viewport's square one must not cover the corners.
+    if (auto *area = qobject_cast<QPlainTextEdit *>(widget); area && area->frameShape() == QFrame::StyledPanel) {
+        area->setAttribute(Qt::WA_Hover);
+        area->viewport()->setAutoFillBackground(false);
+    }
 }
 
 void AppStyle::unpolish(QWidget *widget) { QProxyStyle::unpolish(widget); }
@@ -149,6 +156,10 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         painter->restore();
         return;
     }
+    case PE_Frame:
+        if (!qobject_cast<const QPlainTextEdit *>(widget))
+            break;
+        [[fallthrough]];
     case PE_PanelLineEdit: {
         if (widget && widget->parentWidget() && qobject_cast<const QComboBox *>(widget->parentWidget()))
             break;

@@ -206,4 +206,24 @@ void TextLimitCounter::refresh()
     setText(QString::number(m_field->count()) + u'/' + QString::number(m_field->limit().max()));
 }
 
+bool LimitedTextEdit::event(QEvent *event)
+{
+    // A framed field keeps its text as far from the rounded edge as a one-line field does.
+    if (event->type() == QEvent::Polish && frameShape() == QFrame::StyledPanel)
+        setViewportMargins(8, 0, 8, 0);
+    return QPlainTextEdit::event(event);
+}
+
+void LimitedTextEdit::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    update();
+}
+
+void LimitedTextEdit::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    update();
+}
+
 } // namespace tovalia

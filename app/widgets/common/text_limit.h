@@ -73,6 +73,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    // The rounded frame shows focus: it is drawn again when focus comes and goes.
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
