@@ -146,6 +146,9 @@ void LineUserIdsField::refresh()
     if (m_edit->font() != font)
         m_edit->setFont(font);
     m_edit->setLineRange(1, 4);
+    // Up to four lines the field grows; beyond them it scrolls.
+    m_edit->setVerticalScrollBarPolicy(m_edit->document()->lineCount() > 4 ? Qt::ScrollBarAsNeeded
+                                                                         : Qt::ScrollBarAlwaysOff);
     const std::optional<QString> error = lineIdsFieldError(text, m_maximum, m_edit->hasFocus(), m_showAll);
     m_error = error.has_value();
     m_message->setText(error.value_or(QString()));
