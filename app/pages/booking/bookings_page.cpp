@@ -14,6 +14,7 @@
 #include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_hours_tab.h"
 #include "widgets/booking/booking_list_tab.h"
+#include "widgets/booking/booking_resource_launcher.h"
 #include "widgets/booking/booking_section_view.h"
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/booking/booking_web_block.h"
@@ -76,9 +77,10 @@ QWidget *makeSection(BookingSection section, BookingStore *data)
     case BookingSection::waitlist:
     case BookingSection::hours:
         return new BookingHoursTab(data, nullptr, data && data->ws() ? data->ws()->clock() : nullptr);
+    case BookingSection::resources:
+        return new BookingSectionPlaceholder(title, data, new BookingResourceLauncher(data));
     case BookingSection::services:
     case BookingSection::addons:
-    case BookingSection::resources:
     case BookingSection::form:
     case BookingSection::reminders:
         return new BookingSectionPlaceholder(title, data);
