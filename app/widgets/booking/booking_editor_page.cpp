@@ -263,16 +263,7 @@ BookingEditorScaffold::BookingEditorScaffold(QWidget *parent) : QWidget(parent)
     syncLayout();
 }
 
-BookingEditorScaffold::~BookingEditorScaffold()
-{
-    m_jump->stop();
-    // The sections belong to the host: hand back the ones it still holds so they are not
-    // destroyed twice when the host owns them elsewhere.
-    for (const BookingEditorSection &s : std::as_const(m_sections))
-        if (s.child && s.child->parent() == m_stack)
-            s.child->setParent(nullptr);
-    m_sections.clear();
-}
+BookingEditorScaffold::~BookingEditorScaffold() { m_jump->stop(); }
 
 QWidget *BookingEditorScaffold::buildHeader()
 {

@@ -94,8 +94,8 @@ public:
     void setTitle(const QString &title);
     void setSubtitle(const QString &subtitle);
     void setIcon(const QIcon &icon);
-    // The sections top to bottom. The frame takes the children into its column; a child left out
-    // of a later list is the host's again (hidden, without a parent).
+    // The sections top to bottom. The frame takes the children into its column and they end with
+    // it; a child left out of a later list is the host's again (hidden, without a parent).
     void setSections(const QList<BookingEditorSection> &sections);
     void setDirty(bool dirty);
     void setSaving(bool saving);

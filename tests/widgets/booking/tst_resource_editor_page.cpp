@@ -20,6 +20,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QScrollArea>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -287,6 +288,8 @@ private Q_SLOTS:
         QVERIFY(editor->isLinked());
         QVERIFY(showsText(editor->linkedBox(), u"預約通知：關（在員工名單設定）"_s));
         QVERIFY(showsText(editor->linkedBox(), u"被預約、取消或改期時通知「阿哲」的 LINE。"_s));
+        QTRY_VERIFY(editor->activeSwitch()->height() > 0);
+        editor->frame()->column()->ensureWidgetVisible(editor->activeSwitch());
         QTest::mouseClick(editor->activeSwitch(), Qt::LeftButton);
         clickSave();
         QTRY_VERIFY(!page);
@@ -375,6 +378,10 @@ private Q_SLOTS:
         QTest::keyClicks(editor->descriptionField(), u"Senior"_s);
         QVERIFY(editor->isDirty());
         StaffNav::openRequest().set(std::nullopt);
+        // The box is low on the page: laid out and scrolled to first, as the user sees it.
+        QTRY_VERIFY(editor->staffListButton()->height() > 0);
+        QVERIFY(checkLayout(window.get(), u"resource-editor-staff-box"_s));
+        editor->frame()->column()->ensureWidgetVisible(editor->staffListButton());
         QTest::mouseClick(editor->staffListButton(), Qt::LeftButton);
         auto *dialog = openedDialog<BookingChoiceDialog>();
         QVERIFY(dialog);
