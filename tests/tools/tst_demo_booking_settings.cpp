@@ -1,12 +1,14 @@
 #include "demo_data.h"
 
 #include "core/auth_controller.h"
+#include "core/staff_api.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "manual_clock.h"
 #include "memory_secure_store.h"
 #include "test_util.h"
 #include "models/booking/booking_store.h"
+#include "models/line_user_ids.h"
 #include "widgets/shell/cloud_guard.h"
 
 #include <QNetworkAccessManager>
@@ -80,6 +82,39 @@ private Q_SLOTS:
         QVERIFY(!data->v9());
         QVERIFY(data->booking().enabled);
         QCOMPARE(cloudGuardDecision(*ws), GuardView::page); // at its latest version: the page shows
+    }
+
+    // The resource editor's staff drop-down has linked members, one who left and one free to link.
+    void mainShopStaffForTheResourceEditor()
+    {
+        openShop(QStringLiteral("ws-demo-1"));
+        QVERIFY(staffSupported(*ws));
+        const QList<StaffMember> staff = await(data->loadStaff());
+        QStringList linked;
+        bool inactive = false;
+        bool free = false;
+        for (const StaffMember &m : staff) {
+            if (m.resourceId)
+                linked << m.label();
+            inactive = inactive || !m.active;
+            free = free || (m.active && !m.resourceId);
+        }
+        QCOMPARE(linked, (QStringList{QStringLiteral("阿哲"), QStringLiteral("小雯")}));
+        QVERIFY(inactive);
+        QVERIFY(free);
+    }
+
+    // Without the staff link a person's resource names LINE ids of its own.
+    void olderShopPersonWithLineIds()
+    {
+        openShop(QStringLiteral("ws-demo-14"));
+        QVERIFY(!staffSupported(*ws));
+        const auto person = std::find_if(data->resources().begin(), data->resources().end(), [](const Resource &r) {
+            return r.type == ResourceType::staff && !r.lineUserIds.isEmpty();
+        });
+        QVERIFY(person != data->resources().end());
+        QCOMPARE(LineUserIds::count(person->lineUserIds), 2);
+        QVERIFY(!LineUserIds::validate(person->lineUserIds, 10));
     }
 };
 

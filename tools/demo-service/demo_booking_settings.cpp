@@ -36,6 +36,11 @@ void serveLegacyBookingShop(test::FakeCloudService &cloud)
     test::FakeBookingService &service = bookingServiceOf(cloud);
     service.settings["shop"] = {{"name", "小島咖啡 老店"}};
     setKeys(service.settings["booking"], Json{{"enabled", true}});
+    // A cloud service without the staff link: a person's bookings are announced to LINE ids of
+    // its own.
+    service.addResource({{"name", "老闆娘"}, {"type", "staff"}, {"description", "週末手沖"}, {"capacity", 1},
+                         {"color", "#E8590C"}, {"active", true}, {"sort", 0},
+                         {"line_user_ids", "U0000000000000000000000000000b001,U0000000000000000000000000000b002"}});
 }
 
 } // namespace tovalia::demo

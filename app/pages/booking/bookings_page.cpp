@@ -15,6 +15,7 @@
 #include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_hours_tab.h"
 #include "widgets/booking/booking_list_tab.h"
+#include "widgets/booking/booking_resource_launcher.h"
 #include "widgets/booking/booking_section_view.h"
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/booking/booking_waitlist_tab.h"
@@ -81,8 +82,9 @@ QWidget *makeSection(BookingSection section, BookingStore *data)
         return new BookingHoursTab(data, nullptr, data && data->ws() ? data->ws()->clock() : nullptr);
     case BookingSection::addons:
         return new BookingAddonsTab(data);
-    case BookingSection::services:
     case BookingSection::resources:
+        return new BookingSectionPlaceholder(title, data, new BookingResourceLauncher(data));
+    case BookingSection::services:
     case BookingSection::form:
     case BookingSection::reminders:
         return new BookingSectionPlaceholder(title, data);
