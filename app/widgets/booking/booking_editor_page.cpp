@@ -33,6 +33,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The sections' column: at most `cap` wide, and as tall as its content is at that width. Qt asks a
+// layout's height for the width it is offered, not the width its widget may take, so a wide
+// window would get the height of longer lines and squeeze the sections into it.
+class CappedColumnLayout final : public QVBoxLayout {
+public:
+    CappedColumnLayout(QWidget *parent, int cap) : QVBoxLayout(parent), m_cap(cap) {}
+    int heightForWidth(int width) const override { return QVBoxLayout::heightForWidth(std::min(width, m_cap)); }
+    int minimumHeightForWidth(int width) const override
+    {
+        return QVBoxLayout::minimumHeightForWidth(std::min(width, m_cap));
+    }
+
+private:
+    int m_cap;
+};
+
 constexpr int kColumnPadding = 24;
 constexpr int kColumnBottom = 120;
 constexpr int kNavRadius = 10;
@@ -229,7 +245,7 @@ BookingEditorScaffold::BookingEditorScaffold(QWidget *parent) : QWidget(parent)
     m_stack->setObjectName(u"booking-editor-sections-column"_s);
     m_stack->setMaximumWidth(kMaxContentWidth);
     m_stack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_stackLayout = new QVBoxLayout(m_stack);
+    m_stackLayout = new CappedColumnLayout(m_stack, kMaxContentWidth);
     m_stackLayout->setContentsMargins(0, 0, 0, 0);
     m_stackLayout->setSpacing(kSectionGap);
     m_contentLayout->addWidget(m_stack, 0, Qt::AlignTop | Qt::AlignHCenter);

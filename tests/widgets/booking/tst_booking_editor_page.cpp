@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QtTest>
 #include <memory>
@@ -178,6 +179,38 @@ private Q_SLOTS:
         QVERIFY(page->sections[0].child->width() <= BookingEditorScaffold::kMaxContentWidth);
         QCOMPARE(frame->findChild<QWidget *>(u"booking-editor-header"_s)->height(), BookingEditorScaffold::kHeaderHeight);
         QVERIFY(checkLayout(window.get(), u"booking-editor-%1"_s.arg(width)));
+    }
+
+    // In a window wider than the column, sections are as tall as their text is at the column's
+    // width: text that wraps there is never squeezed into the height of its longer lines.
+    void wideWindowKeepsTheColumnsHeights()
+    {
+        window = std::make_unique<ShellPageStack>();
+        window->setBase(new QLabel(u"主控台"_s));
+        window->resize(1900, 600);
+        window->show();
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *frame = new BookingEditorScaffold(page);
+        layout->addWidget(frame);
+        QList<BookingEditorSection> sections;
+        for (int i = 0; i < 4; ++i) {
+            QList<QWidget *> children;
+            for (int j = 0; j < 3; ++j)
+                children << new BookingFieldLabel(u"欄位 %1"_s.arg(j + 1),
+                                                  u"顧客在 LINE 選擇資源時會看到名稱與說明；名稱跟著員工姓名，預約通知用員工名單的開關，"
+                                                  u"停用後顧客看不到這個項目，已成立的預約不受影響。"_s);
+            sections << BookingEditorSection{u"段落 %1"_s.arg(i + 1), lineIcon(Icon::info),
+                                             new BookingFormSection(u"段落 %1"_s.arg(i + 1), children), {}};
+        }
+        frame->setTitle(u"編輯資源"_s);
+        frame->setSections(sections);
+        ShellPageStack::push(window->base(), page);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
+        QVERIFY(sections[0].child->width() <= BookingEditorScaffold::kMaxContentWidth);
+        QVERIFY(checkLayout(window.get(), u"booking-editor-wide"_s));
     }
 
     void previewAfterIsClamped()
