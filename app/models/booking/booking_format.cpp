@@ -103,7 +103,7 @@ QString bookingErrorText(std::exception_ptr error)
         return bookingErrorText(e);
     } catch (...) {
     }
-    return bookingErrorText(std::runtime_error("unknown"));
+    return tr("發生錯誤");
 }
 
 QString bookingErrorText(const std::exception &error)

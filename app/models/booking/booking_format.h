@@ -33,8 +33,8 @@ QString fmtRange(const QDateTime &start, const QDateTime &end);
 
 // One user sentence for any failure.
 QString bookingErrorText(const std::exception &error);
-// The same for a failure caught as it was thrown (anything that is not an exception reads as an
-// unknown failure).
+// The same for a failure caught as it was thrown; anything that is not an exception (or none)
+// reads "發生錯誤".
 QString bookingErrorText(std::exception_ptr error);
 // The slot was taken meanwhile: code "slot_taken", or a 409 that is not a plain conflict.
 bool isSlotTaken(const std::exception &error);

@@ -38,18 +38,6 @@ namespace tovalia {
 
 namespace {
 
-QString errorTextOf(const std::exception_ptr &error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return bookingErrorText(e);
-    } catch (...) {
-    }
-    return bookingErrorText(std::runtime_error(""));
-}
-
 const Clock *clockOf(BookingStore *data)
 {
     if (data && data->ws() && data->ws()->clock())
@@ -276,7 +264,7 @@ QCoro::Task<void> BookingListTab::exportCsv()
             }
         }
     } else if (self) {
-        showBookingSnack(self, tr("匯出失敗：") + errorTextOf(failure), std::nullopt, true);
+        showBookingSnack(self, tr("匯出失敗：") + bookingErrorText(failure), std::nullopt, true);
     }
     if (!self)
         co_return;
@@ -331,7 +319,7 @@ void BookingListTab::refresh()
     m_chips->setState(m_loaded.value_or(QList<Booking>()), m_filter.statuses);
 
     const bool stale = m_error && m_loaded;
-    const QString text = stale ? errorTextOf(m_error) : QString();
+    const QString text = stale ? bookingErrorText(m_error) : QString();
     if (m_banner && (!stale || text != m_bannerText)) {
         // Its retry button may be what asked for this: delete it later.
         m_banner->hide();

@@ -37,18 +37,6 @@ namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("tovalia::BookingListTable", text); }
 
-QString errorTextOf(const std::exception_ptr &error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return bookingErrorText(e);
-    } catch (...) {
-    }
-    return bookingErrorText(std::runtime_error(""));
-}
-
 // Takes a view off the screen and deletes it later: one of its own buttons may be what asked.
 void retire(QWidget *view)
 {
@@ -1056,7 +1044,7 @@ void BookingListTable::setState(const BookingListViewState &state)
 {
     m_state = state;
     const Look look = lookOf(state);
-    const QString message = state.error ? errorTextOf(state.error) : QString();
+    const QString message = state.error ? bookingErrorText(state.error) : QString();
     const bool rebuild = look != m_look || !m_stateView || (look == Look::error && message != m_lastMessage);
     m_look = look;
     m_lastMessage = message;
@@ -1230,7 +1218,7 @@ QString BookingPhoneList::footerText() const { return m_footer->text(); }
 void BookingPhoneList::setState(const BookingListViewState &state)
 {
     const Look look = lookOf(state);
-    const QString message = state.error ? errorTextOf(state.error) : QString();
+    const QString message = state.error ? bookingErrorText(state.error) : QString();
     const bool rebuild = look != m_look || !m_stateView || (look == Look::error && message != m_lastMessage);
     m_look = look;
     m_lastMessage = message;

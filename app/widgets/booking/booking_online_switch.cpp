@@ -52,17 +52,6 @@ QCoro::Task<void> saveOnlineBooking(QPointer<BookingStore> store, bool value)
     co_await save;
 }
 
-QString saveFailureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return bookingErrorText(e);
-    } catch (...) {
-        return tr("發生錯誤");
-    }
-}
-
 } // namespace
 
 QCoro::Task<bool> setOnlineBooking(QWidget *context, BookingStore *data, bool value)
@@ -73,7 +62,7 @@ QCoro::Task<bool> setOnlineBooking(QWidget *context, BookingStore *data, bool va
     PillSwitchChange change;
     change.confirmOff = [store](QWidget *ctx) { return confirmOnlineBookingOff(ctx, store); };
     change.save = [store](bool v) { return saveOnlineBooking(store, v); };
-    change.failureText = saveFailureText;
+    change.failureText = [](std::exception_ptr failure) { return bookingErrorText(failure); };
     change.snack = [](QWidget *ctx, const QString &message, bool error) {
         showBookingSnack(ctx, message, std::nullopt, error);
     };

@@ -1,3 +1,5 @@
+#include "core/api_exception.h"
+#include "models/booking/booking_format.h"
 #include "models/booking/booking_models.h"
 #include "models/booking/schedule_models.h"
 
@@ -50,6 +52,27 @@ class TestBookingModels : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A caught failure reads as the user is told it: the server's or the network's words, an
+    // exception's own text, and for anything else (or nothing) a plain "發生錯誤", never an
+    // English or empty text.
+    void caughtFailureText()
+    {
+        const auto caught = [](auto thrower) {
+            try {
+                thrower();
+            } catch (...) {
+                return std::current_exception();
+            }
+            return std::exception_ptr();
+        };
+        QCOMPARE(bookingErrorText(caught([] { throw ApiException(u"bad"_s, u"名額已滿"_s, 400); })), u"名額已滿"_s);
+        QCOMPARE(bookingErrorText(caught([] { throw ApiException(u"slot_taken"_s, u"x"_s, 409); })),
+                 u"這個時段剛剛被訂走了，請改選其他時段。"_s);
+        QCOMPARE(bookingErrorText(caught([] { throw NetworkException(u"無法連線"_s); })), u"無法連線"_s);
+        QCOMPARE(bookingErrorText(caught([] { throw 42; })), u"發生錯誤"_s);
+        QCOMPARE(bookingErrorText(std::exception_ptr()), u"發生錯誤"_s);
+    }
+
     void initTestCase()
     {
         // Taipei values must never depend on the machine's zone: run everything far from it.
