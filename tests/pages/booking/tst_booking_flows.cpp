@@ -83,9 +83,16 @@ bool reachable(QWidget *w)
 // laid out a moment after the reply came, later still on a busy machine.
 [[nodiscard]] bool clickWhenReady(const std::function<QWidget *()> &find)
 {
-    // A failed wait is reported by clickAsUser, with the reason.
-    (void)QTest::qWaitFor([&] { return reachable(find()); }, 30000);
-    return clickAsUser(find());
+    // The widget found reachable is the one clicked: a reply may replace it with a new one that is
+    // not laid out yet between the wait and the click. A failed wait is reported by clickAsUser.
+    QPointer<QWidget> ready;
+    (void)QTest::qWaitFor([&] {
+        QWidget *w = find();
+        if (reachable(w))
+            ready = w;
+        return !ready.isNull();
+    }, 30000);
+    return clickAsUser(ready ? ready.data() : find());
 }
 
 // The layout check of `window` once what it just received has been laid out (a dialog fits its
