@@ -199,6 +199,17 @@ public:
 
     QFont labelFont(bool today) const { return fontOf(TextRole::bodyMedium, today ? 700 : 500); }
 
+    // "12/17（四）", or in a column too narrow for it "12/17 四" (cut only if even that does not fit).
+    static QString dayLabel(const QDateTime &date, const QFontMetricsF &fm, qreal width)
+    {
+        const QString full = fmtMdW(date);
+        if (fm.horizontalAdvance(full) <= width)
+            return full;
+        QString shorter = full;
+        shorter.replace(QStringLiteral("（"), QStringLiteral(" ")).remove(QStringLiteral("）"));
+        return fm.elidedText(shorter, Qt::ElideRight, width);
+    }
+
     void placePill(StatusPill *pill) const
     {
         const auto &days = m_owner->m_layout.days;
@@ -280,8 +291,7 @@ private:
         p.setFont(labelFont(day.today));
         p.setPen(day.today ? t.scheme.primary : t.scheme.onSurface);
         const QRectF label = labelRect(d);
-        p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(p.font()).elidedText(fmtMdW(day.date), Qt::ElideRight, label.width()));
+        p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, dayLabel(day.date, QFontMetricsF(p.font()), label.width()));
 
         // Track.
         const QRectF track = trackRect(d);
