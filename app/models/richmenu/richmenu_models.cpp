@@ -1,5 +1,11 @@
 #include "models/richmenu/richmenu_models.h"
 
+#include "core/record_readers.h"
+#include "core/ui_text.h"
+
+#include <QHash>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -90,6 +96,461 @@ QString fmtBytes(qint64 bytes)
     if (bytes >= 1048576)
         return QString::number(double(bytes) / 1048576.0, 'f', 2) + u" MB"_s;
     return QString::number(std::llround(double(bytes) / 1024.0)) + u" KB"_s;
+}
+
+// ---- Readers --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr UiText uiText{"RichMenu"};
+
+// Text: a text as it is, null or missing the fallback, anything else its text form (5 → "5").
+QString readStr(const Json &v, const QString &fallback = QString())
+{
+    if (v.is_null())
+        return fallback;
+    if (v.is_string())
+        return jsonString(v);
+    return jsonTextForm(v);
+}
+
+// Integer: a number rounded (halves away from zero), a text holding a whole number; 0 for
+// anything else and for values beyond the coordinate limit.
+int readRoundedInt(const Json &v)
+{
+    constexpr qint64 limit = kRichMenuCoordLimit;
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned())
+            return v.get<unsigned long long>() <= static_cast<unsigned long long>(limit) ? int(v.get<qint64>()) : 0;
+        const qint64 i = v.get<qint64>();
+        return i >= -limit && i <= limit ? int(i) : 0;
+    }
+    if (v.is_number_float()) {
+        const double r = std::round(v.get<double>());
+        return std::isfinite(r) && r >= -double(limit) && r <= double(limit) ? int(r) : 0;
+    }
+    if (v.is_string()) {
+        const auto n = parseWholeNumber(jsonString(v));
+        return n && *n >= -limit && *n <= limit ? int(*n) : 0;
+    }
+    return 0;
+}
+
+// A member that must be a list or null: its object entries (others skipped); empty when null or
+// missing. Throws RecordFormatError for any other type.
+QList<const Json *> objectEntries(const Json &obj, const char *key)
+{
+    const Json &v = member(obj, key);
+    QList<const Json *> out;
+    if (v.is_null())
+        return out;
+    if (!v.is_array())
+        throw RecordFormatError(QString::fromLatin1(key));
+    for (const Json &entry : v) {
+        if (entry.is_object())
+            out.append(&entry);
+    }
+    return out;
+}
+
+// The value of `key` in form-encoded query text ("+" a blank, %XX escapes); the last one wins.
+std::optional<QString> queryValue(QStringView query, QStringView key)
+{
+    const auto decode = [](QStringView part) {
+        QByteArray bytes = part.toUtf8();
+        bytes.replace('+', ' ');
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+    };
+    std::optional<QString> found;
+    for (QStringView element : query.split(u'&')) {
+        const qsizetype eq = element.indexOf(u'=');
+        if (eq < 0) {
+            if (!element.isEmpty() && decode(element) == key)
+                found = QString();
+        } else if (eq > 0 && decode(element.left(eq)) == key) {
+            found = decode(element.mid(eq + 1));
+        }
+    }
+    return found;
+}
+
+// The "action" value of postback data that starts with "action=".
+std::optional<QString> postbackActionKey(const QString &data)
+{
+    if (!data.startsWith(u"action="_s))
+        return std::nullopt;
+    return queryValue(data, u"action");
+}
+
+StandardAction row(const char *key, const char *label, const char *description, const char *type,
+                   const char *text = "")
+{
+    return StandardAction{QString::fromLatin1(key), uiText(label), uiText(description), QString::fromLatin1(type),
+                          QString::fromUtf8(text)};
+}
+
+std::atomic<qint64> newPageSequence{0};
+
+} // namespace
+
+// ---- Page sizes -----------------------------------------------------------------------------
+
+int richMenuHeight(const QString &size) { return size == u"small" ? kRichMenuSmallHeight : kRichMenuLargeHeight; }
+
+QString richMenuSizeLabel(const QString &size) { return size == u"small" ? uiText("小版") : uiText("大版"); }
+
+// ---- Actions and areas ----------------------------------------------------------------------
+
+RichMenuAction RichMenuAction::fromJson(const Json &obj)
+{
+    RichMenuAction a;
+    a.type = readStr(member(obj, "type"), u"postback"_s);
+    a.label = readStr(member(obj, "label"));
+    a.data = readStr(member(obj, "data"));
+    a.uri = readStr(member(obj, "uri"));
+    a.text = readStr(member(obj, "text"));
+    a.page = readInt(member(obj, "page"));
+    return a;
+}
+
+Json RichMenuAction::toJson() const
+{
+    Json j = Json::object();
+    j["type"] = tovalia::toJson(type);
+    j["label"] = tovalia::toJson(label);
+    if (type == u"postback")
+        j["data"] = tovalia::toJson(data);
+    else if (type == u"uri")
+        j["uri"] = tovalia::toJson(uri);
+    else if (type == u"message")
+        j["text"] = tovalia::toJson(text);
+    else if (type == u"page")
+        j["page"] = page ? Json(*page) : Json(nullptr);
+    return j;
+}
+
+bool RichMenuAction::isNoop() const
+{
+    if (type != u"postback")
+        return false;
+    const auto row = StandardAction::byData(data);
+    return row && row->key == u"noop";
+}
+
+QString RichMenuAction::summaryWith(const QStringList &pageNames) const
+{
+    if (type == u"postback") {
+        if (data.isEmpty())
+            return uiText("（未設定）");
+        if (const auto row = StandardAction::byData(data))
+            return row->label;
+        if (isDeprecatedPostback(data))
+            return data + uiText("（已停用）");
+        return data;
+    }
+    if (type == u"uri")
+        return uri.isEmpty() ? uiText("（未設定網址）") : uri;
+    if (type == u"message")
+        return text.isEmpty() ? uiText("（未設定文字）") : uiText("傳送「%1」").arg(text);
+    if (type == u"page") {
+        if (!page || *page < 0)
+            return uiText("（未選擇分頁）");
+        const QString name = *page < pageNames.size() ? pageNames.at(qsizetype(*page)).trimmed() : QString();
+        if (name.isEmpty())
+            return uiText("切換到第 %1 頁").arg(*page + 1);
+        return uiText("切換到「%1」").arg(name);
+    }
+    return type;
+}
+
+RichMenuAction RichMenuAction::copyWith(const Changes &c) const
+{
+    RichMenuAction a = *this;
+    if (c.type)
+        a.type = *c.type;
+    if (c.label)
+        a.label = *c.label;
+    if (c.data)
+        a.data = *c.data;
+    if (c.uri)
+        a.uri = *c.uri;
+    if (c.text)
+        a.text = *c.text;
+    if (c.page)
+        a.page = c.page;
+    return a;
+}
+
+size_t qHash(const RichMenuAction &a, size_t seed)
+{
+    return qHashMulti(seed, a.type, a.label, a.data, a.uri, a.text, a.page.has_value(), a.page.value_or(0));
+}
+
+RichMenuArea RichMenuArea::fromJson(const Json &obj)
+{
+    RichMenuArea area;
+    area.x = readRoundedInt(member(obj, "x"));
+    area.y = readRoundedInt(member(obj, "y"));
+    area.w = readRoundedInt(member(obj, "w"));
+    area.h = readRoundedInt(member(obj, "h"));
+    const Json &action = member(obj, "action");
+    if (action.is_object())
+        area.action = RichMenuAction::fromJson(action);
+    return area;
+}
+
+Json RichMenuArea::toJson() const
+{
+    Json j = Json::object();
+    j["x"] = x;
+    j["y"] = y;
+    j["w"] = w;
+    j["h"] = h;
+    j["action"] = action.toJson();
+    return j;
+}
+
+RichMenuArea RichMenuArea::copyWith(const Changes &c) const
+{
+    RichMenuArea area = *this;
+    if (c.x)
+        area.x = *c.x;
+    if (c.y)
+        area.y = *c.y;
+    if (c.w)
+        area.w = *c.w;
+    if (c.h)
+        area.h = *c.h;
+    if (c.action)
+        area.action = *c.action;
+    return area;
+}
+
+size_t qHash(const RichMenuArea &area, size_t seed)
+{
+    return qHashMulti(seed, area.x, area.y, area.w, area.h, area.action);
+}
+
+RichMenuAction defaultActionFor(int n)
+{
+    RichMenuAction a;
+    a.type = u"message"_s;
+    a.label = uiText("按鈕 %1").arg(n);
+    a.text = a.label;
+    return a;
+}
+
+// ---- Standard actions -----------------------------------------------------------------------
+
+const QList<StandardAction> &StandardAction::all()
+{
+    static const QList<StandardAction> table = {
+        row("book", "立即預約", "顧客選服務、日期與時段", "postback"),
+        row("my_bookings", "我的預約", "查看或取消自己的預約", "postback"),
+        row("hours", "營業時間", "傳送「營業時間」，AI 依知識庫回答", "message", "營業時間"),
+        row("map", "門市地址", "開啟地圖網址", "uri"),
+        row("faq", "常見問題", "傳送「常見問題」，AI 依知識庫回答", "message", "常見問題"),
+        row("contact", "聯絡客服", "轉接真人客服", "postback"),
+        row("noop", "目前分頁", "不執行動作（分頁列上目前這一頁的標籤）", "postback"),
+    };
+    return table;
+}
+
+std::optional<StandardAction> StandardAction::byKey(const QString &key)
+{
+    for (const StandardAction &a : all()) {
+        if (a.key == key)
+            return a;
+    }
+    return std::nullopt;
+}
+
+std::optional<StandardAction> StandardAction::byData(const QString &data)
+{
+    const auto key = postbackActionKey(data);
+    if (!key)
+        return std::nullopt;
+    auto found = byKey(*key);
+    if (!found || found->type != u"postback")
+        return std::nullopt;
+    return found;
+}
+
+bool isDeprecatedPostback(const QString &data)
+{
+    const auto key = postbackActionKey(data);
+    return key && (*key == u"hours" || *key == u"faq");
+}
+
+// ---- Pages and groups -----------------------------------------------------------------------
+
+RichMenu::RichMenu(QString name, QString pageSize, std::optional<qint64> pageId, QString key)
+    : id(pageId), pageName(std::move(name)), size(std::move(pageSize)), localKey(std::move(key))
+{
+    if (!localKey.isEmpty())
+        return;
+    localKey = id ? u'p' + QString::number(*id) : u'n' + QString::number(++newPageSequence);
+}
+
+namespace {
+
+// A page read with the group id it belongs to; `status` is its group's.
+RichMenu readPage(const Json &obj, std::optional<qint64> groupId, const QString &status)
+{
+    const Json &nameMember = member(obj, "page_name").is_null() ? member(obj, "name") : member(obj, "page_name");
+    const QString size = readStr(member(obj, "size")) == u"small" ? u"small"_s : u"large"_s;
+    RichMenu page(readStr(nameMember), size, readInt(member(obj, "id")));
+    page.groupId = groupId;
+    page.pageIndex = readRoundedInt(member(obj, "page_index"));
+    page.chatBarText = readStr(member(obj, "chat_bar_text"), page.chatBarText);
+    for (const Json *area : objectEntries(obj, "areas"))
+        page.areas.append(RichMenuArea::fromJson(*area));
+    const Json &hasImage = member(obj, "has_image");
+    page.hasImage = hasImage.is_boolean() ? hasImage.get<bool>() : (hasImage.is_number() && hasImage == Json(1));
+    page.status = status;
+    page.lineRichMenuId = readTextMember(obj, "line_rich_menu_id");
+    page.publishedAt = readInt(member(obj, "published_at"));
+    page.updatedAt = readInt(member(obj, "updated_at"));
+    return page;
+}
+
+} // namespace
+
+RichMenu RichMenu::fromJson(const Json &obj, std::optional<qint64> groupId, const QString &status)
+{
+    return readPage(obj, groupId ? groupId : readInt(member(obj, "group_id")), status);
+}
+
+Json RichMenu::toWriteJson() const
+{
+    Json areaList = Json::array();
+    for (const RichMenuArea &area : areas)
+        areaList.push_back(area.toJson());
+    Json j = Json::object();
+    j["page_name"] = tovalia::toJson(pageName);
+    j["size"] = tovalia::toJson(size);
+    j["chat_bar_text"] = tovalia::toJson(chatBarText);
+    j["areas"] = std::move(areaList);
+    return j;
+}
+
+RichMenu RichMenu::copyWith(const Changes &c) const
+{
+    RichMenu page = *this;
+    if (c.id)
+        page.id = c.id;
+    if (c.groupId)
+        page.groupId = c.groupId;
+    if (c.pageIndex)
+        page.pageIndex = *c.pageIndex;
+    if (c.pageName)
+        page.pageName = *c.pageName;
+    if (c.chatBarText)
+        page.chatBarText = *c.chatBarText;
+    if (c.areas)
+        page.areas = *c.areas;
+    if (c.hasImage)
+        page.hasImage = *c.hasImage;
+    return page;
+}
+
+RichMenu RichMenu::cloneAsNew(const std::optional<QString> &newPageName) const
+{
+    RichMenu page(newPageName.value_or(pageName), size);
+    page.chatBarText = chatBarText;
+    page.areas = areas;
+    return page;
+}
+
+bool RichMenu::sameContent(const RichMenu &other) const
+{
+    return pageName == other.pageName && size == other.size && chatBarText == other.chatBarText &&
+           areas == other.areas;
+}
+
+int countLinksTo(const QList<RichMenu> &pages, qsizetype index)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i == index)
+            continue;
+        for (const RichMenuArea &area : pages.at(i).areas) {
+            if (area.action.type == u"page" && area.action.page == qint64(index))
+                ++n;
+        }
+    }
+    return n;
+}
+
+RichMenuGroup RichMenuGroup::fromJson(const Json &obj)
+{
+    RichMenuGroup g;
+    g.id = readInt(member(obj, "id"));
+    g.name = readStr(member(obj, "name"));
+    g.status = readStr(member(obj, "status"), g.status);
+    g.publishedAt = readInt(member(obj, "published_at"));
+    g.updatedAt = readInt(member(obj, "updated_at"));
+    QList<RichMenu> pages;
+    for (const Json *page : objectEntries(obj, "pages"))
+        pages.append(readPage(*page, g.id, g.status));
+    std::stable_sort(pages.begin(), pages.end(),
+                     [](const RichMenu &a, const RichMenu &b) { return a.pageIndex < b.pageIndex; });
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        pages[i].pageIndex = int(i);
+    g.pages = std::move(pages);
+    return g;
+}
+
+Json RichMenuGroup::toCreateJson() const
+{
+    Json pageList = Json::array();
+    for (const RichMenu &page : pages)
+        pageList.push_back(page.toWriteJson());
+    Json j = Json::object();
+    j["name"] = tovalia::toJson(name);
+    j["pages"] = std::move(pageList);
+    return j;
+}
+
+bool RichMenuGroup::locked() const { return status == u"published" || status == u"archived"; }
+
+QStringList RichMenuGroup::pageNames() const
+{
+    QStringList names;
+    names.reserve(pages.size());
+    for (const RichMenu &page : pages)
+        names.append(page.pageName);
+    return names;
+}
+
+RichMenuGroup RichMenuGroup::copyWith(const Changes &c) const
+{
+    RichMenuGroup g = *this;
+    if (c.name)
+        g.name = *c.name;
+    if (c.pages)
+        g.pages = *c.pages;
+    return g;
+}
+
+RichMenuGroupList RichMenuGroupList::fromJson(const Json &obj)
+{
+    RichMenuGroupList list;
+    for (const Json *group : objectEntries(obj, "items"))
+        list.items.append(RichMenuGroup::fromJson(*group));
+    list.defaultGroupId = readInt(member(obj, "default_group_id"));
+    return list;
+}
+
+std::optional<RichMenuGroup> richMenuGroupFrom(const Json &reply)
+{
+    if (const Json &group = member(reply, "group"); group.is_object())
+        return RichMenuGroup::fromJson(group);
+    if (const Json &item = member(reply, "item"); item.is_object())
+        return RichMenuGroup::fromJson(item);
+    if (!member(reply, "id").is_null() && member(reply, "pages").is_array())
+        return RichMenuGroup::fromJson(reply);
+    return std::nullopt;
 }
 
 } // namespace tovalia
