@@ -553,4 +553,65 @@ std::optional<RichMenuGroup> richMenuGroupFrom(const Json &reply)
     return std::nullopt;
 }
 
+// ---- Placing areas --------------------------------------------------------------------------
+
+int snap10(double v)
+{
+    constexpr double limit = double(1 << 30);
+    const double r = std::round(v / 10.0) * 10.0;
+    if (std::isnan(r))
+        return 0;
+    return int(std::clamp(r, -limit, limit));
+}
+
+RichMenuArea newAreaFor(const QString &size, const QList<RichMenuArea> &areas)
+{
+    const int h = size == u"small" ? 420 : 500;
+    const int w = 600;
+    const int maxY = richMenuHeight(size) - h;
+    int x = snap10((kRichMenuWidth - w) / 2.0);
+    int y = snap10(maxY / 2.0);
+    const auto taken = [&areas](int px, int py) {
+        return std::any_of(areas.cbegin(), areas.cend(), [px, py](const RichMenuArea &a) { return a.x == px && a.y == py; });
+    };
+    for (int shifts = 0; shifts < 20 && taken(x, y); ++shifts) {
+        x = std::clamp(x + 60, 0, kRichMenuWidth - w);
+        y = std::clamp(y + 60, 0, maxY);
+    }
+    RichMenuArea area;
+    area.x = x;
+    area.y = y;
+    area.w = w;
+    area.h = h;
+    area.action = defaultActionFor(int(areas.size()) + 1);
+    return area;
+}
+
+QList<int> splitEven(int total, int n)
+{
+    QList<int> parts;
+    if (n < 1)
+        return parts;
+    const int q = total / n;
+    const int r = total - q * n;
+    parts.reserve(n);
+    for (int k = 0; k < n; ++k)
+        parts.append(k < r ? q + 1 : q);
+    return parts;
+}
+
+QList<int> splitEvenSigned(int total, int n)
+{
+    if (n < 1 || total >= 0)
+        return splitEven(total, n);
+    // −INT_MIN does not fit: go through 64 bits, the parts themselves fit again.
+    QList<int> parts = splitEven(0, n);
+    const qint64 magnitude = -qint64(total);
+    const qint64 q = magnitude / n;
+    const qint64 r = magnitude - q * n;
+    for (int k = 0; k < n; ++k)
+        parts[k] = -int(k < r ? q + 1 : q);
+    return parts;
+}
+
 } // namespace tovalia

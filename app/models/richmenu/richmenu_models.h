@@ -245,4 +245,20 @@ struct RichMenuGroupList {
 // "item" object, else the reply itself when it has a non-null "id" and a "pages" list; else none.
 std::optional<RichMenuGroup> richMenuGroupFrom(const Json &reply);
 
+// ---- Placing areas --------------------------------------------------------------------------
+
+// `v` rounded to the nearest multiple of 10, halves away from zero: 954.9 → 950, 955 → 960,
+// −5 → −10. Results beyond ±2^30 saturate there; a value that is no number gives 0.
+int snap10(double v);
+
+// A new area for a page of that size (600 × 500 on a large page, 600 × 420 on a small one) in the
+// middle of the page on the 10-pixel grid, moved diagonally by 60 while it would sit exactly on an
+// existing area (at most 20 times); its action is `defaultActionFor`(number of areas + 1).
+RichMenuArea newAreaFor(const QString &size, const QList<RichMenuArea> &areas);
+
+// `total` (≥ 0) in n integer parts that differ by at most one, the larger first; empty for n < 1.
+QList<int> splitEven(int total, int n);
+// The same for a total of either sign: a negative total gives the negated parts of −total.
+QList<int> splitEvenSigned(int total, int n);
+
 } // namespace tovalia

@@ -1,0 +1,351 @@
+#include "models/richmenu/richmenu_tools.h"
+
+#include <QSet>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace tovalia {
+
+namespace {
+
+constexpr int kMinAreaSize = 50;
+constexpr int kBoxStart = 1 << 30;
+
+// `v` limited to lo..hi; the lower bound wins when the bounds cross (a box larger than the image).
+int limit(int v, int lo, int hi)
+{
+    if (v < lo)
+        return lo;
+    return v > hi ? hi : v;
+}
+
+// A real rounded (halves away from zero) and limited to lo..hi as `limit` does; a value that is no
+// number counts as lo.
+int limitRounded(double v, int lo, int hi)
+{
+    const double r = std::round(v);
+    if (!(r >= lo))
+        return lo;
+    return r > hi ? hi : int(r);
+}
+
+bool inRange(const QList<RichMenuArea> &areas, qsizetype i) { return i >= 0 && i < areas.size(); }
+
+QList<int> validIndices(const QList<RichMenuArea> &areas, const QList<int> &indices)
+{
+    QList<int> valid;
+    for (int i : indices) {
+        if (inRange(areas, i))
+            valid.append(i);
+    }
+    return valid;
+}
+
+// A value added to an ordered set: kept only when not yet present.
+void addOnce(QList<int> &set, int v)
+{
+    if (!set.contains(v))
+        set.append(v);
+}
+
+// With `snap`, the nearest candidate to `v` (recorded as a guide) or else the grid; without, `v`
+// rounded. Limits come afterwards.
+double snapEdge(double v, bool snap, const QList<int> &candidates, double threshold, QList<int> &guides)
+{
+    if (!snap)
+        return std::round(v);
+    if (const auto n = nearestSnap({v}, candidates, threshold)) {
+        guides.append(n->candidate);
+        return n->candidate;
+    }
+    return snap10(v);
+}
+
+// The guides that lie within 1 of the box's start, centre or end on one axis.
+QList<int> guidesTouching(const QList<int> &guides, int start, int size)
+{
+    QList<int> kept;
+    for (int c : guides) {
+        if (std::abs(c - start) <= 1 || std::abs(c - (start + size / 2.0)) <= 1 || std::abs(c - (start + size)) <= 1)
+            kept.append(c);
+    }
+    return kept;
+}
+
+} // namespace
+
+// ---- Boxes and moves ------------------------------------------------------------------------
+
+RmBox RmBox::of(const RichMenuArea &a) { return RmBox{a.x, a.y, a.x + a.w, a.y + a.h}; }
+
+RmBox RmBox::unionOf(const QList<RichMenuArea> &areas)
+{
+    RmBox box{kBoxStart, kBoxStart, -kBoxStart, -kBoxStart};
+    for (const RichMenuArea &a : areas) {
+        box.left = std::min(box.left, a.x);
+        box.top = std::min(box.top, a.y);
+        box.right = std::max(box.right, a.x + a.w);
+        box.bottom = std::max(box.bottom, a.y + a.h);
+    }
+    return box;
+}
+
+QList<int> areasInBox(const QList<RichMenuArea> &areas, const RmBox &box)
+{
+    QList<int> hit;
+    for (int i = 0; i < int(areas.size()); ++i) {
+        const RichMenuArea &a = areas.at(i);
+        if (a.x < box.right && box.left < a.x + a.w && a.y < box.bottom && box.top < a.y + a.h)
+            hit.append(i);
+    }
+    return hit;
+}
+
+QList<RichMenuArea> moveAreasBy(const QList<RichMenuArea> &areas, const QList<int> &indices, int dx, int dy,
+                                int height)
+{
+    const QList<int> kept = validIndices(areas, indices);
+    if (kept.isEmpty())
+        return areas;
+    QList<RichMenuArea> moved;
+    for (int i : kept)
+        moved.append(areas.at(i));
+    const RmBox box = RmBox::unionOf(moved);
+    const int ox = dx < -box.left ? -box.left : std::min(dx, kRichMenuWidth - box.right);
+    const int oy = dy < -box.top ? -box.top : std::min(dy, height - box.bottom);
+    if (ox == 0 && oy == 0)
+        return areas;
+    QList<RichMenuArea> result = areas;
+    for (int i : kept) {
+        const RichMenuArea &a = areas.at(i);
+        result[i] = a.copyWith({.x = a.x + ox, .y = a.y + oy});
+    }
+    return result;
+}
+
+// ---- Snapping -------------------------------------------------------------------------------
+
+SnapCandidates snapCandidates(const QList<RichMenuArea> &others, int height)
+{
+    SnapCandidates c;
+    for (int v : {0, kRichMenuWidth, kRichMenuWidth / 2})
+        addOnce(c.xs, v);
+    for (int v : {0, height, height / 2})
+        addOnce(c.ys, v);
+    for (const RichMenuArea &a : others) {
+        addOnce(c.xs, a.x);
+        addOnce(c.xs, a.x + a.w);
+        addOnce(c.xs, a.x + a.w / 2);
+        addOnce(c.ys, a.y);
+        addOnce(c.ys, a.y + a.h);
+        addOnce(c.ys, a.y + a.h / 2);
+    }
+    return c;
+}
+
+std::optional<NearestSnap> nearestSnap(const QList<double> &edges, const QList<int> &candidates, double threshold)
+{
+    std::optional<NearestSnap> best;
+    for (double e : edges) {
+        for (int c : candidates) {
+            const double d = c - e;
+            if (std::abs(d) <= threshold && (!best || std::abs(d) < std::abs(best->offset)))
+                best = NearestSnap{d, c};
+        }
+    }
+    return best;
+}
+
+SnapResult snapMove(const RmBox &box, int height, const QList<RichMenuArea> &others, bool snap, double dx,
+                    double dy, double threshold)
+{
+    const int w = box.width();
+    const int h = box.height();
+    double nx = box.left + dx;
+    double ny = box.top + dy;
+    QList<int> guideXs;
+    QList<int> guideYs;
+    if (snap) {
+        const SnapCandidates c = snapCandidates(others, height);
+        if (const auto n = nearestSnap({nx, nx + w / 2.0, nx + w}, c.xs, threshold)) {
+            guideXs.append(n->candidate);
+            nx += n->offset;
+        } else {
+            nx = snap10(nx);
+        }
+        if (const auto n = nearestSnap({ny, ny + h / 2.0, ny + h}, c.ys, threshold)) {
+            guideYs.append(n->candidate);
+            ny += n->offset;
+        } else {
+            ny = snap10(ny);
+        }
+    }
+    const int x = limitRounded(nx, 0, kRichMenuWidth - w);
+    const int y = limitRounded(ny, 0, height - h);
+    return SnapResult{x - box.left, y - box.top, guidesTouching(guideXs, x, w), guidesTouching(guideYs, y, h)};
+}
+
+ResizeResult snapResize(const RichMenuArea &area, RmEdges edges, int height, const QList<RichMenuArea> &others,
+                        double dx, double dy, double threshold, bool snap)
+{
+    const SnapCandidates c = snap ? snapCandidates(others, height) : SnapCandidates{};
+    QList<int> guideXs;
+    QList<int> guideYs;
+    int left = area.x;
+    int right = area.x + area.w;
+    int top = area.y;
+    int bottom = area.y + area.h;
+    if (edges.left)
+        left = limitRounded(snapEdge(left + dx, snap, c.xs, threshold, guideXs), 0, right - kMinAreaSize);
+    if (edges.right)
+        right = limitRounded(snapEdge(right + dx, snap, c.xs, threshold, guideXs), left + kMinAreaSize, kRichMenuWidth);
+    if (edges.top)
+        top = limitRounded(snapEdge(top + dy, snap, c.ys, threshold, guideYs), 0, bottom - kMinAreaSize);
+    if (edges.bottom)
+        bottom = limitRounded(snapEdge(bottom + dy, snap, c.ys, threshold, guideYs), top + kMinAreaSize, height);
+
+    ResizeResult result{area.copyWith({.x = left, .y = top, .w = right - left, .h = bottom - top}), {}, {}};
+    for (int g : guideXs) {
+        if (g == left || g == right)
+            result.guideXs.append(g);
+    }
+    for (int g : guideYs) {
+        if (g == top || g == bottom)
+            result.guideYs.append(g);
+    }
+    return result;
+}
+
+// ---- Layout commands ------------------------------------------------------------------------
+
+QList<RichMenuArea> deleteAreas(const QList<RichMenuArea> &areas, const QList<int> &indices)
+{
+    const QList<int> valid = validIndices(areas, indices);
+    if (valid.isEmpty())
+        return areas;
+    const QSet<int> gone(valid.cbegin(), valid.cend());
+    QList<RichMenuArea> kept;
+    kept.reserve(areas.size() - gone.size());
+    for (int i = 0; i < int(areas.size()); ++i) {
+        if (!gone.contains(i))
+            kept.append(areas.at(i));
+    }
+    return kept;
+}
+
+AreaEdit duplicateAreas(const QList<RichMenuArea> &areas, const QList<int> &indices, int height)
+{
+    AreaEdit edit{areas, {}};
+    for (int i : indices) {
+        if (!inRange(areas, i) || edit.areas.size() >= kRichMenuMaxAreas)
+            continue;
+        const RichMenuArea &a = areas.at(i);
+        edit.areas.append(a.copyWith({.x = limit(a.x + 40, 0, kRichMenuWidth - a.w), .y = limit(a.y + 40, 0, height - a.h)}));
+        edit.newIndices.append(int(edit.areas.size()) - 1);
+    }
+    return edit;
+}
+
+QList<RichMenuArea> alignAreas(const QList<RichMenuArea> &areas, const QList<int> &indices, RmAlign align,
+                               int height, bool toCanvas)
+{
+    const QList<int> valid = validIndices(areas, indices);
+    if (valid.isEmpty())
+        return areas;
+    const bool toImage = toCanvas || valid.size() == 1;
+    const int anchor = toImage ? -1 : valid.first(); // -1: no anchor
+    const RmBox ref = toImage ? RmBox{0, 0, kRichMenuWidth, height} : RmBox::of(areas.at(valid.first()));
+
+    QList<RichMenuArea> result = areas;
+    for (int i : valid) {
+        if (i == anchor)
+            continue;
+        const RichMenuArea &a = areas.at(i);
+        int x = a.x;
+        int y = a.y;
+        switch (align) {
+        case RmAlign::Left: x = ref.left; break;
+        case RmAlign::HCenter: x = ref.left + int(std::lround((ref.width() - a.w) / 2.0)); break;
+        case RmAlign::Right: x = ref.right - a.w; break;
+        case RmAlign::Top: y = ref.top; break;
+        case RmAlign::VMiddle: y = ref.top + int(std::lround((ref.height() - a.h) / 2.0)); break;
+        case RmAlign::Bottom: y = ref.bottom - a.h; break;
+        }
+        result[i] = a.copyWith({.x = limit(x, 0, kRichMenuWidth - a.w), .y = limit(y, 0, height - a.h)});
+    }
+    return result;
+}
+
+QList<RichMenuArea> distributeAreas(const QList<RichMenuArea> &areas, const QList<int> &indices, bool horizontal)
+{
+    QList<int> order;
+    for (int i : validIndices(areas, indices))
+        addOnce(order, i);
+    if (order.size() < 3)
+        return areas;
+    const auto start = [&areas, horizontal](int i) { return horizontal ? areas.at(i).x : areas.at(i).y; };
+    const auto size = [&areas, horizontal](int i) { return horizontal ? areas.at(i).w : areas.at(i).h; };
+    std::sort(order.begin(), order.end(), [&start](int a, int b) { return start(a) != start(b) ? start(a) < start(b) : a < b; });
+
+    // 64-bit sums: the free space of many large areas need not fit an int on the way.
+    qint64 sizes = 0;
+    for (int i : order)
+        sizes += size(i);
+    const qint64 free = qint64(start(order.last())) + size(order.last()) - start(order.first()) - sizes;
+    const QList<int> gaps = splitEvenSigned(int(std::clamp<qint64>(free, INT_MIN, INT_MAX)), int(order.size()) - 1);
+
+    QList<RichMenuArea> result = areas;
+    qint64 pos = start(order.first());
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        const int i = order.at(k);
+        const RichMenuArea &a = areas.at(i);
+        result[i] = horizontal ? a.copyWith({.x = int(pos)}) : a.copyWith({.y = int(pos)});
+        pos += size(i) + (k < gaps.size() ? gaps.at(k) : 0);
+    }
+    return result;
+}
+
+std::optional<QList<RichMenuArea>> splitArea(const RichMenuArea &area, int count, bool sideBySide, int firstNumber)
+{
+    if (count < 2)
+        return QList<RichMenuArea>{area};
+    const int total = sideBySide ? area.w : area.h;
+    // The smallest tile is total ÷ count: too small means none, before any list is made.
+    if (total / count < kMinAreaSize)
+        return std::nullopt;
+    const QList<int> sizes = splitEven(total, count);
+    QList<RichMenuArea> tiles;
+    tiles.reserve(count);
+    int pos = sideBySide ? area.x : area.y;
+    for (int k = 0; k < count; ++k) {
+        RichMenuArea tile = area;
+        if (sideBySide) {
+            tile.x = pos;
+            tile.w = sizes.at(k);
+        } else {
+            tile.y = pos;
+            tile.h = sizes.at(k);
+        }
+        if (k > 0)
+            tile.action = defaultActionFor(firstNumber + k - 1);
+        tiles.append(tile);
+        pos += sizes.at(k);
+    }
+    return tiles;
+}
+
+std::optional<AreaEdit> splitAreaAt(const QList<RichMenuArea> &areas, int index, int count, bool horizontal)
+{
+    if (!inRange(areas, index) || qint64(areas.size()) + count - 1 > kRichMenuMaxAreas)
+        return std::nullopt;
+    const auto parts = splitArea(areas.at(index), count, horizontal, int(areas.size()) + 1);
+    if (!parts)
+        return std::nullopt;
+    AreaEdit edit{areas.mid(0, index) + *parts + areas.mid(index + 1), {}};
+    for (int k = 0; k < int(parts->size()); ++k)
+        edit.newIndices.append(index + k);
+    return edit;
+}
+
+} // namespace tovalia
