@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+using namespace Qt::StringLiterals;
+
 namespace tovalia::test {
 
 namespace {
@@ -191,7 +193,11 @@ qint64 FakeBookingService::add(Json &list, const QString &base, const char *kind
 void FakeBookingService::serveItem(Json *list, const QString &base, const char *kind, qint64 id)
 {
     const QString path = base + u'/' + QString::number(id);
-    route("DELETE", path, [this, list, id](const RecordedRequest &) {
+    const bool catalogue = base == u"/v1/services"_s || base == u"/v1/resources"_s;
+    const char *owner = base == u"/v1/services"_s ? "service_id" : "resource_id";
+    route("DELETE", path, [this, list, id, catalogue, owner](const RecordedRequest &) {
+        if (catalogue && hasBookingsFromToday(owner, id))
+            return FakeReply::error(409, QStringLiteral("in_use"), QStringLiteral("還有未完成的預約，無法刪除"));
         for (auto it = list->begin(); it != list->end(); ++it)
             if (intOf(member(*it, "id")) == id) {
                 list->erase(it);
@@ -212,6 +218,25 @@ void FakeBookingService::serveItem(Json *list, const QString &base, const char *
                 (*item)[it.key()] = it.value();
         return FakeReply::ok({{kind, *item}});
     });
+}
+
+bool FakeBookingService::hasBookingsFromToday(const char *owner, qint64 id) const
+{
+    // From the start of today in Taipei, as the cloud service counts a booking still to come.
+    const qint64 now = m_cloud.nowSecs();
+    const qint64 todayStart = now - (now + 8 * 3600) % 86400;
+    for (const Json &b : m_bookings) {
+        static const QStringList occupying{u"held"_s, u"pending"_s, u"confirmed"_s, u"checked_in"_s, u"completed"_s};
+        if (!occupying.contains(jsonString(member(b, "status"))) || intOf(member(b, "end_at")) < todayStart)
+            continue;
+        if (intOf(member(b, owner)) == id)
+            return true;
+        if (std::string_view(owner) == "resource_id")
+            for (const Json &r : member(b, "resource_ids").is_array() ? member(b, "resource_ids") : Json::array())
+                if (intOf(r) == id)
+                    return true;
+    }
+    return false;
 }
 
 qint64 FakeBookingService::addService(Json service)
@@ -274,6 +299,12 @@ qint64 FakeBookingService::addBooking(Json booking)
     const qint64 id = add(m_bookings, QString(), nullptr, std::move(booking));
     serveBooking(id);
     return id;
+}
+
+void FakeBookingService::setBookingStatus(qint64 id, const QString &status)
+{
+    if (Json *b = find(m_bookings, id))
+        (*b)["status"] = status.toStdString();
 }
 
 void FakeBookingService::serveBooking(qint64 id)

@@ -31,6 +31,8 @@ public:
     qint64 addWaitlist(Json entry);
     // A booking: "start_at"/"end_at" in epoch seconds; status "confirmed" unless given.
     qint64 addBooking(Json booking);
+    // Sets a stored booking's "status" ("cancelled" …), as a change made elsewhere would.
+    void setBookingStatus(qint64 id, const QString &status);
     void setSchedule(const QString &ownerType, qint64 ownerId, Json items);
 
     // Settings sections ("booking", "booking_form", "review", "shop").
@@ -58,6 +60,8 @@ private:
     void route(const char *method, const QString &path, Handler handler);
     qint64 add(Json &list, const QString &base, const char *kind, Json item);
     void serveItem(Json *list, const QString &base, const char *kind, qint64 id);
+    // An occupying booking that ends today or later takes up the service or resource `id`.
+    bool hasBookingsFromToday(const char *owner, qint64 id) const;
     void serveBooking(qint64 id);
     FakeReply listOf(const Json &list) const;
     FakeReply createBooking(const RecordedRequest &r);

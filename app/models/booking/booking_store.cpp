@@ -864,9 +864,19 @@ QCoro::Task<void> BookingStore::reorder(QList<Item> ordered)
     if constexpr (std::is_same_v<Item, Service>) {
         m_services = copies;
     } else {
-        QList<Item> sorted = copies;
-        sortResources(sorted);
-        m_resources = sorted;
+        // One type group is moved at a time: its copies take the places of the same resources,
+        // and the resources of the other groups stay listed.
+        QList<Item> merged = m_resources;
+        for (const Item &copy : copies) {
+            const auto same = std::find_if(merged.begin(), merged.end(),
+                                           [&copy](const Item &r) { return copy.id && r.id == copy.id; });
+            if (same != merged.end())
+                *same = copy;
+            else
+                merged.append(copy);
+        }
+        sortResources(merged);
+        m_resources = merged;
     }
     notify();
     // Every changed position goes out at once; each reply is awaited.

@@ -15,7 +15,7 @@
 #include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_hours_tab.h"
 #include "widgets/booking/booking_list_tab.h"
-#include "widgets/booking/booking_resource_launcher.h"
+#include "widgets/booking/booking_resources_tab.h"
 #include "widgets/booking/booking_section_view.h"
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/booking/booking_waitlist_tab.h"
@@ -83,7 +83,7 @@ QWidget *makeSection(BookingSection section, BookingStore *data)
     case BookingSection::addons:
         return new BookingAddonsTab(data);
     case BookingSection::resources:
-        return new BookingSectionPlaceholder(title, data, new BookingResourceLauncher(data));
+        return new BookingResourcesTab(data);
     case BookingSection::services:
     case BookingSection::form:
     case BookingSection::reminders:

@@ -545,6 +545,17 @@ void shapes(Icon icon, QPainterPath &s, QPainterPath &f)
         s.closeSubpath();
         line(s, 10, 20.5, 14, 20.5);
         break;
+    case Icon::bellOff:
+        polyline(s, {{6, 16.5}, {6, 11}});
+        s.cubicTo(6, 7.5, 8.5, 5, 12, 5);
+        s.cubicTo(15.5, 5, 18, 7.5, 18, 11);
+        s.lineTo(18, 16.5);
+        s.lineTo(19.5, 18);
+        s.lineTo(4.5, 18);
+        s.closeSubpath();
+        line(s, 10, 20.5, 14, 20.5);
+        line(s, 4, 4, 20, 20);
+        break;
     case Icon::megaphone:
         polyline(s, {{4, 10}, {4, 14}, {8, 14}, {17, 19}, {17, 5}, {8, 10}}, true);
         line(s, 8, 10, 8, 14);

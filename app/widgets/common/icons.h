@@ -75,6 +75,7 @@ enum class Icon {
     inbox,
     outbox,
     bell,
+    bellOff,
     megaphone,
     calendar,
     calendarCheck,

@@ -242,4 +242,11 @@ void KitText::paintEvent(QPaintEvent *event)
     }
 }
 
+KitText *mutedKitText(const QString &text, TextRole role, QWidget *parent)
+{
+    auto *label = new KitText(text, textStyle(role), parent);
+    label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    return label;
+}
+
 } // namespace tovalia

@@ -74,4 +74,7 @@ private:
     mutable LaidFor m_laid;
 };
 
+// Secondary text: the style of `role` in the theme's muted colour (onSurfaceVariant).
+KitText *mutedKitText(const QString &text, TextRole role = TextRole::bodySmall, QWidget *parent = nullptr);
+
 } // namespace tovalia

@@ -540,6 +540,13 @@ private Q_SLOTS:
         QCOMPARE(member(*cloud->requestsFor(put).last().json, "sort"), Json(20));
         QCOMPARE(names(), QStringList({"A", "B", "R"})); // the reload brought the service's order back
         QCOMPARE(data->pulse()->value(), 0);
+
+        // One type group moved on its own: the other groups stay listed meanwhile.
+        const QList<Resource> now = data->resources();
+        auto group = data->reorderResources({now[1], now[0]});
+        QCOMPARE(names(), QStringList({"B", "A", "R"}));
+        await(std::move(group));
+        QCOMPARE(names(), QStringList({"B", "A", "R"}));
     }
 
     void createAddonsOneAfterAnother()

@@ -9,7 +9,6 @@
 #include "widgets/booking/booking_editor_page.h"
 #include "widgets/booking/booking_form_kit.h"
 #include "widgets/booking/booking_line_ids_field.h"
-#include "widgets/booking/booking_resource_launcher.h"
 #include "widgets/booking/resource_editor_page.h"
 #include "widgets/booking/schedule_editor.h"
 #include "widgets/common/shell_page_stack.h"
@@ -400,36 +399,6 @@ private Q_SLOTS:
         QCOMPARE(StaffNav::openRequest().pending(), std::optional<qint64>(member));
         QCOMPARE(navigated, QStringList{u"staff.list"_s});
         QCOMPARE(cloud->count(u"PUT /v1/resources/%1"_s.arg(own)), 0);
-    }
-
-    void theResourcesSectionOpensTheEditor()
-    {
-        const qint64 room = fake->addResource({{"name", "二樓包廂"}, {"type", "room"}});
-        fake->setSchedule(u"resource"_s, room, Json::array({{{"kind", "weekly"}, {"dow", 1}, {"start", "10:00"}, {"end", "18:00"}}}));
-        openShop(shopWorkspace());
-        auto *launcher = new BookingResourceLauncher(data.get());
-        stack->setBase(launcher);
-        QCoreApplication::processEvents();
-        QCOMPARE(launcher->resourceButtons().size(), 1);
-        QVERIFY(checkLayout(window.get(), u"resource-launcher"_s));
-
-        QTest::mouseClick(launcher->resourceButtons()[0], Qt::LeftButton);
-        auto *editor = qobject_cast<ResourceEditorPage *>(stack->top());
-        QVERIFY(editor);
-        QTRY_VERIFY(editor->scheduleEditor()->isVisible());
-        QCOMPARE(editor->nameField()->text(), u"二樓包廂"_s);
-        QTest::mouseClick(editor->frame()->closeButton(), Qt::LeftButton);
-        QTRY_VERIFY(!stack->top());
-
-        QTest::mouseClick(launcher->addButton(), Qt::LeftButton);
-        editor = qobject_cast<ResourceEditorPage *>(stack->top());
-        QVERIFY(editor);
-        QVERIFY(showsText(editor->frame(), u"新增"_s + labelOf(ResourceType::staff)));
-        QTest::keyClicks(editor->nameField(), u"Wen"_s);
-        QTest::mouseClick(editor->frame()->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!stack->top());
-        QCOMPARE(cloud->count(u"POST /v1/resources"_s), 1);
-        QTRY_COMPARE(launcher->resourceButtons().size(), 2);
     }
 
     void withoutStaffSupportTheLineFieldShows()

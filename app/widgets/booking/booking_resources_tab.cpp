@@ -1,0 +1,583 @@
+#include "widgets/booking/booking_resources_tab.h"
+
+#include "core/task_util.h"
+#include "models/booking/booking_format.h"
+#include "models/booking/booking_store.h"
+#include "models/booking/resource_cards.h"
+#include "models/booking/resource_draft.h"
+#include "theme/theme_manager.h"
+#include "widgets/booking/booking_appearance.h"
+#include "widgets/booking/booking_dialogs.h"
+#include "widgets/booking/booking_settings_frame.h"
+#include "widgets/booking/booking_state_views.h"
+#include "widgets/booking/booking_tab_parts.h"
+#include "widgets/booking/resource_avatar.h"
+#include "widgets/booking/resource_editor_page.h"
+#include "widgets/common/card_grid.h"
+#include "widgets/common/flow_layout.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_text.h"
+#include "widgets/common/skeleton.h"
+#include "widgets/common/spinner.h"
+#include "widgets/common/status_pill.h"
+#include "widgets/common/toggle_switch.h"
+
+#include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace tovalia {
+
+namespace {
+
+constexpr int kGroupGap = 24;
+constexpr int kAvatarSize = 44;
+
+// A row with a thin line along its top edge.
+class ResourceCardFooter final : public QWidget {
+public:
+    explicit ResourceCardFooter(QWidget *parent = nullptr) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(0, 0, width(), 1), currentTheme().tokens.border);
+    }
+};
+
+// The small grey "#id" chip.
+class IdChip final : public QLabel {
+public:
+    IdChip(qint64 id, QWidget *parent = nullptr) : QLabel(u"#"_s + QString::number(id), parent)
+    {
+        setTextFormat(Qt::PlainText);
+        // The UI font's figures are tabular already.
+        setFont(appFont(TextRole::labelSmall));
+        setContentsMargins(6, 1, 6, 1);
+        setAlignment(Qt::AlignCenter);
+        setToolTip(QCoreApplication::translate("BookingResourcesTab", "資源編號（邀請員工時使用）"));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppTheme &t = currentTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.scheme.surfaceContainerHighest);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.drawRoundedRect(box, 6, 6);
+        p.setPen(t.scheme.onSurfaceVariant);
+        p.setFont(font());
+        p.drawText(contentsRect(), Qt::AlignCenter, text());
+    }
+};
+
+QWidget *stack(QWidget *parent, int spacing)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return box;
+}
+
+QCoro::Task<void> loadStaffOf(QPointer<BookingStore> data)
+{
+    if (data)
+        co_await data->loadStaff();
+}
+
+} // namespace
+
+// ---- ResourceCard -----------------------------------------------------------------------------------
+
+ResourceCard::ResourceCard(const Resource &resource, const BookingStore *store, bool busy, bool first, bool last,
+                           QWidget *parent)
+    : AppCard(nullptr, QMargins(16, 16, 16, 12), parent), m_resource(resource), m_first(first), m_last(last)
+{
+    const qint64 id = resource.id.value_or(0);
+    setObjectName(u"resourceCard-"_s + QString::number(id));
+    setAccessibleName(resource.name);
+    setClickable(!busy);
+    if (!busy)
+        setCursor(Qt::PointingHandCursor);
+    connect(this, &AppCard::clicked, this, &ResourceCard::editRequested);
+
+    const bool staffSupported = store && store->v10();
+    const std::optional<StaffMember> member = store ? store->staffById(resource.staffMemberId) : std::nullopt;
+
+    QWidget *content = stack(nullptr, 10);
+    auto *layout = static_cast<QVBoxLayout *>(content->layout());
+
+    // Avatar, name with the id chip, capacity; the menu at the right.
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(12);
+    top->addWidget(new ResourceAvatar(resource.name, resourceColor(resource), kAvatarSize, std::nullopt, content), 0,
+                   Qt::AlignTop);
+    QWidget *names = stack(content, 2);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setContentsMargins(0, 0, 0, 0);
+    nameRow->setSpacing(6);
+    auto *name = new KitText(resource.name, textStyle(TextRole::titleSmall).withWeight(600), names);
+    name->setMaxLines(1);
+    name->setToolTip(plainToolTip(resource.name));
+    nameRow->addWidget(name, 1);
+    nameRow->addWidget(new IdChip(id, names), 0, Qt::AlignVCenter);
+    static_cast<QVBoxLayout *>(names->layout())->addLayout(nameRow);
+    m_capacity = mutedKitText(resourceCapacityText(resource), TextRole::bodySmall, names);
+    names->layout()->addWidget(m_capacity);
+    top->addWidget(names, 1, Qt::AlignVCenter);
+    m_more = iconButton(lineIcon(Icon::menu), tr("更多"), 20, content);
+    connect(m_more, &QToolButton::clicked, this, &ResourceCard::openMenu);
+    top->addWidget(m_more, 0, Qt::AlignTop);
+    layout->addLayout(top);
+
+    if (const std::optional<QString> staff = resourceStaffPillText(resource, staffSupported, member)) {
+        m_staffPill = new StatusPill(*staff, StatusTone::brand, content);
+        m_staffPill->setIcon(lineIcon(Icon::badge));
+        m_staffPill->setTip(tr("已連結員工名單：名稱跟著員工姓名，預約通知用員工的開關"));
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(m_staffPill, 0);
+        row->addStretch(1);
+        layout->addLayout(row);
+    }
+
+    if (!resource.description.isEmpty()) {
+        auto *description = mutedKitText(resource.description, TextRole::bodySmall, content);
+        description->setWordWrap(true);
+        description->setMaxLines(2);
+        description->setToolTip(plainToolTip(resource.description));
+        layout->addWidget(description);
+    }
+
+    const QStringList users = store ? servicesUsingResource(store->services(), id) : QStringList{};
+    if (users.isEmpty()) {
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        auto *icon = new QLabel(content);
+        icon->setPixmap(lineIcon(Icon::info).pixmap(16, 16, QIcon::Normal));
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+        m_services << tr("尚未用於任何服務");
+        auto *none = mutedKitText(m_services.constFirst(), TextRole::bodySmall, content);
+        row->addWidget(none, 1, Qt::AlignVCenter);
+        layout->addLayout(row);
+    } else {
+        auto *pills = new QWidget(content);
+        auto *flow = new FlowLayout(pills, 6, 6);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (const QString &service : users) {
+            m_services << service;
+            auto *pill = new StatusPill(service, StatusTone::neutral, pills);
+            pill->setTip(service);
+            flow->addWidget(pill);
+        }
+        layout->addWidget(pills);
+    }
+    layout->addStretch(1);
+
+    // The notification line, and the state with its switch (a ring while a request runs).
+    auto *footer = new ResourceCardFooter(content);
+    auto *foot = new QHBoxLayout(footer);
+    foot->setContentsMargins(0, 10, 0, 0);
+    foot->setSpacing(8);
+    const ResourceNotice notice = resourceNotice(resource, staffSupported, member);
+    m_noticeOn = notice.on;
+    auto *bell = new QLabel(footer);
+    bell->setPixmap(lineIcon(notice.on ? Icon::bell : Icon::bellOff).pixmap(16, 16));
+    foot->addWidget(bell, 0, Qt::AlignVCenter);
+    m_notice = mutedKitText(notice.text, TextRole::bodySmall, footer);
+    m_notice->setMaxLines(1);
+    m_notice->setToolTip(plainToolTip(notice.text));
+    foot->addWidget(m_notice, 1, Qt::AlignVCenter);
+    if (busy) {
+        m_ring = new SpinnerWidget(18, 2, {}, footer);
+        m_ring->setAccessibleName(tr("處理中"));
+        foot->addWidget(m_ring, 0, Qt::AlignVCenter);
+    } else {
+        auto *state = new KitText(resource.active ? tr("可預約") : tr("停用"), textStyle(TextRole::labelMedium), footer);
+        if (resource.active)
+            state->setColorFn([](const AppTheme &t) { return t.scheme.primary; });
+        else
+            state->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+        foot->addWidget(state, 0, Qt::AlignVCenter);
+        m_switch = new ToggleSwitch(resource.name, footer);
+        m_switch->setFixedSize(37, 22);
+        m_switch->setChecked(resource.active);
+        m_switch->setToolTip(resource.active ? tr("可接受預約（點擊停用）") : tr("已停用（點擊啟用）"));
+        connect(m_switch, &ToggleSwitch::clicked, this, [this](bool on) { Q_EMIT activeToggled(on); });
+        foot->addWidget(m_switch, 0, Qt::AlignVCenter);
+    }
+    layout->addWidget(footer);
+    setChild(content);
+
+    if (!resource.active) {
+        auto *effect = new QGraphicsOpacityEffect(this);
+        effect->setOpacity(kInactiveOpacity);
+        setGraphicsEffect(effect);
+    }
+}
+
+qreal ResourceCard::drawnOpacity() const
+{
+    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect()))
+        return effect->opacity();
+    return 1.0;
+}
+
+void ResourceCard::openMenu()
+{
+    const bool busy = isBusy();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"resourceMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *edit = menu->addAction(lineIcon(Icon::pencil), tr("編輯（含可預約時段）"));
+    edit->setEnabled(!busy);
+    connect(edit, &QAction::triggered, this, &ResourceCard::editRequested);
+    QAction *back = menu->addAction(lineIcon(Icon::arrowBack), tr("往前移"));
+    back->setEnabled(!m_first);
+    connect(back, &QAction::triggered, this, [this] { Q_EMIT moveRequested(-1); });
+    QAction *forward = menu->addAction(lineIcon(Icon::arrowForward), tr("往後移"));
+    forward->setEnabled(!m_last);
+    connect(forward, &QAction::triggered, this, [this] { Q_EMIT moveRequested(1); });
+    menu->addSeparator();
+    QAction *del = menu->addAction(lineIcon(Icon::trash, [] { return currentTheme().scheme.error; }), tr("刪除"));
+    del->setEnabled(!busy);
+    connect(del, &QAction::triggered, this, &ResourceCard::deleteRequested);
+    menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
+}
+
+// ---- BookingResourcesTab ----------------------------------------------------------------------------
+
+BookingResourcesTab::BookingResourcesTab(BookingStore *data, QWidget *parent) : QWidget(parent), m_data(data)
+{
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+    m_outer->setSpacing(0);
+    m_add = filledButton(tr("新增資源"));
+    m_add->setIcon(lineIcon(Icon::add));
+    connect(m_add, &QPushButton::clicked, this, &BookingResourcesTab::openAddMenu);
+    m_header = new BookingPageHeader(tr("人員與資源"), tr("提供服務的人員、包廂、座位與設備：各自的可預約時段與同時可接組數。"),
+                                     {m_add}, BookingDataScope(data), this);
+    m_outer->addWidget(m_header);
+    m_body = stack(this, 0);
+    m_outer->addWidget(m_body, 1);
+
+    if (data)
+        connect(data, &BookingStore::changed, this, &BookingResourcesTab::refresh);
+    refresh();
+    if (data && !data->loaded())
+        startDetached(data->loadMeta(), "resource tab load");
+    // Staff labels and the staff switches of the notifications come from the staff list.
+    if (data && data->v10())
+        startDetached(loadStaffOf(data), "resource tab staff");
+}
+
+BookingResourcesTab::~BookingResourcesTab() = default;
+
+ResourceCard *BookingResourcesTab::cardFor(qint64 id) const
+{
+    for (ResourceCard *card : m_cards)
+        if (card->resource().id == id)
+            return card;
+    return nullptr;
+}
+
+void BookingResourcesTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int gutter = bookingGutter(width());
+    m_body->layout()->setContentsMargins(gutter, 0, gutter, 0);
+}
+
+void BookingResourcesTab::retryLoad()
+{
+    if (m_data)
+        startDetached(m_data->loadMeta(), "resource tab load");
+}
+
+void BookingResourcesTab::refresh()
+{
+    if (!m_data || !m_data->loaded()) {
+        m_scroll = nullptr;
+        m_groupHeaders.clear();
+        m_grids.clear();
+        m_cards.clear();
+        m_emptyStaff = m_emptyRoom = nullptr;
+        const bool failed = m_data && m_data->error();
+        const Shows shows = failed ? Shows::error : Shows::loading;
+        if (shows == m_shows && m_state)
+            return;
+        m_shows = shows;
+        if (failed) {
+            m_state = new BookingErrorView(bookingErrorText(m_data->error()), [self = QPointer(this)] {
+                if (self)
+                    self->retryLoad();
+            });
+        } else {
+            m_state = stack(nullptr, 0);
+            m_state->layout()->addWidget(new SkeletonCard(4));
+            static_cast<QVBoxLayout *>(m_state->layout())->addStretch(1);
+        }
+        replaceChild(m_body, m_state);
+        return;
+    }
+    if (!m_scroll) {
+        m_scroll = new QScrollArea;
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->viewport()->setAutoFillBackground(false);
+        m_state = m_scroll;
+        replaceChild(m_body, m_scroll);
+    }
+    fillList();
+}
+
+void BookingResourcesTab::fillList()
+{
+    // The list is built anew on every change of the store; the reader keeps their place in it.
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    m_groupHeaders.clear();
+    m_grids.clear();
+    m_cards.clear();
+    m_emptyStaff = m_emptyRoom = nullptr;
+
+    QWidget *inner = stack(nullptr, 0);
+    auto *layout = static_cast<QVBoxLayout *>(inner->layout());
+    layout->setContentsMargins(0, 0, 0, 32);
+    if (m_data->error()) {
+        layout->addWidget(new BookingStaleBanner(bookingErrorText(m_data->error()), [self = QPointer(this)] {
+            if (self)
+                self->retryLoad();
+        }));
+        layout->addSpacing(12);
+    }
+
+    const QList<ResourceGroup> groups = resourceGroups(m_data->resources());
+    if (groups.isEmpty()) {
+        m_shows = Shows::empty;
+        layout->addWidget(buildEmpty());
+    } else {
+        m_shows = Shows::list;
+    }
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        const ResourceGroup &group = groups.at(g);
+        if (g > 0)
+            layout->addSpacing(kGroupGap);
+        auto *header = new SectionHeader(labelOf(group.type), resourceTypeIcon(group.type), inner);
+        header->setGroupKey(u"bookings"_s);
+        header->setSubtitle(resourceGroupSubtitle(group.resources));
+        auto *add = textButton(tr("新增") + labelOf(group.type));
+        add->setIcon(lineIcon(Icon::add));
+        add->setIconSize(QSize(16, 16));
+        const ResourceType type = group.type;
+        connect(add, &QPushButton::clicked, this, [this, type] { addResource(type); });
+        header->setTrailing(add);
+        layout->addWidget(header);
+        layout->addSpacing(12);
+        m_groupHeaders.append(header);
+
+        // Columns follow the width inside the page padding, whether or not the scroll bar shows.
+        auto *grid = new CardGrid(
+            [tab = QPointer(this), rule = CardGrid::upToThree(640, 1080)](int width) {
+                return rule(tab ? tab->width() - 2 * bookingGutter(tab->width()) : width);
+            },
+            16, inner);
+        QList<QWidget *> cards;
+        const QList<Resource> members = group.resources;
+        for (qsizetype i = 0; i < members.size(); ++i) {
+            const Resource resource = members.at(i);
+            auto *card = new ResourceCard(resource, m_data, m_busy.contains(*resource.id), i == 0, i == members.size() - 1);
+            connect(card, &ResourceCard::editRequested, this, [this, resource] { edit(resource, resource.type); });
+            connect(card, &ResourceCard::activeToggled, this,
+                    [this, resource](bool on) { startDetached(setActive(resource, on), "resource switch"); });
+            connect(card, &ResourceCard::moveRequested, this, [this, members, i](int delta) {
+                startDetached(move(members, int(i), delta), "resource move");
+            });
+            connect(card, &ResourceCard::deleteRequested, this,
+                    [this, resource] { startDetached(remove(resource), "resource delete"); });
+            cards.append(card);
+            m_cards.append(card);
+        }
+        grid->setCards(cards);
+        layout->addWidget(grid);
+        m_grids.append(grid);
+    }
+    layout->addStretch(1);
+    // The old list goes later: the card whose switch or menu started this change is still
+    // delivering its signal.
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setValue(scrolled);
+    if (bar->value() != scrolled)
+        QTimer::singleShot(0, bar, [bar, scrolled] { bar->setValue(scrolled); });
+}
+
+QWidget *BookingResourcesTab::buildEmpty()
+{
+    m_emptyStaff = filledButton(tr("新增人員"));
+    m_emptyStaff->setIcon(lineIcon(Icon::badge));
+    connect(m_emptyStaff, &QPushButton::clicked, this, [this] { addResource(ResourceType::staff); });
+    m_emptyRoom = outlinedButton(tr("新增包廂／場地"));
+    m_emptyRoom->setIcon(lineIcon(Icon::meetingRoom));
+    connect(m_emptyRoom, &QPushButton::clicked, this, [this] { addResource(ResourceType::room); });
+    auto *empty = new BookingEmptyView(
+        lineIcon(Icon::people), tr("還沒有資源"),
+        tr("資源是「被預約的對象」：設計師、包廂、座位、球場、設備都可以。只賣課程名額或一人店，也可以不建立資源，直接在服務設定「直接預約服務」。"),
+        m_emptyStaff, m_emptyRoom);
+    return new AppCard(centredNarrow(empty), QMargins(20, 24, 20, 24));
+}
+
+void BookingResourcesTab::openAddMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"addResourceMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (ResourceType type : {ResourceType::staff, ResourceType::room, ResourceType::seat, ResourceType::equipment,
+                              ResourceType::other}) {
+        QAction *action = menu->addAction(resourceTypeIcon(type), tr("新增") + labelOf(type));
+        connect(action, &QAction::triggered, this, [this, type] { addResource(type); });
+    }
+    menu->popup(m_add->mapToGlobal(QPoint(0, m_add->height())));
+}
+
+void BookingResourcesTab::addResource(ResourceType type) { edit(std::nullopt, type); }
+
+void BookingResourcesTab::edit(std::optional<Resource> resource, ResourceType type)
+{
+    if (!m_data || (resource && resource->id && m_busy.contains(*resource->id)))
+        return;
+    startDetached(runEdit(std::move(resource), type), "resource edit");
+}
+
+QCoro::Task<void> BookingResourcesTab::runEdit(std::optional<Resource> resource, ResourceType type)
+{
+    QPointer<BookingResourcesTab> self(this);
+    const bool isNew = !resource.has_value();
+    auto task = showResourceEditor(this, m_data, std::move(resource), isNew ? std::optional(type) : std::nullopt);
+    const std::optional<Resource> saved = co_await task;
+    if (!self || !saved)
+        co_return;
+    showBookingSnack(this, (isNew ? tr("已新增「") : tr("已儲存「")) + saved->name + tr("」"));
+}
+
+QCoro::Task<void> BookingResourcesTab::setActive(Resource resource, bool active)
+{
+    QPointer<BookingResourcesTab> self(this);
+    QPointer<BookingStore> data = m_data;
+    if (!data || !resource.id || m_busy.contains(*resource.id))
+        co_return;
+    const qint64 id = *resource.id;
+    m_busy.insert(id);
+    refresh();
+    std::exception_ptr failure;
+    try {
+        Resource copy = resource;
+        copy.active = active;
+        auto task = data->saveResource(copy);
+        co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        showBookingSnack(this, bookingErrorText(failure), std::nullopt, true);
+    else
+        showBookingSnack(this, (active ? tr("已啟用「") : tr("已停用「")) + resource.name + tr("」"));
+    m_busy.remove(id);
+    refresh();
+}
+
+QCoro::Task<void> BookingResourcesTab::move(QList<Resource> group, int index, int delta)
+{
+    QPointer<BookingResourcesTab> self(this);
+    QPointer<BookingStore> data = m_data;
+    const int to = index + delta;
+    if (!data || index < 0 || index >= group.size() || to < 0 || to >= group.size())
+        co_return;
+    group.swapItemsAt(index, to);
+    std::exception_ptr failure;
+    try {
+        auto task = data->reorderResources(group);
+        co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !failure)
+        co_return;
+    showBookingSnack(this, tr("排序失敗：") + bookingErrorText(failure), std::nullopt, true);
+}
+
+QCoro::Task<void> BookingResourcesTab::remove(Resource resource)
+{
+    QPointer<BookingResourcesTab> self(this);
+    QPointer<BookingStore> data = m_data;
+    if (!data || !resource.id || m_busy.contains(*resource.id))
+        co_return;
+    const qint64 id = *resource.id;
+    const QStringList users = servicesUsingResource(data->services(), id);
+    const bool confirmed = co_await answerOf(confirmBookingAction(this, tr("刪除「") + resource.name + tr("」？"),
+                                                                  resourceDeleteMessage(users), tr("刪除"), true));
+    if (!self || !confirmed || !data || m_busy.contains(id))
+        co_return;
+    m_busy.insert(id);
+    refresh();
+    std::exception_ptr failure;
+    bool inUse = false;
+    try {
+        auto task = data->deleteResource(resource);
+        co_await task;
+    } catch (const std::exception &e) {
+        failure = std::current_exception();
+        inUse = isInUse(e);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        showBookingSnack(this, tr("已刪除「") + resource.name + tr("」"));
+    } else if (inUse) {
+        const bool switchOff = co_await answerOf(showInUseDialog(this, tr("「") + resource.name + tr("」還有未來的預約"),
+                                                                 bookingErrorText(failure)));
+        if (!self)
+            co_return;
+        m_busy.remove(id);
+        refresh();
+        if (switchOff)
+            co_await setActive(resource, false);
+        co_return;
+    } else {
+        showBookingSnack(this, bookingErrorText(failure), std::nullopt, true);
+    }
+    m_busy.remove(id);
+    refresh();
+}
+
+} // namespace tovalia

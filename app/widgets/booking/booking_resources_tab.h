@@ -1,0 +1,138 @@
+// The resources section of the bookings page: the shop's resources (the people, rooms, seats and
+// equipment that bookings take up) as cards grouped by type, each with its services, its booking
+// notifications and an on/off switch, and a menu to edit, move within its group or delete. Every
+// change is sent at once through the booking store; creating and editing happen in the resource
+// editor.
+#pragma once
+
+#include "models/booking/booking_models.h"
+#include "widgets/booking/booking_section_view.h"
+#include "widgets/common/app_card.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <QCoro/QCoroTask>
+#include <optional>
+
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tovalia {
+
+class BookingPageHeader;
+class BookingStore;
+class CardGrid;
+class KitText;
+class SectionHeader;
+class SpinnerWidget;
+class StatusPill;
+class ToggleSwitch;
+
+// One resource of the tab.
+class ResourceCard : public AppCard {
+    Q_OBJECT
+public:
+    static constexpr qreal kInactiveOpacity = 0.62;
+
+    ResourceCard(const Resource &resource, const BookingStore *store, bool busy, bool first, bool last,
+                 QWidget *parent = nullptr);
+
+    const Resource &resource() const { return m_resource; }
+    bool isBusy() const { return m_ring != nullptr; }
+    // None while busy.
+    ToggleSwitch *activeSwitch() const { return m_switch; }
+    QToolButton *moreButton() const { return m_more; }
+    KitText *capacityLabel() const { return m_capacity; }
+    KitText *noticeLabel() const { return m_notice; }
+    bool noticeOn() const { return m_noticeOn; }
+    // None without a linked staff member (or without staff support).
+    StatusPill *staffPill() const { return m_staffPill; }
+    // The service pills' texts, or "尚未用於任何服務".
+    QStringList serviceTexts() const { return m_services; }
+    qreal drawnOpacity() const;
+
+Q_SIGNALS:
+    void editRequested();
+    void activeToggled(bool active);
+    void moveRequested(int delta);
+    void deleteRequested();
+
+private:
+    void openMenu();
+
+    Resource m_resource;
+    bool m_first = false;
+    bool m_last = false;
+    bool m_noticeOn = false;
+    QStringList m_services;
+    ToggleSwitch *m_switch = nullptr;
+    QToolButton *m_more = nullptr;
+    SpinnerWidget *m_ring = nullptr;
+    KitText *m_capacity = nullptr;
+    KitText *m_notice = nullptr;
+    StatusPill *m_staffPill = nullptr;
+};
+
+class BookingResourcesTab : public QWidget, public BookingSectionView {
+    Q_OBJECT
+public:
+    enum class Shows { loading, error, list, empty };
+
+    explicit BookingResourcesTab(BookingStore *data, QWidget *parent = nullptr);
+    ~BookingResourcesTab() override;
+
+    void setShown(bool) override {}
+
+    Shows shows() const { return m_shows; }
+    QSet<qint64> busyIds() const { return m_busy; }
+    BookingPageHeader *header() const { return m_header; }
+    QPushButton *addButton() const { return m_add; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    // The shown groups' headers and grids, in type order.
+    QList<SectionHeader *> groupHeaders() const { return m_groupHeaders; }
+    QList<CardGrid *> grids() const { return m_grids; }
+    QList<ResourceCard *> cards() const { return m_cards; }
+    ResourceCard *cardFor(qint64 id) const;
+    // The empty card's two buttons, none unless it shows.
+    QPushButton *emptyStaffButton() const { return m_emptyStaff; }
+    QPushButton *emptyRoomButton() const { return m_emptyRoom; }
+
+    // Opens the editor for a new resource of `type`, as the header's menu does.
+    void addResource(ResourceType type);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+    void fillList();
+    QWidget *buildEmpty();
+    void openAddMenu();
+    void edit(std::optional<Resource> resource, ResourceType type);
+    QCoro::Task<void> runEdit(std::optional<Resource> resource, ResourceType type);
+    QCoro::Task<void> setActive(Resource resource, bool active);
+    QCoro::Task<void> move(QList<Resource> group, int index, int delta);
+    QCoro::Task<void> remove(Resource resource);
+    void retryLoad();
+
+    QPointer<BookingStore> m_data;
+    QSet<qint64> m_busy;
+    Shows m_shows = Shows::loading;
+
+    QVBoxLayout *m_outer = nullptr;
+    BookingPageHeader *m_header = nullptr;
+    QPushButton *m_add = nullptr;
+    QWidget *m_body = nullptr;
+    QWidget *m_state = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QList<SectionHeader *> m_groupHeaders;
+    QList<CardGrid *> m_grids;
+    QList<ResourceCard *> m_cards;
+    QPushButton *m_emptyStaff = nullptr;
+    QPushButton *m_emptyRoom = nullptr;
+};
+
+} // namespace tovalia
