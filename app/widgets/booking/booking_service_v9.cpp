@@ -79,13 +79,16 @@ QWidget *fixedGap(int width)
     return gap;
 }
 
+// Puts the rows in their order and shows new ones at once (a layout would show them only on the
+// next turn of the event loop).
 void placeInOrder(QVBoxLayout *layout, const QList<QWidget *> &ordered)
 {
     for (int i = 0; i < ordered.size(); ++i) {
-        if (layout->indexOf(ordered.at(i)) == i)
-            continue;
-        layout->removeWidget(ordered.at(i));
-        layout->insertWidget(i, ordered.at(i));
+        if (layout->indexOf(ordered.at(i)) != i) {
+            layout->removeWidget(ordered.at(i));
+            layout->insertWidget(i, ordered.at(i));
+        }
+        ordered.at(i)->show();
     }
 }
 
@@ -118,10 +121,10 @@ ExtrasField::ExtrasField(const QString &accessibleName, const QString &prefix, c
         };
     m_edit->setValidator(new TextLimitValidator(TextLimit(maxCodePoints, TextLimit::Unit::codePoints), m_edit, filter));
     if (!prefix.isEmpty())
-        line->addWidget(new KitText(prefix, textStyle(TextRole::bodyMedium), this));
+        line->addWidget(new KitText(prefix, textStyle(TextRole::bodyMedium), this), 0, Qt::AlignVCenter);
     line->addWidget(m_edit, 1);
     if (!suffix.isEmpty())
-        line->addWidget(new KitText(suffix, textStyle(TextRole::bodyMedium), this));
+        line->addWidget(new KitText(suffix, textStyle(TextRole::bodyMedium), this), 0, Qt::AlignVCenter);
     column->addLayout(line);
     m_problem = new KitText(QString(), textStyle(TextRole::bodySmall), this);
     m_problem->setColorFn([](const AppTheme &t) { return t.scheme.error; });
@@ -183,6 +186,10 @@ VariantRowView::VariantRowView(ServiceVariantsSection *section, VariantRow *row,
     m_delete = iconButton(lineIcon(Icon::trash, [] { return currentScheme().error; }), tr("刪除這個方案"), 20, this);
     m_delete->setFixedWidth(kDeleteWidth);
     line->addWidget(m_delete, 0, Qt::AlignTop);
+    // The handle and the bin stand level with the fields, whose checks may grow the row below.
+    const int fieldHeight = m_name->edit()->sizeHint().height();
+    handle->setFixedHeight(fieldHeight);
+    m_delete->setFixedHeight(fieldHeight);
 
     connect(m_name, &ExtrasField::edited, this, [this](const QString &text) {
         if (m_row)
@@ -1071,6 +1078,7 @@ void ServiceComboPreview::refresh()
         boxOf(m_content)->addWidget(muted(m_note));
     }
     m_bodyLayout->addWidget(m_content);
+    m_content->show();
 }
 
 // ---- Older cloud service ---------------------------------------------------------------------
