@@ -126,6 +126,11 @@ ServicePreview::ServicePreview(BookingStore *store, const Service &service, cons
 BookingIntStepper *ServicePreview::quantityStepper() const { return m_stepper; }
 QComboBox *ServicePreview::resourceBox() const { return m_resourceBox; }
 
+qint64 ServicePreview::askedQuantity() const
+{
+    return m_service.maxQuantity > 1 ? std::clamp<qint64>(m_quantity, 1, m_service.maxQuantity) : 1;
+}
+
 QDateTime ServicePreview::today() const { return taipeiToday(*m_clock); }
 
 void ServicePreview::setService(const Service &service)
@@ -178,7 +183,7 @@ QCoro::Task<void> ServicePreview::load()
         query.serviceId = *m_service.id;
         query.date = m_date;
         query.resourceId = m_resource;
-        query.quantity = m_service.maxQuantity > 1 ? std::clamp<qint64>(m_quantity, 1, m_service.maxQuantity) : 1;
+        query.quantity = askedQuantity();
         try {
             auto task = store->availability(query);
             answer = co_await task;
@@ -312,8 +317,8 @@ void ServicePreview::rebuildResult()
             v->addWidget(bar);
         }
         QString count = tr("共 ") + QString::number(m_slots->size()) + tr(" 個開始時間");
-        if (m_quantity >= 2 && m_service.maxQuantity > 1)
-            count += tr("（以 ") + QString::number(m_quantity) + tr(" 位計算）");
+        if (askedQuantity() >= 2)
+            count += tr("（以 ") + QString::number(askedQuantity()) + tr(" 位計算）");
         auto *line = new KitText(count, textStyle(TextRole::bodySmall), content);
         line->setObjectName(u"preview-count"_s);
         line->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });

@@ -58,6 +58,8 @@ public:
     bool loading() const { return m_loading; }
     int generation() const { return m_generation; }
     QDateTime today() const;
+    // The quantity sent: the chosen one within 1 … max_quantity (always 1 when that is 1).
+    qint64 askedQuantity() const;
 
     void setDate(const QDateTime &date);
     void setQuantity(int quantity);
