@@ -7,10 +7,13 @@
 #include "test_util.h"
 #include "widget_probe.h"
 #include "theme/theme_manager.h"
+#include "widgets/booking/booking_addon_import.h"
+#include "widgets/booking/booking_addons_tab.h"
 #include "widgets/booking/booking_service_v9.h"
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
+#include "widgets/common/toast_host.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -280,6 +283,44 @@ private Q_SLOTS:
         QVERIFY(!section->rowFor(self)->checkBox()->isEnabled());
         QVERIFY(!section->createButton()->isEnabled());
         QVERIFY(!section->importButton()->isEnabled());
+    }
+
+    void addingAddons()
+    {
+        fake->addService({{"name", "手工甜點"}, {"duration_min", 15}, {"price", 120}});
+        signIn(shopWorkspace());
+        const qint64 wash = fake->addAddon({{"name", "洗髮"}, {"duration_min", 10}, {"price", 200}, {"active", true}});
+        await(data->loadAddons());
+        ServiceExtrasController extras;
+        extras.setAddon(wash, true);
+        auto *section = place(new ServiceAddonsSection(data.get(), &extras, true, std::nullopt, u"剪髮"_s, {}));
+
+        // A new add-on made from here is chosen at once.
+        QTest::mouseClick(section->createButton(), Qt::LeftButton);
+        AddonEditorDialog *editor = openedDialog<AddonEditorDialog>();
+        QVERIFY(editor);
+        typeText(editor->nameField(), u"熱毛巾"_s);
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(extras.chosenAddonIds().size(), 2);
+        const qint64 towel = extras.chosenAddonIds().last();
+        QCOMPARE(data->addonById(towel)->name, u"熱毛巾"_s);
+        QTRY_VERIFY(section->rowFor(towel) && section->rowFor(towel)->checkBox()->isChecked());
+
+        // Add-ons made from other services are chosen too, and a snack says how many.
+        QTest::mouseClick(section->importButton(), Qt::LeftButton);
+        AddonImportDialog *import = openedDialog<AddonImportDialog>();
+        QVERIFY(import);
+        QTRY_VERIFY(!import->candidates().isEmpty());
+        if (import->countedSelection() == 0)
+            QTest::mouseClick(import->selectAll(), Qt::LeftButton);
+        QCOMPARE(import->countedSelection(), 1);
+        QTest::mouseClick(import->importButton(), Qt::LeftButton);
+        QTRY_COMPARE(extras.chosenAddonIds().size(), 3);
+        ToastHost *toasts = nullptr;
+        QTRY_VERIFY((toasts = ToastHost::find(window.get())) && toasts->isShowing());
+        QCOMPARE(toasts->message(), u"已加入並勾選 1 個加選項目（儲存服務後生效）"_s);
+        QCOMPARE(data->addonById(extras.chosenAddonIds().last())->name, u"手工甜點"_s);
+        QTRY_COMPARE(section->summary()->text(), u"已開放 3 項，顧客可以複選。"_s);
     }
 
     void addonsEmptyAndUpgrade()
