@@ -217,6 +217,20 @@ private Q_SLOTS:
         QCOMPARE(cloud->count(u"GET /v1/availability"_s), 2);
     }
 
+    void endsWhileLoading()
+    {
+        const qint64 id = signIn({{"name", "剪髮"}, {"max_quantity", 1}, {"resource_mode", "none"}, {"resource_ids", {}}});
+        cloud->script(u"GET /v1/availability"_s, FakeReply::ok({{"slots", Json::array()}}).heldUntil(u"late"_s));
+        QSignalSpy finished(&nam, &QNetworkAccessManager::finished);
+        QPointer<ServicePreview> preview = openPreview(id);
+        QTRY_COMPARE(cloud->count(u"GET /v1/availability"_s), 1);
+        delete preview.data();
+        cloud->release(u"late"_s);
+        QTRY_COMPARE(finished.size(), 1);
+        QTest::qWait(0);
+        QVERIFY(!preview);
+    }
+
     void datePicker()
     {
         const qint64 id = signIn({{"name", "剪髮"}, {"max_quantity", 1}, {"resource_mode", "none"}, {"resource_ids", {}}});
