@@ -373,12 +373,12 @@ QPushButton *ServicePreview::retryButton() const { return m_result->findChild<QP
 
 // ---- Gap bar ---------------------------------------------------------------------------------
 
-QList<ServiceGapBar::Part> ServiceGapBar::partsFor(qint64 before, qint64 minutes, qint64 after)
+QList<ServiceGapBar::Segment> ServiceGapBar::partsFor(qint64 before, qint64 minutes, qint64 after)
 {
     const qint64 total = std::max<qint64>(1, before + minutes + after);
     // The nearest whole share, halves upward, at least 1.
     const auto share = [total](qint64 m) { return int(std::max<qint64>(1, (200 * m + total) / (2 * total))); };
-    QList<Part> parts;
+    QList<Segment> parts;
     if (before > 0)
         parts.append({tr("前 ") + QString::number(before) + tr(" 分"), share(before), true});
     parts.append({tr("服務 ") + fmtMinutes(minutes), share(minutes), false});
@@ -392,7 +392,7 @@ ServiceGapBar::ServiceGapBar(qint64 before, qint64 minutes, qint64 after, QWidge
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QStringList labels;
-    for (const Part &part : std::as_const(m_parts))
+    for (const Segment &part : std::as_const(m_parts))
         labels.append(part.label);
     setAccessibleName(labels.join(u"、"_s));
 }
@@ -404,11 +404,11 @@ QList<QRectF> ServiceGapBar::partRects() const
 {
     QList<QRectF> out;
     int sum = 0;
-    for (const Part &part : m_parts)
+    for (const Segment &part : m_parts)
         sum += part.share;
     const qreal room = std::max<qreal>(0, width() - kGap * (m_parts.size() - 1));
     qreal x = 0;
-    for (const Part &part : m_parts) {
+    for (const Segment &part : m_parts) {
         const qreal w = sum > 0 ? room * part.share / sum : 0;
         out.append(QRectF(x, 0, w, kHeight));
         x += w + kGap;
@@ -425,7 +425,7 @@ void ServiceGapBar::paintEvent(QPaintEvent *)
     const QList<QRectF> rects = partRects();
     p.setFont(appFont(textStyle(TextRole::labelMedium).withWeight(700)));
     for (int i = 0; i < m_parts.size(); ++i) {
-        const Part &part = m_parts.at(i);
+        const Segment &part = m_parts.at(i);
         const QRectF r = rects.at(i).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath shape;
         shape.addRoundedRect(r, 6, 6);

@@ -114,16 +114,16 @@ public:
     static constexpr int kHeight = 30;
     static constexpr int kGap = 3;
 
-    struct Part {
+    struct Segment {
         QString label;
         int share = 0; // of 100, rounded, at least 1
         bool buffer = false;
-        friend bool operator==(const Part &, const Part &) = default;
+        friend bool operator==(const Segment &, const Segment &) = default;
     };
-    static QList<Part> partsFor(qint64 before, qint64 minutes, qint64 after);
+    static QList<Segment> partsFor(qint64 before, qint64 minutes, qint64 after);
 
     ServiceGapBar(qint64 before, qint64 minutes, qint64 after, QWidget *parent = nullptr);
-    const QList<Part> &parts() const { return m_parts; }
+    const QList<Segment> &parts() const { return m_parts; }
     // The parts' rectangles at the current width.
     QList<QRectF> partRects() const;
 
@@ -134,7 +134,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QList<Part> m_parts;
+    QList<Segment> m_parts;
 };
 
 } // namespace tovalia

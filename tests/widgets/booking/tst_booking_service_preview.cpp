@@ -62,6 +62,17 @@ class TestBookingServicePreview : public QObject, BookingViewFixture {
         return preview;
     }
 
+    // Counts the availability replies the console has received from now on.
+    std::shared_ptr<int> countAvailabilityReplies()
+    {
+        auto count = std::make_shared<int>(0);
+        connect(&nam, &QNetworkAccessManager::finished, this, [count](QNetworkReply *reply) {
+            if (reply->url().path() == u"/v1/availability"_s)
+                ++*count;
+        });
+        return count;
+    }
+
     RecordedRequest lastQuery() const { return cloud->requestsFor(u"GET /v1/availability"_s).last(); }
 
 private Q_SLOTS:
@@ -168,7 +179,7 @@ private Q_SLOTS:
         // The first load (any resource) answers late with a slot of its own.
         cloud->script(u"GET /v1/availability"_s,
                       FakeReply::ok({{"slots", Json::array({FakeAvailability::slot(u"09:00"_s, {mei}, 1)})}}).heldUntil(u"old"_s));
-        QSignalSpy finished(&nam, &QNetworkAccessManager::finished);
+        const auto answers = countAvailabilityReplies();
         ServicePreview *preview = openPreview(id);
         QTRY_COMPARE(cloud->count(u"GET /v1/availability"_s), 1);
         preview->resourceBox()->setFocus();
@@ -185,11 +196,11 @@ private Q_SLOTS:
         expected.sort();
         QCOMPARE(asked, expected);
         QCOMPARE(preview->chips().first()->timeLabel()->text(), u"15:00"_s);
-        const int answered = int(finished.size());
+        QTRY_COMPARE(*answers, 2);
 
         // The older answer arrives last and is dropped.
         cloud->release(u"old"_s);
-        QTRY_COMPARE(finished.size(), answered + 1);
+        QTRY_COMPARE(*answers, 3);
         QTest::qWait(0);
         QCOMPARE(preview->chips().size(), 1);
         QCOMPARE(preview->chips().first()->timeLabel()->text(), u"15:00"_s);
@@ -221,12 +232,12 @@ private Q_SLOTS:
     {
         const qint64 id = signIn({{"name", "剪髮"}, {"max_quantity", 1}, {"resource_mode", "none"}, {"resource_ids", {}}});
         cloud->script(u"GET /v1/availability"_s, FakeReply::ok({{"slots", Json::array()}}).heldUntil(u"late"_s));
-        QSignalSpy finished(&nam, &QNetworkAccessManager::finished);
+        const auto answers = countAvailabilityReplies();
         QPointer<ServicePreview> preview = openPreview(id);
         QTRY_COMPARE(cloud->count(u"GET /v1/availability"_s), 1);
         delete preview.data();
         cloud->release(u"late"_s);
-        QTRY_COMPARE(finished.size(), 1);
+        QTRY_COMPARE(*answers, 1);
         QTest::qWait(0);
         QVERIFY(!preview);
     }
