@@ -80,6 +80,17 @@ private Q_SLOTS:
         QCOMPARE(data->shopName(), "小島咖啡");
         const auto pourOver = data->serviceById(kPourOver);
         QVERIFY(pourOver && pourOver->variants.size() == 2 && !pourOver->addonIds.isEmpty());
+        // Per-staff pricing: 阿哲 a price, 小雯 minutes; a second service sold in three variants.
+        QCOMPARE(pourOver->staffAdjust.value(kStaffA), (StaffAdjust{100, 0}));
+        QCOMPARE(pourOver->staffAdjust.value(kStaffB), (StaffAdjust{0, 15}));
+        const auto latte = data->serviceById(kLatteArt);
+        QVERIFY(latte);
+        QStringList latteVariants;
+        for (const ServiceVariant &v : latte->variants) {
+            QVERIFY(!v.validate());
+            latteVariants.append(v.name);
+        }
+        QCOMPARE(latteVariants, (QStringList{u"愛心"_s, u"鬱金香"_s, u"天鵝"_s}));
         const auto roasting = data->serviceById(kRoastingClass);
         QVERIFY(roasting && roasting->resourceMode == ResourceMode::none && roasting->capacity == 8);
         const auto room = data->resourceById(kRoom);

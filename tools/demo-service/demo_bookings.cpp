@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QStringList>
 #include <iterator>
+#include <string>
 
 namespace tovalia::demo {
 namespace {
@@ -231,7 +232,10 @@ void seedCatalogue(FakeBookingService &b)
                    {{{"id", kOnePerson}, {"name", "1 位"}, {"duration_min", 60}, {"price", 600}},
                     {{"id", kTwoPeople}, {"name", "2 位"}, {"duration_min", 90}, {"price", 1100}}}},
                   {"addon_ids", {kDessert, kBeans}},
-                  {"staff_adjust", {{"11", {{"price", 100}, {"minutes", 0}}}}}});
+                  // 阿哲 charges more; 小雯 explains at length and takes a quarter of an hour longer.
+                  {"staff_adjust",
+                   {{std::to_string(kStaffA), {{"price", 100}, {"minutes", 0}}},
+                    {std::to_string(kStaffB), {{"price", 0}, {"minutes", 15}}}}}});
     b.addService({{"id", kLatteArt},
                   {"name", "拉花課程"},
                   {"description", "愛心、鬱金香到天鵝，一對一教學。"},
@@ -242,6 +246,11 @@ void seedCatalogue(FakeBookingService &b)
                   {"active", true},
                   {"sort", 10},
                   {"form_field_keys", {"allergy"}},
+                  // The first variant is the service's own length and price.
+                  {"variants",
+                   {{{"id", kHeart}, {"name", "愛心"}, {"duration_min", 90}, {"price", 1200}},
+                    {{"id", kTulip}, {"name", "鬱金香"}, {"duration_min", 120}, {"price", 1500}},
+                    {{"id", kSwan}, {"name", "天鵝"}, {"duration_min", 150}, {"price", 1800}}}},
                   {"addon_ids", {kExtraPractice}}});
     b.addService({{"id", kRoastingClass},
                   {"name", "烘豆入門課"},

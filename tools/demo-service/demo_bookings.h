@@ -18,7 +18,10 @@ namespace demo_ids {
 inline constexpr qint64 kPourOver = 1;      // 手沖咖啡體驗, variants for one or two people
 inline constexpr qint64 kOnePerson = 31;     // its variants
 inline constexpr qint64 kTwoPeople = 32;
-inline constexpr qint64 kLatteArt = 2;      // 拉花課程
+inline constexpr qint64 kLatteArt = 2;      // 拉花課程, three variants from the easiest pattern up
+inline constexpr qint64 kHeart = 33;         // its variants
+inline constexpr qint64 kTulip = 34;
+inline constexpr qint64 kSwan = 35;
 inline constexpr qint64 kRoastingClass = 3; // 烘豆入門課, no resources, 8 seats
 inline constexpr qint64 kPrivateRoom = 4;   // 包場聚會, in the room
 inline constexpr qint64 kStaffA = 11;
