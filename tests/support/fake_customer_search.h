@@ -15,12 +15,12 @@
 namespace tovalia::test {
 
 struct CustomerSearch {
-    QString q;
+    QString q{};
     QString sort = QStringLiteral("recent");
     qint64 limit = 50;
     qint64 offset = 0;
-    QString tag;
-    std::optional<CustomerSegment> segment;
+    QString tag{};
+    std::optional<CustomerSegment> segment{};
     // The service's now, epoch seconds (for the visit and birthday conditions).
     qint64 nowSecs = 0;
 };

@@ -38,9 +38,9 @@ QString labelOf(CustomerSort sort);
 // What a list request asks for besides its size and search text.
 struct CustomerListQuery {
     // The empty text for no tag.
-    QString tag;
+    QString tag{};
     // Sent only when given and not empty.
-    std::optional<CustomerSegment> segment;
+    std::optional<CustomerSegment> segment{};
     CustomerSort sort = CustomerSort::recent;
     qint64 offset = 0;
 };

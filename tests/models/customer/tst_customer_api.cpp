@@ -65,7 +65,7 @@ private Q_SLOTS:
                                   << QByteArray("sort=recent&limit=50&offset=0")
                                   << QStringList{"林先生", "封鎖者", "王小明"};
         QTest::newRow("phone with a plus, blocked included")
-            << qint64(8) << QStringLiteral("+886 912") << CustomerListQuery{.tag = {}, .segment = includeBlocked()}
+            << qint64(8) << QStringLiteral("+886 912") << CustomerListQuery{.segment = includeBlocked()}
             << QByteArray("q=%2B886+912&segment=") + formEncodeComponent(QStringLiteral(R"({"include_blocked":true})"))
                    + "&sort=recent&limit=8&offset=0"
             << QStringList{"封鎖者", "王小明"};
