@@ -130,6 +130,12 @@ Json FakeCustomerStore::bookings(qint64 customerId) const
     return out;
 }
 
+std::optional<qint64> FakeCustomerStore::conversationOf(qint64 customerId) const
+{
+    const auto it = m_customers.find(customerId);
+    return it == m_customers.end() ? std::nullopt : it->second.conversationId;
+}
+
 FakeReply FakeCustomerStore::detail(qint64 id) const
 {
     const auto it = m_customers.find(id);

@@ -47,6 +47,7 @@ public:
     std::optional<qint64> customerOfLineUser(const QString &lineUserId) const;
     // The bookings set for the customer followed by those `moreBookings` finds.
     Json bookings(qint64 customerId) const;
+    std::optional<qint64> conversationOf(qint64 customerId) const;
 
     // The bookings another fake of the shop holds for a customer (the booking service's), and how
     // it drops them when the customer goes with his bookings.
