@@ -1,8 +1,9 @@
 #include "fake_booking_service.h"
 
-#include "fake_customer_search.h"
+#include "fake_customer_store.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -21,8 +22,28 @@ FakeReply badRequest() { return FakeReply::error(400, QStringLiteral("bad_reques
 
 } // namespace
 
-FakeBookingService::FakeBookingService(FakeCloudService &cloud) : QObject(&cloud), m_cloud(cloud)
+FakeBookingService::FakeBookingService(FakeCloudService &cloud)
+    : QObject(&cloud), m_cloud(cloud), m_register(FakeCustomerStore::serve(cloud))
 {
+    QPointer<FakeBookingService> self(this);
+    m_register->moreBookings = [self](qint64 customerId) {
+        Json out = Json::array();
+        if (self)
+            for (const Json &b : self->m_bookings)
+                if (intOf(member(b, "customer_id")) == customerId)
+                    out.push_back(b);
+        return out;
+    };
+    m_register->dropMoreBookings = [self](qint64 customerId) {
+        if (!self)
+            return;
+        Json kept = Json::array();
+        for (const Json &b : self->m_bookings)
+            if (intOf(member(b, "customer_id")) != customerId)
+                kept.push_back(b);
+        self->m_bookings = std::move(kept);
+    };
+
     settings["booking"] = Json::object();
     settings["booking_form"] = {{"fields", Json::array()}};
     settings["review"] = Json::object();
@@ -87,16 +108,6 @@ FakeBookingService::FakeBookingService(FakeCloudService &cloud) : QObject(&cloud
         return FakeReply::ok({{"days", days}});
     });
     route("GET", QStringLiteral("/v1/open-slots"), [this](const RecordedRequest &) { return FakeReply::ok({{"services", openSlots}}); });
-    route("GET", QStringLiteral("/v1/customers"), [this](const RecordedRequest &r) {
-        CustomerSearch search;
-        search.q = r.queryValue(QStringLiteral("q"));
-        if (r.hasQuery(QStringLiteral("sort")))
-            search.sort = r.queryValue(QStringLiteral("sort"));
-        if (r.hasQuery(QStringLiteral("limit")))
-            search.limit = r.queryValue(QStringLiteral("limit")).toLongLong();
-        search.offset = r.queryValue(QStringLiteral("offset")).toLongLong();
-        return FakeReply::ok(searchCustomers(m_customers, search));
-    });
     route("GET", QStringLiteral("/v1/schedules"), [this](const RecordedRequest &r) {
         const QString key = r.queryValue(QStringLiteral("owner_type")) + u':' + r.queryValue(QStringLiteral("owner_id"));
         const auto it = m_schedules.find(key);
@@ -251,13 +262,9 @@ qint64 FakeBookingService::addAddon(Json addon) { return add(m_addons, QStringLi
 qint64 FakeBookingService::addStaff(Json member) { return add(m_staff, QString(), nullptr, std::move(member)); }
 qint64 FakeBookingService::addClosure(Json closure) { return add(m_closures, QStringLiteral("/v1/closures"), nullptr, std::move(closure)); }
 
-qint64 FakeBookingService::addCustomer(Json customer)
-{
-    const qint64 id = add(m_customers, QString(), nullptr, std::move(customer));
-    route("GET", QStringLiteral("/v1/customers/") + QString::number(id),
-          [this, id](const RecordedRequest &) { return FakeReply::ok({{"customer", *find(m_customers, id)}}); });
-    return id;
-}
+qint64 FakeBookingService::addCustomer(Json customer) { return m_register->addCustomer(std::move(customer)); }
+
+Json FakeBookingService::customers() const { return m_register->customers(); }
 
 qint64 FakeBookingService::addWaitlist(Json entry)
 {

@@ -1,6 +1,7 @@
 // The booking routes of a shop's cloud service in memory, on a FakeCloudService: the catalogue
-// (services, resources, add-ons), settings, staff, schedules, closures, bookings, customers and
-// the waitlist. One-shot failures, odd reply shapes, delays and silence are scripted on the cloud
+// (services, resources, add-ons), settings, staff, schedules, closures, bookings and the waitlist.
+// Its customers are those of the shop's one register (FakeCustomerStore), which also answers a
+// customer with the bookings made for him here. One-shot failures, odd reply shapes, delays and silence are scripted on the cloud
 // service (`cloud.script(route, reply)`); routes of single items are named with their id
 // ("PUT /v1/services/3").
 #pragma once
@@ -15,6 +16,8 @@
 
 namespace tovalia::test {
 
+class FakeCustomerStore;
+
 class FakeBookingService : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +30,7 @@ public:
     qint64 addAddon(Json addon);
     qint64 addStaff(Json member);
     qint64 addClosure(Json closure);
+    // Adds the customer to the shop's register.
     qint64 addCustomer(Json customer);
     qint64 addWaitlist(Json entry);
     // A booking: "start_at"/"end_at" in epoch seconds; status "confirmed" unless given.
@@ -35,7 +39,8 @@ public:
     void setBookingStatus(qint64 id, const QString &status);
     void setSchedule(const QString &ownerType, qint64 ownerId, Json items);
 
-    // Settings sections ("booking", "booking_form", "review", "shop").
+    // Settings sections ("booking", "booking_form", "review", "shop"), served by "/v1/settings";
+    // the customer side reads its "booking_form" questions and "booking"."blocked_mode".
     Json settings = Json::object();
     // Whether a settings write answers with the whole "settings".
     bool settingsInReply = true;
@@ -50,7 +55,8 @@ public:
     const Json &addons() const { return m_addons; }
     const Json &bookings() const { return m_bookings; }
     const Json &closures() const { return m_closures; }
-    const Json &customers() const { return m_customers; }
+    // The shop register's records.
+    Json customers() const;
     // The items of an owner's schedule ("shop" with id 0, "resource", "service"); empty without one.
     Json schedule(const QString &ownerType, qint64 ownerId) const;
     Json booking(qint64 id) const;
@@ -78,7 +84,7 @@ private:
     Json m_addons = Json::array();
     Json m_staff = Json::array();
     Json m_closures = Json::array();
-    Json m_customers = Json::array();
+    FakeCustomerStore *m_register;
     Json m_waitlist = Json::array();
     Json m_bookings = Json::array();
     std::map<QString, Json> m_schedules; // "resource:7" → items

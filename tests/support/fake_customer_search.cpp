@@ -1,6 +1,8 @@
 #include "fake_customer_search.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <algorithm>
 
 namespace tovalia::test {
@@ -46,7 +48,66 @@ qint64 activityOf(const Json &c)
     return std::max({intOf(member(c, "last_visit_at")), intOf(member(c, "updated_at")), intOf(member(c, "created_at"))});
 }
 
+QStringList tagsOf(const Json &c)
+{
+    QStringList out;
+    const Json &tags = member(c, "tags");
+    if (tags.is_array())
+        for (const Json &t : tags)
+            out.append(jsonString(t));
+    return out;
+}
+
+// The month of a birthday written "YYYY-MM-DD" or "MM-DD"; 0 when unreadable.
+int birthdayMonthOf(const Json &c)
+{
+    const QStringList parts = jsonString(member(c, "birthday")).split(u'-');
+    if (parts.size() < 2)
+        return 0;
+    return parts.at(parts.size() - 2).toInt();
+}
+
 } // namespace
+
+bool customerInSegment(const Json &c, const CustomerSegment &s, qint64 nowSecs)
+{
+    const QStringList tags = tagsOf(c);
+    const auto hasAny = [&tags](const QStringList &wanted) {
+        return std::any_of(wanted.begin(), wanted.end(), [&tags](const QString &t) { return tags.contains(t); });
+    };
+    if (!s.tagsAny.isEmpty() && !hasAny(s.tagsAny))
+        return false;
+    for (const QString &t : s.tagsAll)
+        if (!tags.contains(t))
+            return false;
+    if (hasAny(s.excludeTags))
+        return false;
+    const qint64 lastVisit = intOf(member(c, "last_visit_at"));
+    const qint64 visits = intOf(member(c, "visit_count"));
+    if (s.lastVisitBeforeDays && (lastVisit <= 0 || lastVisit >= nowSecs - *s.lastVisitBeforeDays * 86400))
+        return false;
+    if (s.lastVisitWithinDays && (lastVisit <= 0 || lastVisit < nowSecs - *s.lastVisitWithinDays * 86400))
+        return false;
+    if (s.neverVisited && (visits > 0 || lastVisit > 0))
+        return false;
+    if (s.birthdayMonth) {
+        const qint64 month = *s.birthdayMonth == CustomerSegment::kCurrentMonth
+                                 ? QDateTime::fromSecsSinceEpoch(nowSecs + 8 * 3600, Qt::UTC).date().month()
+                                 : *s.birthdayMonth;
+        if (birthdayMonthOf(c) != month)
+            return false;
+    }
+    if (s.minVisits && visits < *s.minVisits)
+        return false;
+    if (!s.customerIds.isEmpty() && !s.customerIds.contains(intOf(member(c, "id"))))
+        return false;
+    const bool blocked = member(c, "blocked") == Json(true);
+    if (s.blockedOnly && !blocked)
+        return false;
+    if (blocked && !s.includeBlocked && !s.blockedOnly)
+        return false;
+    return true;
+}
 
 bool customerMatches(const Json &customer, const QString &q)
 {
@@ -67,7 +128,9 @@ Json searchCustomers(const Json &customers, const CustomerSearch &search)
     QList<const Json *> found;
     if (customers.is_array())
         for (const Json &c : customers)
-            if (c.is_object() && customerMatches(c, search.q))
+            if (c.is_object() && customerMatches(c, search.q)
+                && (search.tag.isEmpty() || tagsOf(c).contains(search.tag))
+                && (!search.segment || customerInSegment(c, *search.segment, search.nowSecs)))
                 found.append(&c);
 
     // Each order falls back on the newest record first.

@@ -103,11 +103,16 @@ private Q_SLOTS:
         QStringList questions;
         for (const BookingFormField &f : data->fields())
             questions.append(f.label);
-        QCOMPARE(questions, QStringList({"生日", "過敏或注意事項", "從哪裡得知本店"}));
+        QCOMPARE(questions, QStringList({"生日", "過敏或注意事項", "從哪裡得知本店", "喜歡的烘焙度", "每週喝幾杯咖啡"}));
         QCOMPARE(data->fields()[0].type, FormFieldType::date);
         QCOMPARE(data->fields()[0].saveToCustomer, SaveToCustomer::birthday);
         QCOMPARE(data->fields()[1].type, FormFieldType::textarea);
         QCOMPARE(data->fields()[2].type, FormFieldType::select);
+        // Two answers are kept with the customer as custom fields: a choice and a number.
+        QCOMPARE(data->fields()[3].type, FormFieldType::select);
+        QCOMPARE(data->fields()[3].saveToCustomer, SaveToCustomer::field);
+        QCOMPARE(data->fields()[4].type, FormFieldType::number);
+        QCOMPARE(data->fields()[4].saveToCustomer, SaveToCustomer::field);
         QVERIFY(validateBookingForm(data->fields()).isEmpty());
     }
 

@@ -1,5 +1,7 @@
 #include "demo_data.h"
 #include "demo_inbox.h"
+#include "demo_bookings.h"
+#include "fake_customer_search.h"
 #include "fake_customer_store.h"
 #include "models/customer/customer_models.h"
 
@@ -49,6 +51,40 @@ private Q_SLOTS:
         }
         QVERIFY(withoutRecord.contains(QStringLiteral("Udemo210")));
         QVERIFY(longHistory && blocked && staff && tagged);
+    }
+
+    // One register for the shop: the inbox's records, the bookings' customers and the rest, about
+    // three roster pages.
+    void oneRegisterOfAboutThreePages()
+    {
+        const Json all = customers->customers();
+        QVERIFY(all.size() > 100 && all.size() <= 150);
+        const Json lastPage = searchCustomers(all, CustomerSearch{.limit = 50, .offset = 100});
+        QCOMPARE(qint64(member(lastPage, "total").get<qint64>()), qint64(all.size()));
+        QVERIFY(!member(lastPage, "items").empty());
+
+        QSet<QString> tags;
+        int blocked = 0, answered = 0, ahead = 0, withConversation = 0;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const Json &json : all) {
+            const Customer c = Customer::fromJson(json);
+            for (const QString &t : c.tags)
+                tags.insert(t);
+            blocked += c.blocked;
+            answered += c.fields.contains("favorite_roast") || c.fields.contains("cups_per_week");
+            CustomerDetail d = CustomerDetail::fromJson({{"bookings", customers->bookings(c.id)}});
+            ahead += !d.upcoming(now).isEmpty();
+            withConversation += customers->conversationOf(c.id).has_value();
+        }
+        for (const char *tag : {"VIP", "回頭客", "新客"})
+            QVERIFY2(tags.contains(QString::fromUtf8(tag)), tag);
+        QVERIFY(blocked >= 2 && blocked <= 8);
+        QVERIFY(answered >= 10);
+        QVERIFY(ahead >= 10);
+        QVERIFY(withConversation >= 5);
+        // The bookings' customers are among them, with their bookings.
+        QVERIFY(customers->customer(demo::demo_ids::kFirstCustomer).is_object());
+        QVERIFY(!customers->bookings(demo::demo_ids::kFirstCustomer).empty());
     }
 
 private:

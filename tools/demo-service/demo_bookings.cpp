@@ -326,8 +326,12 @@ void seedSettings(FakeBookingService &b)
     allergy["placeholder"] = "沒有可以留空";
     Json referral = question("referral", "從哪裡得知本店", "select", {"Instagram", "Google 地圖", "朋友介紹", "路過"}, "", Json());
     referral["required"] = true;
-    b.settings["booking_form"] = {
-        {"fields", {question("birthday", "生日", "date", Json::array(), "生日當月享飲品招待", "birthday"), allergy, referral}}};
+    // Two answers are kept with the customer as custom fields.
+    Json roast = question("favorite_roast", "喜歡的烘焙度", "select", {"淺焙", "中焙", "深焙"}, "", "field");
+    Json cups = question("cups_per_week", "每週喝幾杯咖啡", "number", Json::array(), "大約就好", "field");
+    cups["placeholder"] = "例如：3";
+    b.settings["booking_form"] = {{"fields", {question("birthday", "生日", "date", Json::array(), "生日當月享飲品招待", "birthday"),
+                                              allergy, referral, roast, cups}}};
     b.settings["review"] = {{"enabled", true},
                             {"url", "https://maps.example.com/kojima-cafe"},
                             {"delay_hours", 2},
@@ -385,8 +389,12 @@ void seedCustomers(FakeBookingService &b)
                        {"line_user_id", line ? text(lineIdOf(i)) : Json()},
                        {"visit_count", (i * 7) % 11},
                        {"no_show_count", i == 13 ? 3 : i % 9 == 4 ? 1 : 0},
+                       {"total_spent", ((i * 7) % 11) * 420},
+                       {"tags", (i * 7) % 11 >= 2 ? Json::array({"回頭客"}) : Json::array({"新客"})},
+                       {"source", line ? "line" : "booking"},
                        {"blocked", i == 13},
-                       {"fields", Json::object()}});
+                       {"fields", i % 3 == 0 ? Json{{"favorite_roast", i % 2 ? "深焙" : "淺焙"}, {"cups_per_week", i % 5 + 1}}
+                                             : Json::object()}});
     }
 }
 

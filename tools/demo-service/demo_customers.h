@@ -1,6 +1,8 @@
-// The demo shop's customer register: records for most inbox conversations (tags, a long booking
-// history, a blocked customer, a staff member's own record), one LINE user without a record, and
-// the shop's tag list.
+// The demo shop's customer register, one for the whole shop: records for most inbox conversations
+// (tags, a long booking history, a blocked customer, a staff member's own record, one LINE user
+// without a record), the customers of the demo bookings, and about ninety more, so that the roster
+// pages through some 120 customers: regulars ("VIP", "回頭客") and newcomers ("新客"), a few
+// blocked, visits and spending, custom answers, bookings behind and ahead, and conversations.
 #pragma once
 
 #include "fake_customer_store.h"

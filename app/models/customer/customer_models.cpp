@@ -1,6 +1,7 @@
 #include "models/customer/customer_models.h"
 
 #include "core/record_readers.h"
+#include "models/customer/customer_readers.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -10,24 +11,12 @@ namespace tovalia {
 
 using namespace Qt::StringLiterals;
 
+namespace customer_readers {
+
 namespace {
 
 constexpr qint64 kMaxEpochSecs = 8'640'000'000'000;
 constexpr double kIntLimit = 9007199254740992.0; // 2^53
-
-QString tr(const char *text) { return QCoreApplication::translate("CustomerModels", text); }
-
-// A value or the JSON it holds as text (a text that looks like a list or an object).
-Json jsonish(const Json &v)
-{
-    if (!v.is_string())
-        return v;
-    const QString trimmed = jsonString(v).trimmed();
-    if (!trimmed.startsWith(u'[') && !trimmed.startsWith(u'{'))
-        return v;
-    auto parsed = parseJson(trimmed.toUtf8());
-    return parsed ? *parsed : v;
-}
 
 // A finite decimal truncated toward zero, none beyond ±2^53.
 std::optional<qint64> truncated(double d)
@@ -48,6 +37,19 @@ std::optional<qint64> textInt(const QString &text, bool decimals)
         return std::nullopt;
     const double d = s.toDouble(&ok);
     return ok ? truncated(d) : std::nullopt;
+}
+
+} // namespace
+
+Json jsonish(const Json &v)
+{
+    if (!v.is_string())
+        return v;
+    const QString trimmed = jsonString(v).trimmed();
+    if (!trimmed.startsWith(u'[') && !trimmed.startsWith(u'{'))
+        return v;
+    auto parsed = parseJson(trimmed.toUtf8());
+    return parsed ? *parsed : v;
 }
 
 qint64 customerInt(const Json &v)
@@ -90,12 +92,39 @@ Json readMap(const Json &v)
     return j.is_object() ? j : Json::object();
 }
 
+QList<qint64> intList(const Json &v)
+{
+    const Json j = jsonish(v);
+    QList<qint64> out;
+    if (j.is_array())
+        for (const Json &item : j)
+            if (const qint64 n = customerInt(item); n >= 1)
+                out.append(n);
+    return out;
+}
+
+} // namespace customer_readers
+
+using namespace customer_readers;
+
+namespace {
+
+QString tr(const char *text) { return QCoreApplication::translate("CustomerModels", text); }
+
 bool isLive(const QString &status)
 {
     return status == u"held"_s || status == u"pending"_s || status == u"confirmed"_s || status == u"checked_in"_s;
 }
 
 } // namespace
+
+std::optional<NextBooking> NextBooking::fromJson(const Json &value)
+{
+    const Json map = readMap(value);
+    if (map.empty())
+        return std::nullopt;
+    return NextBooking{readTime(member(map, "start_at")), lenientText(member(map, "service_name"))};
+}
 
 Customer Customer::fromJson(const Json &obj)
 {
@@ -106,8 +135,12 @@ Customer Customer::fromJson(const Json &obj)
     c.displayName = lenientText(member(obj, "display_name"));
     c.pictureUrl = lenientText(member(obj, "picture_url"));
     c.phone = lenientText(member(obj, "phone"));
+    c.email = lenientText(member(obj, "email"));
+    c.birthday = lenientText(member(obj, "birthday"));
     c.note = lenientText(member(obj, "note"));
     c.tags = lenientTextList(member(obj, "tags"));
+    c.fields = readMap(member(obj, "fields"));
+    c.source = lenientText(member(obj, "source"));
     c.blocked = lenientBool(member(obj, "blocked"));
     c.visitCount = customerInt(member(obj, "visit_count"));
     c.noShowCount = customerInt(member(obj, "no_show_count"));
@@ -115,7 +148,10 @@ Customer Customer::fromJson(const Json &obj)
     c.totalSpent = customerInt(member(obj, "total_spent"));
     c.firstVisitAt = readTime(member(obj, "first_visit_at"));
     c.lastVisitAt = readTime(member(obj, "last_visit_at"));
+    c.nextBooking = NextBooking::fromJson(member(obj, "next_booking"));
     c.followed = lenientBool(member(obj, "followed"));
+    c.createdAt = readTime(member(obj, "created_at"));
+    c.updatedAt = readTime(member(obj, "updated_at"));
     return c;
 }
 
@@ -125,6 +161,21 @@ QString Customer::label() const
         if (!s->trimmed().isEmpty())
             return s->trimmed();
     return tr("未命名顧客");
+}
+
+QString Customer::sourceLabel() const
+{
+    if (source == u"line"_s)
+        return tr("LINE");
+    if (source == u"booking"_s)
+        return tr("預約");
+    if (source == u"admin"_s || source == u"app"_s)
+        return tr("後台建立");
+    if (source == u"import"_s)
+        return tr("匯入");
+    if (source.isEmpty())
+        return tr("—");
+    return source;
 }
 
 Customer Customer::copyWith(const Changes &changes) const

@@ -14,6 +14,17 @@
 
 namespace tovalia {
 
+// The next booking as a customer record summarises it.
+struct NextBooking {
+    std::optional<QDateTime> startAt;
+    QString serviceName;
+
+    // None for an empty object, a missing value, a value of another kind or unreadable JSON text;
+    // a next booking without "start_at" still exists, with no start.
+    static std::optional<NextBooking> fromJson(const Json &value);
+    bool operator==(const NextBooking &) const = default;
+};
+
 struct Customer {
     qint64 id = 0;
     QString lineUserId;
@@ -21,8 +32,15 @@ struct Customer {
     QString displayName;
     QString pictureUrl;
     QString phone;
+    QString email;
+    // Year-month-day or month-day as entered; empty when not given.
+    QString birthday;
     QString note;
     QStringList tags;
+    // The answers to the shop's custom form fields by field key, in the service's order.
+    Json fields = Json::object();
+    // "line", "booking", "admin", "app", "import" or another word.
+    QString source;
     bool blocked = false;
     qint64 visitCount = 0;
     qint64 noShowCount = 0;
@@ -30,11 +48,17 @@ struct Customer {
     qint64 totalSpent = 0;
     std::optional<QDateTime> firstVisitAt;
     std::optional<QDateTime> lastVisitAt;
+    std::optional<NextBooking> nextBooking;
     bool followed = false;
+    std::optional<QDateTime> createdAt;
+    std::optional<QDateTime> updatedAt;
 
     static Customer fromJson(const Json &obj);
     // The trimmed name, else the trimmed display name, else the trimmed phone, else "未命名顧客".
     QString label() const;
+    // How the record came into being, in words: "LINE", "預約", "後台建立", "匯入"; "—" for none;
+    // any other source as it stands (the comparison is exact).
+    QString sourceLabel() const;
 
     // A copy with the given members replaced and every other member (the id too) kept.
     struct Changes {
@@ -73,6 +97,12 @@ struct CustomerTag {
 
     static CustomerTag fromJson(const Json &obj);
     bool operator==(const CustomerTag &) const = default;
+};
+
+// One page of the customer list: its customers and how many match the query over all pages.
+struct CustomerPage {
+    QList<Customer> items;
+    qint64 total = 0;
 };
 
 // "—" without an instant; "今天", "N 天前" up to 364 whole days back; the short date otherwise (a

@@ -1,5 +1,8 @@
 #include "models/customer/customer_segment.h"
 
+#include "models/customer/customer_readers.h"
+#include "models/inbox/inbox_models.h"
+
 namespace tovalia {
 
 namespace {
@@ -56,6 +59,31 @@ Json CustomerSegment::toJson() const
     if (blockedOnly)
         out["blocked_only"] = true;
     return out;
+}
+
+CustomerSegment CustomerSegment::fromJson(const Json &value)
+{
+    using namespace customer_readers;
+    const Json obj = readMap(value);
+    CustomerSegment s;
+    s.tagsAny = lenientTextList(member(obj, "tags_any"));
+    s.tagsAll = lenientTextList(member(obj, "tags_all"));
+    s.excludeTags = lenientTextList(member(obj, "exclude_tags"));
+    s.lastVisitBeforeDays = customerOptInt(member(obj, "last_visit_before_days"));
+    s.lastVisitWithinDays = customerOptInt(member(obj, "last_visit_within_days"));
+    s.neverVisited = lenientBool(member(obj, "never_visited"));
+    const Json &month = member(obj, "birthday_month");
+    if (month.is_string() && jsonString(month) == QLatin1String("current"))
+        s.birthdayMonth = kCurrentMonth;
+    else
+        s.birthdayMonth = customerOptInt(month);
+    s.serviceIds = intList(member(obj, "service_ids"));
+    s.bookedWithinDays = customerOptInt(member(obj, "booked_within_days"));
+    s.minVisits = customerOptInt(member(obj, "min_visits"));
+    s.customerIds = intList(member(obj, "customer_ids"));
+    s.includeBlocked = lenientBool(member(obj, "include_blocked"));
+    s.blockedOnly = lenientBool(member(obj, "blocked_only"));
+    return s;
 }
 
 } // namespace tovalia

@@ -4,6 +4,7 @@
 #include "fake_customer_store.h"
 #include "models/customer/customer_api.h"
 #include "models/customer/customer_models.h"
+#include "models/customer/customer_segment.h"
 #include "models/customer/customer_tag_store.h"
 #include "test_util.h"
 #include "workspace_fixture.h"
@@ -69,6 +70,112 @@ private Q_SLOTS:
         QCOMPARE(c.tags, tags);
         QCOMPARE(c.lastVisitAt ? c.lastVisitAt->toSecsSinceEpoch() : 0, lastVisit);
         QVERIFY(!c.followed);
+    }
+
+    // The members read through the object, date and text readers, and the source's words.
+    void recordMembers_data()
+    {
+        QTest::addColumn<Json>("customer");
+        QTest::addColumn<QByteArray>("fields");      // as JSON
+        QTest::addColumn<QString>("nextService");    // "-" for no next booking
+        QTest::addColumn<qint64>("nextStart");       // epoch seconds, 0 for none
+        QTest::addColumn<qint64>("created");         // epoch seconds, 0 for none
+        QTest::addColumn<QString>("sourceLabel");
+        QTest::newRow("only an id") << Json{{"id", 7}} << QByteArray("{}") << "-" << qint64(0) << qint64(0) << "—";
+        QTest::newRow("fields as JSON text, next booking without start")
+            << Json{{"fields", R"( {"allergy":"堅果","size":2.0} )"}, {"next_booking", {{"service_name", "剪髮"}}},
+                    {"source", "LINE"}, {"created_at", "86400"}}
+            << QByteArray(R"({"allergy":"堅果","size":2.0})") << "剪髮" << qint64(0) << qint64(86400) << "LINE";
+        QTest::newRow("empty next booking, fields of another kind")
+            << Json{{"fields", Json::array({1})}, {"next_booking", Json::object()}, {"source", "admin"}}
+            << QByteArray("{}") << "-" << qint64(0) << qint64(0) << "後台建立";
+        QTest::newRow("next booking as empty text, unreadable fields")
+            << Json{{"fields", "{nope"}, {"next_booking", ""}, {"source", "app"}, {"created_at", -3}}
+            << QByteArray("{}") << "-" << qint64(0) << qint64(0) << "後台建立";
+        QTest::newRow("next booking as JSON text")
+            << Json{{"next_booking", R"({"start_at":"172800","service_name":7})"}, {"source", "import"},
+                    {"created_at", 1e300}}
+            << QByteArray("{}") << "7" << qint64(172800) << qint64(0) << "匯入";
+        QTest::newRow("other sources as they stand")
+            << Json{{"source", "booking"}} << QByteArray("{}") << "-" << qint64(0) << qint64(0) << "預約";
+        QTest::newRow("line") << Json{{"source", "line"}} << QByteArray("{}") << "-" << qint64(0) << qint64(0) << "LINE";
+        QTest::newRow("unknown word") << Json{{"source", " line"}} << QByteArray("{}") << "-" << qint64(0) << qint64(0)
+                                      << " line";
+    }
+
+    void recordMembers()
+    {
+        QFETCH(Json, customer);
+        QFETCH(QByteArray, fields);
+        QFETCH(QString, nextService);
+        QFETCH(qint64, nextStart);
+        QFETCH(qint64, created);
+        QFETCH(QString, sourceLabel);
+        const Customer c = Customer::fromJson(customer);
+        QCOMPARE(dumpJson(c.fields), fields);
+        QCOMPARE(c.nextBooking ? c.nextBooking->serviceName : QStringLiteral("-"), nextService);
+        QCOMPARE(c.nextBooking && c.nextBooking->startAt ? c.nextBooking->startAt->toSecsSinceEpoch() : 0, nextStart);
+        QCOMPARE(c.createdAt ? c.createdAt->toSecsSinceEpoch() : 0, created);
+        QCOMPARE(c.sourceLabel(), sourceLabel);
+        QVERIFY(!c.updatedAt);
+        QVERIFY(c.email.isEmpty() && c.birthday.isEmpty());
+    }
+
+    void textMembersKeepTheirForm()
+    {
+        const Customer c = Customer::fromJson({{"email", " a@b.tw "}, {"birthday", "05-03"}, {"updated_at", 90000.9},
+                                               {"source", 12}});
+        QCOMPARE(c.email, QStringLiteral(" a@b.tw "));
+        QCOMPARE(c.birthday, QStringLiteral("05-03"));
+        QCOMPARE(c.updatedAt->toSecsSinceEpoch(), 90000);
+        QCOMPARE(c.sourceLabel(), QStringLiteral("12"));
+        QVERIFY(c.updatedAt->timeSpec() == Qt::LocalTime);
+    }
+
+    // A segment is written in a fixed order and read back leniently.
+    void segmentText_data()
+    {
+        QTest::addColumn<Json>("given");     // read with fromJson; null: `built` instead
+        QTest::addColumn<QByteArray>("written");
+        CustomerSegment minVisits;
+        minVisits.minVisits = 2;
+        minVisits.includeBlocked = true;
+        CustomerSegment lastVisit;
+        lastVisit.lastVisitBeforeDays = 60;
+        lastVisit.includeBlocked = true;
+        CustomerSegment blockedOnly;
+        blockedOnly.blockedOnly = true;
+        QTest::newRow("min visits") << minVisits.toJson() << QByteArray(R"({"min_visits":2,"include_blocked":true})");
+        QTest::newRow("last visit") << lastVisit.toJson()
+                                    << QByteArray(R"({"last_visit_before_days":60,"include_blocked":true})");
+        QTest::newRow("blocked only") << blockedOnly.toJson()
+                                      << QByteArray(R"({"include_blocked":true,"blocked_only":true})");
+        QTest::newRow("lenient text")
+            << Json(R"({"birthday_month":"5","blocked_only":"1","service_ids":[0,3,"4"]})")
+            << QByteArray(R"({"birthday_month":5,"service_ids":[3,4],"include_blocked":true,"blocked_only":true})");
+        QTest::newRow("current month, keys out of order")
+            << Json{{"include_blocked", 1}, {"birthday_month", "current"}, {"tags_any", R"(["VIP",""])"},
+                    {"never_visited", false}, {"customer_ids", "[2, -1, \"x\"]"}, {"min_visits", ""}}
+            << QByteArray(R"({"tags_any":["VIP"],"birthday_month":"current","customer_ids":[2],"include_blocked":true})");
+        QTest::newRow("empty month, text counts")
+            << Json{{"birthday_month", ""}, {"booked_within_days", "7"}, {"last_visit_within_days", " 3 "},
+                    {"exclude_tags", Json::array({"新客"})}, {"tags_all", "VIP"}, {"never_visited", "TRUE"}}
+            << QByteArray(R"({"exclude_tags":["新客"],"last_visit_within_days":3,"never_visited":true,"booked_within_days":7})");
+        QTest::newRow("month number zero is no current month")
+            << Json{{"birthday_month", 0}} << QByteArray(R"({"birthday_month":0})");
+        QTest::newRow("not an object") << Json::array({1}) << QByteArray("{}");
+        QTest::newRow("unreadable text") << Json("{\"min_visits\":") << QByteArray("{}");
+    }
+
+    void segmentText()
+    {
+        QFETCH(Json, given);
+        QFETCH(QByteArray, written);
+        const CustomerSegment read = CustomerSegment::fromJson(given);
+        QCOMPARE(dumpJson(read.toJson()), written);
+        QCOMPARE(read.isEmpty(), written == "{}");
+        // Written once more it stays as it is.
+        QCOMPARE(dumpJson(CustomerSegment::fromJson(read.toJson()).toJson()), written);
     }
 
     void label_data()
