@@ -391,8 +391,10 @@ FakeReply FakeAccountServer::deployStep(const RecordedRequest &r)
                                          {"started_at", nowSecs()}};
                 (*w)["status"] = "deployed";
                 (*w)["deployed"] = true;
-                if (!run.plan.workerUrl.isEmpty())
-                    (*w)["worker_url"] = run.plan.workerUrl.toStdString();
+                const QString workerUrl =
+                    accountWorkerUrls.value(jsonString(member(run.account, "id")), run.plan.workerUrl);
+                if (!workerUrl.isEmpty())
+                    (*w)["worker_url"] = workerUrl.toStdString();
                 (*w)["worker_version"] = run.plan.workerVersion.toStdString();
                 (*w)["latest_worker_version"] = run.plan.workerVersion.toStdString();
                 (*w)["cf_account_id"] = jsonString(member(run.account, "id")).toStdString();

@@ -70,6 +70,9 @@ public:
     int workerTokenTtl = 3600;
     FakeCfPlan cfPlan;
     FakeDeployPlan deployPlan;
+    // The address a deployment into a Cloudflare account (by id) lands on; an account not listed
+    // takes the plan's `workerUrl`.
+    QHash<QString, QString> accountWorkerUrls;
 
     // Epoch seconds; tests replace it to move the server's clock.
     std::function<qint64()> nowSecs = [] { return QDateTime::currentSecsSinceEpoch(); };
