@@ -108,7 +108,10 @@ Json FakeAccountServer::accountReply(const QString &email, const QString &worksp
     reply["line_accounts"] = a->lineAccounts;
     if (!a->role.isEmpty())
         reply["role"] = a->role.toStdString();
-    if (!workspaceId.isEmpty()) {
+    if (workspaceId.isEmpty() && !a->selectAtSignIn.isEmpty()) {
+        reply["workspace_missing"] = true;
+        reply["workspace"] = {{"id", a->selectAtSignIn.toStdString()}};
+    } else if (!workspaceId.isEmpty()) {
         bool found = false;
         for (const Json &w : a->workspaces)
             found = found || jsonString(member(w, "id")) == workspaceId;

@@ -24,6 +24,9 @@ struct FakeAccount {
     // The "app" member of this account's replies (versions, download address); none uses the
     // server's `app`.
     std::optional<Json> app;
+    // The workspace a sign-in without a chosen one lands in (the account server points the
+    // console at it as it does for a chosen one that has gone); empty leaves the choice open.
+    QString selectAtSignIn;
 };
 
 // How the next Cloudflare authorisation ("cf_start") goes: "cf_status" answers "pending" for
