@@ -175,7 +175,7 @@ private Q_SLOTS:
         signIn();
         showBanner();
         MigrationController *m = MigrationController::resume(ws.get());
-        oldCloud->script(u"GET /v1/backup"_s, FakeReply::hang());
+        oldCloud->script(u"GET /v1/backup"_s, FakeReply::json(Json::object(), 500).heldUntil(u"backup"_s));
         startDetached(m->run(), "a move");
         QTRY_COMPARE(oldCloud->count(u"GET /v1/backup"_s), 1);
         QVERIFY(m->running());
@@ -184,6 +184,8 @@ private Q_SLOTS:
         QVERIFY(wizards[0].upgrade);
         QVERIFY(!dialog());
         QCOMPARE(server->count(u"deploy_switch_cancel"_s), 0);
+        oldCloud->release(u"backup"_s);
+        QTRY_VERIFY(!m->running());
     }
 
     void dismissedDialogCancelsNothing_data()
