@@ -108,7 +108,10 @@ Json FakeAccountServer::accountReply(const QString &email, const QString &worksp
     reply["line_accounts"] = a->lineAccounts;
     if (!a->role.isEmpty())
         reply["role"] = a->role.toStdString();
-    if (!workspaceId.isEmpty()) {
+    if (workspaceId.isEmpty() && !a->selectAtSignIn.isEmpty()) {
+        reply["workspace_missing"] = true;
+        reply["workspace"] = {{"id", a->selectAtSignIn.toStdString()}};
+    } else if (!workspaceId.isEmpty()) {
         bool found = false;
         for (const Json &w : a->workspaces)
             found = found || jsonString(member(w, "id")) == workspaceId;
@@ -391,8 +394,10 @@ FakeReply FakeAccountServer::deployStep(const RecordedRequest &r)
                                          {"started_at", nowSecs()}};
                 (*w)["status"] = "deployed";
                 (*w)["deployed"] = true;
-                if (!run.plan.workerUrl.isEmpty())
-                    (*w)["worker_url"] = run.plan.workerUrl.toStdString();
+                const QString workerUrl =
+                    accountWorkerUrls.value(jsonString(member(run.account, "id")), run.plan.workerUrl);
+                if (!workerUrl.isEmpty())
+                    (*w)["worker_url"] = workerUrl.toStdString();
                 (*w)["worker_version"] = run.plan.workerVersion.toStdString();
                 (*w)["latest_worker_version"] = run.plan.workerVersion.toStdString();
                 (*w)["cf_account_id"] = jsonString(member(run.account, "id")).toStdString();

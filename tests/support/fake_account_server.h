@@ -24,6 +24,9 @@ struct FakeAccount {
     // The "app" member of this account's replies (versions, download address); none uses the
     // server's `app`.
     std::optional<Json> app;
+    // The workspace a sign-in without a chosen one lands in (the account server points the
+    // console at it as it does for a chosen one that has gone); empty leaves the choice open.
+    QString selectAtSignIn;
 };
 
 // How the next Cloudflare authorisation ("cf_start") goes: "cf_status" answers "pending" for
@@ -70,6 +73,9 @@ public:
     int workerTokenTtl = 3600;
     FakeCfPlan cfPlan;
     FakeDeployPlan deployPlan;
+    // The address a deployment into a Cloudflare account (by id) lands on; an account not listed
+    // takes the plan's `workerUrl`.
+    QHash<QString, QString> accountWorkerUrls;
 
     // Epoch seconds; tests replace it to move the server's clock.
     std::function<qint64()> nowSecs = [] { return QDateTime::currentSecsSinceEpoch(); };

@@ -8,6 +8,7 @@
 #include "core/notification_watcher.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
+#include "models/migration.h"
 #include "fake_method_channel.h"
 #include "manual_clock.h"
 #include "memory_secure_store.h"
@@ -15,11 +16,14 @@
 #include "screens/home_shell.h"
 #include "screens/login_screen.h"
 #include "screens/root_view.h"
+#include "widgets/shell/migration_banner.h"
 #include "test_util.h"
 
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tovalia;
@@ -89,6 +93,7 @@ private Q_SLOTS:
         QTest::newRow("every state") << "states@tovalia.test" << false << 8;
         QTest::newRow("update required") << "update@tovalia.test" << true << 1;
         QTest::newRow("AI versions") << "ai@tovalia.test" << false << 4;
+        QTest::newRow("moving shops") << "cloud@tovalia.test" << false << 2;
     }
     void printedAccountsSignIn()
     {
@@ -122,6 +127,7 @@ private Q_SLOTS:
         QTest::newRow("every state") << "states@tovalia.test" << "picker";
         QTest::newRow("update required") << "update@tovalia.test" << "blocked";
         QTest::newRow("AI versions") << "ai@tovalia.test" << "picker";
+        QTest::newRow("moving shops") << "cloud@tovalia.test" << "home";
     }
     void printedAccountsThroughTheScreens()
     {
@@ -151,6 +157,11 @@ private Q_SLOTS:
         QVERIFY(home);
         QCOMPARE(home->picker() != nullptr, screen == QLatin1String("picker"));
         QCOMPARE(home->innerView() != nullptr, screen == QLatin1String("home"));
+        // The half-moved shop reminds its owner of the move above its pages at once.
+        if (email == QLatin1String("cloud@tovalia.test"))
+            QTRY_VERIFY(home->findChild<MigrationResumeBanner *>() && home->findChild<MigrationResumeBanner *>()->isVisible());
+        else
+            QVERIFY(!home->findChild<MigrationResumeBanner *>());
     }
 
     // A booking and then a hand-over reach the desktop a little after sign-in, and the shop's
@@ -168,6 +179,48 @@ private Q_SLOTS:
         }
         QCOMPARE(versions, (QStringList{"0.12.0", "0.10.4", "0.5.3", "0.11.2"}));
         QVERIFY(service->shop(QStringLiteral("ws-demo-15")) && service->shop(QStringLiteral("ws-demo-16")));
+    }
+
+    // The moving account lands in the half-moved shop, whose owner is reminded of the move, and its
+    // other shop moves to the second demo Cloudflare account end to end.
+    void movingShops()
+    {
+        QTemporaryDir home;
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        const auto restoreHome = qScopeGuard([&savedHome] { qputenv("HOME", savedHome); });
+
+        signIn(QStringLiteral("cloud@tovalia.test"));
+        QCOMPARE(auth->workspaceIdParam(), std::optional<QString>(QStringLiteral("ws-demo-21")));
+        {
+            WorkspaceController sea(auth.get(), &nam, clock.get());
+            await(sea.load());
+            QVERIFY(sea.workspace() && sea.workspace()->switching);
+            QCOMPARE(sea.workspace()->switching->fromAccountName, QStringLiteral("示範 Cloudflare 帳號"));
+            QVERIFY(sea.isOwner());
+        }
+
+        await(auth->selectWorkspace(QStringLiteral("ws-demo-20")));
+        WorkspaceController lake(auth.get(), &nam, clock.get());
+        await(lake.load());
+        const QString oldUrl = lake.workspace()->workerUrl.value_or(QString());
+        QVERIFY(await(lake.startCf()));
+        lake.onCfTick();
+        QTRY_COMPARE(lake.cfState(), QStringLiteral("authorized"));
+        MigrationController *move = MigrationController::start(&lake);
+        QCOMPARE(move->targetChoices().size(), 1);
+        QTimer pump;
+        connect(&pump, &QTimer::timeout, &lake, [&lake] {
+            if (lake.stepTimer().isActive())
+                lake.onStepTimer();
+        });
+        pump.start(1);
+        await(move->run());
+        QVERIFY2(move->finished(), qPrintable(move->failedStep() ? move->failedStep()->detail : QString()));
+        QCOMPARE(move->step(QStringLiteral("data"))->detail, QStringLiteral("已搬移 6 個項目"));
+        QVERIFY(lake.workspace()->workerUrl.value_or(oldUrl) != oldUrl);
+        QVERIFY(!lake.workspace()->switching);
+        QCOMPARE(QDir(home.filePath(QStringLiteral("Downloads"))).entryList(QDir::Files).size(), 1);
     }
 
     void shopFeedAnnouncesItsScript()

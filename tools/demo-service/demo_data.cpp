@@ -12,6 +12,7 @@
 #include "demo_canned.h"
 #include "demo_booking_settings.h"
 #include "demo_inbox.h"
+#include "demo_migration.h"
 #include "fake_booking_service.h"
 #include "fake_settings_service.h"
 
@@ -233,7 +234,8 @@ DemoService::DemoService()
       m_branch(std::make_unique<DemoShop>(shopStatus("小島咖啡 二店", "owner", 1, 0, 0), kScript)),
       m_yoga(std::make_unique<DemoShop>(shopStatus("晴天瑜珈", "manager", 0, 1, 0), kScript)),
       m_legacy(std::make_unique<DemoShop>(legacyStatus(), QList<DemoEvent>())),
-      m_aiVersions(std::make_unique<DemoAiVersionShops>())
+      m_aiVersions(std::make_unique<DemoAiVersionShops>()),
+      m_migration(std::make_unique<DemoMigrationShops>())
 {
     // Events from before the console first looks: known, never announced.
     const qint64 now = m_main->cloud.nowSecs();
@@ -289,6 +291,9 @@ bool DemoService::start(quint16 accountPort)
     for (test::FakeCloudService *cloud : m_aiVersions->clouds())
         if (!cloud->start())
             return false;
+    for (test::FakeCloudService *cloud : m_migration->clouds())
+        if (!cloud->start())
+            return false;
     if (!accounts.start(accountPort))
         return false;
     // The update-required account's download address: a page of the demo service.
@@ -308,6 +313,8 @@ void DemoService::setClock(const std::function<qint64()> &nowSecs)
         cloud->nowSecs = nowSecs;
     for (test::FakeCloudService *cloud : m_aiVersions->clouds())
         cloud->nowSecs = nowSecs;
+    for (test::FakeCloudService *cloud : m_migration->clouds())
+        cloud->nowSecs = nowSecs;
 }
 
 std::array<test::FakeCloudService *, 5> DemoService::clouds()
@@ -325,6 +332,8 @@ DemoShop *DemoService::shop(const QString &workspaceId) const
         return m_yoga.get();
     if (workspaceId == QLatin1String("ws-demo-14"))
         return m_legacy.get();
+    if (DemoShop *moving = m_migration->shop(workspaceId))
+        return moving;
     return m_aiVersions->shop(workspaceId);
 }
 
@@ -412,6 +421,7 @@ void DemoService::seedAccounts()
         {update.email, update.password, QStringLiteral("要求更新 App（需要 %1 版以上）").arg(required)},
     };
     m_aiVersions->addAccount(accounts, demo, Json::array({island, yoga}), m_demoAccounts);
+    m_migration->addAccount(accounts, demo, m_demoAccounts);
 }
 
 } // namespace tovalia::demo

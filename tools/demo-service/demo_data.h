@@ -63,6 +63,7 @@ private:
 };
 
 class DemoAiVersionShops;
+class DemoMigrationShops;
 
 // A shop whose cloud service is unreachable: every request is answered 503.
 void serveOffline(test::FakeCloudService &cloud);
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<DemoShop> m_legacy; // 小島咖啡 老店 (cloud service 0.8.5)
     test::FakeCloudService m_offline;   // 小島咖啡 市集攤
     std::unique_ptr<DemoAiVersionShops> m_aiVersions; // shops at older cloud services for the AI page
+    std::unique_ptr<DemoMigrationShops> m_migration; // shops moving to another Cloudflare account
     QList<DemoAccountInfo> m_demoAccounts;
 };
 

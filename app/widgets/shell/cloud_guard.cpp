@@ -374,6 +374,14 @@ void StepDot::paintEvent(QPaintEvent *)
 
 void CloudGuard::setWizardOpener(WizardOpener opener) { wizardOpener() = std::move(opener); }
 
+bool CloudGuard::openSetupWizard(QWidget *context, WorkspaceController *ws, const QString &shopName, bool upgrade)
+{
+    if (!wizardOpener())
+        return false;
+    wizardOpener()(context, ws, shopName, upgrade);
+    return true;
+}
+
 CloudGuard::CloudGuard(WorkspaceController *ws, const QIcon &icon, const QString &title, const QStringList &bullets,
                        QWidget *child, QWidget *parent)
     : QWidget(parent), m_ws(ws), m_icon(icon), m_title(title), m_bullets(bullets), m_child(child)
@@ -591,8 +599,7 @@ void CloudGuard::openWizard(bool upgrade)
     const QString shop = guardShopName(*m_ws);
     // The guard does not wait: when the wizard changes the workspace, the controller notifies
     // and the guard decides again.
-    if (wizardOpener())
-        wizardOpener()(this, m_ws, shop, upgrade);
+    openSetupWizard(this, m_ws, shop, upgrade);
     Q_EMIT wizardOpened(upgrade, shop);
 }
 

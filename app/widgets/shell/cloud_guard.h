@@ -96,6 +96,9 @@ public:
     using WizardOpener =
         std::function<void(QWidget *context, WorkspaceController *ws, const QString &shopName, bool upgrade)>;
     static void setWizardOpener(WizardOpener opener);
+    // Opens the setup wizard for `ws` over `context`'s window through the registered opener, as
+    // the guard's own button does; false when no opener is registered.
+    static bool openSetupWizard(QWidget *context, WorkspaceController *ws, const QString &shopName, bool upgrade);
 
     // `child` is the page; the guard keeps it and shows it when the decision allows.
     CloudGuard(WorkspaceController *ws, const QIcon &icon, const QString &title, const QStringList &bullets,

@@ -1,0 +1,122 @@
+#include "demo_migration.h"
+
+#include "fake_backup_service.h"
+
+namespace tovalia::demo {
+
+namespace {
+
+constexpr char kLakeId[] = "ws-demo-20";
+constexpr char kSeaId[] = "ws-demo-21";
+constexpr char kFirstAccountId[] = "cf-acc-1";
+constexpr char kFirstAccountName[] = "示範 Cloudflare 帳號";
+constexpr char kSecondAccountId[] = "cf-acc-2";
+constexpr char kSecondAccountName[] = "示範 Cloudflare 第二帳號";
+
+Json moveStatus(const char *name)
+{
+    return Json{{"version", "0.12.0"},
+                {"line_configured", true},
+                {"role", "owner"},
+                {"line_bot", {{"display_name", name}, {"picture_url", ""}}},
+                {"conversations", 12},
+                {"unread", 0},
+                {"inbox", {{"unread", 0}, {"manual_open", 0}}},
+                {"inbox_pending", 0},
+                {"bookings_pending", 0},
+                {"heartbeats", {{"cron", 0}}}};
+}
+
+Json movedShop(const char *id, const char *name, int slot, const test::FakeCloudService &cloud, const char *accountId,
+               const char *accountName)
+{
+    return Json{{"id", id},
+                {"shop_name", name},
+                {"role", "owner"},
+                {"is_owner", true},
+                {"status", "deployed"},
+                {"deployed", true},
+                {"slot", slot},
+                {"cf_account_id", accountId},
+                {"cf_account_name", accountName},
+                {"worker_url", cloud.baseUrl().toString().toStdString()},
+                {"worker_version", "0.12.0"},
+                {"latest_worker_version", "0.12.0"}};
+}
+
+// The old and the new service of one shop: the old one backs up and hands its keys over, the new
+// one restores and takes them.
+void serveMove(test::FakeCloudService &oldCloud, test::FakeCloudService &newCloud, const QString &shopName)
+{
+    test::FakeBackupService *from = test::FakeBackupService::serve(oldCloud);
+    from->document = test::FakeBackupService::sampleDocument(shopName);
+    test::FakeBackupService *to = test::FakeBackupService::serve(newCloud);
+    to->imported = {QStringLiteral("ai_key_openai")};
+}
+
+} // namespace
+
+DemoMigrationShops::DemoMigrationShops()
+    : m_lakeOld(std::make_unique<DemoShop>(moveStatus("小島咖啡 湖畔店"), QList<DemoEvent>())),
+      m_lakeNew(std::make_unique<DemoShop>(moveStatus("小島咖啡 湖畔店"), QList<DemoEvent>())),
+      m_seaOld(std::make_unique<DemoShop>(moveStatus("小島咖啡 海邊店"), QList<DemoEvent>())),
+      m_seaNew(std::make_unique<DemoShop>(moveStatus("小島咖啡 海邊店"), QList<DemoEvent>()))
+{
+    serveMove(m_lakeOld->cloud, m_lakeNew->cloud, QStringLiteral("小島咖啡 湖畔店"));
+    serveMove(m_seaOld->cloud, m_seaNew->cloud, QStringLiteral("小島咖啡 海邊店"));
+}
+
+DemoMigrationShops::~DemoMigrationShops() = default;
+
+std::array<test::FakeCloudService *, 4> DemoMigrationShops::clouds()
+{
+    return {&m_lakeOld->cloud, &m_lakeNew->cloud, &m_seaOld->cloud, &m_seaNew->cloud};
+}
+
+DemoShop *DemoMigrationShops::shop(const QString &workspaceId) const
+{
+    if (workspaceId == QLatin1String(kLakeId))
+        return m_lakeOld.get();
+    if (workspaceId == QLatin1String(kSeaId))
+        return m_seaNew.get();
+    return nullptr;
+}
+
+void DemoMigrationShops::addAccount(test::FakeAccountServer &accounts, const test::FakeAccount &base,
+                                    QList<DemoAccountInfo> &printed) const
+{
+    // A Cloudflare authorisation offers the second account too; a deployment into it lands on the
+    // lake shop's new service.
+    bool listed = false;
+    for (const Json &a : accounts.cfPlan.accounts)
+        listed = listed || jsonString(member(a, "id")) == QLatin1String(kSecondAccountId);
+    if (!listed)
+        accounts.cfPlan.accounts.push_back({{"id", kSecondAccountId}, {"name", kSecondAccountName}, {"oa_count", 0}, {"oa_max", 5}});
+    accounts.accountWorkerUrls.insert(QLatin1String(kSecondAccountId), m_lakeNew->cloud.baseUrl().toString());
+
+    const Json lake = movedShop(kLakeId, "小島咖啡 湖畔店", 1, m_lakeOld->cloud, kFirstAccountId, kFirstAccountName);
+    // Half moved: the new service in the second account is deployed, the old one still answers.
+    Json sea = movedShop(kSeaId, "小島咖啡 海邊店", 2, m_seaNew->cloud, kSecondAccountId, kSecondAccountName);
+    const qint64 started = m_seaNew->cloud.nowSecs() - 2 * 3600;
+    sea["switching"] = {{"from_worker_url", m_seaOld->cloud.baseUrl().toString().toStdString()},
+                        {"from_account_name", kFirstAccountName},
+                        {"started_at", started}};
+    sea["last_run"] = {{"id", "run-demo-sea"},
+                       {"status", "succeeded"},
+                       {"error", ""},
+                       {"steps", Json::array()},
+                       {"created_at", started + 30}};
+
+    test::FakeAccount account = base;
+    account.email = QStringLiteral("cloud@tovalia.test");
+    account.twoFactor = false;
+    account.workspaces = Json::array({sea, lake});
+    account.selectAtSignIn = QLatin1String(kSeaId);
+    account.lineAccounts = {{"used", 2}, {"max", 20}};
+    accounts.addAccount(account);
+    printed.append({account.email, account.password,
+                    QStringLiteral("換 Cloudflare 帳號搬移：小島咖啡 海邊店的搬移還沒完成（登入就看到提醒，可繼續或取消）；"
+                                   "小島咖啡 湖畔店可以搬到第二個示範 Cloudflare 帳號")});
+}
+
+} // namespace tovalia::demo

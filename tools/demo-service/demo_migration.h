@@ -1,0 +1,36 @@
+// Demo shops for the move of a cloud service to another Cloudflare account: 小島咖啡 湖畔店 runs on
+// the first demo Cloudflare account and can be moved to the second, where another service takes
+// over and receives its data; 小島咖啡 海邊店 stands in the middle of such a move (its switching
+// record is left unfinished), so that the owner is reminded at once.
+#pragma once
+
+#include "demo_data.h"
+
+#include <QList>
+#include <array>
+#include <memory>
+
+namespace tovalia::demo {
+
+class DemoMigrationShops {
+public:
+    DemoMigrationShops();
+    ~DemoMigrationShops();
+
+    // The four services: each shop's old one and the one in the second account.
+    std::array<test::FakeCloudService *, 4> clouds();
+    // The shop of a workspace id (the service it is on at the start); null for the others.
+    DemoShop *shop(const QString &workspaceId) const;
+    // Adds "cloud@tovalia.test" with `base`'s password and name, lets deployments into the second
+    // Cloudflare account land on the lake shop's new service, and prints the account in `printed`.
+    void addAccount(test::FakeAccountServer &accounts, const test::FakeAccount &base,
+                    QList<DemoAccountInfo> &printed) const;
+
+private:
+    std::unique_ptr<DemoShop> m_lakeOld;
+    std::unique_ptr<DemoShop> m_lakeNew;
+    std::unique_ptr<DemoShop> m_seaOld;
+    std::unique_ptr<DemoShop> m_seaNew;
+};
+
+} // namespace tovalia::demo
