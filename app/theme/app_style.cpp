@@ -283,14 +283,23 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
             if (focus)
                 strokeRounded(painter, r, 10, k.focusRing, 2);
             break;
-        case ButtonKind::outlined:
-            fillRounded(painter, r, 10, enabled || s.isDark ? s.surface : QColor::fromRgba(0xFFFBFAF8));
-            fillRounded(painter, r, 10, overlay(s.onSurface, option->state));
+        case ButtonKind::outlined: {
+            // A checked outlined button (a choice chip) takes the tonal fill and a primary outline,
+            // so the chosen one stands out from its neighbours.
+            const bool on = option->state & State_On;
+            if (on)
+                fillRounded(painter, r, 10, enabled ? s.secondaryContainer : withAlpha(s.onSurface, 0.08));
+            else
+                fillRounded(painter, r, 10, enabled || s.isDark ? s.surface : QColor::fromRgba(0xFFFBFAF8));
+            fillRounded(painter, r, 10, overlay(on ? s.onSecondaryContainer : s.onSurface, option->state & ~State_On));
             if (focus)
                 strokeRounded(painter, r, 10, k.focusRing, 2);
+            else if (on && enabled)
+                strokeRounded(painter, r, 10, s.primary, 1.5);
             else
                 strokeRounded(painter, r, 10, enabled ? k.borderStrong : k.border, 1);
             break;
+        }
         case ButtonKind::text:
             fillRounded(painter, r, 10, overlay(s.primary, option->state));
             if (focus)
@@ -307,10 +316,11 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
         QStyleOptionButton copy(*btn);
         const bool flat = btn->features & QStyleOptionButton::Flat;
         const ButtonKind kind = flat ? ButtonKind::text : kindOf(widget);
-        QColor text = kind == ButtonKind::filled  ? s.onPrimary
-                      : kind == ButtonKind::tonal ? s.onSecondaryContainer
-                      : kind == ButtonKind::text  ? s.primary
-                                                  : s.onSurface;
+        const bool chosen = kind == ButtonKind::outlined && (btn->state & State_On);
+        QColor text = kind == ButtonKind::filled                 ? s.onPrimary
+                      : kind == ButtonKind::tonal || chosen      ? s.onSecondaryContainer
+                      : kind == ButtonKind::text                 ? s.primary
+                                                                 : s.onSurface;
         if (!enabled)
             text = withAlpha(s.onSurface, 0.38);
         copy.palette.setColor(QPalette::ButtonText, text);
