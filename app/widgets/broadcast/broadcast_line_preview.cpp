@@ -41,43 +41,6 @@ constexpr QRgb kShopGreen = 0xFF0E7A4D;   // the avatar's letter and the open-sl
 constexpr QRgb kBrightAccent = 0xFF5BD99A; // the times on a dark bubble
 constexpr QRgb kCardButton = 0xFF4A7BD0;
 
-// A rounded box in one colour, optionally outlined; children lie inside.
-class ChatBox final : public QWidget {
-public:
-    ChatBox(QColor fill, qreal radius, QColor border = {}, QWidget *parent = nullptr)
-        : QWidget(parent), m_fill(fill), m_border(border), m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
-        p.setBrush(m_fill.isValid() ? QBrush(m_fill) : Qt::NoBrush);
-        p.drawRoundedRect(r, m_radius, m_radius);
-    }
-
-private:
-    QColor m_fill;
-    QColor m_border;
-    qreal m_radius;
-};
-
-KitText *chatText(const QString &text, TextRole role, QColor color, int weight = 0)
-{
-    TextStyle style = textStyle(role);
-    if (weight > 0)
-        style = style.withWeight(weight);
-    auto *label = new KitText(text, style);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFixedColor(color);
-    return label;
-}
-
 QColor faded(QColor c, qreal alpha)
 {
     c.setAlphaF(float(alpha));
@@ -99,6 +62,45 @@ QString firstCharacter(const QString &text)
 }
 
 } // namespace
+
+// ---- The shared chat pieces
+
+LineChatBox::LineChatBox(QColor fill, qreal radius, QColor border, QWidget *parent)
+    : QWidget(parent), m_fill(fill), m_border(border), m_radius(radius)
+{
+}
+
+void LineChatBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
+    p.setBrush(m_fill.isValid() ? QBrush(m_fill) : Qt::NoBrush);
+    p.drawRoundedRect(r, m_radius, m_radius);
+}
+
+KitText *lineChatText(const QString &text, TextRole role, QColor color, int weight)
+{
+    TextStyle style = textStyle(role);
+    if (weight > 0)
+        style = style.withWeight(weight);
+    return lineChatText(text, style, color);
+}
+
+KitText *lineChatText(const QString &text, const TextStyle &style, QColor color)
+{
+    auto *label = new KitText(text, style);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFixedColor(color);
+    return label;
+}
+
+QColor lineChatBackground()
+{
+    return chatColors().background;
+}
 
 BroadcastLinePreview::BroadcastLinePreview(const QList<BroadcastMessage> &messages, const QString &shopName,
                                            const QString &sampleName, QWidget *parent)
@@ -166,7 +168,7 @@ void BroadcastLinePreview::rebuild()
     auto *back = new QLabel(m_bar);
     back->setPixmap(lineIcon(Icon::chevronLeft, QColor(Qt::white)).pixmap(18, 18));
     bar->addWidget(back);
-    KitText *name = chatText(partnerName(m_shopName), TextRole::titleSmall, Qt::white, 600);
+    KitText *name = lineChatText(partnerName(m_shopName), TextRole::titleSmall, Qt::white, 600);
     name->setWordWrap(false);
     name->setMaxLines(1);
     name->setObjectName(u"line-preview-partner"_s);
@@ -178,10 +180,10 @@ void BroadcastLinePreview::rebuild()
     auto *today = new QWidget;
     auto *todayRow = new QHBoxLayout(today);
     todayRow->setContentsMargins(0, 0, 0, 0);
-    auto *pill = new ChatBox(QColor(0, 0, 0, 64), 9);
+    auto *pill = new LineChatBox(QColor(0, 0, 0, 64), 9);
     auto *pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(10, 1, 10, 1);
-    pillRow->addWidget(chatText(tr("今天"), TextRole::labelSmall, Qt::white));
+    pillRow->addWidget(lineChatText(tr("今天"), TextRole::labelSmall, Qt::white));
     todayRow->addStretch(1);
     todayRow->addWidget(pill);
     todayRow->addStretch(1);
@@ -189,7 +191,7 @@ void BroadcastLinePreview::rebuild()
 
     const QList<BroadcastMessage> shown = shownMessages(m_messages);
     if (shown.isEmpty()) {
-        KitText *hint = chatText(tr("輸入訊息後會在這裡預覽"), TextRole::bodySmall, faded(Qt::white, 0.8));
+        KitText *hint = lineChatText(tr("輸入訊息後會在這裡預覽"), TextRole::bodySmall, faded(Qt::white, 0.8));
         hint->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
         m_rows->addWidget(hint);
     }
@@ -206,18 +208,18 @@ void BroadcastLinePreview::rebuild()
         auto *bubbleColumn = new QVBoxLayout;
         bubbleColumn->setSpacing(2);
         if (i == 0) {
-            auto *avatar = new ChatBox(Qt::white, 16);
+            auto *avatar = new LineChatBox(Qt::white, 16);
             avatar->setFixedSize(32, 32);
             auto *letterBox = new QVBoxLayout(avatar);
             letterBox->setContentsMargins(0, 0, 0, 0);
             const QString trimmed = m_shopName.trimmed();
-            KitText *letter = chatText(trimmed.isEmpty() ? tr("店") : firstCharacter(trimmed), TextRole::labelLarge,
+            KitText *letter = lineChatText(trimmed.isEmpty() ? tr("店") : firstCharacter(trimmed), TextRole::labelLarge,
                                        QColor(kShopGreen), 700);
             letter->setObjectName(u"line-preview-avatar"_s);
             letter->setTextAlignment(Qt::AlignCenter);
             letterBox->addWidget(letter);
             avatarBox->addWidget(avatar);
-            bubbleColumn->addWidget(chatText(partnerName(m_shopName), TextRole::labelSmall, Qt::white));
+            bubbleColumn->addWidget(lineChatText(partnerName(m_shopName), TextRole::labelSmall, Qt::white));
         }
         avatarBox->addStretch(1);
         bubbleColumn->addWidget(bubbleOf(shown.at(i)), 0, Qt::AlignLeft);
@@ -242,30 +244,30 @@ QWidget *BroadcastLinePreview::bubbleOf(const BroadcastMessage &message)
 QWidget *BroadcastLinePreview::text(const BroadcastMessage &message)
 {
     const ChatColors colors = chatColors();
-    auto *bubble = new ChatBox(colors.bubble, 14);
+    auto *bubble = new LineChatBox(colors.bubble, 14);
     bubble->setMaximumWidth(260);
     auto *v = new QVBoxLayout(bubble);
     v->setContentsMargins(12, 8, 12, 8);
-    v->addWidget(chatText(fill(message.text.trimmed(), m_sampleName), TextRole::bodyMedium, colors.ink));
+    v->addWidget(lineChatText(fill(message.text.trimmed(), m_sampleName), TextRole::bodyMedium, colors.ink));
     return bubble;
 }
 
 QWidget *BroadcastLinePreview::card(const BroadcastMessage &message)
 {
     const ChatColors colors = chatColors();
-    auto *bubble = new ChatBox(colors.bubble, 14);
+    auto *bubble = new LineChatBox(colors.bubble, 14);
     bubble->setFixedWidth(240);
     auto *v = new QVBoxLayout(bubble);
     v->setContentsMargins(12, 10, 12, 10);
     v->setSpacing(4);
     if (!message.title.trimmed().isEmpty())
-        v->addWidget(chatText(fill(message.title.trimmed(), m_sampleName), TextRole::bodyMedium, colors.ink, 700));
+        v->addWidget(lineChatText(fill(message.title.trimmed(), m_sampleName), TextRole::bodyMedium, colors.ink, 700));
     if (!message.text.trimmed().isEmpty())
-        v->addWidget(chatText(fill(message.text.trimmed(), m_sampleName), TextRole::bodySmall, faded(colors.ink, 0.75)));
+        v->addWidget(lineChatText(fill(message.text.trimmed(), m_sampleName), TextRole::bodySmall, faded(colors.ink, 0.75)));
     if (!message.buttonUrl.trimmed().isEmpty()) {
         const QString label = message.buttonLabel.trimmed().isEmpty() ? tr("查看詳情")
                                                                        : fill(message.buttonLabel.trimmed(), m_sampleName);
-        KitText *button = chatText(label, TextRole::labelLarge, QColor(kCardButton), 600);
+        KitText *button = lineChatText(label, TextRole::labelLarge, QColor(kCardButton), 600);
         button->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
         v->addWidget(button);
     }
@@ -276,26 +278,26 @@ QWidget *BroadcastLinePreview::openSlots(const BroadcastMessage &message)
 {
     const ChatColors colors = chatColors();
     const QColor accent = luminance(colors.bubble) < 0.3 ? QColor(kBrightAccent) : QColor(kShopGreen);
-    auto *bubble = new ChatBox(colors.bubble, 14);
+    auto *bubble = new LineChatBox(colors.bubble, 14);
     bubble->setObjectName(u"line-preview-open-slots"_s);
     bubble->setFixedWidth(kOpenSlotsWidth);
     auto *v = new QVBoxLayout(bubble);
     v->setContentsMargins(0, 0, 0, 10);
     v->setSpacing(8);
 
-    auto *header = new ChatBox(QColor(kShopGreen), 14);
+    auto *header = new LineChatBox(QColor(kShopGreen), 14);
     auto *hv = new QVBoxLayout(header);
     hv->setContentsMargins(12, 10, 12, 10);
     hv->setSpacing(2);
     const QString title = message.title.trimmed().isEmpty() ? tr("還有空位") : message.title.trimmed();
-    KitText *titleText = chatText(fill(title, m_sampleName), TextRole::titleSmall, Qt::white, 700);
+    KitText *titleText = lineChatText(fill(title, m_sampleName), TextRole::titleSmall, Qt::white, 700);
     titleText->setObjectName(u"line-preview-slots-title"_s);
     hv->addWidget(titleText);
     if (!message.serviceName.isEmpty()) {
         QString line = message.serviceName;
         if (!message.meta.isEmpty())
             line += u"・"_s + message.meta;
-        hv->addWidget(chatText(line, TextRole::bodySmall, faded(Qt::white, 0.9)));
+        hv->addWidget(lineChatText(line, TextRole::bodySmall, faded(Qt::white, 0.9)));
     }
     v->addWidget(header);
 
@@ -304,17 +306,17 @@ QWidget *BroadcastLinePreview::openSlots(const BroadcastMessage &message)
     bv->setContentsMargins(12, 0, 12, 0);
     bv->setSpacing(8);
     if (!message.text.trimmed().isEmpty())
-        bv->addWidget(chatText(fill(message.text.trimmed(), m_sampleName), TextRole::bodySmall, faded(colors.ink, 0.75)));
+        bv->addWidget(lineChatText(fill(message.text.trimmed(), m_sampleName), TextRole::bodySmall, faded(colors.ink, 0.75)));
     if (!message.times.isEmpty()) {
         auto *chips = new QWidget;
         auto *flow = new FlowLayout(chips, 6, 6);
         flow->setContentsMargins(0, 0, 0, 0);
         for (const QString &time : message.times) {
-            auto *chip = new ChatBox(Qt::transparent, 8, faded(accent, 0.5));
+            auto *chip = new LineChatBox(Qt::transparent, 8, faded(accent, 0.5));
             chip->setFixedSize(kTimeChipWidth, 30);
             auto *cv = new QVBoxLayout(chip);
             cv->setContentsMargins(0, 0, 0, 0);
-            KitText *t = chatText(time, TextRole::labelLarge, accent, 700);
+            KitText *t = lineChatText(time, TextRole::labelLarge, accent, 700);
             t->setObjectName(u"line-preview-time"_s);
             t->setTextAlignment(Qt::AlignCenter);
             cv->addWidget(t);
@@ -322,7 +324,7 @@ QWidget *BroadcastLinePreview::openSlots(const BroadcastMessage &message)
         }
         bv->addWidget(chips);
     }
-    KitText *footer = chatText(tr("點時間直接預約"), TextRole::labelSmall, faded(colors.ink, 0.5));
+    KitText *footer = lineChatText(tr("點時間直接預約"), TextRole::labelSmall, faded(colors.ink, 0.5));
     footer->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     bv->addWidget(footer);
     v->addWidget(body);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "models/broadcast/broadcast_models.h"
+#include "theme/app_theme.h"
 
 #include <QList>
 #include <QString>
@@ -12,6 +13,31 @@
 class QVBoxLayout;
 
 namespace tovalia {
+
+class KitText;
+
+// ---- Pieces of LINE's chat look, shared with other previews of what a customer receives
+
+// A rounded box in one colour, optionally outlined; children lie inside.
+class LineChatBox : public QWidget {
+    Q_OBJECT
+public:
+    LineChatBox(QColor fill, qreal radius, QColor border = {}, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_fill;
+    QColor m_border;
+    qreal m_radius;
+};
+
+// Plain wrapped text in a fixed colour (the chat's colours do not follow the console's tokens).
+KitText *lineChatText(const QString &text, TextRole role, QColor color, int weight = 0);
+KitText *lineChatText(const QString &text, const TextStyle &style, QColor color);
+// The chat's background in the current theme.
+QColor lineChatBackground();
 
 class BroadcastLinePreview : public QWidget {
     Q_OBJECT

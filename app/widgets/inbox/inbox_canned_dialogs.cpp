@@ -141,7 +141,7 @@ CannedReplyEditor::CannedReplyEditor(CannedRepliesController *controller, std::o
     auto *caption = new KitText(tr("插入變數（送出前會換成這位顧客的資料）"), textStyle(TextRole::bodySmall), body);
     caption->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
     column->addWidget(caption);
-    m_chips = new TemplateVariableChips(m_text, body);
+    m_chips = new TemplateVariableChips(m_text, cannedReplyVariables(), {}, body);
     column->addWidget(m_chips);
 
     m_errorBox = new Callout(QString(), StatusTone::danger, body);

@@ -184,51 +184,14 @@ void CannedReplyTile::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
-// ---- TemplateVariableChips ----
+// ---- Template variables ----
 
-TemplateVariableChips::TemplateVariableChips(QPlainTextEdit *target, QWidget *parent)
-    : QWidget(parent), m_target(target)
+QList<TemplateVariable> cannedReplyVariables()
 {
-    auto *flow = new FlowLayout(this, 6, 6);
-    flow->setContentsMargins(0, 0, 0, 0);
-    for (const QString &variable : CannedReply::variables()) {
-        auto *chip = new QToolButton(this);
-        chip->setText(variable);
-        chip->setToolTip(plainToolTip(CannedReply::variableHint(variable)));
-        chip->setAccessibleName(variable);
-        chip->setFocusPolicy(Qt::NoFocus); // the body keeps its selection
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->setAutoRaise(false);
-        connect(chip, &QToolButton::clicked, this, [this, variable] { insert(variable); });
-        flow->addWidget(chip);
-        m_chips.append(chip);
-    }
-    if (target) {
-        m_field = target;
-        m_fieldViewport = target->viewport();
-        m_field->installEventFilter(this);
-        m_fieldViewport->installEventFilter(this);
-    }
-}
-
-bool TemplateVariableChips::eventFilter(QObject *watched, QEvent *event)
-{
-    const bool field = watched && (watched == m_field || watched == m_fieldViewport);
-    if (field && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress))
-        m_cursorPlaced = true;
-    return QWidget::eventFilter(watched, event);
-}
-
-void TemplateVariableChips::insert(const QString &variable)
-{
-    if (!m_target)
-        return;
-    QTextCursor cursor = m_target->textCursor();
-    if (!m_cursorPlaced && !cursor.hasSelection())
-        cursor.movePosition(QTextCursor::End);
-    cursor.insertText(variable); // replaces the selection; the cursor stays right after
-    m_target->setTextCursor(cursor);
-    m_cursorPlaced = true;
+    QList<TemplateVariable> out;
+    for (const QString &variable : CannedReply::variables())
+        out.append({variable, CannedReply::variableHint(variable)});
+    return out;
 }
 
 } // namespace tovalia

@@ -1,10 +1,11 @@
 // The small views that the canned-reply screens share: the shortcut tag, the empty and error
-// states, the list row of one reply (the picker's and, dense, the composer's slash menu), the row
-// of template-variable chips and a small turning ring for busy buttons. Also the editor's rules for
-// the slash-command field.
+// states, the list row of one reply (the picker's and, dense, the composer's slash menu), the
+// template variables the editor's chips offer and a small turning ring for busy buttons. Also
+// the editor's rules for the slash-command field.
 #pragma once
 
 #include "widgets/common/kit_pressable.h"
+#include "widgets/common/template_variable_chips.h"
 #include "models/inbox/inbox_canned_replies.h"
 
 #include <QPointer>
@@ -20,6 +21,9 @@ class QVariantAnimation;
 namespace tovalia {
 
 class KitText;
+
+// The template variables of a canned reply with their hints, for TemplateVariableChips.
+QList<TemplateVariable> cannedReplyVariables();
 
 // ---- The slash-command field ----
 
@@ -73,30 +77,6 @@ private:
     CannedReply m_reply;
     bool m_selected;
     KitText *m_text = nullptr;
-};
-
-// One chip per template variable; a press puts the variable into `target`.
-class TemplateVariableChips : public QWidget {
-    Q_OBJECT
-public:
-    explicit TemplateVariableChips(QPlainTextEdit *target, QWidget *parent = nullptr);
-    QList<QToolButton *> chips() const { return m_chips; }
-    // Replaces the selection (or inserts at the cursor) once the field has had a cursor of the
-    // user's; before that appends at the end. The cursor goes right after the variable.
-    void insert(const QString &variable);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QPointer<QPlainTextEdit> m_target;
-    // The field and its viewport as the filter knows them. The viewport is destroyed inside the
-    // field's own destructor, when the field is no longer a text edit: they are compared, never
-    // called.
-    QPointer<QObject> m_field;
-    QPointer<QObject> m_fieldViewport;
-    QList<QToolButton *> m_chips;
-    bool m_cursorPlaced = false;
 };
 
 } // namespace tovalia
