@@ -19,7 +19,8 @@
 #include "widgets/booking/booking_section_view.h"
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/booking/booking_waitlist_tab.h"
-#include "widgets/booking/booking_web_block.h"
+#include "widgets/booking/booking_reminders_tab.h"
+#include "widgets/booking/booking_rules_tab.h"
 #include "widgets/shell/cloud_guard.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/shell_page_stack.h"
@@ -68,14 +69,10 @@ QWidget *makeSection(BookingSection section, BookingStore *data)
         return new BookingCalendarTab(data, nullptr, data && data->ws() ? data->ws()->clock() : nullptr);
     case BookingSection::list:
         return new BookingListTab(data);
-    case BookingSection::rules: {
-        auto *box = new QWidget;
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new BookingWebBlock(data));
-        column->addStretch(1);
-        return new BookingSectionPlaceholder(title, data, box);
-    }
+    case BookingSection::rules:
+        return new BookingRulesTab(data);
+    case BookingSection::reminders:
+        return new BookingRemindersTab(data);
     case BookingSection::waitlist:
         return new BookingWaitlistTab(data, nullptr, data && data->ws() ? data->ws()->clock() : nullptr);
     case BookingSection::hours:
@@ -86,7 +83,6 @@ QWidget *makeSection(BookingSection section, BookingStore *data)
         return new BookingResourcesTab(data);
     case BookingSection::services:
     case BookingSection::form:
-    case BookingSection::reminders:
         return new BookingSectionPlaceholder(title, data);
     }
     return new QWidget;

@@ -11,6 +11,7 @@
 #include "widgets/booking/booking_dialogs.h"
 #include "widgets/booking/booking_hours_tab.h"
 #include "widgets/booking/booking_list_tab.h"
+#include "widgets/booking/booking_rules_tab.h"
 #include "widgets/booking/booking_online_switch.h"
 #include "widgets/booking/booking_section_view.h"
 #include "widgets/booking/booking_settings_frame.h"
@@ -62,11 +63,6 @@ QString snackOf(QWidget *w)
 {
     ToastHost *host = ToastHost::find(w->window());
     return host && host->isShowing() ? host->message() : QString();
-}
-
-BookingSectionPlaceholder *placeholderOf(BookingsBody *body, BookingSection section)
-{
-    return qobject_cast<BookingSectionPlaceholder *>(body->sectionView(section));
 }
 
 } // namespace
@@ -171,7 +167,8 @@ private Q_SLOTS:
         QCOMPARE(page->body(), body);
 
         page->setSection(BookingSection::rules);
-        QVERIFY(placeholderOf(body, BookingSection::rules)->findChild<BookingWebBlock *>());
+        auto *rules = qobject_cast<BookingRulesTab *>(body->sectionView(BookingSection::rules));
+        QVERIFY(rules && rules->findChild<BookingWebBlock *>());
         QCOMPARE(cloud->count(u"GET /v1/services"_s), 1);
     }
 
