@@ -7,6 +7,7 @@
 #include "manual_clock.h"
 #include "memory_secure_store.h"
 #include "test_util.h"
+#include "models/booking/booking_reminders_logic.h"
 #include "models/booking/booking_store.h"
 #include "models/line_user_ids.h"
 #include "widgets/shell/cloud_guard.h"
@@ -73,6 +74,25 @@ private Q_SLOTS:
         QVERIFY(!data->webNotice().isEmpty());
         QVERIFY(data->v9());
         QVERIFY(data->bookingPageUrl().startsWith(QStringLiteral("http://127.0.0.1:")));
+    }
+
+    // The rules and the reminders open on values away from the defaults, with previews that read
+    // like the shop's own.
+    void mainShopRulesAndRemindersAwayFromTheDefaults()
+    {
+        openShop(QStringLiteral("ws-demo-1"));
+        const BookingSettings &b = data->booking();
+        QCOMPARE(b.blockedMode, QStringLiteral("deny"));
+        QCOMPARE(b.cancelDeadlineHours, 12);
+        QCOMPARE(b.noShowLimit, 3);
+        QCOMPARE(b.reminderHours, (QList<qint64>{24, 2}));
+        QCOMPARE(b.autoCompleteHours, 6);
+        QVERIFY(b.reminderMessage != BookingSettings::defaultReminderMessage());
+        const ReviewSettings &r = data->review();
+        QVERIFY(r.enabled && r.onlyFirstVisit);
+        QVERIFY(isWebAddressWithHost(r.url));
+        QCOMPARE(data->shopName(), QStringLiteral("小島咖啡"));
+        QVERIFY(renderSampleTemplate(r.message, data->shopName()).contains(QStringLiteral("小島咖啡")));
     }
 
     void olderShopPredatesTheWebPage()

@@ -306,14 +306,15 @@ void seedSettings(FakeBookingService &b)
                              {"max_days_ahead", 30},
                              {"pending_expire_hours", 24},
                              {"reminder_hours", {24, 2}},
-                             {"cancel_deadline_hours", 2},
+                             {"reminder_message", "{顧客名}您好，提醒您{時間}在{店名}的預約，期待見到您！"},
+                             {"cancel_deadline_hours", 12},
                              {"ask_phone", true},
                              {"allow_customer_reschedule", true},
                              {"open_offset_min", 15},
                              {"close_offset_min", 30},
                              {"auto_complete_hours", 6},
                              {"no_show_limit", 3},
-                             {"blocked_mode", "manual"},
+                             {"blocked_mode", "deny"},
                              {"web_enabled", true},
                              {"web_notice", "包場請於三天前預約。"}};
     const auto question = [](const char *key, const char *label, const char *type, Json options, const char *help,
@@ -335,7 +336,7 @@ void seedSettings(FakeBookingService &b)
     b.settings["review"] = {{"enabled", true},
                             {"url", "https://maps.example.com/kojima-cafe"},
                             {"delay_hours", 2},
-                            {"message", "謝謝您今天來到小島咖啡！歡迎留下評論：{link}"},
+                            {"message", "{顧客名}您好，謝謝您今天來到{店名}！喜歡今天的咖啡嗎？歡迎留下評價 🙏"},
                             {"only_first_visit", true}};
     b.settings["shop"] = {{"name", "小島咖啡"}};
 }
