@@ -46,19 +46,6 @@ namespace {
 constexpr int kGroupGap = 24;
 constexpr int kAvatarSize = 44;
 
-// A row with a thin line along its top edge.
-class ResourceCardFooter final : public QWidget {
-public:
-    explicit ResourceCardFooter(QWidget *parent = nullptr) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(QRect(0, 0, width(), 1), currentTheme().tokens.border);
-    }
-};
-
 // The small grey "#id" chip.
 class IdChip final : public QLabel {
 public:
@@ -196,7 +183,7 @@ ResourceCard::ResourceCard(const Resource &resource, const BookingStore *store, 
     layout->addStretch(1);
 
     // The notification line, and the state with its switch (a ring while a request runs).
-    auto *footer = new ResourceCardFooter(content);
+    auto *footer = new CatalogueCardFooter(content);
     auto *foot = new QHBoxLayout(footer);
     foot->setContentsMargins(0, 10, 0, 0);
     foot->setSpacing(8);
@@ -232,7 +219,7 @@ ResourceCard::ResourceCard(const Resource &resource, const BookingStore *store, 
 
     if (!resource.active) {
         auto *effect = new QGraphicsOpacityEffect(this);
-        effect->setOpacity(kInactiveOpacity);
+        effect->setOpacity(BookingCatalogueTab::kInactiveOpacity);
         setGraphicsEffect(effect);
     }
 }
@@ -268,25 +255,13 @@ void ResourceCard::openMenu()
 
 // ---- BookingResourcesTab ----------------------------------------------------------------------------
 
-BookingResourcesTab::BookingResourcesTab(BookingStore *data, QWidget *parent) : QWidget(parent), m_data(data)
+BookingResourcesTab::BookingResourcesTab(BookingStore *data, QWidget *parent)
+    : BookingCatalogueTab(data, tr("人員與資源"), tr("提供服務的人員、包廂、座位與設備：各自的可預約時段與同時可接組數。"),
+                          filledButton(tr("新增資源")), parent)
 {
-    m_outer = new QVBoxLayout(this);
-    m_outer->setContentsMargins(0, 0, 0, 0);
-    m_outer->setSpacing(0);
-    m_add = filledButton(tr("新增資源"));
-    m_add->setIcon(lineIcon(Icon::add));
-    connect(m_add, &QPushButton::clicked, this, &BookingResourcesTab::openAddMenu);
-    m_header = new BookingPageHeader(tr("人員與資源"), tr("提供服務的人員、包廂、座位與設備：各自的可預約時段與同時可接組數。"),
-                                     {m_add}, BookingDataScope(data), this);
-    m_outer->addWidget(m_header);
-    m_body = stack(this, 0);
-    m_outer->addWidget(m_body, 1);
-
-    if (data)
-        connect(data, &BookingStore::changed, this, &BookingResourcesTab::refresh);
-    refresh();
-    if (data && !data->loaded())
-        startDetached(data->loadMeta(), "resource tab load");
+    addButton()->setIcon(lineIcon(Icon::add));
+    connect(addButton(), &QPushButton::clicked, this, &BookingResourcesTab::openAddMenu);
+    start();
     // Staff labels and the staff switches of the notifications come from the staff list.
     if (data && data->v10())
         startDetached(loadStaffOf(data), "resource tab staff");
@@ -302,84 +277,19 @@ ResourceCard *BookingResourcesTab::cardFor(qint64 id) const
     return nullptr;
 }
 
-void BookingResourcesTab::resizeEvent(QResizeEvent *event)
+void BookingResourcesTab::forgetList()
 {
-    QWidget::resizeEvent(event);
-    const int gutter = bookingGutter(width());
-    m_body->layout()->setContentsMargins(gutter, 0, gutter, 0);
-}
-
-void BookingResourcesTab::retryLoad()
-{
-    if (m_data)
-        startDetached(m_data->loadMeta(), "resource tab load");
-}
-
-void BookingResourcesTab::refresh()
-{
-    if (!m_data || !m_data->loaded()) {
-        m_scroll = nullptr;
-        m_groupHeaders.clear();
-        m_grids.clear();
-        m_cards.clear();
-        m_emptyStaff = m_emptyRoom = nullptr;
-        const bool failed = m_data && m_data->error();
-        const Shows shows = failed ? Shows::error : Shows::loading;
-        if (shows == m_shows && m_state)
-            return;
-        m_shows = shows;
-        if (failed) {
-            m_state = new BookingErrorView(bookingErrorText(m_data->error()), [self = QPointer(this)] {
-                if (self)
-                    self->retryLoad();
-            });
-        } else {
-            m_state = stack(nullptr, 0);
-            m_state->layout()->addWidget(new SkeletonCard(4));
-            static_cast<QVBoxLayout *>(m_state->layout())->addStretch(1);
-        }
-        replaceChild(m_body, m_state);
-        return;
-    }
-    if (!m_scroll) {
-        m_scroll = new QScrollArea;
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        m_scroll->setWidgetResizable(true);
-        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->viewport()->setAutoFillBackground(false);
-        m_state = m_scroll;
-        replaceChild(m_body, m_scroll);
-    }
-    fillList();
-}
-
-void BookingResourcesTab::fillList()
-{
-    // The list is built anew on every change of the store; the reader keeps their place in it.
-    const int scrolled = m_scroll->verticalScrollBar()->value();
     m_groupHeaders.clear();
     m_grids.clear();
     m_cards.clear();
     m_emptyStaff = m_emptyRoom = nullptr;
+}
 
-    QWidget *inner = stack(nullptr, 0);
-    auto *layout = static_cast<QVBoxLayout *>(inner->layout());
-    layout->setContentsMargins(0, 0, 0, 32);
-    if (m_data->error()) {
-        layout->addWidget(new BookingStaleBanner(bookingErrorText(m_data->error()), [self = QPointer(this)] {
-            if (self)
-                self->retryLoad();
-        }));
-        layout->addSpacing(12);
-    }
-
+bool BookingResourcesTab::fillList(QWidget *inner, QVBoxLayout *layout)
+{
     const QList<ResourceGroup> groups = resourceGroups(m_data->resources());
-    if (groups.isEmpty()) {
-        m_shows = Shows::empty;
+    if (groups.isEmpty())
         layout->addWidget(buildEmpty());
-    } else {
-        m_shows = Shows::list;
-    }
     for (qsizetype g = 0; g < groups.size(); ++g) {
         const ResourceGroup &group = groups.at(g);
         if (g > 0)
@@ -397,12 +307,7 @@ void BookingResourcesTab::fillList()
         layout->addSpacing(12);
         m_groupHeaders.append(header);
 
-        // Columns follow the width inside the page padding, whether or not the scroll bar shows.
-        auto *grid = new CardGrid(
-            [tab = QPointer(this), rule = CardGrid::upToThree(640, 1080)](int width) {
-                return rule(tab ? tab->width() - 2 * bookingGutter(tab->width()) : width);
-            },
-            16, inner);
+        CardGrid *grid = newCardGrid(inner);
         QList<QWidget *> cards;
         const QList<Resource> members = group.resources;
         for (qsizetype i = 0; i < members.size(); ++i) {
@@ -423,19 +328,7 @@ void BookingResourcesTab::fillList()
         layout->addWidget(grid);
         m_grids.append(grid);
     }
-    layout->addStretch(1);
-    // The old list goes later: the card whose switch or menu started this change is still
-    // delivering its signal.
-    if (QWidget *old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    m_scroll->setWidget(inner);
-    inner->setAutoFillBackground(false);
-    QScrollBar *bar = m_scroll->verticalScrollBar();
-    bar->setValue(scrolled);
-    if (bar->value() != scrolled)
-        QTimer::singleShot(0, bar, [bar, scrolled] { bar->setValue(scrolled); });
+    return !groups.isEmpty();
 }
 
 QWidget *BookingResourcesTab::buildEmpty()
@@ -463,7 +356,7 @@ void BookingResourcesTab::openAddMenu()
         QAction *action = menu->addAction(resourceTypeIcon(type), tr("新增") + labelOf(type));
         connect(action, &QAction::triggered, this, [this, type] { addResource(type); });
     }
-    menu->popup(m_add->mapToGlobal(QPoint(0, m_add->height())));
+    menu->popup(addButton()->mapToGlobal(QPoint(0, addButton()->height())));
 }
 
 void BookingResourcesTab::addResource(ResourceType type) { edit(std::nullopt, type); }
@@ -490,28 +383,17 @@ QCoro::Task<void> BookingResourcesTab::setActive(Resource resource, bool active)
 {
     QPointer<BookingResourcesTab> self(this);
     QPointer<BookingStore> data = m_data;
-    if (!data || !resource.id || m_busy.contains(*resource.id))
+    if (!resource.id || !beginRun(*resource.id))
         co_return;
-    const qint64 id = *resource.id;
-    m_busy.insert(id);
-    refresh();
     std::exception_ptr failure;
     try {
-        Resource copy = resource;
-        copy.active = active;
-        auto task = data->saveResource(copy);
+        auto task = data->saveResource(resource.copyWith({.active = active}));
         co_await task;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    if (failure)
-        showBookingSnack(this, bookingErrorText(failure), std::nullopt, true);
-    else
-        showBookingSnack(this, (active ? tr("已啟用「") : tr("已停用「")) + resource.name + tr("」"));
-    m_busy.remove(id);
-    refresh();
+    if (self)
+        endSwitch(*resource.id, resource.name, active, failure);
 }
 
 QCoro::Task<void> BookingResourcesTab::move(QList<Resource> group, int index, int delta)
@@ -529,9 +411,8 @@ QCoro::Task<void> BookingResourcesTab::move(QList<Resource> group, int index, in
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !failure)
-        co_return;
-    showBookingSnack(this, tr("排序失敗：") + bookingErrorText(failure), std::nullopt, true);
+    if (self)
+        endMove(failure);
 }
 
 QCoro::Task<void> BookingResourcesTab::remove(Resource resource)
@@ -540,44 +421,23 @@ QCoro::Task<void> BookingResourcesTab::remove(Resource resource)
     QPointer<BookingStore> data = m_data;
     if (!data || !resource.id || m_busy.contains(*resource.id))
         co_return;
-    const qint64 id = *resource.id;
-    const QStringList users = servicesUsingResource(data->services(), id);
-    const bool confirmed = co_await answerOf(confirmBookingAction(this, tr("刪除「") + resource.name + tr("」？"),
-                                                                  resourceDeleteMessage(users), tr("刪除"), true));
-    if (!self || !confirmed || !data || m_busy.contains(id))
+    const bool confirmed = co_await confirmDelete(
+        resource.name, resourceDeleteMessage(servicesUsingResource(data->services(), *resource.id)));
+    if (!self || !confirmed || !beginRun(*resource.id))
         co_return;
-    m_busy.insert(id);
-    refresh();
     std::exception_ptr failure;
-    bool inUse = false;
     try {
         auto task = data->deleteResource(resource);
         co_await task;
-    } catch (const std::exception &e) {
-        failure = std::current_exception();
-        inUse = isInUse(e);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
-    if (!failure) {
-        showBookingSnack(this, tr("已刪除「") + resource.name + tr("」"));
-    } else if (inUse) {
-        const bool switchOff = co_await answerOf(showInUseDialog(this, tr("「") + resource.name + tr("」還有未來的預約"),
-                                                                 bookingErrorText(failure)));
-        if (!self)
-            co_return;
-        m_busy.remove(id);
-        refresh();
-        if (switchOff)
-            co_await setActive(resource, false);
-        co_return;
-    } else {
-        showBookingSnack(this, bookingErrorText(failure), std::nullopt, true);
-    }
-    m_busy.remove(id);
-    refresh();
+    const bool switchOff =
+        co_await endDelete(*resource.id, resource.name, tr("「") + resource.name + tr("」還有未來的預約"), failure);
+    if (self && switchOff)
+        co_await setActive(resource, false);
 }
 
 } // namespace tovalia

@@ -6,23 +6,19 @@
 #pragma once
 
 #include "models/booking/booking_models.h"
-#include "widgets/booking/booking_section_view.h"
+#include "widgets/booking/booking_catalogue_tab.h"
 #include "widgets/common/app_card.h"
 
-#include <QPointer>
-#include <QSet>
 #include <QWidget>
 #include <QCoro/QCoroTask>
 #include <optional>
 
 class QPushButton;
-class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
 namespace tovalia {
 
-class BookingPageHeader;
 class BookingStore;
 class CardGrid;
 class KitText;
@@ -35,8 +31,6 @@ class ToggleSwitch;
 class ResourceCard : public AppCard {
     Q_OBJECT
 public:
-    static constexpr qreal kInactiveOpacity = 0.62;
-
     ResourceCard(const Resource &resource, const BookingStore *store, bool busy, bool first, bool last,
                  QWidget *parent = nullptr);
 
@@ -76,21 +70,12 @@ private:
     StatusPill *m_staffPill = nullptr;
 };
 
-class BookingResourcesTab : public QWidget, public BookingSectionView {
+class BookingResourcesTab : public BookingCatalogueTab {
     Q_OBJECT
 public:
-    enum class Shows { loading, error, list, empty };
-
     explicit BookingResourcesTab(BookingStore *data, QWidget *parent = nullptr);
     ~BookingResourcesTab() override;
 
-    void setShown(bool) override {}
-
-    Shows shows() const { return m_shows; }
-    QSet<qint64> busyIds() const { return m_busy; }
-    BookingPageHeader *header() const { return m_header; }
-    QPushButton *addButton() const { return m_add; }
-    QScrollArea *scrollArea() const { return m_scroll; }
     // The shown groups' headers and grids, in type order.
     QList<SectionHeader *> groupHeaders() const { return m_groupHeaders; }
     QList<CardGrid *> grids() const { return m_grids; }
@@ -104,11 +89,10 @@ public:
     void addResource(ResourceType type);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool fillList(QWidget *inner, QVBoxLayout *layout) override;
+    void forgetList() override;
 
 private:
-    void refresh();
-    void fillList();
     QWidget *buildEmpty();
     void openAddMenu();
     void edit(std::optional<Resource> resource, ResourceType type);
@@ -116,18 +100,7 @@ private:
     QCoro::Task<void> setActive(Resource resource, bool active);
     QCoro::Task<void> move(QList<Resource> group, int index, int delta);
     QCoro::Task<void> remove(Resource resource);
-    void retryLoad();
 
-    QPointer<BookingStore> m_data;
-    QSet<qint64> m_busy;
-    Shows m_shows = Shows::loading;
-
-    QVBoxLayout *m_outer = nullptr;
-    BookingPageHeader *m_header = nullptr;
-    QPushButton *m_add = nullptr;
-    QWidget *m_body = nullptr;
-    QWidget *m_state = nullptr;
-    QScrollArea *m_scroll = nullptr;
     QList<SectionHeader *> m_groupHeaders;
     QList<CardGrid *> m_grids;
     QList<ResourceCard *> m_cards;

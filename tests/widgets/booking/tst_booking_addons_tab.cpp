@@ -4,6 +4,7 @@
 #include "booking_view_fixture.h"
 #include "layout_check.h"
 #include "test_util.h"
+#include "widget_probe.h"
 #include "widgets/booking/booking_addons_tab.h"
 #include "widgets/booking/booking_detail_dialogs.h"
 #include "widgets/booking/booking_form_kit.h"
@@ -68,24 +69,6 @@ void typeText(QWidget *field, const QString &text)
     QInputMethodEvent commit;
     commit.setCommitString(text);
     QApplication::sendEvent(field, &commit);
-}
-
-QMenu *openMenu()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
-            return m;
-    return nullptr;
-}
-
-void clickMenuItem(QMenu *menu, const QString &text)
-{
-    for (QAction *a : menu->actions())
-        if (a->text() == text) {
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-            return;
-        }
-    QFAIL("no such menu item");
 }
 
 } // namespace
@@ -178,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(row->activeSwitch()->isEnabled(), owner);
         QTest::mouseClick(row->moreButton(), Qt::LeftButton);
         QMenu *menu = nullptr;
-        QTRY_VERIFY((menu = openMenu()));
+        QTRY_VERIFY((menu = shownMenu()));
         for (QAction *a : menu->actions())
             if (!a->isSeparator())
                 QCOMPARE(a->isEnabled(), owner);
@@ -258,7 +241,7 @@ private Q_SLOTS:
         for (const bool confirm : {false, true}) {
             QTest::mouseClick(tab->rowFor(wash)->moreButton(), Qt::LeftButton);
             QMenu *menu = nullptr;
-            QTRY_VERIFY((menu = openMenu()));
+            QTRY_VERIFY((menu = shownMenu()));
             clickMenuItem(menu, u"刪除"_s);
             BookingChoiceDialog *ask = nullptr;
             QTRY_VERIFY((ask = openDialog<BookingChoiceDialog>()));

@@ -31,47 +31,6 @@ using namespace tovalia;
 using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QMenu *shownMenu()
-{
-    QMenu *found = nullptr;
-    for (int i = 0; i < 200 && !found; ++i) {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
-                found = m;
-        if (!found)
-            QTest::qWait(10);
-    }
-    return found;
-}
-
-QAction *menuItem(QMenu *menu, const QString &text)
-{
-    for (QAction *a : menu->actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
-}
-
-void clickMenuItem(QMenu *menu, const QString &text)
-{
-    QAction *a = menuItem(menu, text);
-    QVERIFY2(a, qPrintable(text));
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-}
-
-QStringList menuTexts(QMenu *menu)
-{
-    QStringList out;
-    for (QAction *a : menu->actions())
-        if (!a->isSeparator())
-            out << a->text();
-    return out;
-}
-
-} // namespace
-
 class TestBookingResourcesTab : public QObject, BookingViewFixture {
     Q_OBJECT
 
@@ -162,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(wenCard->staffPill()->label(), u"員工：已連結"_s);
         QCOMPARE(wenCard->noticeLabel()->text(), u"預約通知：依員工名單"_s);
         QCOMPARE(wenCard->serviceTexts(), QStringList{u"尚未用於任何服務"_s});
-        QCOMPARE(tab->cardFor(de)->drawnOpacity(), ResourceCard::kInactiveOpacity);
+        QCOMPARE(tab->cardFor(de)->drawnOpacity(), BookingCatalogueTab::kInactiveOpacity);
         QCOMPARE(zheCard->drawnOpacity(), 1.0);
         ResourceCard *roomCard = tab->cardFor(room);
         QCOMPARE(roomCard->capacityLabel()->text(), u"同時可接 3 組"_s);

@@ -1,0 +1,220 @@
+#include "widgets/booking/booking_catalogue_tab.h"
+
+#include "core/task_util.h"
+#include "models/booking/booking_store.h"
+#include "theme/theme_manager.h"
+#include "widgets/booking/booking_appearance.h"
+#include "widgets/booking/booking_dialogs.h"
+#include "widgets/booking/booking_settings_frame.h"
+#include "widgets/booking/booking_state_views.h"
+#include "widgets/booking/booking_tab_parts.h"
+#include "widgets/common/card_grid.h"
+#include "widgets/common/skeleton.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tovalia {
+
+namespace {
+
+QWidget *column(QWidget *parent = nullptr)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return box;
+}
+
+bool isInUseFailure(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        return isInUse(e);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+void CatalogueCardFooter::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(QRect(0, 0, width(), 1), currentTheme().tokens.border);
+}
+
+BookingCatalogueTab::BookingCatalogueTab(BookingStore *data, const QString &title, const QString &subtitle,
+                                         QPushButton *add, QWidget *parent)
+    : QWidget(parent), m_data(data), m_add(add)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_header = new BookingPageHeader(title, subtitle, {m_add}, BookingDataScope(data), this);
+    outer->addWidget(m_header);
+    m_body = column(this);
+    outer->addWidget(m_body, 1);
+}
+
+BookingCatalogueTab::~BookingCatalogueTab() = default;
+
+void BookingCatalogueTab::start()
+{
+    if (m_data)
+        connect(m_data, &BookingStore::changed, this, &BookingCatalogueTab::refresh);
+    refresh();
+    if (m_data && !m_data->loaded())
+        startDetached(m_data->loadMeta(), "catalogue tab load");
+}
+
+void BookingCatalogueTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int gutter = bookingGutter(width());
+    m_body->layout()->setContentsMargins(gutter, 0, gutter, 0);
+}
+
+void BookingCatalogueTab::retryLoad()
+{
+    if (m_data)
+        startDetached(m_data->loadMeta(), "catalogue tab load");
+}
+
+void BookingCatalogueTab::refresh()
+{
+    if (!m_data || !m_data->loaded()) {
+        m_scroll = nullptr;
+        forgetList();
+        const bool failed = m_data && m_data->error();
+        const Shows shows = failed ? Shows::error : Shows::loading;
+        if (shows == m_shows && m_state)
+            return;
+        m_shows = shows;
+        if (failed) {
+            m_state = new BookingErrorView(bookingErrorText(m_data->error()), [self = QPointer(this)] {
+                if (self)
+                    self->retryLoad();
+            });
+        } else {
+            m_state = column();
+            m_state->layout()->addWidget(new SkeletonCard(4));
+            static_cast<QVBoxLayout *>(m_state->layout())->addStretch(1);
+        }
+        replaceChild(m_body, m_state);
+        return;
+    }
+    if (!m_scroll) {
+        m_scroll = new QScrollArea;
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->viewport()->setAutoFillBackground(false);
+        m_state = m_scroll;
+        replaceChild(m_body, m_scroll);
+    }
+    fill();
+}
+
+void BookingCatalogueTab::fill()
+{
+    // The list is built anew on every change of the store; the reader keeps their place in it.
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    forgetList();
+
+    QWidget *inner = column();
+    auto *layout = static_cast<QVBoxLayout *>(inner->layout());
+    layout->setContentsMargins(0, 0, 0, 32);
+    if (m_data->error()) {
+        layout->addWidget(new BookingStaleBanner(bookingErrorText(m_data->error()), [self = QPointer(this)] {
+            if (self)
+                self->retryLoad();
+        }));
+        layout->addSpacing(12);
+    }
+    m_shows = fillList(inner, layout) ? Shows::list : Shows::empty;
+    layout->addStretch(1);
+
+    // The old list goes later: the card whose switch or menu started this change is still
+    // delivering its signal.
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setValue(scrolled);
+    if (bar->value() != scrolled)
+        QTimer::singleShot(0, bar, [bar, scrolled] { bar->setValue(scrolled); });
+}
+
+CardGrid *BookingCatalogueTab::newCardGrid(QWidget *parent)
+{
+    return new CardGrid(
+        [tab = QPointer(this), rule = CardGrid::upToThree(640, 1080)](int width) {
+            return rule(tab ? tab->width() - 2 * bookingGutter(tab->width()) : width);
+        },
+        16, parent);
+}
+
+bool BookingCatalogueTab::beginRun(qint64 id)
+{
+    if (!m_data || m_busy.contains(id))
+        return false;
+    m_busy.insert(id);
+    refresh();
+    return true;
+}
+
+void BookingCatalogueTab::endSwitch(qint64 id, const QString &name, bool active, std::exception_ptr failure)
+{
+    if (failure)
+        showBookingSnack(this, bookingErrorText(failure), std::nullopt, true);
+    else
+        showBookingSnack(this, (active ? tr("已啟用「") : tr("已停用「")) + name + tr("」"));
+    m_busy.remove(id);
+    refresh();
+}
+
+QCoro::Task<bool> BookingCatalogueTab::confirmDelete(QString name, QString message)
+{
+    QPointer<BookingCatalogueTab> self(this);
+    const bool confirmed =
+        co_await answerOf(confirmBookingAction(this, tr("刪除「") + name + tr("」？"), message, tr("刪除"), true));
+    co_return self && confirmed;
+}
+
+QCoro::Task<bool> BookingCatalogueTab::endDelete(qint64 id, QString name, QString inUseTitle,
+                                                 std::exception_ptr failure)
+{
+    QPointer<BookingCatalogueTab> self(this);
+    bool switchOff = false;
+    if (!failure) {
+        showBookingSnack(this, tr("已刪除「") + name + tr("」"));
+    } else if (isInUseFailure(failure)) {
+        switchOff = co_await answerOf(showInUseDialog(this, inUseTitle, bookingErrorText(failure)));
+        if (!self)
+            co_return false;
+    } else {
+        showBookingSnack(this, bookingErrorText(failure), std::nullopt, true);
+    }
+    m_busy.remove(id);
+    refresh();
+    co_return switchOff;
+}
+
+void BookingCatalogueTab::endMove(std::exception_ptr failure)
+{
+    if (failure)
+        showBookingSnack(this, tr("排序失敗：") + bookingErrorText(failure), std::nullopt, true);
+}
+
+} // namespace tovalia

@@ -1,0 +1,105 @@
+// What the catalogue sections of the bookings page (services, resources) share: the page header
+// with its add button, a body that shows a placeholder while the catalogue loads, the error view
+// when the first load failed, else a scrolling list rebuilt on every change of the store (with the
+// stale banner when a later reload failed), cards in a grid by width, and the runs of a card's
+// switch, delete and move with their busy marks and snacks.
+#pragma once
+
+#include "widgets/booking/booking_section_view.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <QCoro/QCoroTask>
+#include <exception>
+
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tovalia {
+
+class BookingPageHeader;
+class BookingStore;
+class CardGrid;
+
+class BookingCatalogueTab : public QWidget, public BookingSectionView {
+    Q_OBJECT
+public:
+    enum class Shows { loading, error, list, empty };
+    // How a switched-off record's card is drawn.
+    static constexpr qreal kInactiveOpacity = 0.62;
+
+    ~BookingCatalogueTab() override;
+
+    void setShown(bool) override {}
+
+    Shows shows() const { return m_shows; }
+    QSet<qint64> busyIds() const { return m_busy; }
+    BookingPageHeader *header() const { return m_header; }
+    QPushButton *addButton() const { return m_add; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+
+protected:
+    // `add` is the header's one action.
+    BookingCatalogueTab(BookingStore *data, const QString &title, const QString &subtitle, QPushButton *add,
+                        QWidget *parent);
+
+    // Shows the store's state and loads the catalogue when it is not there yet. The subclass calls
+    // it at the end of its constructor, once the list can be filled.
+    void start();
+    // Builds the list anew (or the loading and error states), keeping the reader's place.
+    void refresh();
+    void resizeEvent(QResizeEvent *event) override;
+
+    // Adds the list's content to `layout` of `inner`; false when there is nothing to list (the
+    // subclass then added its empty card).
+    virtual bool fillList(QWidget *inner, QVBoxLayout *layout) = 0;
+    // Drops the subclass's pointers into the list that is about to go.
+    virtual void forgetList() = 0;
+
+    // A grid of cards whose columns follow the width inside the page's side margins, whether or not
+    // the scroll bar shows: 3 from 1,080 pixels, 2 from 640, else 1.
+    CardGrid *newCardGrid(QWidget *parent);
+
+    // The steps around a card's store call, which the subclass awaits itself between them.
+    // Marks `id` busy and shows it; false when it is busy already or the store is gone.
+    bool beginRun(qint64 id);
+    // Says how switching `name` on or off went, and clears the busy mark.
+    void endSwitch(qint64 id, const QString &name, bool active, std::exception_ptr failure);
+    // Asks before deleting `name`: the question "刪除「name」？" with `message`.
+    QCoro::Task<bool> confirmDelete(QString name, QString message);
+    // Says how deleting `name` went and clears the busy mark. True when the store refused because
+    // the record is still booked and the user chose, in the dialog titled `inUseTitle`, to switch
+    // it off instead: the caller then switches it off.
+    QCoro::Task<bool> endDelete(qint64 id, QString name, QString inUseTitle, std::exception_ptr failure);
+    // Reports a failed move (the store's reload brings the server's order back).
+    void endMove(std::exception_ptr failure);
+
+    QPointer<BookingStore> m_data;
+    QSet<qint64> m_busy;
+
+private:
+    void retryLoad();
+    void fill();
+
+    Shows m_shows = Shows::loading;
+    BookingPageHeader *m_header = nullptr;
+    QPushButton *m_add = nullptr;
+    QWidget *m_body = nullptr;
+    QWidget *m_state = nullptr;
+    QScrollArea *m_scroll = nullptr;
+};
+
+// The bottom row of a catalogue card, under a thin line along its top edge.
+class CatalogueCardFooter : public QWidget {
+    Q_OBJECT
+public:
+    explicit CatalogueCardFooter(QWidget *parent = nullptr) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace tovalia
