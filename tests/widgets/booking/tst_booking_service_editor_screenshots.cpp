@@ -56,7 +56,7 @@ class TestBookingServiceEditorScreenshots : public QObject, BookingFixture {
                                            });
                       }));
         shots.emplace(u"narrow"_s, GalleryShot([this]() -> QWidget * {
-                          return stageWith(data.get(), data->serviceById(serviceId), 500, 5200);
+                          return stageWith(data.get(), data->serviceById(serviceId), 760, 5000);
                       }));
         shots.emplace(u"interval_dialog"_s, GalleryShot(
                                                 [] {
