@@ -16,19 +16,17 @@
 #include "widgets/booking/booking_hours_tab.h"
 #include "widgets/booking/booking_list_tab.h"
 #include "widgets/booking/booking_resources_tab.h"
-#include "widgets/booking/booking_service_editor.h"
+#include "widgets/booking/booking_services_tab.h"
 #include "widgets/booking/booking_section_view.h"
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/booking/booking_waitlist_tab.h"
 #include "widgets/booking/booking_web_block.h"
 #include "widgets/shell/cloud_guard.h"
 #include "widgets/common/icons.h"
-#include "widgets/common/kit_buttons.h"
 #include "widgets/common/shell_page_stack.h"
 
 #include <QGuiApplication>
 #include <QPointer>
-#include <QPushButton>
 #include <QLoggingCategory>
 #include <QStackedWidget>
 #include <QTimer>
@@ -61,63 +59,6 @@ BookingPageDialogs realDialogs()
         }};
 }
 
-// Opens the service editor and tells how it went.
-QCoro::Task<void> editService(QPointer<QWidget> context, QPointer<BookingStore> data, std::optional<Service> service)
-{
-    if (!context || !data)
-        co_return;
-    const bool isNew = !service;
-    std::optional<Service> saved = co_await showServiceEditor(context, data, std::move(service));
-    if (!context || !saved)
-        co_return;
-    showBookingSnack(context, (isNew ? QCoreApplication::translate("BookingsPage", "已新增「")
-                                     : QCoreApplication::translate("BookingsPage", "已儲存「"))
-                                  + saved->name + u"」"_s);
-}
-
-// The store's services, each opening its editor, and the button for a new one.
-class InterimServiceList final : public QWidget {
-public:
-    explicit InterimServiceList(BookingStore *data) : m_data(data)
-    {
-        m_column = new QVBoxLayout(this);
-        m_column->setContentsMargins(0, 0, 0, 0);
-        m_column->setSpacing(8);
-        if (data)
-            connect(data, &BookingStore::changed, this, &InterimServiceList::rebuild);
-        rebuild();
-    }
-
-private:
-    void rebuild()
-    {
-        while (QLayoutItem *item = m_column->takeAt(0)) {
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
-        QPushButton *add = filledButton(QCoreApplication::translate("BookingsPage", "新增服務"), this);
-        add->setIcon(lineIcon(Icon::add));
-        connect(add, &QPushButton::clicked, this,
-                [this] { startDetached(editService(this, m_data, std::nullopt), "new service"); });
-        m_column->addWidget(add, 0, Qt::AlignLeft);
-        if (m_data)
-            for (const Service &service : m_data->services()) {
-                QPushButton *row = textButton(service.name, this);
-                row->setIcon(lineIcon(Icon::eventAvailable));
-                connect(row, &QPushButton::clicked, this,
-                        [this, service] { startDetached(editService(this, m_data, service), "edit service"); });
-                m_column->addWidget(row, 0, Qt::AlignLeft);
-            }
-        m_column->addStretch(1);
-    }
-
-    QPointer<BookingStore> m_data;
-    QVBoxLayout *m_column;
-};
-
 // The one place that decides which view a section shows.
 QWidget *makeSection(BookingSection section, BookingStore *data)
 {
@@ -146,7 +87,7 @@ QWidget *makeSection(BookingSection section, BookingStore *data)
     case BookingSection::resources:
         return new BookingResourcesTab(data);
     case BookingSection::services:
-        return new BookingSectionPlaceholder(title, data, new InterimServiceList(data));
+        return new BookingServicesTab(data);
     case BookingSection::form:
     case BookingSection::reminders:
         return new BookingSectionPlaceholder(title, data);
