@@ -12,7 +12,9 @@
 #include "models/line_user_ids.h"
 #include "widgets/shell/cloud_guard.h"
 
+#include <QImage>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QtTest>
 
 using namespace tovalia;
@@ -135,6 +137,40 @@ private Q_SLOTS:
         QVERIFY(person != data->resources().end());
         QCOMPARE(LineUserIds::count(person->lineUserIds), 2);
         QVERIFY(!LineUserIds::validate(person->lineUserIds, 10));
+    }
+
+    // What the service editor shows: pictures served on loopback, one booking window, a service
+    // of the older shop with its person.
+    void servicesForTheEditor()
+    {
+        openShop(QStringLiteral("ws-demo-1"));
+        QStringList pictured;
+        QStringList windowed;
+        for (const Service &s : data->services()) {
+            if (!s.imageUrl.isEmpty())
+                pictured << s.name;
+            if (s.windowFrom && s.windowTo && s.active)
+                windowed << s.name;
+        }
+        QCOMPARE(pictured, (QStringList{QStringLiteral("手沖咖啡體驗"), QStringLiteral("拉花課程")}));
+        QCOMPARE(windowed, QStringList{QStringLiteral("包場聚會")});
+        const Service pourOver = data->services().first();
+        QVERIFY(pourOver.imageUrl.startsWith(QStringLiteral("http://127.0.0.1:")));
+        QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(pourOver.imageUrl)));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QVERIFY(!QImage::fromData(reply->readAll()).isNull());
+        reply->deleteLater();
+
+        data.reset();
+        api.reset();
+        ws.reset();
+        openShop(QStringLiteral("ws-demo-14"));
+        QCOMPARE(data->services().size(), 1);
+        const Service older = data->services().first();
+        QCOMPARE(older.resourceMode, ResourceMode::choose);
+        QCOMPARE(older.resourceIds.size(), 1);
+        QVERIFY(data->resourceById(older.resourceIds.first()));
     }
 };
 

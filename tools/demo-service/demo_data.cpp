@@ -11,6 +11,7 @@
 #include "demo_customers.h"
 #include "demo_canned.h"
 #include "demo_booking_settings.h"
+#include "demo_services.h"
 #include "demo_inbox.h"
 #include "demo_migration.h"
 #include "fake_booking_service.h"
@@ -266,7 +267,9 @@ DemoService::DemoService()
     serveDemoBroadcasts(m_main->cloud);
     serveDemoCanned(m_main->cloud);
     serveLegacyBookingShop(m_legacy->cloud);
+    seedLegacyServices(m_legacy->cloud);
     seedDemoBookingSettings(m_main->cloud);
+    seedDemoServices(m_main->cloud, now);
     // The booking back end came last and answers /v1/settings for the main shop: one document, so
     // it takes over the AI and shop sections as well.
     joinSettings(m_main->cloud, mainSettings);

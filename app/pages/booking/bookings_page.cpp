@@ -16,6 +16,7 @@
 #include "widgets/booking/booking_hours_tab.h"
 #include "widgets/booking/booking_list_tab.h"
 #include "widgets/booking/booking_resources_tab.h"
+#include "widgets/booking/booking_services_tab.h"
 #include "widgets/booking/booking_section_view.h"
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/booking/booking_waitlist_tab.h"
@@ -26,6 +27,7 @@
 #include "widgets/common/shell_page_stack.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QLoggingCategory>
 #include <QStackedWidget>
 #include <QTimer>
@@ -82,6 +84,7 @@ QWidget *makeSection(BookingSection section, BookingStore *data)
     case BookingSection::resources:
         return new BookingResourcesTab(data);
     case BookingSection::services:
+        return new BookingServicesTab(data);
     case BookingSection::form:
         return new BookingSectionPlaceholder(title, data);
     }

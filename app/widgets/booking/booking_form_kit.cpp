@@ -65,6 +65,7 @@ BookingFormSection::BookingFormSection(const QString &title, const QList<QWidget
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(16);
     auto *header = new SectionHeader(title, icon, column);
+    m_header = header;
     header->setSubtitle(subtitle);
     header->setGroupKey(QStringLiteral("bookings"));
     if (trailing)
@@ -75,6 +76,8 @@ BookingFormSection::BookingFormSection(const QString &title, const QList<QWidget
     m_card = new AppCard(column, QMargins(20, 20, 20, 20), this);
     outer->addWidget(m_card);
 }
+
+void BookingFormSection::setSubtitle(const QString &subtitle) { m_header->setSubtitle(subtitle); }
 
 // ---- BookingPair
 

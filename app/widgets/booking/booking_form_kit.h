@@ -15,6 +15,7 @@ namespace tovalia {
 
 class AppCard;
 class KitText;
+class SectionHeader;
 
 // A titled card holding one section of an editor: the section header (bookings colour) above the
 // children, all stretched to the full width.
@@ -24,9 +25,12 @@ public:
     BookingFormSection(const QString &title, const QList<QWidget *> &children, const QString &subtitle = {},
                        const QIcon &icon = {}, QWidget *trailing = nullptr, QWidget *parent = nullptr);
     AppCard *card() const { return m_card; }
+    // The explanation under the title, for a section whose explanation follows the editor's state.
+    void setSubtitle(const QString &subtitle);
 
 private:
     AppCard *m_card = nullptr;
+    SectionHeader *m_header = nullptr;
 };
 
 // Lays out two widgets side by side (equal shares, 12 apart, top-aligned) from `breakpoint`

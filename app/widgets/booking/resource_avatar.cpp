@@ -39,6 +39,12 @@ QColor ResourceAvatar::letterColor() const
     return lerpColor(m_color, QColor(Qt::black), 0.10);
 }
 
+void ResourceAvatar::setRingColor(std::function<QColor()> color)
+{
+    m_ringColor = std::move(color);
+    update();
+}
+
 void ResourceAvatar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -47,8 +53,8 @@ void ResourceAvatar::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(fillColor());
     p.drawEllipse(r);
-    if (m_ring) {
-        p.setPen(QPen(*m_ring, 2));
+    if (m_ring || m_ringColor) {
+        p.setPen(QPen(m_ringColor ? m_ringColor() : *m_ring, 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(r.adjusted(1, 1, -1, -1));
     }

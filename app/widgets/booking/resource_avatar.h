@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 namespace tovalia {
@@ -13,6 +14,10 @@ class ResourceAvatar : public QWidget {
 public:
     ResourceAvatar(const QString &name, const QColor &color, int size, std::optional<QColor> ring = std::nullopt,
                    QWidget *parent = nullptr);
+
+    // A ring in a colour of the theme in force when it paints (an avatar overlapping others on a
+    // surface); it takes the place of a ring given to the constructor.
+    void setRingColor(std::function<QColor()> color);
 
     // The first user-perceived character of the trimmed name, upper-cased; "?" when blank.
     static QString initialOf(const QString &name);
@@ -31,6 +36,7 @@ private:
     QColor m_color;
     int m_size;
     std::optional<QColor> m_ring;
+    std::function<QColor()> m_ringColor;
 };
 
 class ResourceDot : public QWidget {

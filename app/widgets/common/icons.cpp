@@ -764,6 +764,13 @@ void shapes(Icon icon, QPainterPath &s, QPainterPath &f)
         polyline(s, {{4.5, 17}, {9.5, 12}, {13, 15.5}, {15.5, 13}, {19.5, 17}});
         circle(f, 15, 9.5, 1.6);
         break;
+    case Icon::brokenImage:
+        // The picture's frame split by a crack.
+        polyline(s, {{11.5, 5}, {4, 5}, {4, 19}, {10.5, 19}});
+        polyline(s, {{14.5, 5}, {20, 5}, {20, 19}, {13.5, 19}});
+        polyline(s, {{13, 4}, {11, 9.5}, {14, 13}, {12, 20}});
+        circle(f, 16.5, 9, 1.5);
+        break;
     case Icon::videoCamera:
         rrect(s, 3.5, 7, 12, 10, 2);
         polyline(s, {{15.5, 11}, {20.5, 8}, {20.5, 16}, {15.5, 13}});

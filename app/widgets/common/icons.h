@@ -110,6 +110,7 @@ enum class Icon {
     systemUpdate,
     desktop,
     image,
+    brokenImage,
     videoCamera,
     microphone,
     paperClip,

@@ -17,14 +17,14 @@ namespace tovalia {
 
 namespace {
 
-using Decoded = std::vector<std::pair<int, QImage>>;
+using Decoded = std::vector<std::pair<QSize, QImage>>;
 
 // Runs on a worker thread: touches nothing but its arguments.
-Decoded decodeSides(const QByteArray &bytes, const QList<int> &sides)
+Decoded decodeBoxes(const QByteArray &bytes, const QList<QSize> &boxes)
 {
     Decoded out;
-    for (int side : sides)
-        out.emplace_back(side, decodeAvatarPicture(bytes, side));
+    for (const QSize &box : boxes)
+        out.emplace_back(box, decodeBoxedPicture(bytes, box));
     return out;
 }
 
@@ -46,7 +46,7 @@ struct PictureCache::Fetch {
     QPointer<QNetworkReply> reply;
     std::shared_ptr<BoundedReplyBody> body;
     QTimer *deadline = nullptr;
-    QSet<int> sides;
+    QList<QSize> boxes;
     QPointer<QFutureWatcher<Decoded>> decode;
 };
 
@@ -60,28 +60,30 @@ PictureCache::~PictureCache()
         drop(fetch);
 }
 
-QImage PictureCache::picture(const QString &address, int side)
+QImage PictureCache::picture(const QString &address, int side) { return picture(address, QSize(side, side)); }
+
+QImage PictureCache::picture(const QString &address, QSize box)
 {
     const QString key = address.trimmed();
-    if (key.isEmpty() || side <= 0)
+    if (key.isEmpty() || box.isEmpty())
         return {};
-    if (std::optional<QImage> hit = cachedAvatarPicture(key, side))
+    if (std::optional<QImage> hit = cachedBoxedPicture(key, box))
         return *hit;
     if (m_failed.contains(key))
         return {};
     if (Fetch *running = m_fetches.value(key)) {
-        // Sides asked for after the bytes arrived wait for a later paint and fetch.
-        if (running->reply)
-            running->sides.insert(side);
+        // Sizes asked for after the bytes arrived wait for a later paint and fetch.
+        if (running->reply && !running->boxes.contains(box))
+            running->boxes << box;
         return {};
     }
     if (!m_network || !listPictureAllowed(key))
         return {};
-    start(key, side);
+    start(key, box);
     return {};
 }
 
-void PictureCache::start(const QString &address, int side)
+void PictureCache::start(const QString &address, QSize box)
 {
     QNetworkRequest request{QUrl(address)};
     // No credentials of any kind travel with a picture request, and a redirect must keep to
@@ -95,7 +97,7 @@ void PictureCache::start(const QString &address, int side)
 
     auto *fetch = new Fetch;
     fetch->address = address;
-    fetch->sides.insert(side);
+    fetch->boxes << box;
     fetch->deadline = new QTimer(this);
     fetch->deadline->setSingleShot(true);
     QNetworkReply *reply = m_network->get(request);
@@ -140,7 +142,7 @@ void PictureCache::onFinished(const QString &address)
     auto *decode = new QFutureWatcher<Decoded>(this);
     fetch->decode = decode;
     connect(decode, &QFutureWatcher<Decoded>::finished, this, [this, address] { onDecoded(address); });
-    decode->setFuture(QtConcurrent::run(decodeSides, bytes, fetch->sides.values()));
+    decode->setFuture(QtConcurrent::run(decodeBoxes, bytes, fetch->boxes));
 }
 
 void PictureCache::onDecoded(const QString &address)
@@ -150,9 +152,9 @@ void PictureCache::onDecoded(const QString &address)
         return;
     const Decoded decoded = fetch->decode->result();
     bool loaded = false;
-    for (const auto &[side, image] : decoded) {
+    for (const auto &[box, image] : decoded) {
         if (!image.isNull()) {
-            cacheAvatarPicture(address, side, image);
+            cacheBoxedPicture(address, box, image);
             loaded = true;
         }
     }

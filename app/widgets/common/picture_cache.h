@@ -2,7 +2,7 @@
 // address at a time, only over https (http only to this computer), without cookies or stored
 // credentials and following only redirects that keep to the same rule, at most
 // `kMaxPictureBytes` within `kPictureTimeoutMs`, decoded on a worker thread at the pixel side a row
-// asks for and kept in the bounded process-wide cache of decoded avatar pictures. An address that
+// (or the box) asks for and kept in the bounded process-wide cache of decoded avatar pictures. An address that
 // failed is not asked for again while the cache lives; rows keep their letters meanwhile.
 #pragma once
 
@@ -40,6 +40,8 @@ public:
     // there yet; a miss starts the one fetch of the address unless it runs, failed before or is
     // not allowed.
     QImage picture(const QString &address, int side);
+    // The same cut to fill a box of `box` pixels (the middle of the box's shape): a wide thumbnail.
+    QImage picture(const QString &address, QSize box);
     bool fetching(const QString &address) const { return m_fetches.contains(address.trimmed()); }
     bool failed(const QString &address) const { return m_failed.contains(address.trimmed()); }
 
@@ -49,7 +51,7 @@ Q_SIGNALS:
 
 private:
     struct Fetch;
-    void start(const QString &address, int side);
+    void start(const QString &address, QSize box);
     void onFinished(const QString &address);
     void onDecoded(const QString &address);
     void fail(const QString &address);

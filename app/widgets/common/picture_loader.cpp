@@ -12,8 +12,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
-#include <utility>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tovalia {
 
@@ -27,8 +28,10 @@ QCache<QString, QImage> &pictureCache()
 }
 
 // Runs on a worker thread: touches nothing but its arguments.
-QImage decodePictureBytes(const QByteArray &bytes, int side)
+QImage decodePictureBytes(const QByteArray &bytes, QSize box)
 {
+    if (box.isEmpty())
+        return {};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -43,40 +46,59 @@ QImage decodePictureBytes(const QByteArray &bytes, int side)
     if (!size.isValid() || qint64(size.width()) * size.height() > PictureLoader::kMaxPicturePixels)
         return {};
     reader.setAutoTransform(true);
-    // Decode straight at the size the square needs: the shorter side fills it.
-    const qreal scale = qreal(side) / std::min(size.width(), size.height());
+    // Decode straight at the size the box needs: the picture covers it, the rest is cut off.
+    const qreal scale = std::max(qreal(box.width()) / size.width(), qreal(box.height()) / size.height());
     if (scale < 1)
-        reader.setScaledSize(QSize(std::max(side, int(std::ceil(size.width() * scale))),
-                                   std::max(side, int(std::ceil(size.height() * scale)))));
+        reader.setScaledSize(QSize(std::max(box.width(), int(std::ceil(size.width() * scale))),
+                                   std::max(box.height(), int(std::ceil(size.height() * scale)))));
     QImage image = reader.read();
     if (image.isNull())
         return {};
-    // Crop the middle square, at most `side` pixels.
-    const int s = std::min(image.width(), image.height());
-    image = image.copy((image.width() - s) / 2, (image.height() - s) / 2, s, s);
-    if (s > side)
-        image = image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Crop the middle of the box's shape, at most the box's size.
+    const qreal fit = std::min(qreal(image.width()) / box.width(), qreal(image.height()) / box.height());
+    const int w = std::clamp(int(std::lround(box.width() * fit)), 1, image.width());
+    const int h = std::clamp(int(std::lround(box.height() * fit)), 1, image.height());
+    image = image.copy((image.width() - w) / 2, (image.height() - h) / 2, w, h);
+    if (w > box.width() || h > box.height())
+        image = image.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QString pictureKey(const QString &address, int side) { return address + QLatin1Char('@') + QString::number(side); }
+QString pictureKey(const QString &address, QSize box)
+{
+    // A square keeps the key of its side alone.
+    if (box.width() == box.height())
+        return address + QLatin1Char('@') + QString::number(box.width());
+    return address + QLatin1Char('@') + QString::number(box.width()) + QLatin1Char('x') + QString::number(box.height());
+}
 
 } // namespace
 
-QImage decodeAvatarPicture(const QByteArray &bytes, int side) { return decodePictureBytes(bytes, side); }
+QImage decodeAvatarPicture(const QByteArray &bytes, int side) { return decodePictureBytes(bytes, QSize(side, side)); }
+QImage decodeBoxedPicture(const QByteArray &bytes, QSize box) { return decodePictureBytes(bytes, box); }
 
 std::optional<QImage> cachedAvatarPicture(const QString &address, int side)
 {
-    if (const QImage *hit = pictureCache().object(pictureKey(address, side)))
-        return *hit;
-    return std::nullopt;
+    return cachedBoxedPicture(address, QSize(side, side));
 }
 
 void cacheAvatarPicture(const QString &address, int side, const QImage &picture)
 {
+    cacheBoxedPicture(address, QSize(side, side), picture);
+}
+
+std::optional<QImage> cachedBoxedPicture(const QString &address, QSize box)
+{
+    if (const QImage *hit = pictureCache().object(pictureKey(address, box)))
+        return *hit;
+    return std::nullopt;
+}
+
+void cacheBoxedPicture(const QString &address, QSize box, const QImage &picture)
+{
     if (picture.isNull())
         return;
-    pictureCache().insert(pictureKey(address, side), new QImage(picture),
+    pictureCache().insert(pictureKey(address, box), new QImage(picture),
                           int(std::max<qint64>(1, picture.sizeInBytes() / 1024)));
 }
 
@@ -102,7 +124,7 @@ PictureLoader::PictureLoader(QNetworkAccessManager *network, std::function<int()
 
 PictureLoader::~PictureLoader() { cancelFetch(); }
 
-QString PictureLoader::cacheKey(int side) const { return pictureKey(m_address, side); }
+QString PictureLoader::cacheKey(int side) const { return pictureKey(m_address, QSize(side, side)); }
 
 bool PictureLoader::setAddress(const QString &address)
 {
@@ -176,7 +198,7 @@ void PictureLoader::onFinished()
             auto *decode = new QFutureWatcher<QImage>(this);
             m_decode = decode;
             connect(decode, &QFutureWatcher<QImage>::finished, this, &PictureLoader::onDecoded);
-            decode->setFuture(QtConcurrent::run(decodePictureBytes, bytes, m_decodeSide));
+            decode->setFuture(QtConcurrent::run(decodePictureBytes, bytes, QSize(m_decodeSide, m_decodeSide)));
             return;
         }
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -30,6 +31,11 @@ QImage decodeAvatarPicture(const QByteArray &bytes, int side);
 // The process-wide cache of decoded pictures by address and side (bounded by their bytes).
 std::optional<QImage> cachedAvatarPicture(const QString &address, int side);
 void cacheAvatarPicture(const QString &address, int side, const QImage &picture);
+// The same for a picture cut to fill a box of `box` pixels (the middle of the box's shape, at
+// most its size): the thumbnails of wide pictures.
+QImage decodeBoxedPicture(const QByteArray &bytes, QSize box);
+std::optional<QImage> cachedBoxedPicture(const QString &address, QSize box);
+void cacheBoxedPicture(const QString &address, QSize box, const QImage &picture);
 
 class PictureLoader : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "test_images.h"
 #include "widgets/common/picture_cache.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -86,6 +87,35 @@ private Q_SLOTS:
         const RecordedRequest request = server->requestsFor(QStringLiteral("GET /shared.png")).first();
         QVERIFY(!request.hasHeader("authorization"));
         QVERIFY(!request.hasHeader("cookie"));
+    }
+
+    void wideBoxAndSquareFromOneFetch()
+    {
+        // Blue, red and green thirds: the box keeps the middle of a wide picture.
+        QImage wide(900, 200, QImage::Format_RGB32);
+        wide.fill(Qt::red);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 900; ++x)
+                if (x < 300 || x >= 600)
+                    wide.setPixelColor(x, y, x < 300 ? QColor(Qt::blue) : QColor(Qt::green));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        wide.save(&buffer, "PNG");
+        server->on(QStringLiteral("GET /wide.png"), [png](const RecordedRequest &) {
+            return FakeReply::raw(png, 200, "image/png").after(50);
+        });
+        const QString url = address(QStringLiteral("/wide.png"));
+        PictureCache cache(nam.get());
+        QSignalSpy settled(&cache, &PictureCache::settled);
+        QVERIFY(cache.picture(url, QSize(120, 80)).isNull());
+        QVERIFY(cache.picture(url, 40).isNull());
+        QVERIFY(settled.wait(5000));
+        const QImage box = cache.picture(url, QSize(120, 80));
+        QCOMPARE(box.size(), QSize(120, 80));
+        QCOMPARE(box.pixelColor(60, 40), QColor(Qt::red));
+        QCOMPARE(cache.picture(url, 40).size(), QSize(40, 40));
+        QCOMPARE(server->count(QStringLiteral("GET /wide.png")), 1);
     }
 
     void failuresKeepNoPicture_data()

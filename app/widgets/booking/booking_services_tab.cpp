@@ -1,0 +1,554 @@
+#include "widgets/booking/booking_services_tab.h"
+
+#include "core/task_util.h"
+#include "core/workspace_controller.h"
+#include "models/booking/booking_format.h"
+#include "models/booking/booking_store.h"
+#include "models/booking/service_cards.h"
+#include "theme/theme_manager.h"
+#include "widgets/booking/booking_appearance.h"
+#include "widgets/booking/booking_service_editor.h"
+#include "widgets/booking/booking_state_views.h"
+#include "widgets/booking/booking_tab_parts.h"
+#include "widgets/booking/resource_avatar.h"
+#include "widgets/common/card_grid.h"
+#include "widgets/common/flow_layout.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_text.h"
+#include "widgets/common/picture_cache.h"
+#include "widgets/common/spinner.h"
+#include "widgets/common/status_pill.h"
+#include "widgets/common/toggle_switch.h"
+
+#include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tovalia {
+
+namespace {
+
+constexpr int kAvatarSide = 26;
+constexpr int kAvatarStep = 18;
+constexpr int kAvatarsShown = 4;
+
+QWidget *stack(QWidget *parent, int spacing)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return box;
+}
+
+QHBoxLayout *row(int spacing)
+{
+    auto *layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QLabel *iconLabel(Icon icon, QWidget *parent, std::function<QColor()> color = {})
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap((color ? lineIcon(icon, std::move(color)) : lineIcon(icon)).pixmap(16, 16));
+    label->setFixedSize(16, 16);
+    return label;
+}
+
+// The round "+n" after the avatars.
+class MoreBadge final : public QWidget {
+public:
+    MoreBadge(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
+    {
+        setFixedSize(kAvatarSide, kAvatarSide);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppTheme &t = currentTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(t.scheme.surface, 2));
+        p.setBrush(t.scheme.surfaceContainerHighest);
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        QFont font = appFont(textStyle(TextRole::labelSmall).withWeight(700));
+        font.setPixelSize(11);
+        p.setFont(font);
+        p.setPen(t.scheme.onSurfaceVariant);
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+// The first resources (at least one) as overlapping avatars, then "+n".
+class AvatarStack final : public QWidget {
+public:
+    AvatarStack(const QList<Resource> &resources, QWidget *parent) : QWidget(parent)
+    {
+        const qsizetype shown = std::min<qsizetype>(resources.size(), kAvatarsShown);
+        int x = 0;
+        for (qsizetype i = 0; i < shown; ++i, x += kAvatarStep) {
+            const Resource &resource = resources.at(i);
+            auto *avatar = new ResourceAvatar(resource.name, resourceColor(resource), kAvatarSide, std::nullopt, this);
+            avatar->setRingColor([] { return currentTheme().scheme.surface; });
+            avatar->setToolTip(plainToolTip(resource.name));
+            avatar->setGeometry(x, 0, kAvatarSide, kAvatarSide);
+        }
+        if (resources.size() > kAvatarsShown) {
+            m_more = u"+"_s + QString::number(resources.size() - kAvatarsShown);
+            auto *badge = new MoreBadge(m_more, this);
+            badge->move(x, 0);
+            x += kAvatarStep;
+        }
+        m_count = int(shown);
+        setFixedSize(x - kAvatarStep + kAvatarSide, kAvatarSide);
+    }
+
+    int count() const { return m_count; }
+    QString more() const { return m_more; }
+
+private:
+    int m_count = 0;
+    QString m_more;
+};
+
+} // namespace
+
+// ---- ServiceThumb -----------------------------------------------------------------------------------
+
+ServiceThumb::ServiceThumb(const Service &service, PictureCache *pictures, QWidget *parent)
+    : QWidget(parent), m_address(service.imageUrl.trimmed()), m_direct(service.resourceMode == ResourceMode::none),
+      m_pictures(pictures)
+{
+    setFixedSize(kSide, kSide);
+    if (fetches())
+        connect(pictures, &PictureCache::settled, this, [this](const QString &address) {
+            if (address == m_address)
+                update();
+        });
+}
+
+bool ServiceThumb::fetches() const
+{
+    return m_pictures && !m_address.isEmpty() && listPictureAllowed(m_address);
+}
+
+ServiceThumb::Shows ServiceThumb::shows() const
+{
+    if (!fetches())
+        return Shows::icon;
+    if (m_pictures->failed(m_address))
+        return Shows::broken;
+    const qreal dpr = std::max<qreal>(1.0, devicePixelRatioF());
+    if (!m_pictures->picture(m_address, int(std::ceil(kSide * dpr))).isNull())
+        return Shows::picture;
+    return Shows::loading;
+}
+
+void ServiceThumb::paintEvent(QPaintEvent *)
+{
+    const AppTheme &t = currentTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 10, 10);
+    const GroupTint tint = t.tokens.groupColor(u"bookings"_s);
+    p.fillPath(clip, tint.tint);
+    if (fetches()) {
+        const qreal dpr = std::max<qreal>(1.0, devicePixelRatioF());
+        const QImage picture = m_pictures->picture(m_address, int(std::ceil(kSide * dpr)));
+        if (!picture.isNull()) {
+            p.setClipPath(clip);
+            p.drawImage(QRectF(rect()), picture);
+            return;
+        }
+    }
+    Icon icon = m_direct ? Icon::calendar : Icon::priceTag;
+    if (fetches() && m_pictures->failed(m_address))
+        icon = Icon::brokenImage;
+    const QRect box(QPoint(0, 0), QSize(24, 24));
+    lineIcon(icon, tint.solid).paint(&p, box.translated(rect().center() - box.center()));
+}
+
+// ---- ServiceCard ------------------------------------------------------------------------------------
+
+ServiceCard::ServiceCard(const Service &service, const BookingStore *store, PictureCache *pictures, bool busy,
+                         bool first, bool last, QWidget *parent)
+    : AppCard(nullptr, QMargins(16, 16, 16, 12), parent), m_service(service), m_first(first), m_last(last)
+{
+    setObjectName(u"serviceCard-"_s + QString::number(service.id.value_or(0)));
+    setAccessibleName(service.name);
+    setClickable(!busy);
+    if (!busy)
+        setCursor(Qt::PointingHandCursor);
+    connect(this, &AppCard::clicked, this, &ServiceCard::editRequested);
+
+    QWidget *content = stack(nullptr, 12);
+    auto *layout = static_cast<QVBoxLayout *>(content->layout());
+
+    // Picture, name over the description (or the way it is booked), the menu at the right.
+    QHBoxLayout *head = row(12);
+    m_thumb = new ServiceThumb(service, pictures, content);
+    head->addWidget(m_thumb, 0, Qt::AlignTop);
+    QWidget *names = stack(content, 2);
+    auto *name = new KitText(service.name, textStyle(TextRole::titleSmall).withWeight(600), names);
+    name->setMaxLines(1);
+    name->setToolTip(plainToolTip(service.name));
+    names->layout()->addWidget(name);
+    m_subtitle = service.description.isEmpty() ? labelOf(service.resourceMode) : service.description;
+    auto *subtitle = mutedKitText(m_subtitle, TextRole::bodySmall, names);
+    subtitle->setMaxLines(1);
+    subtitle->setToolTip(plainToolTip(m_subtitle));
+    names->layout()->addWidget(subtitle);
+    head->addWidget(names, 1, Qt::AlignVCenter);
+    m_more = iconButton(lineIcon(Icon::menu), tr("更多"), 20, content);
+    connect(m_more, &QToolButton::clicked, this, &ServiceCard::openMenu);
+    head->addWidget(m_more, 0, Qt::AlignTop);
+    layout->addLayout(head);
+
+    // The facts, wrapped.
+    auto *facts = new QWidget(content);
+    auto *flow = new FlowLayout(facts, 16, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const auto addFact = [&](Icon icon, const QString &text, bool strong) {
+        auto *fact = new QWidget(facts);
+        QHBoxLayout *line = row(4);
+        fact->setLayout(line);
+        line->addWidget(iconLabel(icon, fact, [] { return currentTheme().scheme.onSurfaceVariant; }), 0,
+                        Qt::AlignVCenter);
+        TextStyle style = textStyle(TextRole::bodySmall);
+        auto *label = new KitText(text, strong ? style.withWeight(600) : style, fact);
+        label->setMaxLines(1);
+        line->addWidget(label, 0, Qt::AlignVCenter);
+        flow->addWidget(fact);
+        m_facts << text;
+    };
+    addFact(Icon::schedule, serviceDurationText(service), false);
+    const ServicePriceText price = servicePriceText(service);
+    addFact(Icon::priceTag, price.text, price.shown);
+    if (store)
+        if (const QString extras = serviceExtrasSummary(service, *store); !extras.isEmpty())
+            addFact(Icon::addBox, extras, false);
+    if (service.resourceMode == ResourceMode::none)
+        addFact(Icon::people, tr("每時段 ") + QString::number(service.capacity) + tr(" 位"), false);
+    if (service.maxQuantity > 1)
+        addFact(Icon::person, tr("每筆最多 ") + QString::number(service.maxQuantity) + tr(" 位"), false);
+    layout->addWidget(facts);
+
+    if (const QList<ServiceTag> tags = serviceTags(service); !tags.isEmpty()) {
+        auto *pills = new QWidget(content);
+        auto *pillFlow = new FlowLayout(pills, 6, 6);
+        pillFlow->setContentsMargins(0, 0, 0, 0);
+        for (const ServiceTag &tag : tags) {
+            pillFlow->addWidget(new StatusPill(tag.text, tag.tone, pills));
+            m_tags << tag.text;
+        }
+        layout->addWidget(pills);
+    }
+    layout->addStretch(1);
+    layout->addWidget(buildFooter(store, busy));
+    setChild(content);
+
+    if (!service.active) {
+        auto *effect = new QGraphicsOpacityEffect(this);
+        effect->setOpacity(BookingCatalogueTab::kInactiveOpacity);
+        setGraphicsEffect(effect);
+    }
+}
+
+QWidget *ServiceCard::buildFooter(const BookingStore *store, bool busy)
+{
+    auto *footer = new CatalogueCardFooter;
+    QHBoxLayout *foot = row(8);
+    footer->setLayout(foot);
+    foot->setContentsMargins(0, 10, 0, 0);
+    const Service &service = m_service;
+    const auto error = [] { return currentTheme().scheme.error; };
+    if (service.resourceMode != ResourceMode::none && service.resourceIds.isEmpty()) {
+        m_warns = true;
+        foot->addWidget(iconLabel(Icon::warning, footer, error), 0, Qt::AlignVCenter);
+        m_footer = new KitText(tr("尚未選擇資源，顧客約不到"), textStyle(TextRole::bodySmall), footer);
+        m_footer->setColorFn([](const AppTheme &t) { return t.scheme.error; });
+    } else if (service.resourceMode == ResourceMode::none) {
+        foot->addWidget(iconLabel(Icon::calendar, footer, [] { return currentTheme().scheme.onSurfaceVariant; }), 0,
+                        Qt::AlignVCenter);
+        m_footer = mutedKitText(tr("直接預約服務（不分人員）"), TextRole::bodySmall, footer);
+    } else {
+        const QList<Resource> resources = store ? store->resourcesOf(service) : QList<Resource>{};
+        if (!resources.isEmpty()) {
+            auto *avatars = new AvatarStack(resources, footer);
+            m_avatars = avatars->count();
+            m_moreAvatars = avatars->more();
+            foot->addWidget(avatars, 0, Qt::AlignVCenter);
+        }
+        QStringList names;
+        for (const Resource &resource : resources)
+            names << resource.name;
+        m_footerTip = serviceModeText(service, names);
+        m_footer = mutedKitText(serviceAssignText(service, int(resources.size())), TextRole::bodySmall, footer);
+        m_footer->setToolTip(plainToolTip(m_footerTip));
+    }
+    m_footer->setMaxLines(1);
+    foot->addWidget(m_footer, 1, Qt::AlignVCenter);
+
+    if (busy) {
+        m_ring = new SpinnerWidget(18, 2, {}, footer);
+        m_ring->setAccessibleName(tr("處理中"));
+        foot->addWidget(m_ring, 0, Qt::AlignVCenter);
+    } else {
+        auto *state = new KitText(service.active ? tr("開放") : tr("停用"), textStyle(TextRole::labelMedium), footer);
+        if (service.active)
+            state->setColorFn([](const AppTheme &t) { return t.tokens.success; });
+        else
+            state->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+        foot->addWidget(state, 0, Qt::AlignVCenter);
+        m_switch = new ToggleSwitch(service.name, footer);
+        m_switch->setFixedSize(37, 22);
+        m_switch->setChecked(service.active);
+        m_switch->setToolTip(service.active ? tr("開放預約中（點擊停用）") : tr("已停用（點擊啟用）"));
+        connect(m_switch, &ToggleSwitch::clicked, this, [this](bool on) { Q_EMIT activeToggled(on); });
+        foot->addWidget(m_switch, 0, Qt::AlignVCenter);
+    }
+    return footer;
+}
+
+qreal ServiceCard::drawnOpacity() const
+{
+    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect()))
+        return effect->opacity();
+    return 1.0;
+}
+
+void ServiceCard::openMenu()
+{
+    const bool busy = isBusy();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"serviceMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *edit = menu->addAction(lineIcon(Icon::pencil), tr("編輯"));
+    edit->setEnabled(!busy);
+    connect(edit, &QAction::triggered, this, &ServiceCard::editRequested);
+    QAction *back = menu->addAction(lineIcon(Icon::arrowBack), tr("往前移"));
+    back->setEnabled(!m_first);
+    connect(back, &QAction::triggered, this, [this] { Q_EMIT moveRequested(-1); });
+    QAction *forward = menu->addAction(lineIcon(Icon::arrowForward), tr("往後移"));
+    forward->setEnabled(!m_last);
+    connect(forward, &QAction::triggered, this, [this] { Q_EMIT moveRequested(1); });
+    menu->addSeparator();
+    QAction *del = menu->addAction(lineIcon(Icon::trash, [] { return currentTheme().scheme.error; }), tr("刪除"));
+    del->setEnabled(!busy);
+    connect(del, &QAction::triggered, this, &ServiceCard::deleteRequested);
+    menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
+}
+
+// ---- BookingServicesTab -----------------------------------------------------------------------------
+
+BookingServicesTab::BookingServicesTab(BookingStore *data, QWidget *parent)
+    : BookingCatalogueTab(data, tr("服務項目"), tr("顧客可以預約的項目：時長、價格、名額與指定的人員或資源。"),
+                          filledButton(tr("新增服務")), parent)
+{
+    m_pictures = new PictureCache(data && data->ws() ? data->ws()->nam() : nullptr, this);
+    addButton()->setIcon(lineIcon(Icon::add));
+    connect(addButton(), &QPushButton::clicked, this, [this] { edit(std::nullopt); });
+    start();
+}
+
+BookingServicesTab::~BookingServicesTab() = default;
+
+QList<Service> BookingServicesTab::listed() const
+{
+    QList<Service> out;
+    if (m_data)
+        for (const Service &service : m_data->services())
+            if (service.id)
+                out.append(service);
+    return out;
+}
+
+ServiceCard *BookingServicesTab::cardFor(qint64 id) const
+{
+    for (ServiceCard *card : m_cards)
+        if (card->service().id == id)
+            return card;
+    return nullptr;
+}
+
+void BookingServicesTab::forgetList()
+{
+    m_summary = nullptr;
+    m_summaryPills.clear();
+    m_grid = nullptr;
+    m_cards.clear();
+    m_emptyAdd = nullptr;
+}
+
+bool BookingServicesTab::fillList(QWidget *inner, QVBoxLayout *layout)
+{
+    const QList<Service> services = listed();
+    if (services.isEmpty()) {
+        layout->addWidget(buildEmpty());
+        return false;
+    }
+    m_summary = buildSummary(services);
+    layout->addWidget(m_summary);
+    layout->addSpacing(16);
+    m_grid = newCardGrid(inner);
+    QList<QWidget *> cards;
+    for (qsizetype i = 0; i < services.size(); ++i) {
+        const Service service = services.at(i);
+        auto *card = new ServiceCard(service, m_data, m_pictures, m_busy.contains(*service.id), i == 0,
+                                     i == services.size() - 1);
+        connect(card, &ServiceCard::editRequested, this, [this, service] {
+            if (!m_busy.contains(*service.id))
+                edit(service);
+        });
+        connect(card, &ServiceCard::activeToggled, this,
+                [this, service](bool on) { startDetached(setActive(service, on), "service switch"); });
+        connect(card, &ServiceCard::moveRequested, this,
+                [this, i](int delta) { startDetached(move(int(i), delta), "service move"); });
+        connect(card, &ServiceCard::deleteRequested, this,
+                [this, service] { startDetached(remove(service), "service delete"); });
+        cards.append(card);
+        m_cards.append(card);
+    }
+    m_grid->setCards(cards);
+    layout->addWidget(m_grid);
+    return true;
+}
+
+QWidget *BookingServicesTab::buildSummary(const QList<Service> &services)
+{
+    const qsizetype total = services.size();
+    const qsizetype open = std::count_if(services.begin(), services.end(), [](const Service &s) { return s.active; });
+    auto *summary = new QWidget;
+    QHBoxLayout *line = row(8);
+    summary->setLayout(line);
+    line->addWidget(new KitText(QString::number(total) + tr(" 項服務"), textStyle(TextRole::titleSmall).withWeight(700),
+                                summary),
+                    0, Qt::AlignVCenter);
+    m_summaryPills << new StatusPill(QString::number(open) + tr(" 項開放中"), StatusTone::success, summary);
+    if (open < total)
+        m_summaryPills << new StatusPill(QString::number(total - open) + tr(" 項停用"), StatusTone::neutral, summary);
+    for (StatusPill *pill : m_summaryPills)
+        line->addWidget(pill, 0, Qt::AlignVCenter);
+    line->addSpacing(4);
+    auto *hint = mutedKitText(tr("依卡片順序顯示在 LINE；點卡片可編輯預約方式、時段與表單。"), TextRole::bodySmall, summary);
+    hint->setMaxLines(1);
+    hint->setToolTip(hint->text());
+    hint->setMinimumWidth(0);
+    hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    line->addWidget(hint, 1, Qt::AlignVCenter);
+    line->addWidget(iconLabel(Icon::swap, summary, [] { return currentTheme().scheme.onSurfaceVariant; }), 0,
+                    Qt::AlignVCenter);
+    line->addWidget(mutedKitText(tr("用「⋯」調整順序"), TextRole::bodySmall, summary), 0, Qt::AlignVCenter);
+    return summary;
+}
+
+QWidget *BookingServicesTab::buildEmpty()
+{
+    m_emptyAdd = filledButton(tr("新增第一個服務"));
+    m_emptyAdd->setIcon(lineIcon(Icon::add));
+    connect(m_emptyAdd, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
+    auto *empty = new BookingEmptyView(
+        lineIcon(Icon::priceTag), tr("還沒有服務項目"),
+        tr("新增服務（例如「剪髮 60 分鐘」「瑜珈課 10 人」「包廂 2 小時」）後，顧客就能在 LINE 內預約。"), m_emptyAdd);
+    return new AppCard(centredNarrow(empty), QMargins(20, 24, 20, 24));
+}
+
+void BookingServicesTab::edit(std::optional<Service> service)
+{
+    if (!m_data || (service && service->id && m_busy.contains(*service->id)))
+        return;
+    startDetached(runEdit(std::move(service)), "service edit");
+}
+
+QCoro::Task<void> BookingServicesTab::runEdit(std::optional<Service> service)
+{
+    QPointer<BookingServicesTab> self(this);
+    const bool isNew = !service.has_value();
+    auto task = showServiceEditor(this, m_data, std::move(service));
+    const std::optional<Service> saved = co_await task;
+    if (!self || !saved)
+        co_return;
+    showBookingSnack(this, (isNew ? tr("已新增「") : tr("已儲存「")) + saved->name + tr("」"));
+}
+
+QCoro::Task<void> BookingServicesTab::setActive(Service service, bool active)
+{
+    QPointer<BookingServicesTab> self(this);
+    QPointer<BookingStore> data = m_data;
+    if (!service.id || !beginRun(*service.id))
+        co_return;
+    std::exception_ptr failure;
+    try {
+        auto task = data->saveService(service.copyWith(active));
+        co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        endSwitch(*service.id, service.name, active, failure);
+}
+
+QCoro::Task<void> BookingServicesTab::move(int index, int delta)
+{
+    QPointer<BookingServicesTab> self(this);
+    QPointer<BookingStore> data = m_data;
+    QList<Service> services = listed();
+    const int to = index + delta;
+    if (!data || index < 0 || index >= services.size() || to < 0 || to >= services.size())
+        co_return;
+    services.swapItemsAt(index, to);
+    std::exception_ptr failure;
+    try {
+        auto task = data->reorderServices(services);
+        co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        endMove(failure);
+}
+
+QCoro::Task<void> BookingServicesTab::remove(Service service)
+{
+    QPointer<BookingServicesTab> self(this);
+    QPointer<BookingStore> data = m_data;
+    if (!data || !service.id || m_busy.contains(*service.id))
+        co_return;
+    const bool confirmed = co_await confirmDelete(
+        service.name, tr("刪除後顧客將無法再預約這項服務，它的可預約時段也會一併刪除。\n若只是暫停提供，建議改用「停用」。"));
+    if (!self || !confirmed || !beginRun(*service.id))
+        co_return;
+    std::exception_ptr failure;
+    try {
+        auto task = data->deleteService(service);
+        co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    const bool switchOff =
+        co_await endDelete(*service.id, service.name, tr("「") + service.name + tr("」還有未完成的預約"), failure);
+    if (self && switchOff)
+        co_await setActive(service, false);
+}
+
+} // namespace tovalia

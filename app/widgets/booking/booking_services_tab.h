@@ -1,0 +1,146 @@
+// The services section of the bookings page: the services customers book, as cards in the order
+// LINE shows them, each with its duration, price, extras, rules and who serves it, an open/stopped
+// switch and a menu to edit, move or delete. Every change is sent at once through the booking
+// store; creating and editing happen in the service editor.
+#pragma once
+
+#include "models/booking/booking_models.h"
+#include "widgets/booking/booking_catalogue_tab.h"
+#include "widgets/common/app_card.h"
+
+#include <QCoro/QCoroTask>
+#include <optional>
+
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tovalia {
+
+class BookingStore;
+class CardGrid;
+class KitText;
+class PictureCache;
+class SpinnerWidget;
+class StatusPill;
+class ToggleSwitch;
+
+// The service's picture, or an icon of its kind, on a rounded square of the bookings tint.
+class ServiceThumb : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSide = 48;
+
+    enum class Shows { icon, loading, picture, broken };
+
+    ServiceThumb(const Service &service, PictureCache *pictures, QWidget *parent = nullptr);
+
+    Shows shows() const;
+    QSize sizeHint() const override { return {kSide, kSide}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool fetches() const;
+
+    QString m_address;
+    bool m_direct = false;
+    QPointer<PictureCache> m_pictures;
+};
+
+// One service of the tab.
+class ServiceCard : public AppCard {
+    Q_OBJECT
+public:
+    ServiceCard(const Service &service, const BookingStore *store, PictureCache *pictures, bool busy, bool first,
+                bool last, QWidget *parent = nullptr);
+
+    const Service &service() const { return m_service; }
+    bool isBusy() const { return m_ring != nullptr; }
+    // None while busy.
+    ToggleSwitch *activeSwitch() const { return m_switch; }
+    QToolButton *moreButton() const { return m_more; }
+    ServiceThumb *thumb() const { return m_thumb; }
+    // The line under the name: the description, or the way it is booked.
+    QString subtitle() const { return m_subtitle; }
+    // The facts in order (duration, price, extras, places), and the tag pills' texts.
+    QStringList facts() const { return m_facts; }
+    QStringList tags() const { return m_tags; }
+    // The footer's words, its tooltip, and whether it warns that no resource is chosen.
+    KitText *footerLabel() const { return m_footer; }
+    QString footerTip() const { return m_footerTip; }
+    bool warnsNoResource() const { return m_warns; }
+    // The avatars shown in the footer, and the "+n" of the ones beyond them ("" without).
+    int avatarCount() const { return m_avatars; }
+    QString moreAvatars() const { return m_moreAvatars; }
+    qreal drawnOpacity() const;
+
+Q_SIGNALS:
+    void editRequested();
+    void activeToggled(bool active);
+    void moveRequested(int delta);
+    void deleteRequested();
+
+private:
+    void openMenu();
+    QWidget *buildFooter(const BookingStore *store, bool busy);
+
+    Service m_service;
+    bool m_first = false;
+    bool m_last = false;
+    QString m_subtitle;
+    QStringList m_facts;
+    QStringList m_tags;
+    QString m_footerTip;
+    bool m_warns = false;
+    int m_avatars = 0;
+    QString m_moreAvatars;
+    ServiceThumb *m_thumb = nullptr;
+    ToggleSwitch *m_switch = nullptr;
+    QToolButton *m_more = nullptr;
+    SpinnerWidget *m_ring = nullptr;
+    KitText *m_footer = nullptr;
+};
+
+class BookingServicesTab : public BookingCatalogueTab {
+    Q_OBJECT
+public:
+    explicit BookingServicesTab(BookingStore *data, QWidget *parent = nullptr);
+    ~BookingServicesTab() override;
+
+    // The listed services: the store's that have an id, in its order.
+    QList<Service> listed() const;
+    QList<ServiceCard *> cards() const { return m_cards; }
+    ServiceCard *cardFor(qint64 id) const;
+    CardGrid *grid() const { return m_grid; }
+    // The summary row's parts, none unless services are listed.
+    QWidget *summary() const { return m_summary; }
+    QList<StatusPill *> summaryPills() const { return m_summaryPills; }
+    // The empty card's button, none unless it shows.
+    QPushButton *emptyButton() const { return m_emptyAdd; }
+
+    // Opens the editor for `service`, or for a new one.
+    void edit(std::optional<Service> service);
+
+protected:
+    bool fillList(QWidget *inner, QVBoxLayout *layout) override;
+    void forgetList() override;
+
+private:
+    QWidget *buildSummary(const QList<Service> &services);
+    QWidget *buildEmpty();
+    QCoro::Task<void> runEdit(std::optional<Service> service);
+    QCoro::Task<void> setActive(Service service, bool active);
+    QCoro::Task<void> move(int index, int delta);
+    QCoro::Task<void> remove(Service service);
+
+    PictureCache *m_pictures = nullptr;
+    QWidget *m_summary = nullptr;
+    QList<StatusPill *> m_summaryPills;
+    CardGrid *m_grid = nullptr;
+    QList<ServiceCard *> m_cards;
+    QPushButton *m_emptyAdd = nullptr;
+};
+
+} // namespace tovalia
