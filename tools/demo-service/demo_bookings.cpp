@@ -337,7 +337,7 @@ void seedSettings(FakeBookingService &b)
                             {"delay_hours", 2},
                             {"message", "謝謝您今天來到小島咖啡！歡迎留下評論：{link}"},
                             {"only_first_visit", true}};
-    b.settings["shop"] = {{"name", "小島咖啡"}};
+    b.settings["shop"] = {{"name", "小島咖啡"}, {"map_url", "https://maps.example.com/?q=小島咖啡"}};
 }
 
 void seedSchedules(FakeBookingService &b, const QDate &today)

@@ -13,6 +13,7 @@
 #include "demo_booking_settings.h"
 #include "demo_inbox.h"
 #include "demo_migration.h"
+#include "demo_rich_menus.h"
 #include "fake_booking_service.h"
 #include "fake_settings_service.h"
 
@@ -265,6 +266,7 @@ DemoService::DemoService()
     serveDemoCustomers(m_main->cloud);
     serveDemoBroadcasts(m_main->cloud);
     serveDemoCanned(m_main->cloud);
+    serveDemoRichMenus(m_main->cloud, now);
     serveLegacyBookingShop(m_legacy->cloud);
     seedDemoBookingSettings(m_main->cloud);
     // The booking back end came last and answers /v1/settings for the main shop: one document, so
