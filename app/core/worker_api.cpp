@@ -299,10 +299,11 @@ QCoro::Task<QString> WorkerApi::getText(QString path, std::optional<QueryPairs> 
     co_return QString::fromUtf8(reply.body);
 }
 
-QCoro::Task<std::optional<QByteArray>> WorkerApi::getBytes(QString path)
+QCoro::Task<std::optional<QByteArray>> WorkerApi::getBytes(QString path, std::optional<qint64> maxBytes)
 {
     QPointer<WorkerApi> self(this);
-    Call call{"GET"_ba, std::move(path), std::nullopt, std::nullopt, std::nullopt, {}, kDefaultTimeout, kMaxDownloadBytes};
+    const qint64 limit = std::min(maxBytes.value_or(kMaxDownloadBytes), kMaxDownloadBytes);
+    Call call{"GET"_ba, std::move(path), std::nullopt, std::nullopt, std::nullopt, {}, kDefaultTimeout, limit};
     const Exchange reply = co_await send(std::move(call));
     if (!self)
         throw workerConnectionFailure();

@@ -67,8 +67,10 @@ public:
                           std::optional<Timeout> timeout = std::nullopt);
     // The body as UTF-8 text; a status of 400 or more is judged by the envelope.
     QCoro::Task<QString> getText(QString path, std::optional<QueryPairs> query = std::nullopt);
-    // The body bytes; none for 404; another status of 400 or more is judged by the envelope.
-    QCoro::Task<std::optional<QByteArray>> getBytes(QString path);
+    // The body bytes; none for 404; another status of 400 or more is judged by the envelope. A
+    // body over `maxBytes` (kMaxDownloadBytes when none) is refused as soon as it is announced or
+    // arrives, with the connection failure of a too-large reply.
+    QCoro::Task<std::optional<QByteArray>> getBytes(QString path, std::optional<qint64> maxBytes = std::nullopt);
     // A GET whose reply may be large (a list of thousands): its body is parsed and read by `read`
     // on a pool thread, so that the UI thread only takes what was read. `read` touches nothing but
     // its argument. Failures are those of `get`.

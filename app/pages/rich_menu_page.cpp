@@ -1,11 +1,271 @@
 #include "pages/rich_menu_page.h"
 
+#include "core/clock.h"
+#include "core/task_util.h"
+#include "core/worker_api.h"
 #include "core/workspace_controller.h"
+#include "models/nav_models.h"
+#include "models/workspace_scope.h"
+#include "theme/theme_manager.h"
+#include "widgets/common/app_card.h"
+#include "widgets/common/empty_state.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_text.h"
+#include "widgets/common/page_header.h"
+#include "widgets/common/skeleton.h"
+#include "widgets/common/toast_host.h"
+#include "widgets/richmenu/richmenu_common.h"
+#include "widgets/richmenu/richmenu_dialogs.h"
+#include "widgets/richmenu/richmenu_group_picker.h"
+#include "widgets/richmenu/richmenu_group_preview.h"
+#include "widgets/shell/cloud_guard.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 namespace tovalia {
 
-RichMenuPage::RichMenuPage(WorkspaceController *ws, QWidget *parent) : PlaceholderPage(navTitleFor(NavPage::RichMenu), parent), m_ws(ws) {}
+namespace {
+
+QIcon confirmIcon(RmConfirmIcon icon)
+{
+    switch (icon) {
+    case RmConfirmIcon::warning:
+        return lineIcon(Icon::warning);
+    case RmConfirmIcon::remove:
+        return lineIcon(Icon::trash);
+    case RmConfirmIcon::copy:
+        return lineIcon(Icon::copy);
+    }
+    return lineIcon(Icon::warning);
+}
+
+// The placeholder of the first load: a list of three rows in a 264-wide card next to a card.
+QWidget *loadingPlaceholder()
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    auto *list = new AppCard(new SkeletonList(3), QMargins(0, 8, 0, 8));
+    list->setFixedWidth(264);
+    row->addWidget(list, 0, Qt::AlignTop);
+    row->addWidget(new SkeletonCard(6), 1, Qt::AlignTop);
+    return box;
+}
+
+} // namespace
+
+RichMenuPage::RichMenuPage(WorkspaceController *ws, QWidget *parent) : QWidget(parent), m_ws(ws)
+{
+    m_state = new RichMenuState(ws, api(), this, this);
+
+    auto *host = new QWidget;
+    auto *column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_header = new PageHeader(tr("圖文選單"));
+    m_header->setSubtitle(tr("設計 LINE 聊天室下方的選單：分頁、按鈕區塊與背景圖。"));
+    m_header->setShowShellNav(true);
+    QPointer<RichMenuState> state(m_state);
+    m_picker = new RmGroupPicker(
+        m_state,
+        [state](const RichMenuGroup &group) {
+            if (state)
+                startDetached(state->select(group), "rich-menu switch");
+        },
+        [state] {
+            if (state)
+                startDetached(state->newGroup(), "rich-menu new group");
+        });
+    m_refresh = iconButton(lineIcon(Icon::refresh), tr("重新整理"));
+    m_refresh->setObjectName(u"rmRefresh"_s);
+    connect(m_refresh, &QToolButton::clicked, this, [state] {
+        if (state)
+            startDetached(state->refresh(), "rich-menu refresh");
+    });
+    m_new = filledButton(tr("新增選單"));
+    m_new->setIcon(lineIcon(Icon::add, [] { return currentScheme().onPrimary; }));
+    m_new->setObjectName(u"rmNew"_s);
+    connect(m_new, &QPushButton::clicked, this, [state] {
+        if (state)
+            startDetached(state->newGroup(), "rich-menu new group");
+    });
+    m_header->setActions({m_picker, m_refresh, m_new});
+    column->addWidget(m_header);
+
+    auto *content = new QWidget;
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(32, 8, 32, 24);
+    contentColumn->setSpacing(10);
+    m_busyLabel = new KitText(QString(), textStyle(TextRole::labelMedium));
+    m_busyLabel->setObjectName(u"rmBusy"_s);
+    m_busyLabel->setColorFn([](const AppTheme &t) { return t.scheme.primary; });
+    m_busyLabel->hide();
+    contentColumn->addWidget(m_busyLabel);
+    m_reloadError = new KitText(QString(), textStyle(TextRole::bodySmall));
+    m_reloadError->setObjectName(u"rmReloadError"_s);
+    m_reloadError->setTextFormat(Qt::PlainText);
+    m_reloadError->setColorFn([](const AppTheme &t) { return t.scheme.error; });
+    m_reloadError->hide();
+    contentColumn->addWidget(m_reloadError);
+
+    m_body = new QStackedWidget;
+    m_loadingView = loadingPlaceholder();
+    m_errorView = new RmErrorView(tr("無法載入圖文選單"), QString(), [state] {
+        if (state)
+            startDetached(state->load(), "rich-menu retry");
+    });
+    QPushButton *emptyAction = filledButton(tr("新增選單"));
+    connect(emptyAction, &QPushButton::clicked, this, [state] {
+        if (state)
+            startDetached(state->newGroup(), "rich-menu new group");
+    });
+    EmptyState::Options emptyOptions;
+    emptyOptions.action = emptyAction;
+    emptyOptions.groupKey = u"line"_s;
+    m_emptyView = new EmptyState(lineIcon(Icon::gridView), tr("還沒有圖文選單"),
+                                 tr("圖文選單是 LINE 聊天室下方的按鈕面板：預約、查詢營業時間、聯絡客服，一點就到。"),
+                                 emptyOptions);
+    m_preview = new RmGroupPreview(m_state);
+    connect(m_preview, &RmGroupPreview::renameRequested, this, [state] {
+        if (state)
+            startDetached(state->renameGroup(), "rich-menu rename");
+    });
+    connect(m_preview, &RmGroupPreview::duplicateRequested, this, [state] {
+        if (state)
+            startDetached(state->duplicate(), "rich-menu duplicate");
+    });
+    connect(m_preview, &RmGroupPreview::deleteRequested, this, [state] {
+        if (state)
+            startDetached(state->deleteGroup(), "rich-menu delete");
+    });
+    m_groupView = new AppCard(m_preview, QMargins(20, 16, 20, 20));
+    for (QWidget *w : {m_loadingView, static_cast<QWidget *>(m_errorView), static_cast<QWidget *>(m_emptyView), m_groupView})
+        m_body->addWidget(w);
+    contentColumn->addWidget(m_body, 1);
+    column->addWidget(content, 1);
+
+    m_guard = new CloudGuard(ws, navIcon(NavIcon::GridView), tr("圖文選單"),
+                             {tr("分頁式選單：一組最多 10 頁，按鈕可切換分頁"), tr("預約、營業時間、門市地址等常用按鈕一鍵加入"),
+                              tr("先傳給自己的 LINE 測試，確認後再發布給所有好友")},
+                             host, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_guard);
+
+    connect(m_state, &RichMenuState::changed, this, &RichMenuPage::refreshView);
+    refreshView();
+    m_state->start();
+}
+
+RichMenuPage::~RichMenuPage()
+{
+    // The state ends first: nothing it still runs reaches this page's dialogs afterwards.
+    delete m_state;
+    m_state = nullptr;
+}
 
 WorkspaceController *RichMenuPage::workspace() const { return m_ws.data(); }
+
+WorkerApi *RichMenuPage::api()
+{
+    // The shop's client when the shop has a scope (the console always); one of its own otherwise.
+    if (WorkspaceScope *scope = WorkspaceScope::of(m_ws.data()))
+        return scope->api();
+    if (!m_ownApi)
+        m_ownApi = std::make_unique<WorkerApi>(m_ws.data(), m_ws ? m_ws->nam() : nullptr);
+    return m_ownApi.get();
+}
+
+QWidget *RichMenuPage::currentBody() const { return m_body->currentWidget(); }
+
+void RichMenuPage::refreshView()
+{
+    if (!m_state)
+        return;
+    const std::optional<QString> &busy = m_state->busy();
+    m_busyLabel->setText(busy.value_or(QString()));
+    m_busyLabel->setVisible(busy.has_value());
+    m_picker->setVisible(m_state->group().has_value() || !m_state->groups().isEmpty());
+    if (m_state->loading() && m_state->groups().isEmpty()) {
+        m_body->setCurrentWidget(m_loadingView);
+    } else if (m_state->group()) {
+        m_body->setCurrentWidget(m_groupView);
+    } else if (m_state->error() && m_state->groups().isEmpty()) {
+        m_errorView->setMessage(*m_state->error());
+        m_body->setCurrentWidget(m_errorView);
+    } else {
+        m_body->setCurrentWidget(m_emptyView);
+    }
+    // A failed reload keeps the groups on screen and says why above them.
+    const bool reloadFailed = m_state->error() && !m_state->groups().isEmpty();
+    m_reloadError->setText(reloadFailed ? tr("無法重新整理：") + *m_state->error() : QString());
+    m_reloadError->setVisible(reloadFailed);
+}
+
+// ---- Prompts
+
+QCoro::Task<bool> RichMenuPage::confirm(RmConfirmRequest request)
+{
+    RmConfirmDialog *dialog = showRmConfirm(this, request.message, request.confirmLabel, confirmIcon(request.icon),
+                                            request.title, request.destructive);
+    co_return co_await answerOf(dialog);
+}
+
+QCoro::Task<std::optional<QString>> RichMenuPage::rename(RmRenameRequest request)
+{
+    RichMenuRenameDialog *dialog =
+        showRichMenuRenameDialog(this, request.initial, request.label, request.title, request.helper, request.maxLength);
+    co_return co_await answerOf(dialog);
+}
+
+QCoro::Task<std::optional<RichMenuGroupStart>> RichMenuPage::pickTemplate(QString mapUrl)
+{
+    const Clock *clock = m_ws && m_ws->clock() ? m_ws->clock() : SystemClock::instance();
+    RichMenuGroupTemplateDialog *dialog = showRichMenuGroupTemplatePicker(this, mapUrl, clock->now().date());
+    co_return co_await answerOf(dialog);
+}
+
+QCoro::Task<void> RichMenuPage::showLineError(QString message)
+{
+    // Only while the page is shown.
+    if (!isVisible())
+        co_return;
+    RmConfirmDialog *dialog = showRmLineError(this, message);
+    co_await answerOf(dialog);
+}
+
+void RichMenuPage::notify(const RmNotice &notice)
+{
+    ToastHost *host = ToastHost::of(this);
+    if (!host)
+        return;
+    host->hideToast();
+    ToastHost::Toast toast;
+    toast.message = notice.message;
+    toast.error = notice.error;
+    toast.durationMs = notice.undo ? ToastHost::kUntilDismissed : notice.durationMs;
+    toast.icon = ToastHost::Icon{lineIcon(notice.error ? Icon::error : Icon::checkCircle),
+                                 notice.error ? currentScheme().onErrorContainer : currentTokens().success};
+    toast.owner = ToastHost::pageOf(this);
+    if (notice.undo) {
+        // The undo runs on the state, which may have gone by the time it is pressed.
+        QPointer<RichMenuState> state(m_state);
+        toast.action = ToastHost::Action{tr("復原"), [state] {
+                                             if (state)
+                                                 state->undo();
+                                         }};
+        toast.showClose = true;
+    }
+    host->showToast(toast);
+}
 
 } // namespace tovalia

@@ -338,7 +338,7 @@ void seedSettings(FakeBookingService &b)
                             {"delay_hours", 2},
                             {"message", "{顧客名}您好，謝謝您今天來到{店名}！喜歡今天的咖啡嗎？歡迎留下評價 🙏"},
                             {"only_first_visit", true}};
-    b.settings["shop"] = {{"name", "小島咖啡"}};
+    b.settings["shop"] = {{"name", "小島咖啡"}, {"map_url", "https://maps.example.com/?q=小島咖啡"}};
 }
 
 void seedSchedules(FakeBookingService &b, const QDate &today)

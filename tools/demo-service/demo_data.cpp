@@ -14,6 +14,7 @@
 #include "demo_services.h"
 #include "demo_inbox.h"
 #include "demo_migration.h"
+#include "demo_rich_menus.h"
 #include "fake_booking_service.h"
 #include "fake_settings_service.h"
 
@@ -266,6 +267,7 @@ DemoService::DemoService()
     serveDemoCustomers(m_main->cloud);
     serveDemoBroadcasts(m_main->cloud);
     serveDemoCanned(m_main->cloud);
+    serveDemoRichMenus(m_main->cloud, now);
     serveLegacyBookingShop(m_legacy->cloud);
     seedLegacyServices(m_legacy->cloud);
     seedDemoBookingSettings(m_main->cloud);

@@ -1,0 +1,233 @@
+// The state of the rich-menu page: the stored groups, the group open in the editor (the working
+// copy) beside the stored version it came from, the page shown, the area selection, pictures
+// waiting for upload and downloaded ones, the area history and the label of the cloud operation
+// in progress. It decides everything the page's views show and change; the views ask the user
+// through RichMenuPrompts, which the page implements with its dialogs and snack bars.
+//
+// Every cloud operation that changes something goes through `run`, one at a time. Loads may
+// overlap (a refresh during a slow load, the reload after an operation): only the load started
+// last applies its result, so an older list never replaces a newer one.
+#pragma once
+
+#include "models/richmenu/area_history.h"
+#include "models/richmenu/richmenu_models.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+namespace tovalia {
+
+class Clock;
+class WorkerApi;
+class WorkspaceController;
+
+// A picture chosen for a page and not uploaded yet.
+struct RmPendingImage {
+    QByteArray bytes;
+    QString mime;
+
+    friend bool operator==(const RmPendingImage &, const RmPendingImage &) = default;
+};
+// Pending pictures by the page's local key.
+using RmPendingImages = QHash<QString, RmPendingImage>;
+
+// What the template picker answers: the new group's name and its unsaved pages (at least one).
+struct RichMenuGroupStart {
+    QString name;
+    QList<RichMenu> pages;
+};
+
+// The icon of a confirmation.
+enum class RmConfirmIcon { warning, remove, copy };
+
+struct RmConfirmRequest {
+    QString title;
+    QString message;
+    QString confirmLabel;
+    RmConfirmIcon icon = RmConfirmIcon::warning;
+    bool destructive = false;
+};
+
+struct RmRenameRequest {
+    QString title;
+    QString label;
+    QString initial;
+    std::optional<QString> helper;
+    int maxLength = 300;
+};
+
+// A snack bar of the page.
+struct RmNotice {
+    static constexpr int kDurationMs = 4000;
+    static constexpr int kErrorDurationMs = 6000;
+
+    QString message;
+    bool error = false;
+    // Carries the action "復原" (undo the last area edit) and stays until dismissed or replaced.
+    bool undo = false;
+    // 0 with `undo`: until dismissed.
+    int durationMs = kDurationMs;
+};
+
+// How the state asks and tells the user. The page answers with its dialogs; a dialog that goes
+// without an answer answers false or none.
+class RichMenuPrompts {
+public:
+    virtual ~RichMenuPrompts() = default;
+    virtual QCoro::Task<bool> confirm(RmConfirmRequest request) = 0;
+    virtual QCoro::Task<std::optional<QString>> rename(RmRenameRequest request) = 0;
+    virtual QCoro::Task<std::optional<RichMenuGroupStart>> pickTemplate(QString mapUrl) = 0;
+    // LINE refused an operation: the refusal dialog, until the user closes it.
+    virtual QCoro::Task<void> showLineError(QString message) = 0;
+    virtual void notify(const RmNotice &notice) = 0;
+};
+
+class RichMenuState : public QObject {
+    Q_OBJECT
+public:
+    // The largest background picture taken from the service.
+    static constexpr qint64 kMaxPictureBytes = 10LL * 1024 * 1024;
+
+    // `api` is the shop's cloud client and `prompts` the page's dialogs; both outlive the state.
+    // Time comes from the workspace's clock.
+    RichMenuState(WorkspaceController *ws, WorkerApi *api, RichMenuPrompts *prompts, QObject *parent = nullptr);
+    ~RichMenuState() override;
+
+    // Starts listening to the workspace and loads once it is deployed.
+    void start();
+    // The workspace listener: the first load once the workspace is deployed, then never again.
+    void maybeStart();
+
+    // Reads the list (and the settings until they were read once), orders it and opens a group:
+    // `selectId` when listed, else with `reopen` the open group, else the first one when none is
+    // open or the open one is gone. Never fails: a failure goes to `error()`.
+    QCoro::Task<void> load(std::optional<qint64> selectId = std::nullopt, bool reopen = false);
+    // The refresh of the page header: reopens the open group only while nothing is unsaved.
+    QCoro::Task<void> refresh();
+    QCoro::Task<RichMenuGroupList> fetchGroups();
+    QCoro::Task<void> loadSettings();
+    // Makes `group` the working copy (page 0 unless `keepPage`), with `pending` pictures.
+    void open(const RichMenuGroup &group, bool keepPage = false, const RmPendingImages &pending = {});
+    // Opens `group` after the discard question; nothing when it is the open group.
+    QCoro::Task<void> select(RichMenuGroup group);
+    QCoro::Task<bool> confirmDiscard();
+    // A page- or group-level edit of the working copy; nothing when none is open or it is locked.
+    void updateGroup(const std::function<RichMenuGroup(const RichMenuGroup &)> &change);
+    // Puts the group name and the shown page's name and chat-bar text into the edit fields' texts.
+    void syncControllers();
+    void loadImage(qint64 pageId);
+    void ensurePageImage();
+    void snack(const QString &message, bool error = false, bool undo = false);
+    // Runs one cloud operation: false at once while another runs. Failures are shown by kind.
+    QCoro::Task<bool> run(QString label, std::function<QCoro::Task<void>()> action,
+                          std::optional<QString> success = std::nullopt);
+    QCoro::Task<void> showLineError(QString message);
+
+    // Group operations on the open group.
+    QCoro::Task<void> newGroup();
+    QCoro::Task<void> renameGroup();
+    QCoro::Task<void> deleteGroup();
+    QCoro::Task<void> duplicate();
+
+    // Area history.
+    void undo();
+    void redo();
+    void applyHistory(const QString &localKey, const QList<RichMenuArea> &areas, const QString &message);
+
+    // Shows another page of the open group (clamped): the selection goes, merging into the last
+    // area edit ends, its fields and picture follow.
+    void selectPage(int index);
+    // The selection of areas on the page shown.
+    void setSelection(const QList<int> &selection);
+
+    // Derived values.
+    std::optional<RichMenu> cur() const;
+    bool isDefault() const;
+    bool locked() const;
+    bool dirty() const;
+
+    // Fields.
+    bool started() const { return m_started; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &error() const { return m_error; }
+    const QList<RichMenuGroup> &groups() const { return m_groups; }
+    std::optional<qint64> defaultId() const { return m_defaultId; }
+    const QString &mapUrl() const { return m_mapUrl; }
+    bool settingsLoaded() const { return m_settingsLoaded; }
+    const std::optional<RichMenuGroup> &group() const { return m_group; }
+    const std::optional<RichMenuGroup> &base() const { return m_base; }
+    int pageIndex() const { return m_pageIndex; }
+    const QList<int> &selection() const { return m_selection; }
+    const RmPendingImages &pending() const { return m_pending; }
+    bool showIssues() const { return m_showIssues; }
+    const std::optional<QString> &busy() const { return m_busy; }
+    const QHash<qint64, QByteArray> &images() const { return m_images; }
+    const QSet<qint64> &loadingImages() const { return m_loadingImages; }
+    const QSet<qint64> &noImage() const { return m_noImage; }
+    AreaHistory &history() { return m_history; }
+    const AreaHistory &history() const { return m_history; }
+    bool drawMode() const { return m_drawMode; }
+    bool snap() const { return m_snap; }
+    bool alignToCanvas() const { return m_alignToCanvas; }
+    // The texts of the group-name, page-name and chat-bar fields.
+    const QString &nameText() const { return m_nameText; }
+    const QString &pageNameText() const { return m_pageNameText; }
+    const QString &chatBarText() const { return m_chatBarText; }
+    // The picture of a page: its pending one, else the downloaded one, else none.
+    std::optional<QByteArray> imageOf(const RichMenu &page) const;
+
+    WorkerApi *api() const { return m_api; }
+
+Q_SIGNALS:
+    // Anything above changed: the views refresh.
+    void changed();
+    // A field text changed (only when it differs from what it was).
+    void fieldTextsChanged();
+
+private:
+    QCoro::Task<void> fetchImage(qint64 pageId);
+    void orderAndStore(const RichMenuGroupList &list);
+    void setBusy(std::optional<QString> busy);
+
+    QPointer<WorkspaceController> m_ws;
+    WorkerApi *m_api;
+    RichMenuPrompts *m_prompts;
+    QMetaObject::Connection m_listener;
+    int m_loadSeq = 0;
+
+    bool m_started = false;
+    bool m_loading = true;
+    std::optional<QString> m_error;
+    QList<RichMenuGroup> m_groups;
+    std::optional<qint64> m_defaultId;
+    QString m_mapUrl;
+    bool m_settingsLoaded = false;
+    std::optional<RichMenuGroup> m_group;
+    std::optional<RichMenuGroup> m_base;
+    int m_pageIndex = 0;
+    QList<int> m_selection;
+    RmPendingImages m_pending;
+    bool m_showIssues = false;
+    std::optional<QString> m_busy;
+    QHash<qint64, QByteArray> m_images;
+    QSet<qint64> m_loadingImages;
+    QSet<qint64> m_noImage;
+    AreaHistory m_history;
+    bool m_drawMode = false;
+    bool m_snap = true;
+    bool m_alignToCanvas = false;
+    QString m_nameText;
+    QString m_pageNameText;
+    QString m_chatBarText;
+};
+
+} // namespace tovalia

@@ -1,0 +1,190 @@
+#include "widgets/richmenu/richmenu_common.h"
+
+#include "theme/theme_manager.h"
+#include "widgets/common/danger_button.h"
+#include "widgets/common/empty_state.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_text.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tovalia {
+
+namespace {
+
+QString tr(const char *text) { return QCoreApplication::translate("RichMenuCommon", text); }
+
+KitText *bodyText(const QString &text)
+{
+    auto *label = new KitText(text, textStyle(TextRole::bodyMedium).withLineHeight(1.6));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The refusal's message on the error container colour.
+class ErrorPanel : public QWidget {
+public:
+    explicit ErrorPanel(KitText *text)
+    {
+        auto *box = new QVBoxLayout(this);
+        box->setContentsMargins(12, 10, 12, 10);
+        box->addWidget(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.fillPath(path, currentScheme().errorContainer);
+    }
+};
+
+} // namespace
+
+RmStatusLook richMenuStatusLook(const QString &status, bool live)
+{
+    if (live || status == "published"_L1)
+        return {tr("使用中"), StatusTone::success};
+    if (status == "draft"_L1)
+        return {tr("草稿"), StatusTone::info};
+    if (status == "testing"_L1)
+        return {tr("測試中"), StatusTone::warning};
+    if (status == "archived"_L1)
+        return {tr("已封存"), StatusTone::neutral};
+    return {status, StatusTone::info};
+}
+
+RichMenuStatusBadge::RichMenuStatusBadge(const QString &status, bool live, QWidget *parent)
+    : StatusPill(richMenuStatusLook(status, live).label, richMenuStatusLook(status, live).tone, parent)
+{
+    setDot(true);
+}
+
+// ---- RmErrorView
+
+RmErrorView::RmErrorView(const QString &title, const QString &message, std::function<void()> retry, QWidget *parent)
+    : QWidget(parent), m_title(title), m_message(message), m_retry(std::move(retry))
+{
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void RmErrorView::setMessage(const QString &message)
+{
+    if (message == m_message)
+        return;
+    m_message = message;
+    rebuild();
+}
+
+void RmErrorView::rebuild()
+{
+    delete m_state;
+    QPushButton *retry = outlinedButton(tr("重試"));
+    retry->setIcon(lineIcon(Icon::refresh));
+    retry->setIconSize(QSize(18, 18));
+    connect(retry, &QPushButton::clicked, this, [this] {
+        if (m_retry)
+            m_retry();
+    });
+    EmptyState::Options options;
+    options.action = retry;
+    options.color = currentScheme().error;
+    m_state = new EmptyState(lineIcon(Icon::cloudOff), m_title, m_message, options, this);
+    layout()->addWidget(m_state);
+}
+
+// ---- RmConfirmDialog
+
+RmConfirmDialog::RmConfirmDialog(const QString &title, const QIcon &icon, QWidget *body, QWidget *parent)
+    : AppDialog(title, icon, body, parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMaxWidth(480);
+    setScrollable(true);
+    setShowClose(true);
+}
+
+RmConfirmDialog::~RmConfirmDialog()
+{
+    if (m_once.settleUnanswered())
+        Q_EMIT answered(m_once.answer());
+}
+
+void RmConfirmDialog::confirm()
+{
+    m_once.chosen = true;
+    accept();
+}
+
+void RmConfirmDialog::done(int result)
+{
+    const bool first = m_once.settle();
+    AppDialog::done(result);
+    if (first)
+        Q_EMIT answered(m_once.answer());
+}
+
+RmConfirmDialog *showRmConfirm(QWidget *context, const QString &message, const QString &confirmLabel,
+                               const QIcon &icon, const QString &title, bool destructive)
+{
+    auto *dialog = new RmConfirmDialog(title, icon, bodyText(message), dialogParentOf(context));
+    dialog->setGroupKey(u"line"_s);
+    dialog->setDestructive(destructive);
+    QPushButton *cancel = textButton(tr("取消"), dialog);
+    QPushButton *confirm = destructive ? new DangerButton(confirmLabel, dialog) : filledButton(confirmLabel, dialog);
+    confirm->setObjectName(u"rmConfirm"_s);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &RmConfirmDialog::confirm);
+    dialog->setActions({cancel, confirm});
+    dialog->open();
+    return dialog;
+}
+
+RmConfirmDialog *showRmLineError(QWidget *context, const QString &message)
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    KitText *reason = bodyText(message);
+    reason->setObjectName(u"lineMessage"_s);
+    reason->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    reason->setColorFn([](const AppTheme &t) { return t.scheme.onErrorContainer; });
+    column->addWidget(new ErrorPanel(reason));
+    auto *heading = new KitText(tr("常見原因："), textStyle(TextRole::titleSmall));
+    column->addWidget(heading);
+    KitText *reasons = bodyText(tr("・某一頁的背景圖尺寸與選單大小不符，或超過 1 MB\n・按鈕區塊超出範圍、網址不是 https\n"
+                                   "・LINE Channel Access Token 失效（到系統設定重新連接 LINE）\n"
+                                   "・測試用的 User ID 不是這個官方帳號的好友"));
+    reasons->setObjectName(u"lineReasons"_s);
+    reasons->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    column->addWidget(reasons);
+
+    auto *dialog = new RmConfirmDialog(tr("LINE 拒絕了這個操作"), lineIcon(Icon::error), body, dialogParentOf(context));
+    dialog->setDestructive(true);
+    QPushButton *ok = filledButton(tr("知道了"), dialog);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->setActions({ok});
+    dialog->open();
+    return dialog;
+}
+
+QCoro::Task<bool> answerOf(RmConfirmDialog *dialog)
+{
+    co_return co_await AnswerAwaiter<RmConfirmDialog, bool>(dialog);
+}
+
+} // namespace tovalia

@@ -1,0 +1,324 @@
+#include "core/worker_api.h"
+#include "fake_rich_menus.h"
+#include "fake_settings_service.h"
+#include "pages/rich_menu_page.h"
+#include "test_images.h"
+#include "test_util.h"
+#include "widget_probe.h"
+#include "widgets/common/empty_state.h"
+#include "widgets/common/kit_text.h"
+#include "widgets/common/toast_host.h"
+#include "widgets/richmenu/richmenu_common.h"
+#include "widgets/richmenu/richmenu_dialogs.h"
+#include "widgets/richmenu/richmenu_group_picker.h"
+#include "widgets/richmenu/richmenu_group_preview.h"
+#include "workspace_fixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+
+Q_DECLARE_METATYPE(tovalia::StatusTone)
+
+namespace {
+
+Json pageJson(const QString &name, int areas = 2)
+{
+    Json list = Json::array();
+    for (int i = 0; i < areas; ++i)
+        list.push_back({{"x", 1250 * i}, {"y", 0}, {"w", 1250}, {"h", 1686},
+                        {"action", {{"type", "postback"}, {"label", "預約"}, {"data", "action=book"}}}});
+    return {{"page_name", name.toStdString()}, {"size", "large"}, {"areas", list}};
+}
+
+Json group(const QString &name, const QString &status, qint64 updatedAt, int pages = 1)
+{
+    Json list = Json::array();
+    for (int i = 0; i < pages; ++i)
+        list.push_back(pageJson(QStringLiteral("第 %1 頁").arg(i + 1)));
+    return {{"name", name.toStdString()}, {"status", status.toStdString()}, {"updated_at", updatedAt}, {"pages", list}};
+}
+
+} // namespace
+
+// The rich-menu page over a window, against the shop's cloud service on 127.0.0.1.
+class TestRichMenuPage : public QObject, WorkspaceFixture {
+    Q_OBJECT
+
+    FakeRichMenus *menus = nullptr;
+    FakeSettingsService *settings = nullptr;
+    std::unique_ptr<QWidget> window;
+    RichMenuPage *page = nullptr;
+    qint64 live = 0;
+    qint64 draft = 0;
+
+    void openPage()
+    {
+        signInTo(shopWorkspace());
+        window = std::make_unique<QWidget>();
+        window->resize(1200, 800);
+        auto *layout = new QVBoxLayout(window.get());
+        page = new RichMenuPage(ws.get());
+        layout->addWidget(page);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    ToastHost *toasts() const { return ToastHost::of(page); }
+    QMenu *openPicker()
+    {
+        QTest::mouseClick(page->picker(), Qt::LeftButton);
+        QMenu *menu = page->picker()->menu();
+        if (menu && !QTest::qWaitForWindowExposed(menu))
+            return nullptr;
+        return menu;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(startCloud());
+        menus = FakeRichMenus::serve(*cloud);
+        settings = new FakeSettingsService(*cloud);
+        settings->document["shop"] = {{"name", "小島咖啡"}, {"map_url", "https://maps.example.com/?q=1"}};
+        live = menus->addGroup(group("主選單", "published", 100, 2));
+        draft = menus->addGroup(group("夏日選單", "draft", 300, 3));
+        menus->setDefaultGroup(live);
+        menus->setImage(menus->pageIds(live).first(), pngBytes(250, 169));
+        clock.set(QDateTime(QDate(2026, 12, 17), QTime(3, 0), Qt::UTC));
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        page = nullptr;
+        endWorkspace();
+    }
+
+    void showsTheLiveGroupWithItsPicture()
+    {
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        QCOMPARE(page->state()->group()->name, QStringLiteral("主選單"));
+        QCOMPARE(page->currentBody()->findChild<RmGroupPreview *>(), page->preview());
+        QVERIFY(waitUntil([this] { return !page->preview()->picture()->picture().isNull(); }));
+        QVERIFY(page->picker()->accessibleName() == QStringLiteral("主選單"));
+        QVERIFY(!page->refreshButton()->isHidden());
+        QVERIFY(!page->newButton()->isHidden());
+        QCOMPARE(page->preview()->pageChips().size(), 2);
+        QVERIFY(page->preview()->pageChips().first()->isChecked());
+    }
+
+    void theFirstLoadFailsThenRetries()
+    {
+        cloud->script("GET /v1/rich-menu-groups", FakeReply::error(500, "down", "服務暫停"));
+        openPage();
+        QVERIFY(waitUntil([this] { return page->currentBody() == page->errorView(); }));
+        QCOMPARE(page->errorView()->message(), QStringLiteral("服務暫停"));
+        QAbstractButton *retry = shownButton(page->errorView(), QStringLiteral("重試"));
+        QVERIFY(retry);
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        QVERIFY(page->currentBody() != page->errorView());
+    }
+
+    void noGroupsShowsTheEmptyState()
+    {
+        menus->removeGroup(live);
+        menus->removeGroup(draft);
+        menus->setDefaultGroup(std::nullopt);
+        openPage();
+        QVERIFY(waitUntil([this] { return page->currentBody() == page->emptyView(); }));
+        QVERIFY(page->picker()->isHidden());
+    }
+
+    // The menu: every group with its badge, the open one first-listed and checked; choosing a
+    // clean group switches without a question; while an operation runs the items are disabled.
+    void pickerMenu()
+    {
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        QMenu *menu = openPicker();
+        QVERIFY(menu);
+        QVERIFY(!menu->findChild<QWidget *>("rmUnsaved"));
+        QWidget *first = menu->findChild<QWidget *>("rmGroup0");
+        QWidget *second = menu->findChild<QWidget *>("rmGroup1");
+        QVERIFY(first && second);
+        QCOMPARE(first->accessibleName(), QStringLiteral("主選單"));
+        QCOMPARE(first->findChild<RichMenuStatusBadge *>()->label(), QStringLiteral("使用中"));
+        QCOMPARE(second->findChild<RichMenuStatusBadge *>()->label(), QStringLiteral("草稿"));
+        QTest::mouseClick(second, Qt::LeftButton);
+        QVERIFY(waitUntil([this] { return page->state()->group()->id == draft; }));
+        QVERIFY(waitUntil([this] { return !page->picker()->menu(); }));
+
+        // While an operation runs: disabled.
+        cloud->script(QStringLiteral("POST /v1/rich-menu-groups/%1/duplicate").arg(draft), FakeReply::ok().heldUntil("dup"));
+        QTest::mouseClick(page->preview()->duplicateButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([this] { return page->state()->busy().has_value(); }));
+        QVERIFY(!page->busyLabel()->isHidden());
+        QCOMPARE(page->busyLabel()->text(), QStringLiteral("複製中（含背景圖）…"));
+        menu = openPicker();
+        QVERIFY(menu);
+        QVERIFY(!menu->findChild<QWidget *>("rmGroup0")->isEnabled());
+        QVERIFY(!menu->findChild<QWidget *>("rmNewGroup")->isEnabled());
+        menu->close();
+        cloud->release("dup");
+        QVERIFY(waitUntil([this] { return !page->state()->busy(); }));
+    }
+
+    // "新增選單" → the template → a new unsaved group, listed first in the menu as "尚未儲存".
+    void newGroupFromTheTemplate()
+    {
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        QTest::mouseClick(page->newButton(), Qt::LeftButton);
+        auto *dialog = openedDialog<RichMenuGroupTemplateDialog>();
+        QVERIFY(dialog);
+        auto *card = dialog->findChild<QPushButton *>("template0");
+        QVERIFY(card);
+        QTest::mouseClick(card, Qt::LeftButton);
+        QVERIFY(waitUntil([this] { return page->state()->group() && !page->state()->group()->id; }));
+        QCOMPARE(page->state()->group()->name, QStringLiteral("新選單 12/17"));
+        QCOMPARE(page->state()->group()->pages.size(), 1);
+        QCOMPARE(page->state()->group()->pages.first().size, QStringLiteral("large"));
+        QVERIFY(page->state()->group()->pages.first().areas.isEmpty());
+        QVERIFY(!page->preview()->findChild<StatusPill *>("rmUnsavedPill")->isHidden());
+        QMenu *menu = openPicker();
+        QVERIFY(menu);
+        QWidget *unsaved = menu->findChild<QWidget *>("rmUnsaved");
+        QVERIFY(unsaved);
+        QCOMPARE(unsaved->findChild<StatusPill *>()->label(), QStringLiteral("尚未儲存"));
+        menu->close();
+    }
+
+    void renameDialogRefusesEmptyAndLongNames()
+    {
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        await(page->state()->load(draft));
+        QTest::mouseClick(page->preview()->renameButton(), Qt::LeftButton);
+        auto *dialog = openedDialog<RichMenuRenameDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->field()->text(), QStringLiteral("夏日選單"));
+        QCOMPARE(dialog->counterText(), QStringLiteral("4 / 300"));
+        dialog->field()->setText(QStringLiteral("   "));
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        QCOMPARE(dialog->errorText(), QStringLiteral("不能空白"));
+        QVERIFY(dialog->isVisible());
+        // 301 code points, of which 301 are outside the basic plane (602 UTF-16 units).
+        QString longName;
+        for (int i = 0; i < 301; ++i)
+            longName += QString::fromUcs4(U"😀", 1);
+        dialog->field()->setText(longName);
+        QCOMPARE(dialog->counterText(), QStringLiteral("301 / 300"));
+        QTest::mouseClick(shownButton(dialog, QStringLiteral("確定")), Qt::LeftButton);
+        QCOMPARE(dialog->errorText(), QStringLiteral("最多 300 字"));
+        dialog->field()->setText(QStringLiteral("  夏日冰咖啡  "));
+        QCOMPARE(dialog->errorText(), QString());
+        QTest::mouseClick(shownButton(dialog, QStringLiteral("確定")), Qt::LeftButton);
+        QVERIFY(waitUntil([this] { return page->state()->group()->name == QStringLiteral("夏日冰咖啡"); }));
+        QCOMPARE(toasts()->message(), QStringLiteral("按「儲存草稿」後生效"));
+        QVERIFY(!page->preview()->findChild<StatusPill *>("rmUnsavedPill")->isHidden());
+
+        // Refresh while dirty keeps the working copy.
+        QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([this] { return cloud->count("GET /v1/rich-menu-groups") == 3 && !page->state()->loading(); }));
+        QTest::qWait(0);
+        QCOMPARE(page->state()->group()->name, QStringLiteral("夏日冰咖啡"));
+    }
+
+    void deleteAsksThenDeletes()
+    {
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        await(page->state()->load(draft));
+        QTest::mouseClick(page->preview()->deleteButton(), Qt::LeftButton);
+        auto *dialog = openedDialog<RmConfirmDialog>();
+        QVERIFY(dialog);
+        const QList<KitText *> texts = dialog->findChildren<KitText *>();
+        QVERIFY(std::any_of(texts.begin(), texts.end(), [](KitText *t) {
+            return t->text() == QStringLiteral("刪除後無法復原，3 個分頁的背景圖與按鈕設定都會一起移除。");
+        }));
+        QTest::mouseClick(dialog->findChild<QPushButton *>("rmConfirm"), Qt::LeftButton);
+        QVERIFY(waitUntil([this] { return page->state()->groups().size() == 1 && !page->state()->busy(); }));
+        QCOMPARE(toasts()->message(), QStringLiteral("已刪除"));
+        QVERIFY(toasts()->showsIcon());
+        QCOMPARE(page->state()->group()->id, live);
+    }
+
+    // LINE's refusal: the dialog with the selectable message and the reasons; busy until closed.
+    void lineRefusalDialog()
+    {
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        await(page->state()->load(draft));
+        cloud->script(QStringLiteral("DELETE /v1/rich-menu-groups/%1").arg(draft),
+                      FakeRichMenus::lineRefused(QStringLiteral("<b>size</b> must be 2500x1686")));
+        QTest::mouseClick(page->preview()->deleteButton(), Qt::LeftButton);
+        auto *confirm = openedDialog<RmConfirmDialog>();
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->findChild<QPushButton *>("rmConfirm"), Qt::LeftButton);
+        RmConfirmDialog *refusal = nullptr;
+        QVERIFY(waitUntil([&] { return (refusal = openedDialog<RmConfirmDialog>()) != nullptr; }));
+        auto *message = refusal->findChild<KitText *>("lineMessage");
+        QVERIFY(message);
+        QCOMPARE(message->text(), QStringLiteral("<b>size</b> must be 2500x1686"));
+        QCOMPARE(message->textFormat(), Qt::PlainText);
+        QVERIFY(message->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(refusal->findChild<KitText *>("lineReasons")->text().contains(QStringLiteral("超過 1 MB")));
+        QCOMPARE(page->state()->busy(), QStringLiteral("刪除中…"));
+        QTest::mouseClick(shownButton(refusal, QStringLiteral("知道了")), Qt::LeftButton);
+        QVERIFY(waitUntil([this] { return !page->state()->busy(); }));
+        QCOMPARE(page->state()->group()->id, draft);
+    }
+
+    // The undo snack's action runs on the state; once the page has gone it does nothing.
+    void undoSnackOutlivesThePage()
+    {
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        page->state()->snack(QStringLiteral("已刪除 1 個區塊"), false, true);
+        ToastHost *host = ToastHost::of(window.get());
+        QCOMPARE(host->actionLabel(), QStringLiteral("復原"));
+        QCOMPARE(host->durationMs(), ToastHost::kUntilDismissed);
+        delete page;
+        page = nullptr;
+        host->triggerAction();
+        QVERIFY(!host->isShowing());
+    }
+
+    void statusLook_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<StatusTone>("tone");
+        QTest::newRow("live draft") << "draft" << true << "使用中" << StatusTone::success;
+        QTest::newRow("draft") << "draft" << false << "草稿" << StatusTone::info;
+        QTest::newRow("testing") << "testing" << false << "測試中" << StatusTone::warning;
+        QTest::newRow("published") << "published" << false << "使用中" << StatusTone::success;
+        QTest::newRow("archived") << "archived" << false << "已封存" << StatusTone::neutral;
+        QTest::newRow("other") << "queued" << false << "queued" << StatusTone::info;
+    }
+
+    void statusLook()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, live);
+        QFETCH(QString, label);
+        QFETCH(StatusTone, tone);
+        RichMenuStatusBadge badge(status, live);
+        QCOMPARE(badge.label(), label);
+        QCOMPARE(badge.tone(), tone);
+        QVERIFY(badge.showsDot());
+    }
+};
+
+QTEST_MAIN(TestRichMenuPage)
+#include "tst_rich_menu_page.moc"

@@ -1,0 +1,177 @@
+// Renders the rich-menu page and its dialogs in the light and the dark theme to PNG files under
+// the build tree ("screenshots/richmenu" beside this test) for review by eye, and checks that each
+// picture shows something.
+#include "fake_rich_menus.h"
+#include "fake_settings_service.h"
+#include "pages/rich_menu_page.h"
+#include "screenshot_gallery.h"
+#include "test_util.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/status_pill.h"
+#include "widgets/richmenu/richmenu_common.h"
+#include "widgets/richmenu/richmenu_dialogs.h"
+#include "widgets/richmenu/richmenu_group_preview.h"
+#include "workspace_fixture.h"
+
+#include <QBuffer>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+
+namespace {
+
+// A background of six tiles, as a shop's designer might draw one.
+QByteArray tilesPng()
+{
+    QImage image(2500, 1686, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient ground(0, 0, 0, 1686);
+    ground.setColorAt(0, QColor(0xF6, 0xE7, 0xD2));
+    ground.setColorAt(1, QColor(0xD9, 0xB8, 0x8F));
+    p.fillRect(image.rect(), ground);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const QRectF tile(col * 833 + 28, row * 843 + 28, 833 - 56, 843 - 56);
+            p.setBrush(QColor(0xFF, 0xF8, 0xEE));
+            p.setPen(Qt::NoPen);
+            p.drawRoundedRect(tile, 48, 48);
+            p.setBrush(QColor(0xB5, 0x6A, 0x2E));
+            p.drawEllipse(tile.center() - QPointF(0, 80), 130, 130);
+        }
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+Json area(int x, int y, int w, int h, const char *label)
+{
+    return {{"x", x}, {"y", y}, {"w", w}, {"h", h}, {"action", {{"type", "message"}, {"label", label}, {"text", label}}}};
+}
+
+} // namespace
+
+class TestRichMenuScreenshots : public QObject, WorkspaceFixture {
+    Q_OBJECT
+
+    std::unique_ptr<ScreenshotRun> run;
+    FakeRichMenus *menus = nullptr;
+    ShotGallery gallery;
+
+    // The page over a 1100 × 720 stage, once `ready` holds.
+    QWidget *pageShot(const std::function<bool(RichMenuPage *)> &ready)
+    {
+        auto *stage = new ShotStage(1100, 720);
+        auto *page = new RichMenuPage(ws.get());
+        stage->add(page, 1);
+        waitUntil([&] { return ready(page); });
+        return stage;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        run = std::make_unique<ScreenshotRun>(QStringLiteral("screenshots/richmenu"));
+        QVERIFY(!run->dir().isEmpty());
+        gallery.emplace("page", GalleryShot([this] {
+            return pageShot([](RichMenuPage *p) {
+                return p->state()->group() && !p->preview()->picture()->picture().isNull();
+            });
+        }));
+        gallery.emplace("page-draft", GalleryShot([this] {
+            cloud->script("GET /v1/rich-menu-groups", FakeReply::ok({{"items", Json::array({menus->group(2)})}}));
+            return pageShot([](RichMenuPage *p) { return p->state()->group().has_value(); });
+        }));
+        gallery.emplace("loading", GalleryShot([this] {
+            cloud->script("GET /v1/rich-menu-groups", FakeReply::hang());
+            return pageShot([](RichMenuPage *p) { return p->state()->started(); });
+        }));
+        gallery.emplace("load-error", GalleryShot([this] {
+            cloud->script("GET /v1/rich-menu-groups", FakeReply::error(503, "down", "雲端客服暫時無法使用（503）"));
+            return pageShot([](RichMenuPage *p) { return p->state()->error().has_value(); });
+        }));
+        gallery.emplace("badges", GalleryShot([] {
+            auto *stage = new ShotStage(520);
+            QList<QWidget *> row;
+            for (const char *status : {"draft", "testing", "published", "archived", "queued"})
+                row << new RichMenuStatusBadge(QString::fromLatin1(status), false);
+            row << new RichMenuStatusBadge(QStringLiteral("draft"), true)
+                << new StatusPill(QStringLiteral("尚未儲存"), StatusTone::warning);
+            return stage->row(row);
+        }));
+        gallery.emplace("confirm", GalleryShot(
+                                       [] {
+                                           return overWindow([](QWidget *w) {
+                                               return showRmConfirm(w, QStringLiteral("刪除後無法復原，3 個分頁的背景圖與按鈕設定都會一起移除。"),
+                                                                    QStringLiteral("刪除"), lineIcon(Icon::trash),
+                                                                    QStringLiteral("刪除「夏日冰咖啡選單」？"), true);
+                                           });
+                                       },
+                                       true));
+        gallery.emplace("line-error", GalleryShot(
+                                          [] {
+                                              return overWindow([](QWidget *w) {
+                                                  return showRmLineError(w, QStringLiteral("must specify an image of the correct size (2500x1686)"));
+                                              });
+                                          },
+                                          true));
+        gallery.emplace("rename", GalleryShot(
+                                      [] {
+                                          return overWindow([](QWidget *w) {
+                                              RichMenuRenameDialog *d = showRichMenuRenameDialog(
+                                                  w, QStringLiteral("夏日冰咖啡選單"), QStringLiteral("選單名稱"),
+                                                  QStringLiteral("重新命名選單"));
+                                              d->field()->clear();
+                                              d->submit();
+                                              return d;
+                                          });
+                                      },
+                                      true));
+        gallery.emplace("template", GalleryShot(
+                                        [] {
+                                            return overWindow([](QWidget *w) {
+                                                return showRichMenuGroupTemplatePicker(w, QString(), QDate(2026, 12, 17));
+                                            });
+                                        },
+                                        true));
+    }
+
+    void cleanupTestCase() { run.reset(); }
+
+    void init()
+    {
+        QVERIFY(startCloud());
+        menus = FakeRichMenus::serve(*cloud);
+        auto *settings = new FakeSettingsService(*cloud);
+        settings->document["shop"] = {{"name", "小島咖啡"}};
+        Json areas = Json::array({area(0, 0, 834, 843, "立即預約"), area(834, 0, 833, 843, "我的預約"),
+                                  area(1667, 0, 833, 843, "營業時間"), area(0, 843, 834, 843, "門市地址"),
+                                  area(834, 843, 833, 843, "常見問題"), area(1667, 843, 833, 843, "更多服務")});
+        const qint64 live = menus->addGroup({{"name", "小島咖啡主選單"}, {"status", "published"}, {"updated_at", 10},
+                                             {"pages", Json::array({{{"page_name", "主選單"}, {"size", "large"}, {"areas", areas}},
+                                                                    {{"page_name", "更多服務"}, {"size", "large"}}})}});
+        menus->setDefaultGroup(live);
+        menus->setImage(menus->pageIds(live).first(), tilesPng());
+        menus->addGroup({{"name", "週末市集小選單"}, {"status", "draft"}, {"updated_at", 5},
+                         {"pages", Json::array({{{"page_name", "市集"}, {"size", "small"},
+                                                 {"areas", Json::array({area(0, 0, 1250, 843, "攤位位置"),
+                                                                        area(1250, 0, 1250, 843, "立即預約")})}}})}});
+        signInTo(shopWorkspace());
+    }
+
+    void cleanup() { endWorkspace(); }
+
+    void render_data() { ScreenshotRun::addRows(gallery); }
+    void render() { run->render(gallery); }
+};
+
+QTEST_MAIN(TestRichMenuScreenshots)
+#include "tst_rich_menu_screenshots.moc"

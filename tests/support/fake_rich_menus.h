@@ -1,0 +1,61 @@
+// The rich-menu routes of a shop's cloud service in memory: the group list with the live group,
+// a group's new name, its deletion (refused with "menu_in_use" for the live group), its copy with
+// the pictures, and the pages' background pictures (404 for a page without one). One-shot
+// failures are scripted on the cloud service (`cloud.script(route, FakeRichMenus::locked())`).
+#pragma once
+
+#include "fake_cloud_service.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <map>
+#include <optional>
+
+namespace tovalia::test {
+
+class FakeRichMenus : public QObject {
+    Q_OBJECT
+public:
+    // Serves the routes on `cloud`, which owns the returned object.
+    static FakeRichMenus *serve(FakeCloudService &cloud);
+
+    // The refusal of a change to a published group.
+    static FakeReply locked();
+    // LINE refused the operation: 422 with LINE's reason as the message.
+    static FakeReply lineRefused(const QString &message);
+
+    // Stores a group (its "pages" without ids get the next page ids, "status" is "draft" unless
+    // given) and returns its id: the next one unless the object has an "id".
+    qint64 addGroup(Json group);
+    // A page's background picture; empty bytes remove it. Sets the page's "has_image".
+    void setImage(qint64 pageId, const QByteArray &bytes, const QByteArray &mime = "image/png");
+    void setDefaultGroup(std::optional<qint64> id) { m_defaultId = id; }
+    std::optional<qint64> defaultGroup() const { return m_defaultId; }
+    // The group's stored object; null when there is none.
+    Json group(qint64 id) const;
+    // The ids of the pages of a group, in page order.
+    QList<qint64> pageIds(qint64 groupId) const;
+    // Removes a group as a change made elsewhere would.
+    void removeGroup(qint64 id);
+    // The next copy's reply leaves out the group (an older service answers {"ok":true} alone).
+    bool duplicateWithoutGroup = false;
+
+private:
+    explicit FakeRichMenus(FakeCloudService &cloud);
+    void routeGroup(qint64 id);
+    void routeImage(qint64 pageId);
+    FakeReply list() const;
+    FakeReply rename(qint64 id, const RecordedRequest &r);
+    FakeReply remove(qint64 id);
+    FakeReply duplicate(qint64 id);
+
+    FakeCloudService &m_cloud;
+    std::map<qint64, Json> m_groups;
+    QHash<qint64, std::pair<QByteArray, QByteArray>> m_images; // page id → (bytes, type)
+    std::optional<qint64> m_defaultId;
+    qint64 m_lastGroupId = 0;
+    qint64 m_lastPageId = 0;
+};
+
+} // namespace tovalia::test

@@ -1,0 +1,136 @@
+#include "demo_rich_menus.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <cmath>
+
+namespace tovalia::demo {
+
+namespace {
+
+Json area(int x, int y, int w, int h, Json action)
+{
+    return {{"x", x}, {"y", y}, {"w", w}, {"h", h}, {"action", std::move(action)}};
+}
+
+Json postback(const char *label, const char *key)
+{
+    return {{"type", "postback"}, {"label", label}, {"data", std::string("action=") + key}};
+}
+
+Json message(const char *label, const char *text) { return {{"type", "message"}, {"label", label}, {"text", text}}; }
+
+Json link(const char *label, const char *uri) { return {{"type", "uri"}, {"label", label}, {"uri", uri}}; }
+
+Json toPage(const char *label, int page) { return {{"type", "page"}, {"label", label}, {"page", page}}; }
+
+Json page(const char *name, const char *size, const char *chatBar, Json areas)
+{
+    return {{"page_name", name}, {"size", size}, {"chat_bar_text", chatBar}, {"areas", std::move(areas)}};
+}
+
+// The main menu: six tiles of 834/833 × 843.
+Json mainPage()
+{
+    return page("主選單", "large", "點我預約",
+                Json::array({area(0, 0, 834, 843, postback("立即預約", "book")),
+                             area(834, 0, 833, 843, postback("我的預約", "my_bookings")),
+                             area(1667, 0, 833, 843, message("營業時間", "營業時間")),
+                             area(0, 843, 834, 843, link("門市地址", kDemoMapUrl)),
+                             area(834, 843, 833, 843, message("常見問題", "常見問題")),
+                             area(1667, 843, 833, 843, toPage("更多服務", 1))}));
+}
+
+Json morePage()
+{
+    return page("更多服務", "large", "更多服務",
+                Json::array({area(0, 0, 1250, 843, postback("聯絡客服", "contact")),
+                             area(1250, 0, 1250, 843, link("菜單", "https://kojima-cafe.example.com/menu")),
+                             area(0, 843, 1250, 843, message("會員集點", "會員集點")),
+                             area(1250, 843, 1250, 843, toPage("回主選單", 0))}));
+}
+
+} // namespace
+
+QByteArray demoRichMenuPng(int hue, int rows, int columns, int height)
+{
+    const int width = 2500;
+    QImage image(width, height, QImage::Format_RGB32);
+    const QColor top = QColor::fromHsv(hue % 360, 70, 245);
+    const QColor bottom = QColor::fromHsv(hue % 360, 120, 200);
+    const QColor tile = QColor::fromHsv(hue % 360, 35, 255);
+    const QColor mark = QColor::fromHsv((hue + 25) % 360, 160, 185);
+    const int tileW = width / columns;
+    const int tileH = height / rows;
+    const int margin = 28;
+    const int radius = 48;
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const double t = double(y) / height;
+        const QRgb ground = qRgb(int(std::lround(top.red() + (bottom.red() - top.red()) * t)),
+                                 int(std::lround(top.green() + (bottom.green() - top.green()) * t)),
+                                 int(std::lround(top.blue() + (bottom.blue() - top.blue()) * t)));
+        const int ty = std::min(y / tileH, rows - 1);
+        const int cy = ty * tileH + tileH / 2;
+        for (int x = 0; x < width; ++x) {
+            const int tx = std::min(x / tileW, columns - 1);
+            const int cx = tx * tileW + tileW / 2;
+            // A rounded tile inside each cell, with a round mark above its middle.
+            const int dx = std::max(0, std::abs(x - cx) - (tileW / 2 - margin - radius));
+            const int dy = std::max(0, std::abs(y - cy) - (tileH / 2 - margin - radius));
+            const bool inTile = dx * dx + dy * dy <= radius * radius;
+            const double mx = x - cx, my = y - (cy - tileH / 10);
+            const bool inMark = mx * mx + my * my <= double(tileH) * tileH / 36;
+            line[x] = inMark ? mark.rgb() : inTile ? tile.rgb() : ground;
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+test::FakeRichMenus *serveDemoRichMenus(test::FakeCloudService &cloud, qint64 now)
+{
+    test::FakeRichMenus *menus = test::FakeRichMenus::serve(cloud);
+    const qint64 day = 86400;
+
+    const qint64 live = menus->addGroup({{"name", "小島咖啡主選單"},
+                                         {"status", "published"},
+                                         {"published_at", now - 20 * day},
+                                         {"updated_at", now - 20 * day},
+                                         {"pages", Json::array({mainPage(), morePage()})}});
+    const QList<qint64> livePages = menus->pageIds(live);
+    menus->setImage(livePages.at(0), demoRichMenuPng(28, 2, 3));
+    menus->setImage(livePages.at(1), demoRichMenuPng(200, 2, 2));
+    menus->setDefaultGroup(live);
+
+    Json summer = mainPage();
+    summer["page_name"] = "夏日主選單";
+    summer["chat_bar_text"] = "夏日限定";
+    summer["areas"][4] = area(834, 843, 833, 843, message("冰滴預購", "我想預購冰滴咖啡"));
+    menus->addGroup({{"name", "夏日冰咖啡選單"},
+                     {"status", "draft"},
+                     {"updated_at", now - 2 * day},
+                     {"pages", Json::array({summer, morePage()})}});
+
+    menus->addGroup({{"name", "週末市集小選單"},
+                     {"status", "draft"},
+                     {"updated_at", now - 5 * day},
+                     {"pages", Json::array({page("市集", "small", "市集攤位",
+                                                 Json::array({area(0, 0, 1250, 843, link("攤位位置", kDemoMapUrl)),
+                                                              area(1250, 0, 1250, 843, postback("立即預約", "book"))}))})}});
+
+    menus->addGroup({{"name", "2024 冬季選單"},
+                     {"status", "archived"},
+                     {"published_at", now - 200 * day},
+                     {"updated_at", now - 120 * day},
+                     {"pages", Json::array({page("冬季主選單", "large", "選單",
+                                                 Json::array({area(0, 0, 1250, 1686, postback("立即預約", "book")),
+                                                              area(1250, 0, 1250, 1686, message("熱飲推薦", "熱飲推薦"))}))})}});
+    return menus;
+}
+
+} // namespace tovalia::demo
