@@ -42,7 +42,12 @@ namespace {
 QFont monospaceFont(const TextStyle &style)
 {
     QFont font = appFont(style);
-    font.setFamilies({u"Menlo"_s, u"Courier"_s, u"monospace"_s});
+    QStringList families{u"Menlo"_s, u"Courier"_s, u"monospace"_s};
+    // Where none of these is installed (Linux), the system's fixed-width font.
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    if (!fixed.isEmpty() && !families.contains(fixed))
+        families.append(fixed);
+    font.setFamilies(families);
     font.setStyleHint(QFont::Monospace);
     return font;
 }

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -321,6 +322,13 @@ private Q_SLOTS:
         LineUserIdBox box(QStringLiteral("U1/ab"), [&] { seen = QGuiApplication::clipboard()->text(); });
         box.copyButton()->click();
         QCOMPARE(seen, QStringLiteral("U1/ab"));
+        // Without Menlo or Courier the id falls back to the system's fixed-width font.
+        QStringList families;
+        for (KitText *t : box.findChildren<KitText *>())
+            if (t->text() == QStringLiteral("U1/ab"))
+                families = t->font().families();
+        QCOMPARE(families.mid(0, 3), (QStringList{"Menlo", "Courier", "monospace"}));
+        QVERIFY(families.contains(QFontDatabase::systemFont(QFontDatabase::FixedFont).family()));
     }
 };
 
