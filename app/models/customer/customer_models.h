@@ -59,6 +59,8 @@ struct Customer {
     // How the record came into being, in words: "LINE", "預約", "後台建立", "匯入"; "—" for none;
     // any other source as it stands (the comparison is exact).
     QString sourceLabel() const;
+    // A LINE account is bound to the record.
+    bool hasLine() const { return !lineUserId.isEmpty(); }
 
     // A copy with the given members replaced and every other member (the id too) kept.
     struct Changes {

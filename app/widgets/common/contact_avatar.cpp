@@ -1,6 +1,7 @@
 #include "widgets/common/contact_avatar.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/common/row_paint.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -40,7 +41,7 @@ QString avatarLetter(const QString &name)
 
 ContactAvatar::ContactAvatar(const QString &name, const QString &pictureUrl, qreal radius,
                              QNetworkAccessManager *network, QWidget *parent)
-    : QWidget(parent), m_name(name), m_radius(radius), m_letterFont(appFont(TextStyle{0.78 * radius, 600, 0, 1.0})),
+    : QWidget(parent), m_name(name), m_radius(radius), m_letterFont(avatarLetterFont(radius)),
       m_loader(new PictureLoader(network, [this] { return picturePixels(); }, this))
 {
     const int side = int(std::ceil(radius * 2));
@@ -81,23 +82,32 @@ int ContactAvatar::picturePixels() const
     return std::max(1, int(std::ceil(m_radius * 2 * dpr)));
 }
 
-void ContactAvatar::paintEvent(QPaintEvent *)
+QFont avatarLetterFont(qreal radius) { return appFont(TextStyle{0.78 * radius, 600, 0, 1.0}); }
+
+void paintContactAvatar(QPainter &p, const QRectF &circle, const QString &name, const QImage &picture,
+                        const QFont &letterFont)
 {
-    const GroupTint tint = avatarTint(m_name);
-    QPainter p(this);
+    const GroupTint tint = avatarTint(name);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(0, 0, m_radius * 2, m_radius * 2);
     QPainterPath clip;
     clip.addEllipse(circle);
-    p.setClipPath(clip);
+    p.setClipPath(clip, Qt::IntersectClip);
     p.fillRect(circle, tint.tint);
-    p.setFont(m_letterFont);
+    p.setFont(letterFont);
     p.setPen(tint.solid);
-    p.drawText(circle, Qt::AlignCenter, letter());
-    if (!m_loader->picture().isNull()) {
+    p.drawText(circle, Qt::AlignCenter, avatarLetter(name));
+    if (!picture.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(circle, m_loader->picture());
+        p.drawImage(circle, picture);
     }
+    p.restore();
+}
+
+void ContactAvatar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintContactAvatar(p, QRectF(0, 0, m_radius * 2, m_radius * 2), m_name, m_loader->picture(), m_letterFont);
 }
 
 } // namespace tovalia

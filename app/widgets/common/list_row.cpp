@@ -1,6 +1,7 @@
 #include "widgets/common/list_row.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/common/row_paint.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_text.h"
 
@@ -108,11 +109,13 @@ QColor ListRow::currentFill() const
     return Qt::transparent;
 }
 
-void paintSelectionBar(QPainter *p, const QRect &row, const QColor &color)
+void paintSelectionBar(QPainter *p, const QRect &row, const QColor &color) { paintSelectionBar(p, row, color, 8); }
+
+void paintSelectionBar(QPainter *p, const QRect &row, const QColor &color, int inset)
 {
-    if (row.height() <= 16)
+    if (row.height() <= 2 * inset)
         return;
-    const QRectF bar(row.left(), row.top() + 8, 3, row.height() - 16);
+    const QRectF bar(row.left(), row.top() + inset, 3, row.height() - 2 * inset);
     QPainterPath path;
     path.moveTo(bar.topLeft());
     path.lineTo(bar.right() - 3, bar.top());

@@ -1,6 +1,7 @@
 #include "widgets/common/status_pill.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/common/row_paint.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
@@ -17,6 +18,32 @@ TextStyle pillStyle() { return textStyle(TextRole::labelMedium).withWeight(600).
 constexpr qreal kPadH = 9;
 constexpr qreal kPadV = 4;
 } // namespace
+
+QFont statusPillFont() { return appFont(pillStyle()); }
+
+QSizeF statusPillSize(const QString &label)
+{
+    const QFontMetricsF fm(statusPillFont());
+    return {kPadH * 2 + fm.horizontalAdvance(label), kPadV * 2 + pillStyle().lineHeightPx()};
+}
+
+void paintStatusPill(QPainter &p, const QRectF &box, const QString &label, StatusTone tone)
+{
+    const ToneColors colors = toneColors(currentTheme(), tone);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors.background);
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    const QFont font = statusPillFont();
+    const QFontMetricsF fm(font);
+    const QString text = fm.elidedText(label, Qt::ElideRight, std::max<qreal>(0, box.width() - 2 * kPadH + 1));
+    p.setPen(colors.foreground);
+    p.setFont(font);
+    const qreal cy = box.center().y();
+    p.drawText(QPointF(box.left() + kPadH, cy - (fm.ascent() + fm.descent()) / 2 + fm.ascent()), text);
+    p.restore();
+}
 
 StatusPill::StatusPill(const QString &label, StatusTone tone, QWidget *parent)
     : QWidget(parent), m_label(label), m_tone(tone)

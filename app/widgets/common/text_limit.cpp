@@ -6,6 +6,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 
 namespace tovalia {
 
@@ -88,8 +89,8 @@ QString TextLimit::fit(const QString &before, const QString &insert, const QStri
     return {};
 }
 
-TextLimitValidator::TextLimitValidator(const TextLimit &limit, QObject *parent, Filter filter)
-    : QValidator(parent), m_limit(limit), m_filter(std::move(filter))
+TextLimitValidator::TextLimitValidator(const TextLimit &limit, QObject *parent, Filter filter, Overflow overflow)
+    : QValidator(parent), m_limit(limit), m_filter(std::move(filter)), m_overflow(overflow)
 {
 }
 
@@ -97,7 +98,20 @@ QValidator::State TextLimitValidator::validate(QString &input, int &pos) const
 {
     if (m_filter && !m_filter(input, pos))
         return Invalid;
-    return m_limit.max() <= 0 || m_limit.count(input) <= m_limit.max() ? Acceptable : Invalid;
+    if (m_limit.max() <= 0 || m_limit.count(input) <= m_limit.max())
+        return Acceptable;
+    if (m_overflow == Overflow::refuse)
+        return Invalid;
+    // The edit ends at the cursor: the text before it loses its end until the whole fits.
+    // QLineEdit takes the changed text over.
+    const int at = std::clamp(pos, 0, int(input.size()));
+    const QString after = input.mid(at);
+    const QString kept = m_limit.fit(QString(), input.left(at), after, m_limit.max());
+    if (m_limit.count(kept + after) > m_limit.max())
+        return Invalid;
+    input = kept + after;
+    pos = int(kept.size());
+    return Acceptable;
 }
 
 LimitedTextEdit::LimitedTextEdit(const TextLimit &limit, QWidget *parent) : QPlainTextEdit(parent), m_limit(limit)

@@ -39,23 +39,31 @@ private:
 };
 
 // The limit of a one-line field (QLineEdit::setValidator): typing, pasting and dropping stop at
-// the limit (a paste that does not fit is refused whole). Text the program sets is never cut;
-// while it is over the limit, QLineEdit lets edits pass until the text is back within it. An
+// the limit. By default an input that does not fit is refused whole (a paste too long leaves the
+// field as it was), and text the program sets is never cut: while it is over the limit, QLineEdit
+// lets edits pass until the text is back within it. With `Overflow::cut` the input is kept up to
+// the limit instead: what was typed, pasted or committed by an input method is cut back where it
+// ends (at the cursor), so a long paste leaves the field full; text the program sets is cut too.
+// Pre-edit text of an input method is not part of the field's text and is never counted. An
 // optional filter runs first: it may rewrite the input (dropping characters, moving `pos` with
 // them) and returns false to refuse it outright.
 class TextLimitValidator : public QValidator {
     Q_OBJECT
 public:
     using Filter = std::function<bool(QString &input, int &pos)>;
+    enum class Overflow { refuse, cut };
 
-    explicit TextLimitValidator(const TextLimit &limit, QObject *parent = nullptr, Filter filter = {});
+    explicit TextLimitValidator(const TextLimit &limit, QObject *parent = nullptr, Filter filter = {},
+                                Overflow overflow = Overflow::refuse);
 
     const TextLimit &limit() const { return m_limit; }
+    Overflow overflow() const { return m_overflow; }
     State validate(QString &input, int &pos) const override;
 
 private:
     TextLimit m_limit;
     Filter m_filter;
+    Overflow m_overflow;
 };
 
 // A multi-line plain-text field that refuses input beyond its limit. Text already longer than

@@ -13,10 +13,12 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
+#include "widgets/common/text_limit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,9 +27,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace tovalia {
 
@@ -38,7 +42,12 @@ namespace {
 QFont monospaceFont(const TextStyle &style)
 {
     QFont font = appFont(style);
-    font.setFamilies({u"Menlo"_s, u"Courier"_s, u"monospace"_s});
+    QStringList families{u"Menlo"_s, u"Courier"_s, u"monospace"_s};
+    // Where none of these is installed (Linux), the system's fixed-width font.
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    if (!fixed.isEmpty() && !families.contains(fixed))
+        families.append(fixed);
+    font.setFamilies(families);
     font.setStyleHint(QFont::Monospace);
     return font;
 }
@@ -117,7 +126,7 @@ AddTagDialog::AddTagDialog(const QStringList &current, const QStringList &known,
 }
 
 AddTagDialog::AddTagDialog(const QStringList &current, const QStringList &known, QWidget *box, QWidget *parent)
-    : AppDialog(tr("新增標籤"), lineIcon(Icon::add), box, parent), m_current(current), m_known(known)
+    : AppDialog(tr("新增標籤"), lineIcon(Icon::tag), box, parent), m_current(current), m_known(known)
 {
     setGroupKey(u"customers"_s);
     setMaxWidth(480);
@@ -130,7 +139,9 @@ AddTagDialog::AddTagDialog(const QStringList &current, const QStringList &known,
     auto *label = new QLabel(tr("標籤名稱"), box);
     m_field = new QLineEdit(box);
     m_field->setPlaceholderText(tr("例如：VIP、回購、新客"));
-    m_field->setMaxLength(kMaxLength);
+    // The limit counts user-perceived characters of committed text; a longer paste or input-method
+    // commit is cut back to it.
+    m_field->setValidator(new TextLimitValidator(TextLimit(kMaxLength), m_field, {}, TextLimitValidator::Overflow::cut));
     m_field->setAccessibleName(tr("標籤名稱"));
     label->setBuddy(m_field);
     column->addWidget(label);
@@ -303,35 +314,132 @@ QList<CustomerStatsGrid::Tile> CustomerStatsGrid::tilesFor(const Customer &c, bo
     return tiles;
 }
 
-CustomerStatsGrid::CustomerStatsGrid(const Customer &customer, bool compact, const QDateTime &now, QWidget *parent)
-    : QWidget(parent), m_tiles(tilesFor(customer, compact, now))
-{
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
-    const int columns = compact ? 2 : 3;
-    for (int i = 0; i < m_tiles.size(); ++i) {
-        const Tile &tile = m_tiles[i];
-        auto *box = new QWidget(this);
-        box->setObjectName(u"statTile"_s);
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(10, 6, 10, 6);
+namespace {
+
+// One figure of the grid: the label in small muted type above the value, one bold line in the
+// tone's colour (the text colour without a tone), on a rounded box.
+class StatBox : public QWidget {
+public:
+    StatBox(const CustomerStatsGrid::Tile &tile, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(u"statTile"_s);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 8, 12, 8);
         column->setSpacing(2);
-        column->addWidget(mutedText(tile.label, TextRole::labelSmall, box));
-        auto *value = new KitText(tile.value, textStyle(TextRole::titleSmall).withWeight(700), box);
+        auto *label = mutedText(tile.label, TextRole::labelSmall, this);
+        label->setMaxLines(1);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        column->addWidget(label);
+        value = new KitText(tile.value, textStyle(TextRole::titleSmall).withWeight(700), this);
         value->setMaxLines(1);
-        value->setToolTip(plainToolTip(tile.label + tr("：") + tile.value)); // a narrow column cuts it short
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        value->setToolTip(plainToolTip(tile.label + CustomerStatsGrid::tr("：") + tile.value)); // cut short when narrow
         if (tile.tone) {
             const StatusTone tone = *tile.tone;
             value->setColorFn([tone](const AppTheme &t) { return toneSolid(t, tone); });
         }
         column->addWidget(value);
-        box->setAutoFillBackground(false);
-        grid->addWidget(box, i / columns, i % columns);
+        setAccessibleName(tile.label + CustomerStatsGrid::tr("：") + tile.value);
     }
-    for (int c = 0; c < columns; ++c)
-        grid->setColumnStretch(c, 1);
+    KitText *value = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(currentTheme().tokens.subtleFill);
+        p.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+};
+
+// A section's icon, 18 in the muted colour.
+class SectionMark : public QWidget {
+public:
+    SectionMark(const QIcon &icon, QWidget *parent) : QWidget(parent), m_icon(icon) { setFixedSize(18, 18); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintIcon(p, m_icon, QRectF(rect()), currentTheme().scheme.onSurfaceVariant);
+    }
+
+private:
+    QIcon m_icon;
+};
+
+} // namespace
+
+CustomerStatsGrid::CustomerStatsGrid(const Customer &customer, bool compact, const QDateTime &now, QWidget *parent)
+    : QWidget(parent), m_tiles(tilesFor(customer, compact, now)), m_compact(compact)
+{
+    for (const Tile &tile : std::as_const(m_tiles))
+        m_views.append(new StatBox(tile, this));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    place();
+}
+
+int CustomerStatsGrid::columnsFor(bool compact, int width)
+{
+    if (compact)
+        return 2;
+    return width >= kSixColumnsFrom ? 6 : 3;
+}
+
+int CustomerStatsGrid::tileHeight() const
+{
+    int h = 0;
+    for (QWidget *v : m_views)
+        h = std::max(h, v->sizeHint().height());
+    return h;
+}
+
+int CustomerStatsGrid::heightForWidth(int width) const
+{
+    const int columns = columnsFor(m_compact, width);
+    const int rows = int((m_views.size() + columns - 1) / columns);
+    return rows <= 0 ? 0 : rows * tileHeight() + (rows - 1) * kGap;
+}
+
+QSize CustomerStatsGrid::sizeHint() const
+{
+    const int width = m_compact ? 2 * 130 + kGap : 3 * 150 + 2 * kGap;
+    return {width, heightForWidth(width)};
+}
+
+QSize CustomerStatsGrid::minimumSizeHint() const
+{
+    const int columns = m_compact ? 2 : 3;
+    const int width = columns * 56 + (columns - 1) * kGap;
+    return {width, heightForWidth(width)};
+}
+
+void CustomerStatsGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int before = columnsFor(m_compact, event->oldSize().width());
+    place();
+    if (before != columns())
+        updateGeometry(); // the number of rows changes with the columns
+}
+
+void CustomerStatsGrid::place()
+{
+    const int columns = this->columns();
+    const qreal tileWidth = std::max<qreal>(0, (width() - (columns - 1) * kGap) / qreal(columns));
+    const int h = tileHeight();
+    for (int i = 0; i < m_views.size(); ++i) {
+        const int col = i % columns;
+        const int row = i / columns;
+        const int left = int(std::lround(col * (tileWidth + kGap)));
+        const int right = int(std::lround(col * (tileWidth + kGap) + tileWidth));
+        m_views[i]->setGeometry(left, row * (h + kGap), std::max(0, right - left), h);
+    }
 }
 
 // ---- CustomerBookingTile ----
@@ -483,6 +591,117 @@ void LineUserIdBox::paintEvent(QPaintEvent *)
     p.setPen(QPen(theme.tokens.border, 1));
     p.setBrush(theme.tokens.subtleFill);
     p.drawRoundedRect(QRectF(m_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+// ---- Next booking, section, field label, no permission ----
+
+QString fmtBookingWhen(const std::optional<QDateTime> &start)
+{
+    if (!start)
+        return NextBookingLine::tr("—");
+    return QLocale(u"zh_TW"_s).toString(start->toLocalTime(), u"M/d（ddd）HH:mm"_s);
+}
+
+NextBookingLine::NextBookingLine(const std::optional<QDateTime> &start, const QString &serviceName, QWidget *parent)
+    : QWidget(parent), m_text(textOf(start, serviceName))
+{
+    setFont(appFont(textStyle(TextRole::bodyMedium)));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(m_text);
+    setToolTip(plainToolTip(m_text)); // whole when the line is cut short
+}
+
+QString NextBookingLine::textOf(const std::optional<QDateTime> &start, const QString &serviceName)
+{
+    return fmtBookingWhen(start) + u"  "_s + serviceName;
+}
+
+bool NextBookingLine::paint(QPainter &p, const QRectF &box, const QString &text, const QFont &font,
+                            const QColor &textColor)
+{
+    const qreal cy = box.center().y();
+    paintLineIcon(p, Icon::calendar, QRectF(box.left(), cy - kIconSize / 2.0, kIconSize, kIconSize),
+                  currentTheme().tokens.groupColor(u"bookings"_s).solid);
+    const QRectF textBox(box.left() + kIconSize + kIconGap, box.top(), std::max<qreal>(0, box.width() - kIconSize - kIconGap),
+                         box.height());
+    const QFontMetricsF fm(font);
+    const QString shown = fm.elidedText(text, Qt::ElideRight, textBox.width());
+    p.setFont(font);
+    p.setPen(textColor);
+    p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    return shown != text;
+}
+
+QSize NextBookingLine::sizeHint() const
+{
+    const QFontMetricsF fm(font());
+    return {int(std::ceil(kIconSize + kIconGap + fm.horizontalAdvance(m_text))) + 1,
+            int(std::ceil(std::max<qreal>(kIconSize, textStyle(TextRole::bodyMedium).lineHeightPx())))};
+}
+
+QSize NextBookingLine::minimumSizeHint() const { return {kIconSize + kIconGap + 24, sizeHint().height()}; }
+
+void NextBookingLine::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p, QRectF(rect()), m_text, font(), currentTheme().scheme.onSurface);
+}
+
+CustomerSection::CustomerSection(const QString &title, const QIcon &icon, QWidget *child, QWidget *trailing,
+                                 const QString &help, QWidget *parent)
+    : QWidget(parent), m_child(child)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 1 + 16, 0, 0); // the divider, then 16
+    column->setSpacing(0);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(0);
+    titleRow->addWidget(new SectionMark(icon, this), 0, Qt::AlignVCenter);
+    titleRow->addSpacing(8);
+    auto *titleText = new KitText(title, textStyle(TextRole::titleSmall), this);
+    titleText->setMaxLines(1);
+    titleRow->addWidget(titleText, 1, Qt::AlignVCenter);
+    if (trailing) {
+        trailing->setParent(this);
+        titleRow->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
+    column->addLayout(titleRow);
+    if (!help.isEmpty()) {
+        column->addSpacing(4);
+        auto *helpText = mutedText(help, TextRole::bodySmall, this);
+        helpText->setWordWrap(true);
+        column->addWidget(helpText);
+    }
+    column->addSpacing(12);
+    if (child) {
+        child->setParent(this);
+        column->addWidget(child);
+    }
+    setAccessibleName(title);
+}
+
+void CustomerSection::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(QRect(0, 0, width(), 1), currentTheme().tokens.border);
+}
+
+FieldLabel::FieldLabel(const QString &label, QWidget *parent)
+    : KitText(label, textStyle(TextRole::titleSmall).withSize(14.5), parent)
+{
+    setMaxLines(1);
+}
+
+CustomerNoPermission::CustomerNoPermission(const QString &sectionName, QWidget *parent)
+    : EmptyState(lineIcon(Icon::lock), tr("你的帳號沒有這個權限"), messageFor(sectionName), parent)
+{
+}
+
+QString CustomerNoPermission::messageFor(const QString &sectionName)
+{
+    return tr("「") + sectionName + tr("」需要店主或店長開放權限，請聯絡店主。");
 }
 
 } // namespace tovalia

@@ -13,7 +13,6 @@
 #include "widgets/common/kit_text.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/common/text_limit.h"
-#include "widgets/common/text_limit.h"
 #include "widgets/inbox/inbox_canned_views.h"
 
 #include <QAbstractItemView>
@@ -48,17 +47,11 @@ QLabel *fieldLabel(const QString &text, QWidget *buddy, QWidget *parent)
     return label;
 }
 
-// Holds a one-line field to `max` user-perceived characters of committed text.
+// Holds a one-line field to `max` user-perceived characters of committed text; a longer paste or
+// input-method commit is cut back to it.
 void limitLine(QLineEdit *field, int max)
 {
-    QObject::connect(field, &QLineEdit::textChanged, field, [field, max](const QString &text) {
-        if (graphemeCount(text) <= max)
-            return;
-        const int cursor = field->cursorPosition();
-        const QString cut = graphemeLeft(text, max);
-        field->setText(cut);
-        field->setCursorPosition(std::min<int>(cursor, int(cut.size())));
-    });
+    field->setValidator(new TextLimitValidator(TextLimit(max), field, {}, TextLimitValidator::Overflow::cut));
 }
 
 } // namespace

@@ -392,6 +392,20 @@ private Q_SLOTS:
         QCOMPARE(cloud->count(route), 3);
     }
 
+    // A name remembered while a load is out is replaced with the rest when the load's list arrives.
+    void tagStoreLoadReplacesRememberedNames()
+    {
+        connectWorkspace();
+        store->setTags({{{"tag", "VIP"}, {"count", 3}}, {{"tag", "回購"}, {"count", 5}}});
+        CustomerTagStore tags(&clock);
+        auto load = tags.load(CustomerApi(api.get()));
+        QVERIFY(tags.loading());
+        tags.remember({QStringLiteral("生日")});
+        QCOMPARE(tags.names(), QStringList{"生日"});
+        await(std::move(load));
+        QCOMPARE(tags.names(), (QStringList{"回購", "VIP"}));
+    }
+
     void tagStoreRemembersNewNames()
     {
         CustomerTagStore tags;

@@ -3,6 +3,7 @@
 #include "widgets/common/text_limit.h"
 
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -93,6 +94,54 @@ private slots:
         if (!pasted.isEmpty())
             line.insert(pasted);
         QCOMPARE(line.text(), expected);
+    }
+
+    // With the cut form, what goes past the limit is cut where the edit ends: a long paste fills
+    // the field, an input method's commit is cut when the composition ends (its pre-edit text is
+    // never counted), and a combined emoji stays whole.
+    void cutOverflow_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<int>("cursor"); // where the paste goes; -1 at the end
+        QTest::addColumn<QString>("expected");
+
+        const QString family = u"👨‍👩‍👧"_s; // one grapheme of five code points
+        QTest::newRow("typing stops at the limit") << u"abcde"_s << QString() << -1 << u"abc"_s;
+        QTest::newRow("a long paste is cut") << u"a"_s << u"bcdef"_s << -1 << u"abc"_s;
+        QTest::newRow("a paste before text keeps the text after it") << u"ab"_s << u"xyz"_s << 0 << u"xab"_s;
+        QTest::newRow("an emoji sequence is one character") << u"a"_s << (family + family + u"z"_s) << -1
+                                                            << (u"a"_s + family + family);
+    }
+
+    void cutOverflow()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(int, cursor);
+        QFETCH(QString, expected);
+        QLineEdit line;
+        line.setValidator(new TextLimitValidator(TextLimit(3), &line, {}, TextLimitValidator::Overflow::cut));
+        typeText(&line, typed);
+        if (cursor >= 0)
+            line.setCursorPosition(cursor);
+        if (!pasted.isEmpty())
+            line.insert(pasted);
+        QCOMPARE(line.text(), expected);
+    }
+
+    void cutOverflowOfAComposition()
+    {
+        QLineEdit line;
+        line.setValidator(new TextLimitValidator(TextLimit(3), &line, {}, TextLimitValidator::Overflow::cut));
+        typeText(&line, u"ab"_s);
+        QInputMethodEvent preedit(u"ㄉㄧㄢˋㄒㄧㄡ"_s, {});
+        QCoreApplication::sendEvent(&line, &preedit);
+        QCOMPARE(line.text(), u"ab"_s); // composing: nothing counted, nothing cut
+        QInputMethodEvent commit;
+        commit.setCommitString(u"店休日"_s);
+        QCoreApplication::sendEvent(&line, &commit);
+        QCOMPARE(line.text(), u"ab店"_s);
     }
 
     // Text the program sets is never cut. While it is over the limit the user may edit it

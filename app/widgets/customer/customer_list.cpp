@@ -1,0 +1,690 @@
+#include "widgets/customer/customer_list.h"
+
+#include "core/clock.h"
+#include "models/customer/customer_list_model.h"
+#include "theme/formatters.h"
+#include "theme/theme_manager.h"
+#include "widgets/common/contact_avatar.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/list_row.h"
+#include "widgets/common/picture_cache.h"
+#include "widgets/common/row_paint.h"
+#include "widgets/common/status_pill.h"
+#include "widgets/customer/customer_detail_parts.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace tovalia {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString tr(const char *text) { return QCoreApplication::translate("tovalia::CustomerRosterView", text); }
+
+constexpr int kTableAvatarRadius = 17;
+constexpr int kCompactAvatarRadius = 18;
+constexpr int kBlockIconTable = 15;
+constexpr int kBlockIconCompact = 16;
+constexpr int kTableTagsMax = 3;
+constexpr int kCompactTagsMax = 2;
+constexpr qreal kCompactTagsWidth = 150;
+constexpr qreal kCompactPadding = 16;
+constexpr int kTableBarInset = 10;
+
+QFont fontOf(TextRole role, int weight = 400) { return appFont(textStyle(role).withWeight(weight)); }
+
+QString dash() { return tr("—"); }
+
+// Draws one line elided to the box; returns the text drawn (empty when `p` is none) and whether it
+// was cut short.
+struct Drawn {
+    qreal width = 0;
+    bool cut = false;
+};
+
+Drawn drawLine(QPainter *p, const QRectF &box, const QString &text, const QFont &font, const QColor &color,
+               Qt::Alignment align = Qt::AlignLeft)
+{
+    const QFontMetricsF fm(font);
+    const QString shown = fm.elidedText(text, Qt::ElideRight, std::max<qreal>(0, box.width()));
+    if (p) {
+        p->setFont(font);
+        p->setPen(color);
+        p->drawText(box, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+    }
+    return {fm.horizontalAdvance(shown), shown != text};
+}
+
+} // namespace
+
+// ---- Layout rules ----
+
+QList<RosterSpan> rosterSpans(qreal rowWidth)
+{
+    using C = CustomerListModel;
+    static constexpr qreal kFixed[C::ColumnCount] = {0, 0, 0, 64, 96, 124, 64, 0};
+    static constexpr int kShares[C::ColumnCount] = {4, 2, 3, 0, 0, 0, 0, 3};
+    qreal fixed = 0;
+    int shares = 0;
+    for (int i = 0; i < C::ColumnCount; ++i) {
+        fixed += kFixed[i];
+        shares += kShares[i];
+    }
+    const qreal free = std::max<qreal>(0, rowWidth - 2 * kRosterRowPadding - fixed);
+    QList<RosterSpan> spans;
+    qreal x = kRosterRowPadding;
+    for (int i = 0; i < C::ColumnCount; ++i) {
+        const qreal w = kShares[i] ? free * kShares[i] / shares : kFixed[i];
+        spans.append({x, w});
+        x += w;
+    }
+    return spans;
+}
+
+int fittedTagCount(const QList<qreal> &textWidths, qsizetype total, int max, qreal width)
+{
+    qreal used = 0;
+    int shown = 0;
+    const qsizetype candidates = std::min<qsizetype>({qsizetype(max), total, textWidths.size()});
+    for (qsizetype i = 0; i < candidates; ++i) {
+        used += textWidths[i] + kTagPillExtra + kTagPillGap;
+        const qsizetype remaining = total - shown; // this tag and those after it
+        const qreal reserve = remaining >= 2 ? kTagCountReserve : 0;
+        if (width < used + reserve)
+            break;
+        ++shown;
+    }
+    return shown;
+}
+
+QString rosterLineText(const Customer &c)
+{
+    if (!c.displayName.isEmpty() && c.displayName != c.label())
+        return tr("LINE：") + c.displayName;
+    return c.hasLine() ? tr("LINE 好友") : tr("未綁定 LINE");
+}
+
+QString rosterSubtitle(const Customer &c, const QDateTime &now)
+{
+    QStringList parts;
+    if (!c.phone.isEmpty())
+        parts << c.phone;
+    parts << tr("到店 ") + QString::number(c.visitCount) + tr(" 次");
+    if (c.lastVisitAt)
+        parts << tr("最近 ") + daysAgo(c.lastVisitAt, now);
+    if (c.totalSpent > 0)
+        parts << fmtMoney(double(c.totalSpent));
+    if (c.noShowCount > 0)
+        parts << tr("未到 ") + QString::number(c.noShowCount);
+    return parts.join(u" · "_s);
+}
+
+QString rosterCellText(const Customer &c, int column, const QDateTime &now)
+{
+    switch (column) {
+    case CustomerListModel::NameColumn:
+        return c.label();
+    case CustomerListModel::PhoneColumn:
+        return c.phone.isEmpty() ? dash() : c.phone;
+    case CustomerListModel::TagsColumn:
+        return c.tags.isEmpty() ? dash() : c.tags.join(tr("、"));
+    case CustomerListModel::VisitsColumn:
+        return QString::number(c.visitCount);
+    case CustomerListModel::LastVisitColumn:
+        return daysAgo(c.lastVisitAt, now);
+    case CustomerListModel::SpentColumn:
+        return c.totalSpent >= 1 ? fmtMoney(double(c.totalSpent)) : dash();
+    case CustomerListModel::NoShowsColumn:
+        return c.noShowCount >= 1 ? QString::number(c.noShowCount) : dash();
+    case CustomerListModel::NextBookingColumn:
+        return c.nextBooking ? NextBookingLine::textOf(c.nextBooking->startAt, c.nextBooking->serviceName) : dash();
+    default:
+        return {};
+    }
+}
+
+// ---- CustomerRowDelegate ----
+
+CustomerRowDelegate::CustomerRowDelegate(Form form, const Clock *clock, QObject *parent)
+    : QStyledItemDelegate(parent), m_form(form), m_clock(clock)
+{
+}
+
+void CustomerRowDelegate::setPictures(PictureCache *pictures) { m_pictures = pictures; }
+
+QDateTime CustomerRowDelegate::now() const { return (m_clock ? m_clock : SystemClock::instance())->now(); }
+
+QColor CustomerRowDelegate::rowFill(bool selected, bool hovered)
+{
+    const AppTokens &k = currentTokens();
+    if (selected)
+        return k.selectedFill;
+    if (hovered)
+        return k.rowHover;
+    return Qt::transparent;
+}
+
+QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return {option.rect.width(), m_form == Form::table ? kTableRowHeight : kCompactRowHeight};
+}
+
+void CustomerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const CustomerListModel *>(index.model());
+    const Customer *c = model ? model->customerAt(index.row()) : nullptr;
+    if (!c)
+        return;
+    const bool selected = index.data(CustomerListModel::SelectedRole).toBool();
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (m_form == Form::table)
+        layoutTable(painter, *c, QRectF(option.rect), selected, hovered);
+    else
+        layoutCompact(painter, *c, QRectF(option.rect), selected, hovered);
+    painter->restore();
+}
+
+void CustomerRowDelegate::paintAvatar(QPainter *p, const QRectF &circle, const Customer &c) const
+{
+    QImage picture;
+    if (m_pictures && !c.pictureUrl.isEmpty()) {
+        const qreal dpr = std::max<qreal>(1.0, p->device() ? p->device()->devicePixelRatioF() : 1.0);
+        picture = m_pictures->picture(c.pictureUrl, int(std::ceil(circle.width() * dpr)));
+    }
+    paintContactAvatar(*p, circle, c.label(), picture, avatarLetterFont(circle.width() / 2));
+}
+
+std::optional<CustomerRowDelegate::Tip> CustomerRowDelegate::layoutTags(QPainter *p, const QStringList &tags, int max,
+                                                                        const QRectF &box, TagsShown *shownOut) const
+{
+    const QFont pillFont = statusPillFont();
+    const QFontMetricsF fm(pillFont);
+    QList<qreal> widths;
+    for (qsizetype i = 0; i < std::min<qsizetype>(max, tags.size()); ++i)
+        widths.append(fm.horizontalAdvance(tags[i]));
+    const int shown = fittedTagCount(widths, tags.size(), max, box.width());
+    const int hidden = int(tags.size()) - shown;
+    if (shownOut)
+        *shownOut = {shown, hidden};
+    const qreal pillHeight = statusPillSize(QString()).height();
+    qreal x = box.left();
+    for (int i = 0; i < shown; ++i) {
+        const qreal w = widths[i] + kTagPillExtra;
+        if (p)
+            paintStatusPill(*p, QRectF(x, box.center().y() - pillHeight / 2, w, pillHeight), tags[i], StatusTone::neutral);
+        x += w + kTagPillGap;
+    }
+    if (hidden > 0) {
+        const QString more = u"+"_s + QString::number(hidden);
+        const QFont small = fontOf(TextRole::bodySmall);
+        const qreal w = QFontMetricsF(small).horizontalAdvance(more) + 1;
+        if (p)
+            drawLine(p, QRectF(x, box.top(), w, box.height()), more, small, currentTokens().textFaint);
+        x += w;
+        return Tip{QRectF(box.left(), box.top(), x - box.left(), box.height()), tags.join(tr("、"))};
+    }
+    return std::nullopt;
+}
+
+CustomerRowDelegate::TagsShown CustomerRowDelegate::tagsShown(const Customer &c, qreal rowWidth) const
+{
+    TagsShown shown;
+    if (c.tags.isEmpty())
+        return shown;
+    if (m_form == Form::table) {
+        const RosterSpan span = rosterSpans(rowWidth)[CustomerListModel::TagsColumn];
+        layoutTags(nullptr, c.tags, kTableTagsMax, QRectF(span.left + kRosterCellPadding, 0,
+                                                          std::max<qreal>(0, span.width - 2 * kRosterCellPadding), 1),
+                   &shown);
+    } else {
+        layoutTags(nullptr, c.tags, kCompactTagsMax, QRectF(0, 0, kCompactTagsWidth, 1), &shown);
+    }
+    return shown;
+}
+
+QList<CustomerRowDelegate::Tip> CustomerRowDelegate::layoutTable(QPainter *p, const Customer &c, const QRectF &r,
+                                                                 bool selected, bool hovered) const
+{
+    const AppTheme &theme = currentTheme();
+    const AppTokens &k = theme.tokens;
+    QList<Tip> tips;
+    if (p) {
+        const QColor fill = rowFill(selected, hovered);
+        if (fill.alpha() > 0)
+            p->fillRect(r, fill);
+        p->fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), withAlphaFactor(k.border, 0.7));
+        if (selected)
+            paintSelectionBar(p, r.toRect(), theme.scheme.primary, kTableBarInset);
+    }
+    const QList<RosterSpan> spans = rosterSpans(r.width());
+    const auto cell = [&](int column) {
+        const RosterSpan &s = spans[column];
+        return QRectF(r.left() + s.left + kRosterCellPadding, r.top(), std::max<qreal>(0, s.width - 2 * kRosterCellPadding),
+                      r.height());
+    };
+    const QFont body = fontOf(TextRole::bodyMedium);
+    const auto tipIfCut = [&](const Drawn &d, const QRectF &box, const QString &text) {
+        if (d.cut)
+            tips.append({box, text});
+    };
+
+    // The customer: avatar, the label (with the block mark), the LINE line.
+    {
+        const QRectF box = cell(CustomerListModel::NameColumn);
+        const qreal cy = box.center().y();
+        if (p)
+            paintAvatar(p, QRectF(box.left(), cy - kTableAvatarRadius, 2 * kTableAvatarRadius, 2 * kTableAvatarRadius), c);
+        const qreal left = box.left() + 2 * kTableAvatarRadius + 10;
+        const qreal width = std::max<qreal>(0, box.right() - left);
+        const qreal h1 = textStyle(TextRole::bodyMedium).lineHeightPx();
+        const qreal h2 = textStyle(TextRole::bodySmall).lineHeightPx();
+        const qreal top = cy - (h1 + h2) / 2;
+        const qreal mark = c.blocked ? 6 + kBlockIconTable : 0;
+        const QRectF first(left, top, std::max<qreal>(0, width - mark), h1);
+        const Drawn name = drawLine(p, first, c.label(), fontOf(TextRole::bodyMedium, 600), theme.scheme.onSurface);
+        tipIfCut(name, first, c.label());
+        if (c.blocked) {
+            const QRectF icon(left + name.width + 6, first.center().y() - kBlockIconTable / 2.0, kBlockIconTable,
+                              kBlockIconTable);
+            if (p)
+                paintLineIcon(*p, Icon::block, icon, theme.scheme.error);
+            tips.append({icon, tr("已封鎖")});
+        }
+        const QRectF second(left, top + h1, width, h2);
+        const QString line = rosterLineText(c);
+        tipIfCut(drawLine(p, second, line, fontOf(TextRole::bodySmall), k.textFaint), second, line);
+    }
+    // The phone.
+    {
+        const QRectF box = cell(CustomerListModel::PhoneColumn);
+        if (c.phone.isEmpty())
+            drawLine(p, box, dash(), body, k.textFaint);
+        else
+            tipIfCut(drawLine(p, box, c.phone, body, theme.scheme.onSurface), box, c.phone);
+    }
+    // The tags.
+    {
+        const QRectF box = cell(CustomerListModel::TagsColumn);
+        if (c.tags.isEmpty())
+            drawLine(p, box, dash(), body, k.textFaint);
+        else if (const std::optional<Tip> tip = layoutTags(p, c.tags, kTableTagsMax, box))
+            tips.append(*tip);
+    }
+    // The figures, right-aligned.
+    const auto num = [&](int column, const QString &text, const QColor &color, int weight = 400) {
+        const QRectF box = cell(column);
+        tipIfCut(drawLine(p, box, text, fontOf(TextRole::bodyMedium, weight), color, Qt::AlignRight), box, text);
+    };
+    num(CustomerListModel::VisitsColumn, QString::number(c.visitCount), theme.scheme.onSurface, 600);
+    num(CustomerListModel::LastVisitColumn, daysAgo(c.lastVisitAt, now()), theme.scheme.onSurfaceVariant);
+    if (c.totalSpent >= 1)
+        num(CustomerListModel::SpentColumn, fmtMoney(double(c.totalSpent)), theme.scheme.onSurface);
+    else
+        num(CustomerListModel::SpentColumn, dash(), k.textFaint);
+    if (c.noShowCount >= 1)
+        num(CustomerListModel::NoShowsColumn, QString::number(c.noShowCount), theme.scheme.error, 600);
+    else
+        num(CustomerListModel::NoShowsColumn, dash(), k.textFaint);
+    // The next booking.
+    {
+        const QRectF box = cell(CustomerListModel::NextBookingColumn);
+        if (!c.nextBooking) {
+            drawLine(p, box, dash(), body, k.textFaint);
+        } else {
+            const QString text = NextBookingLine::textOf(c.nextBooking->startAt, c.nextBooking->serviceName);
+            const qreal textWidth = box.width() - NextBookingLine::kIconSize - NextBookingLine::kIconGap;
+            const bool cut = QFontMetricsF(body).horizontalAdvance(text) > textWidth;
+            if (p)
+                NextBookingLine::paint(*p, box, text, body, theme.scheme.onSurface);
+            if (cut)
+                tips.append({box, text});
+        }
+    }
+    return tips;
+}
+
+QList<CustomerRowDelegate::Tip> CustomerRowDelegate::layoutCompact(QPainter *p, const Customer &c, const QRectF &r,
+                                                                   bool selected, bool hovered) const
+{
+    const AppTheme &theme = currentTheme();
+    QList<Tip> tips;
+    if (p) {
+        const QColor fill = rowFill(selected, hovered);
+        if (fill.alpha() > 0)
+            p->fillRect(r, fill);
+        if (selected)
+            paintSelectionBar(p, r.toRect(), theme.scheme.primary);
+    }
+    const qreal cy = r.center().y();
+    const qreal left = r.left() + kCompactPadding;
+    if (p)
+        paintAvatar(p, QRectF(left, cy - kCompactAvatarRadius, 2 * kCompactAvatarRadius, 2 * kCompactAvatarRadius), c);
+    const qreal textLeft = left + 2 * kCompactAvatarRadius + 12;
+    qreal trailingLeft = r.right() - kCompactPadding;
+
+    // Trailing, from the right: the tags (at most 150 wide, as wide as they are), then the block mark.
+    if (!c.tags.isEmpty()) {
+        TagsShown shown;
+        layoutTags(nullptr, c.tags, kCompactTagsMax, QRectF(0, 0, kCompactTagsWidth, 1), &shown);
+        const QFontMetricsF fm(statusPillFont());
+        qreal width = 0;
+        for (int i = 0; i < shown.pills; ++i)
+            width += fm.horizontalAdvance(c.tags[i]) + kTagPillExtra + kTagPillGap;
+        if (shown.hidden > 0)
+            width += QFontMetricsF(fontOf(TextRole::bodySmall)).horizontalAdvance(u"+"_s + QString::number(shown.hidden)) + 1;
+        const QRectF box(trailingLeft - width, r.top(), width, r.height());
+        if (const std::optional<Tip> tip = layoutTags(p, c.tags, kCompactTagsMax, QRectF(box.left(), box.top(), kCompactTagsWidth, box.height())))
+            tips.append({box, tip->text});
+        trailingLeft = box.left();
+    }
+    if (c.blocked) {
+        const QRectF icon(trailingLeft - (c.tags.isEmpty() ? 0 : 6) - kBlockIconCompact, cy - kBlockIconCompact / 2.0,
+                          kBlockIconCompact, kBlockIconCompact);
+        if (p)
+            paintLineIcon(*p, Icon::block, icon, theme.scheme.error);
+        tips.append({icon, tr("已封鎖")});
+        trailingLeft = icon.left();
+    }
+    const qreal textRight = trailingLeft < r.right() - kCompactPadding ? trailingLeft - 8 : trailingLeft;
+    const qreal width = std::max<qreal>(0, textRight - textLeft);
+    const qreal h1 = textStyle(TextRole::bodyMedium).lineHeightPx();
+    const qreal h2 = textStyle(TextRole::bodySmall).lineHeightPx();
+    const qreal top = cy - (h1 + h2 + 1) / 2;
+    const QRectF title(textLeft, top, width, h1);
+    const Drawn t = drawLine(p, title, c.label(), fontOf(TextRole::bodyMedium, selected ? 600 : 500), theme.scheme.onSurface);
+    if (t.cut)
+        tips.append({title, c.label()});
+    const QRectF subtitle(textLeft, top + h1 + 1, width, h2);
+    const QString sub = rosterSubtitle(c, now());
+    if (drawLine(p, subtitle, sub, fontOf(TextRole::bodySmall), theme.scheme.onSurfaceVariant).cut)
+        tips.append({subtitle, sub});
+    return tips;
+}
+
+QList<CustomerRowDelegate::Tip> CustomerRowDelegate::tipsOf(const Customer &c, const QRectF &row) const
+{
+    return m_form == Form::table ? layoutTable(nullptr, c, row, false, false) : layoutCompact(nullptr, c, row, false, false);
+}
+
+bool CustomerRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const auto *model = qobject_cast<const CustomerListModel *>(index.model());
+    const Customer *c = model ? model->customerAt(index.row()) : nullptr;
+    if (c) {
+        for (const Tip &tip : tipsOf(*c, QRectF(option.rect))) {
+            if (tip.rect.contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), plainToolTip(tip.text), view->viewport(), tip.rect.toAlignedRect());
+                return true;
+            }
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
+// ---- Accessibility of the rows ----
+
+namespace {
+
+// One row for assistive technology: a button named by its customer, selected when it is the
+// model's selected customer; pressing it taps the row.
+class RosterRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    RosterRowAccessible(CustomerRosterView *view, int row) : m_view(view), m_row(row) {}
+
+    bool isValid() const override { return m_view && m_row < m_view->model()->rowCount(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || t != QAccessible::Name)
+            return {};
+        return m_view->accessibleTextOf(m_row);
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_view->visualRect(m_view->model()->index(m_row, 0));
+        return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const QModelIndex index = m_view->model()->index(m_row, 0);
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = index.data(CustomerListModel::SelectedRole).toBool();
+        s.focused = m_view->hasFocus() && m_view->currentIndex().row() == m_row;
+        s.invisible = !m_view->viewport()->rect().intersects(m_view->visualRect(index));
+        s.offscreen = s.invisible;
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && isValid())
+            m_view->tapRow(m_row);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<CustomerRosterView> m_view;
+    int m_row;
+};
+
+// The rows' view as a list whose children are the rows.
+class RosterViewAccessible final : public QAccessibleWidget {
+public:
+    explicit RosterViewAccessible(CustomerRosterView *view) : QAccessibleWidget(view, QAccessible::List) {}
+    ~RosterViewAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(m_rows))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return view() ? view()->model()->rowCount() : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto it = m_rows.constFind(index); it != m_rows.cend())
+            return QAccessible::accessibleInterface(*it);
+        auto *row = new RosterRowAccessible(view(), index);
+        m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
+        return row;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key();
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        if (!view())
+            return nullptr;
+        const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return index.isValid() ? child(index.row()) : nullptr;
+    }
+
+private:
+    CustomerRosterView *view() const { return static_cast<CustomerRosterView *>(widget()); }
+
+    mutable QHash<int, QAccessible::Id> m_rows;
+};
+
+QAccessibleInterface *rosterFactory(const QString &, QObject *object)
+{
+    if (auto *view = qobject_cast<CustomerRosterView *>(object))
+        return new RosterViewAccessible(view);
+    return nullptr;
+}
+
+void ensureRosterAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(rosterFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
+// ---- CustomerRosterView ----
+
+CustomerRosterView::CustomerRosterView(CustomerListModel *model, CustomerRowDelegate::Form form, const Clock *clock,
+                                       QWidget *parent)
+    : QListView(parent), m_model(model), m_delegate(new CustomerRowDelegate(form, clock, this))
+{
+    ensureRosterAccessibility();
+    setModel(model);
+    setItemDelegate(m_delegate);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUniformItemSizes(true);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    viewport()->setCursor(Qt::PointingHandCursor);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    if (form == CustomerRowDelegate::Form::compact)
+        setViewportMargins(0, 4, 0, 4);
+    setAccessibleName(tr("顧客"));
+    connect(this, &QListView::clicked, this, [this](const QModelIndex &index) { tapRow(index.row()); });
+}
+
+void CustomerRosterView::setPictures(PictureCache *pictures)
+{
+    m_delegate->setPictures(pictures);
+    if (pictures)
+        connect(pictures, &PictureCache::settled, viewport(), [this](const QString &, bool loaded) {
+            if (loaded)
+                viewport()->update();
+        });
+}
+
+void CustomerRosterView::tapRow(int row)
+{
+    if (const Customer *c = m_model->customerAt(row))
+        Q_EMIT customerTapped(c->id);
+}
+
+QString CustomerRosterView::accessibleTextOf(int row) const
+{
+    const Customer *c = m_model->customerAt(row);
+    if (!c)
+        return {};
+    QStringList parts{c->label()};
+    if (c->blocked)
+        parts << tr("已封鎖");
+    parts << rosterSubtitle(*c, m_delegate->now());
+    if (!c->tags.isEmpty())
+        parts << c->tags.join(tr("、"));
+    return parts.join(u"，"_s);
+}
+
+void CustomerRosterView::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
+        currentIndex().isValid()) {
+        tapRow(currentIndex().row());
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+// ---- CustomerRosterHead ----
+
+CustomerRosterHead::CustomerRosterHead(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void CustomerRosterHead::setRowWidth(qreal width)
+{
+    if (qFuzzyCompare(width, m_rowWidth))
+        return;
+    m_rowWidth = width;
+    update();
+}
+
+void CustomerRosterHead::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const AppTokens &k = currentTokens();
+    const QList<RosterSpan> spans = rosterSpans(m_rowWidth >= 0 ? m_rowWidth : width());
+    const QFont font = fontOf(TextRole::bodySmall, 600);
+    for (int column = 0; column < CustomerListModel::ColumnCount; ++column) {
+        const RosterSpan &s = spans[column];
+        const QRectF box(s.left + kRosterCellPadding, 0, std::max<qreal>(0, s.width - 2 * kRosterCellPadding), height() - 1);
+        const bool end = column >= CustomerListModel::VisitsColumn && column <= CustomerListModel::NoShowsColumn;
+        drawLine(&p, box, CustomerListModel::headerText(column), font, k.textFaint, end ? Qt::AlignRight : Qt::AlignLeft);
+    }
+    p.fillRect(QRect(0, height() - 1, width(), 1), k.border);
+}
+
+// ---- CustomerRosterTable ----
+
+CustomerRosterTable::CustomerRosterTable(CustomerListModel *model, const Clock *clock, QWidget *parent)
+    : QWidget(parent), m_head(new CustomerRosterHead(this)),
+      m_view(new CustomerRosterView(model, CustomerRowDelegate::Form::table, clock, this))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_head);
+    column->addWidget(m_view, 1);
+    m_view->viewport()->installEventFilter(this);
+    connect(m_view, &CustomerRosterView::customerTapped, this, &CustomerRosterTable::customerTapped);
+}
+
+bool CustomerRosterTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        m_head->setRowWidth(static_cast<QResizeEvent *>(event)->size().width());
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tovalia

@@ -1,0 +1,303 @@
+// The roster's rows: the columns and the tags that fit, the texts of the cells and of the compact
+// row, the block mark's place, and the table as the user meets it (hover and selection tints, the
+// bar, a tap anywhere on a row, the rows as buttons for assistive technology).
+#include "manual_clock.h"
+#include "models/customer/customer_list_model.h"
+#include "theme/theme_manager.h"
+#include "widgets/customer/customer_list.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tovalia;
+using namespace tovalia::test;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(tovalia::Json)
+
+namespace {
+
+const ManualClock &rowClock()
+{
+    static const ManualClock clock(QDateTime::fromSecsSinceEpoch(1'765'000'000));
+    return clock;
+}
+
+Customer customer(qint64 id, Json extra = Json::object())
+{
+    extra["id"] = id;
+    return Customer::fromJson(extra);
+}
+
+const QStringList kFourTags{"VIP", "回購", "新客", "生日"};
+
+Json tagsJson(const QStringList &tags)
+{
+    Json list = Json::array();
+    for (const QString &t : tags)
+        list.push_back(t.toStdString());
+    return list;
+}
+
+} // namespace
+
+class TestCustomerList : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void columns()
+    {
+        const QList<RosterSpan> spans = rosterSpans(1224);
+        QCOMPARE(spans.size(), 8);
+        QCOMPARE(spans[0].left, 12.0);
+        QCOMPARE(spans[3].width, 64.0);
+        QCOMPARE(spans[4].width, 96.0);
+        QCOMPARE(spans[5].width, 124.0);
+        QCOMPARE(spans[6].width, 64.0);
+        // 1224 − 24 − 348 = 852 shared 4 : 2 : 3 : 3
+        QCOMPARE(spans[0].width, 284.0);
+        QCOMPARE(spans[1].width, 142.0);
+        QCOMPARE(spans[2].width, 213.0);
+        QCOMPARE(spans[7].width, 213.0);
+        QCOMPARE(spans[7].right(), 1212.0);
+    }
+
+    void fittedTags_data()
+    {
+        QTest::addColumn<QList<qreal>>("widths");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("three of four, room for the count") << QList<qreal>{20, 20, 20, 20} << 4 << 3 << 200.0 << 3;
+        QTest::newRow("the count's room is kept") << QList<qreal>{20, 20} << 4 << 2 << 111.0 << 1;
+        QTest::newRow("exactly enough with the count") << QList<qreal>{20, 20} << 4 << 2 << 112.0 << 2;
+        QTest::newRow("the last tag needs no room for a count") << QList<qreal>{30, 30} << 2 << 2 << 104.0 << 2;
+        QTest::newRow("one short of the last tag") << QList<qreal>{30, 30} << 2 << 2 << 103.0 << 1;
+        QTest::newRow("a first tag too wide") << QList<qreal>{200, 10} << 4 << 3 << 150.0 << 0;
+        QTest::newRow("no tags") << QList<qreal>{} << 0 << 3 << 150.0 << 0;
+    }
+
+    void fittedTags()
+    {
+        QFETCH(QList<qreal>, widths);
+        QFETCH(int, total);
+        QFETCH(int, max);
+        QFETCH(qreal, width);
+        QFETCH(int, shown);
+        QCOMPARE(fittedTagCount(widths, total, max, width), shown);
+    }
+
+    void tagsInTheConsoleFonts_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<qreal>("rowWidth");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<int>("pills");
+        QTest::addColumn<int>("hidden");
+        QTest::newRow("wide table") << false << 1600.0 << kFourTags << 3 << 1;
+        QTest::newRow("compact") << true << 400.0 << kFourTags << 2 << 2;
+        QTest::newRow("compact, two short tags") << true << 400.0 << QStringList{"A", "B"} << 2 << 0;
+        QTest::newRow("a first tag too wide") << false << 940.0 << QStringList{QString(30, u'長'), "VIP", "回購", "新客"} << 0
+                                              << 4;
+    }
+
+    void tagsInTheConsoleFonts()
+    {
+        QFETCH(bool, compact);
+        QFETCH(qreal, rowWidth);
+        QFETCH(QStringList, tags);
+        QFETCH(int, pills);
+        QFETCH(int, hidden);
+        CustomerRowDelegate delegate(compact ? CustomerRowDelegate::Form::compact : CustomerRowDelegate::Form::table,
+                                     &rowClock());
+        const auto shown = delegate.tagsShown(customer(1, {{"tags", tagsJson(tags)}}), rowWidth);
+        QCOMPARE(shown.pills, pills);
+        QCOMPARE(shown.hidden, hidden);
+    }
+
+    void cellTexts_data()
+    {
+        QTest::addColumn<Json>("record");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        const qint64 threeDaysAgo = rowClock().now().toSecsSinceEpoch() - 3 * 86400;
+        QTest::newRow("nothing spent") << Json{{"total_spent", 0}} << int(CustomerListModel::SpentColumn) << u"—"_s;
+        QTest::newRow("spent") << Json{{"total_spent", 12345}} << int(CustomerListModel::SpentColumn) << u"NT$ 12,345"_s;
+        QTest::newRow("no no-shows") << Json{{"no_show_count", 0}} << int(CustomerListModel::NoShowsColumn) << u"—"_s;
+        QTest::newRow("no-shows") << Json{{"no_show_count", 2}} << int(CustomerListModel::NoShowsColumn) << u"2"_s;
+        QTest::newRow("no visits") << Json::object() << int(CustomerListModel::VisitsColumn) << u"0"_s;
+        QTest::newRow("no last visit") << Json::object() << int(CustomerListModel::LastVisitColumn) << u"—"_s;
+        QTest::newRow("last visit") << Json{{"last_visit_at", threeDaysAgo}} << int(CustomerListModel::LastVisitColumn)
+                                    << u"3 天前"_s;
+        QTest::newRow("no phone") << Json::object() << int(CustomerListModel::PhoneColumn) << u"—"_s;
+        QTest::newRow("no tags") << Json::object() << int(CustomerListModel::TagsColumn) << u"—"_s;
+        QTest::newRow("no next booking") << Json::object() << int(CustomerListModel::NextBookingColumn) << u"—"_s;
+    }
+
+    void cellTexts()
+    {
+        QFETCH(Json, record);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QCOMPARE(rosterCellText(customer(1, record), column, rowClock().now()), text);
+    }
+
+    void compactSubtitle_data()
+    {
+        QTest::addColumn<Json>("record");
+        QTest::addColumn<QString>("subtitle");
+        const qint64 threeDaysAgo = rowClock().now().toSecsSinceEpoch() - 3 * 86400;
+        QTest::newRow("visits only") << Json{{"total_spent", 0}, {"no_show_count", 0}} << u"到店 0 次"_s;
+        QTest::newRow("everything")
+            << Json{{"phone", "0912-345-678"}, {"visit_count", 3}, {"last_visit_at", threeDaysAgo}, {"total_spent", 1200},
+                    {"no_show_count", 1}}
+            << u"0912-345-678 · 到店 3 次 · 最近 3 天前 · NT$ 1,200 · 未到 1"_s;
+    }
+
+    void compactSubtitle()
+    {
+        QFETCH(Json, record);
+        QFETCH(QString, subtitle);
+        QCOMPARE(rosterSubtitle(customer(1, record), rowClock().now()), subtitle);
+    }
+
+    void lineLine_data()
+    {
+        QTest::addColumn<Json>("record");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("another display name") << Json{{"name", "陳"}, {"display_name", "Chen"}} << u"LINE：Chen"_s;
+        QTest::newRow("friend") << Json{{"name", "Chen"}, {"display_name", "Chen"}, {"line_user_id", "U1"}}
+                                << u"LINE 好友"_s;
+        QTest::newRow("display name as the label") << Json{{"display_name", "Chen"}, {"line_user_id", "U1"}}
+                                                   << u"LINE 好友"_s;
+        QTest::newRow("no LINE") << Json{{"name", "陳"}} << u"未綁定 LINE"_s;
+    }
+
+    void lineLine()
+    {
+        QFETCH(Json, record);
+        QFETCH(QString, line);
+        QCOMPARE(rosterLineText(customer(1, record)), line);
+    }
+
+    // After the name in the table; before the tags in the compact row.
+    void blockMark()
+    {
+        const Customer blocked = customer(1, {{"name", "王小明"}, {"blocked", true}, {"tags", tagsJson(kFourTags)}});
+        const auto tipRect = [](const QList<CustomerRowDelegate::Tip> &tips, const QString &text) {
+            for (const auto &tip : tips)
+                if (tip.text == text)
+                    return tip.rect;
+            return QRectF();
+        };
+        CustomerRowDelegate table(CustomerRowDelegate::Form::table, &rowClock());
+        const QRectF row(0, 0, 1200, 60);
+        const QRectF mark = tipRect(table.tipsOf(blocked, row), u"已封鎖"_s);
+        const RosterSpan name = rosterSpans(1200)[CustomerListModel::NameColumn];
+        QVERIFY(!mark.isNull());
+        QVERIFY(mark.left() > name.left + 8 + 34 + 10);
+        QVERIFY(mark.right() < name.right());
+        QVERIFY(mark.top() < 30);
+        QVERIFY(tipRect(table.tipsOf(customer(2, {{"name", "王小明"}}), row), u"已封鎖"_s).isNull());
+
+        CustomerRowDelegate compact(CustomerRowDelegate::Form::compact, &rowClock());
+        const QRectF compactRow(0, 0, 420, 66);
+        const QList<CustomerRowDelegate::Tip> tips = compact.tipsOf(blocked, compactRow);
+        const QRectF compactMark = tipRect(tips, u"已封鎖"_s);
+        const QRectF tags = tipRect(tips, kFourTags.join(u"、"_s));
+        QVERIFY(!compactMark.isNull() && !tags.isNull());
+        QCOMPARE(compactMark.right() + 6, tags.left());
+        QCOMPARE(tags.right(), 420.0 - 16);
+    }
+
+    // Hovering tints a row; the selected row keeps its tint and bar, hovered or not; a tap on any
+    // part of a row reports its customer.
+    void tableRowsAsTheUserMeetsThem()
+    {
+        CustomerListModel model;
+        model.setCustomers({customer(11, {{"name", "王小明"}, {"tags", tagsJson(kFourTags)}}),
+                            customer(12, {{"name", "陳"}, {"display_name", "Chen"}}), customer(13, {{"name", "林"}})});
+        QWidget window;
+        window.setFixedSize(1200, 400);
+        auto *table = new CustomerRosterTable(&model, &rowClock());
+        (new QHBoxLayout(&window))->addWidget(table);
+        window.layout()->setContentsMargins(0, 0, 0, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget *viewport = table->view()->viewport();
+        const auto rowRect = [&](int row) { return table->view()->visualRect(model.index(row, 0)); };
+        QCOMPARE(rowRect(0).height(), 60);
+        QCOMPARE(table->head()->height(), 42);
+        const auto fillOf = [&](int row) {
+            const QImage shot = viewport->grab().toImage();
+            const QRect r = rowRect(row);
+            return QColor(shot.pixel(r.right() - 4, r.top() + 4));
+        };
+        const auto barOf = [&](int row) {
+            const QImage shot = viewport->grab().toImage();
+            return QColor(shot.pixel(1, rowRect(row).center().y()));
+        };
+        const AppTokens &k = currentTokens();
+
+        QTest::mouseMove(viewport, rowRect(1).center());
+        QTRY_COMPARE(fillOf(1), k.rowHover);
+        QVERIFY(fillOf(0) != k.rowHover);
+
+        model.setSelectedId(11);
+        QCOMPARE(fillOf(0), k.selectedFill);
+        QCOMPARE(barOf(0), currentTheme().scheme.primary);
+        QTest::mouseMove(viewport, rowRect(0).center());
+        QTRY_COMPARE(fillOf(1) == k.rowHover, false);
+        QCOMPARE(fillOf(0), k.selectedFill);
+        QCOMPARE(barOf(0), currentTheme().scheme.primary);
+        QVERIFY(barOf(1) != currentTheme().scheme.primary);
+
+        QSignalSpy tapped(table, &CustomerRosterTable::customerTapped);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(rowRect(2).right() - 6, rowRect(2).center().y()));
+        QCOMPARE(tapped.size(), 1);
+        QCOMPARE(tapped[0][0].toLongLong(), 13);
+
+        // For assistive technology each row is a button, the selected one selected; pressing taps it.
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(table->view());
+        QVERIFY(list);
+        QCOMPARE(list->childCount(), 3);
+        QAccessibleInterface *first = list->child(0);
+        QCOMPARE(first->role(), QAccessible::Button);
+        QVERIFY(first->state().selected);
+        QVERIFY(!list->child(1)->state().selected);
+        QVERIFY(list->child(1)->text(QAccessible::Name).startsWith(u"陳"_s));
+        QCOMPARE(list->indexOfChild(list->child(1)), 1);
+        list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(tapped.size(), 2);
+        QCOMPARE(tapped[1][0].toLongLong(), 12);
+    }
+
+    void compactRowsTap()
+    {
+        CustomerListModel model;
+        model.setCustomers({customer(21, {{"name", "王小明"}}), customer(22, {{"name", "林"}, {"blocked", true}})});
+        QWidget window;
+        window.setFixedSize(420, 300);
+        auto *list = new CustomerRosterView(&model, CustomerRowDelegate::Form::compact, &rowClock());
+        (new QHBoxLayout(&window))->addWidget(list);
+        window.layout()->setContentsMargins(0, 0, 0, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect second = list->visualRect(model.index(1, 0));
+        QCOMPARE(second.height(), 66);
+        QSignalSpy tapped(list, &CustomerRosterView::customerTapped);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.topLeft() + QPoint(2, 2));
+        QCOMPARE(tapped.size(), 1);
+        QCOMPARE(tapped[0][0].toLongLong(), 22);
+        list->setCurrentIndex(model.index(0, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(tapped.size(), 2);
+        QCOMPARE(tapped[1][0].toLongLong(), 21);
+    }
+};
+
+QTEST_MAIN(TestCustomerList)
+#include "tst_customer_list.moc"
