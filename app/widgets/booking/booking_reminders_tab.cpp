@@ -193,6 +193,16 @@ TextStyle chatStyle(qreal size, int weight = 400, qreal lineHeight = 1.45)
     return textStyle(TextRole::bodySmall).withSize(size).withWeight(weight).withLineHeight(lineHeight);
 }
 
+// A preview card is as wide as LINE draws it, so its height follows from its message alone. It is
+// held as the card's minimum: the layouts around the preview otherwise read it from a size hint
+// taken before the message wrapped, and squeeze the message when the form sits above the preview.
+void holdCardHeight(KitText *message)
+{
+    QWidget *card = message->parentWidget();
+    if (card && card->layout() && card->minimumWidth() == card->maximumWidth())
+        card->setMinimumHeight(card->layout()->totalHeightForWidth(card->minimumWidth()));
+}
+
 // A label centred in an outlined box: the reminder card's buttons, which do nothing.
 QWidget *outlinedChatButton(const QString &text, QWidget *parent)
 {
@@ -864,6 +874,8 @@ void BookingRemindersTab::refreshPreviews()
     m_reminderPreview->setText(reminder.trimmed().isEmpty() ? tr("（提醒訊息）") : reminder);
     const QString invite = renderSampleTemplate(m_draftR.message, shop);
     m_reviewPreview->setText(invite.trimmed().isEmpty() ? tr("（邀請訊息）") : invite);
+    holdCardHeight(m_reminderPreview);
+    holdCardHeight(m_reviewPreview);
     if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_reviewFrame->graphicsEffect()))
         fade->setOpacity(m_draftR.enabled ? 1.0 : 0.55);
     m_footnote->setText(tovalia::reviewFootnote(m_draftR.enabled, m_draftR.delayHours));
