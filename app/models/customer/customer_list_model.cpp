@@ -1,14 +1,6 @@
 #include "models/customer/customer_list_model.h"
 
-#include <QCoreApplication>
-
 namespace tovalia {
-
-namespace {
-
-QString tr(const char *text) { return QCoreApplication::translate("tovalia::CustomerListModel", text); }
-
-} // namespace
 
 CustomerListModel::CustomerListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
