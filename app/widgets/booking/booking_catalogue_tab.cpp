@@ -9,15 +9,26 @@
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/booking/booking_tab_parts.h"
 #include "widgets/common/card_grid.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_text.h"
 #include "widgets/common/skeleton.h"
+#include "widgets/common/spinner.h"
+#include "widgets/common/toggle_switch.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 namespace tovalia {
 
@@ -44,6 +55,84 @@ bool isInUseFailure(const std::exception_ptr &failure)
 }
 
 } // namespace
+
+CatalogueCard::CatalogueCard(bool busy, bool first, bool last, const QString &editText, QWidget *parent)
+    : AppCard(nullptr, QMargins(16, 16, 16, 12), parent), m_busy(busy), m_first(first), m_last(last),
+      m_editText(editText)
+{
+    setClickable(!busy);
+    if (!busy)
+        setCursor(Qt::PointingHandCursor);
+    connect(this, &AppCard::clicked, this, &CatalogueCard::editRequested);
+}
+
+QToolButton *CatalogueCard::addMoreButton(QWidget *parent)
+{
+    m_more = iconButton(lineIcon(Icon::menu), tr("更多"), 20, parent);
+    connect(m_more, &QToolButton::clicked, this, &CatalogueCard::openMenu);
+    return m_more;
+}
+
+void CatalogueCard::addStateEnd(QHBoxLayout *row, QWidget *footer, const QString &name, bool active,
+                                const QString &onWord, std::function<QColor(const AppTheme &)> onColor,
+                                const QString &onTip)
+{
+    if (m_busy) {
+        m_ring = new SpinnerWidget(18, 2, {}, footer);
+        m_ring->setAccessibleName(tr("處理中"));
+        row->addWidget(m_ring, 0, Qt::AlignVCenter);
+        return;
+    }
+    auto *state = new KitText(active ? onWord : tr("停用"), textStyle(TextRole::labelMedium), footer);
+    if (active)
+        state->setColorFn(std::move(onColor));
+    else
+        state->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    row->addWidget(state, 0, Qt::AlignVCenter);
+    m_switch = new ToggleSwitch(name, footer);
+    m_switch->setFixedSize(37, 22);
+    m_switch->setChecked(active);
+    m_switch->setToolTip(active ? onTip : tr("已停用（點擊啟用）"));
+    connect(m_switch, &ToggleSwitch::clicked, this, [this](bool on) { Q_EMIT activeToggled(on); });
+    row->addWidget(m_switch, 0, Qt::AlignVCenter);
+}
+
+void CatalogueCard::fadeUnless(bool active)
+{
+    if (active)
+        return;
+    auto *effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(BookingCatalogueTab::kInactiveOpacity);
+    setGraphicsEffect(effect);
+}
+
+qreal CatalogueCard::drawnOpacity() const
+{
+    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect()))
+        return effect->opacity();
+    return 1.0;
+}
+
+void CatalogueCard::openMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"catalogueCardMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *edit = menu->addAction(lineIcon(Icon::pencil), m_editText);
+    edit->setEnabled(!m_busy);
+    connect(edit, &QAction::triggered, this, &CatalogueCard::editRequested);
+    QAction *back = menu->addAction(lineIcon(Icon::arrowBack), tr("往前移"));
+    back->setEnabled(!m_first);
+    connect(back, &QAction::triggered, this, [this] { Q_EMIT moveRequested(-1); });
+    QAction *forward = menu->addAction(lineIcon(Icon::arrowForward), tr("往後移"));
+    forward->setEnabled(!m_last);
+    connect(forward, &QAction::triggered, this, [this] { Q_EMIT moveRequested(1); });
+    menu->addSeparator();
+    QAction *del = menu->addAction(lineIcon(Icon::trash, [] { return currentTheme().scheme.error; }), tr("刪除"));
+    del->setEnabled(!m_busy);
+    connect(del, &QAction::triggered, this, &CatalogueCard::deleteRequested);
+    menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
+}
 
 void CatalogueCardFooter::paintEvent(QPaintEvent *)
 {

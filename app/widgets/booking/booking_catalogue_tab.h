@@ -6,6 +6,7 @@
 #pragma once
 
 #include "widgets/booking/booking_section_view.h"
+#include "widgets/common/app_card.h"
 
 #include <QPointer>
 #include <QSet>
@@ -13,16 +14,22 @@
 #include <QWidget>
 #include <QCoro/QCoroTask>
 #include <exception>
+#include <functional>
 
+class QHBoxLayout;
 class QPushButton;
+class QToolButton;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace tovalia {
 
+struct AppTheme;
 class BookingPageHeader;
 class BookingStore;
 class CardGrid;
+class SpinnerWidget;
+class ToggleSwitch;
 
 class BookingCatalogueTab : public QWidget, public BookingSectionView {
     Q_OBJECT
@@ -90,6 +97,49 @@ private:
     QWidget *m_body = nullptr;
     QWidget *m_state = nullptr;
     QScrollArea *m_scroll = nullptr;
+};
+
+// A card of a catalogue tab: the "更多" menu with edit, the moves and delete, and at the end of
+// its footer the record's state with its switch, or a ring while a request for it runs. A
+// switched-off record's card is faded.
+class CatalogueCard : public AppCard {
+    Q_OBJECT
+public:
+    bool isBusy() const { return m_ring != nullptr; }
+    // None while busy.
+    ToggleSwitch *activeSwitch() const { return m_switch; }
+    QToolButton *moreButton() const { return m_more; }
+    qreal drawnOpacity() const;
+
+Q_SIGNALS:
+    void editRequested();
+    void activeToggled(bool active);
+    void moveRequested(int delta);
+    void deleteRequested();
+
+protected:
+    // `editText` names the menu's edit item; `first` and `last` say where the card stands.
+    CatalogueCard(bool busy, bool first, bool last, const QString &editText, QWidget *parent);
+
+    // The "更多" button, in `parent`.
+    QToolButton *addMoreButton(QWidget *parent);
+    // Ends `row` of `footer` with the ring while busy, else with the state's word and the switch
+    // named `name`: `onWord` in `onColor` and `onTip` when active, "停用" when not.
+    void addStateEnd(QHBoxLayout *row, QWidget *footer, const QString &name, bool active, const QString &onWord,
+                     std::function<QColor(const AppTheme &)> onColor, const QString &onTip);
+    // Fades the card when its record is switched off.
+    void fadeUnless(bool active);
+
+private:
+    void openMenu();
+
+    bool m_busy = false;
+    bool m_first = false;
+    bool m_last = false;
+    QString m_editText;
+    ToggleSwitch *m_switch = nullptr;
+    QToolButton *m_more = nullptr;
+    SpinnerWidget *m_ring = nullptr;
 };
 
 // The bottom row of a catalogue card, under a thin line along its top edge.

@@ -97,15 +97,11 @@ QCoro::Task<void> loadStaffOf(QPointer<BookingStore> data)
 
 ResourceCard::ResourceCard(const Resource &resource, const BookingStore *store, bool busy, bool first, bool last,
                            QWidget *parent)
-    : AppCard(nullptr, QMargins(16, 16, 16, 12), parent), m_resource(resource), m_first(first), m_last(last)
+    : CatalogueCard(busy, first, last, tr("編輯（含可預約時段）"), parent), m_resource(resource)
 {
     const qint64 id = resource.id.value_or(0);
     setObjectName(u"resourceCard-"_s + QString::number(id));
     setAccessibleName(resource.name);
-    setClickable(!busy);
-    if (!busy)
-        setCursor(Qt::PointingHandCursor);
-    connect(this, &AppCard::clicked, this, &ResourceCard::editRequested);
 
     const bool staffSupported = store && store->v10();
     const std::optional<StaffMember> member = store ? store->staffById(resource.staffMemberId) : std::nullopt;
@@ -132,9 +128,7 @@ ResourceCard::ResourceCard(const Resource &resource, const BookingStore *store, 
     m_capacity = mutedKitText(resourceCapacityText(resource), TextRole::bodySmall, names);
     names->layout()->addWidget(m_capacity);
     top->addWidget(names, 1, Qt::AlignVCenter);
-    m_more = iconButton(lineIcon(Icon::menu), tr("更多"), 20, content);
-    connect(m_more, &QToolButton::clicked, this, &ResourceCard::openMenu);
-    top->addWidget(m_more, 0, Qt::AlignTop);
+    top->addWidget(addMoreButton(content), 0, Qt::AlignTop);
     layout->addLayout(top);
 
     if (const std::optional<QString> staff = resourceStaffPillText(resource, staffSupported, member)) {
@@ -196,61 +190,12 @@ ResourceCard::ResourceCard(const Resource &resource, const BookingStore *store, 
     m_notice->setMaxLines(1);
     m_notice->setToolTip(plainToolTip(notice.text));
     foot->addWidget(m_notice, 1, Qt::AlignVCenter);
-    if (busy) {
-        m_ring = new SpinnerWidget(18, 2, {}, footer);
-        m_ring->setAccessibleName(tr("處理中"));
-        foot->addWidget(m_ring, 0, Qt::AlignVCenter);
-    } else {
-        auto *state = new KitText(resource.active ? tr("可預約") : tr("停用"), textStyle(TextRole::labelMedium), footer);
-        if (resource.active)
-            state->setColorFn([](const AppTheme &t) { return t.scheme.primary; });
-        else
-            state->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
-        foot->addWidget(state, 0, Qt::AlignVCenter);
-        m_switch = new ToggleSwitch(resource.name, footer);
-        m_switch->setFixedSize(37, 22);
-        m_switch->setChecked(resource.active);
-        m_switch->setToolTip(resource.active ? tr("可接受預約（點擊停用）") : tr("已停用（點擊啟用）"));
-        connect(m_switch, &ToggleSwitch::clicked, this, [this](bool on) { Q_EMIT activeToggled(on); });
-        foot->addWidget(m_switch, 0, Qt::AlignVCenter);
-    }
+    addStateEnd(foot, footer, resource.name, resource.active, tr("可預約"),
+                [](const AppTheme &t) { return t.scheme.primary; }, tr("可接受預約（點擊停用）"));
     layout->addWidget(footer);
     setChild(content);
 
-    if (!resource.active) {
-        auto *effect = new QGraphicsOpacityEffect(this);
-        effect->setOpacity(BookingCatalogueTab::kInactiveOpacity);
-        setGraphicsEffect(effect);
-    }
-}
-
-qreal ResourceCard::drawnOpacity() const
-{
-    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect()))
-        return effect->opacity();
-    return 1.0;
-}
-
-void ResourceCard::openMenu()
-{
-    const bool busy = isBusy();
-    auto *menu = new QMenu(this);
-    menu->setObjectName(u"resourceMenu"_s);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *edit = menu->addAction(lineIcon(Icon::pencil), tr("編輯（含可預約時段）"));
-    edit->setEnabled(!busy);
-    connect(edit, &QAction::triggered, this, &ResourceCard::editRequested);
-    QAction *back = menu->addAction(lineIcon(Icon::arrowBack), tr("往前移"));
-    back->setEnabled(!m_first);
-    connect(back, &QAction::triggered, this, [this] { Q_EMIT moveRequested(-1); });
-    QAction *forward = menu->addAction(lineIcon(Icon::arrowForward), tr("往後移"));
-    forward->setEnabled(!m_last);
-    connect(forward, &QAction::triggered, this, [this] { Q_EMIT moveRequested(1); });
-    menu->addSeparator();
-    QAction *del = menu->addAction(lineIcon(Icon::trash, [] { return currentTheme().scheme.error; }), tr("刪除"));
-    del->setEnabled(!busy);
-    connect(del, &QAction::triggered, this, &ResourceCard::deleteRequested);
-    menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
+    fadeUnless(resource.active);
 }
 
 // ---- BookingResourcesTab ----------------------------------------------------------------------------

@@ -28,17 +28,13 @@ class StatusPill;
 class ToggleSwitch;
 
 // One resource of the tab.
-class ResourceCard : public AppCard {
+class ResourceCard : public CatalogueCard {
     Q_OBJECT
 public:
     ResourceCard(const Resource &resource, const BookingStore *store, bool busy, bool first, bool last,
                  QWidget *parent = nullptr);
 
     const Resource &resource() const { return m_resource; }
-    bool isBusy() const { return m_ring != nullptr; }
-    // None while busy.
-    ToggleSwitch *activeSwitch() const { return m_switch; }
-    QToolButton *moreButton() const { return m_more; }
     KitText *capacityLabel() const { return m_capacity; }
     KitText *noticeLabel() const { return m_notice; }
     bool noticeOn() const { return m_noticeOn; }
@@ -46,25 +42,11 @@ public:
     StatusPill *staffPill() const { return m_staffPill; }
     // The service pills' texts, or "尚未用於任何服務".
     QStringList serviceTexts() const { return m_services; }
-    qreal drawnOpacity() const;
-
-Q_SIGNALS:
-    void editRequested();
-    void activeToggled(bool active);
-    void moveRequested(int delta);
-    void deleteRequested();
 
 private:
-    void openMenu();
-
     Resource m_resource;
-    bool m_first = false;
-    bool m_last = false;
     bool m_noticeOn = false;
     QStringList m_services;
-    ToggleSwitch *m_switch = nullptr;
-    QToolButton *m_more = nullptr;
-    SpinnerWidget *m_ring = nullptr;
     KitText *m_capacity = nullptr;
     KitText *m_notice = nullptr;
     StatusPill *m_staffPill = nullptr;

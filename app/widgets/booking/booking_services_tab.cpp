@@ -190,14 +190,10 @@ void ServiceThumb::paintEvent(QPaintEvent *)
 
 ServiceCard::ServiceCard(const Service &service, const BookingStore *store, PictureCache *pictures, bool busy,
                          bool first, bool last, QWidget *parent)
-    : AppCard(nullptr, QMargins(16, 16, 16, 12), parent), m_service(service), m_first(first), m_last(last)
+    : CatalogueCard(busy, first, last, tr("編輯"), parent), m_service(service)
 {
     setObjectName(u"serviceCard-"_s + QString::number(service.id.value_or(0)));
     setAccessibleName(service.name);
-    setClickable(!busy);
-    if (!busy)
-        setCursor(Qt::PointingHandCursor);
-    connect(this, &AppCard::clicked, this, &ServiceCard::editRequested);
 
     QWidget *content = stack(nullptr, 12);
     auto *layout = static_cast<QVBoxLayout *>(content->layout());
@@ -217,9 +213,7 @@ ServiceCard::ServiceCard(const Service &service, const BookingStore *store, Pict
     subtitle->setToolTip(plainToolTip(m_subtitle));
     names->layout()->addWidget(subtitle);
     head->addWidget(names, 1, Qt::AlignVCenter);
-    m_more = iconButton(lineIcon(Icon::menu), tr("更多"), 20, content);
-    connect(m_more, &QToolButton::clicked, this, &ServiceCard::openMenu);
-    head->addWidget(m_more, 0, Qt::AlignTop);
+    head->addWidget(addMoreButton(content), 0, Qt::AlignTop);
     layout->addLayout(head);
 
     // The facts, wrapped.
@@ -262,17 +256,12 @@ ServiceCard::ServiceCard(const Service &service, const BookingStore *store, Pict
         layout->addWidget(pills);
     }
     layout->addStretch(1);
-    layout->addWidget(buildFooter(store, busy));
+    layout->addWidget(buildFooter(store));
     setChild(content);
-
-    if (!service.active) {
-        auto *effect = new QGraphicsOpacityEffect(this);
-        effect->setOpacity(BookingCatalogueTab::kInactiveOpacity);
-        setGraphicsEffect(effect);
-    }
+    fadeUnless(service.active);
 }
 
-QWidget *ServiceCard::buildFooter(const BookingStore *store, bool busy)
+QWidget *ServiceCard::buildFooter(const BookingStore *store)
 {
     auto *footer = new CatalogueCardFooter;
     QHBoxLayout *foot = row(8);
@@ -307,54 +296,9 @@ QWidget *ServiceCard::buildFooter(const BookingStore *store, bool busy)
     m_footer->setMaxLines(1);
     foot->addWidget(m_footer, 1, Qt::AlignVCenter);
 
-    if (busy) {
-        m_ring = new SpinnerWidget(18, 2, {}, footer);
-        m_ring->setAccessibleName(tr("處理中"));
-        foot->addWidget(m_ring, 0, Qt::AlignVCenter);
-    } else {
-        auto *state = new KitText(service.active ? tr("開放") : tr("停用"), textStyle(TextRole::labelMedium), footer);
-        if (service.active)
-            state->setColorFn([](const AppTheme &t) { return t.tokens.success; });
-        else
-            state->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
-        foot->addWidget(state, 0, Qt::AlignVCenter);
-        m_switch = new ToggleSwitch(service.name, footer);
-        m_switch->setFixedSize(37, 22);
-        m_switch->setChecked(service.active);
-        m_switch->setToolTip(service.active ? tr("開放預約中（點擊停用）") : tr("已停用（點擊啟用）"));
-        connect(m_switch, &ToggleSwitch::clicked, this, [this](bool on) { Q_EMIT activeToggled(on); });
-        foot->addWidget(m_switch, 0, Qt::AlignVCenter);
-    }
+    addStateEnd(foot, footer, service.name, service.active, tr("開放"),
+                [](const AppTheme &t) { return t.tokens.success; }, tr("開放預約中（點擊停用）"));
     return footer;
-}
-
-qreal ServiceCard::drawnOpacity() const
-{
-    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect()))
-        return effect->opacity();
-    return 1.0;
-}
-
-void ServiceCard::openMenu()
-{
-    const bool busy = isBusy();
-    auto *menu = new QMenu(this);
-    menu->setObjectName(u"serviceMenu"_s);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *edit = menu->addAction(lineIcon(Icon::pencil), tr("編輯"));
-    edit->setEnabled(!busy);
-    connect(edit, &QAction::triggered, this, &ServiceCard::editRequested);
-    QAction *back = menu->addAction(lineIcon(Icon::arrowBack), tr("往前移"));
-    back->setEnabled(!m_first);
-    connect(back, &QAction::triggered, this, [this] { Q_EMIT moveRequested(-1); });
-    QAction *forward = menu->addAction(lineIcon(Icon::arrowForward), tr("往後移"));
-    forward->setEnabled(!m_last);
-    connect(forward, &QAction::triggered, this, [this] { Q_EMIT moveRequested(1); });
-    menu->addSeparator();
-    QAction *del = menu->addAction(lineIcon(Icon::trash, [] { return currentTheme().scheme.error; }), tr("刪除"));
-    del->setEnabled(!busy);
-    connect(del, &QAction::triggered, this, &ServiceCard::deleteRequested);
-    menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
 }
 
 // ---- BookingServicesTab -----------------------------------------------------------------------------

@@ -50,17 +50,13 @@ private:
 };
 
 // One service of the tab.
-class ServiceCard : public AppCard {
+class ServiceCard : public CatalogueCard {
     Q_OBJECT
 public:
     ServiceCard(const Service &service, const BookingStore *store, PictureCache *pictures, bool busy, bool first,
                 bool last, QWidget *parent = nullptr);
 
     const Service &service() const { return m_service; }
-    bool isBusy() const { return m_ring != nullptr; }
-    // None while busy.
-    ToggleSwitch *activeSwitch() const { return m_switch; }
-    QToolButton *moreButton() const { return m_more; }
     ServiceThumb *thumb() const { return m_thumb; }
     // The line under the name: the description, or the way it is booked.
     QString subtitle() const { return m_subtitle; }
@@ -74,21 +70,11 @@ public:
     // The avatars shown in the footer, and the "+n" of the ones beyond them ("" without).
     int avatarCount() const { return m_avatars; }
     QString moreAvatars() const { return m_moreAvatars; }
-    qreal drawnOpacity() const;
-
-Q_SIGNALS:
-    void editRequested();
-    void activeToggled(bool active);
-    void moveRequested(int delta);
-    void deleteRequested();
 
 private:
-    void openMenu();
-    QWidget *buildFooter(const BookingStore *store, bool busy);
+    QWidget *buildFooter(const BookingStore *store);
 
     Service m_service;
-    bool m_first = false;
-    bool m_last = false;
     QString m_subtitle;
     QStringList m_facts;
     QStringList m_tags;
@@ -97,9 +83,6 @@ private:
     int m_avatars = 0;
     QString m_moreAvatars;
     ServiceThumb *m_thumb = nullptr;
-    ToggleSwitch *m_switch = nullptr;
-    QToolButton *m_more = nullptr;
-    SpinnerWidget *m_ring = nullptr;
     KitText *m_footer = nullptr;
 };
 
