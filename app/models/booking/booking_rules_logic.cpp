@@ -32,7 +32,7 @@ bool rulesDiffer(const BookingSettings &draft, const BookingSettings &base)
     return !(normalisedRules(draft) == normalisedRules(base));
 }
 
-RuleNumberSpec ruleNumberSpec(RuleNumber rule)
+RuleNumberRange ruleNumberRange(RuleNumber rule)
 {
     switch (rule) {
     case RuleNumber::minNotice:

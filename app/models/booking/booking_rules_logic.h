@@ -19,11 +19,11 @@ bool rulesDiffer(const BookingSettings &draft, const BookingSettings &base);
 
 // A number rule of the tab: its key's accessor, limits and the texts of its field.
 enum class RuleNumber { minNotice, maxDaysAhead, hold, pendingExpire, cancelDeadline, noShowLimit };
-struct RuleNumberSpec {
+struct RuleNumberRange {
     qint64 min;
     qint64 max;
 };
-RuleNumberSpec ruleNumberSpec(RuleNumber rule);
+RuleNumberRange ruleNumberRange(RuleNumber rule);
 qint64 ruleNumberValue(const BookingSettings &settings, RuleNumber rule);
 BookingSettings withRuleNumber(const BookingSettings &settings, RuleNumber rule, qint64 value);
 // The field's text for a settings value: the decimal number; a no-show limit of 0 shows 3, so that

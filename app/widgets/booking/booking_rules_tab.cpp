@@ -355,8 +355,8 @@ QCoro::Task<void> BookingRulesTab::save()
             it.value()->setProblem(std::nullopt);
             continue;
         }
-        const RuleNumberSpec spec = ruleNumberSpec(it.key());
-        const std::optional<QString> problem = numberProblem(it.value()->text(), spec.min, spec.max);
+        const RuleNumberRange range = ruleNumberRange(it.key());
+        const std::optional<QString> problem = numberProblem(it.value()->text(), range.min, range.max);
         it.value()->setProblem(problem);
         valid = valid && !problem;
     }

@@ -50,7 +50,7 @@ private Q_SLOTS:
         // A limit of 0 offers 3 in the field.
         QCOMPARE(ruleNumberText(BookingSettings(), RuleNumber::noShowLimit), u"3"_s);
         QCOMPARE(ruleNumberText(BookingSettings(), RuleNumber::minNotice), u"60"_s);
-        QCOMPARE(ruleNumberSpec(RuleNumber::minNotice).max, 43200);
+        QCOMPARE(ruleNumberRange(RuleNumber::minNotice).max, 43200);
     }
 
     void numberProblems_data()
