@@ -83,24 +83,29 @@ bool reachable(QWidget *w)
 // laid out a moment after the reply came, later still on a busy machine.
 [[nodiscard]] bool clickWhenReady(const std::function<QWidget *()> &find)
 {
-    // The widget found reachable is the one clicked: a reply may replace it with a new one that is
-    // not laid out yet between the wait and the click. A failed wait is reported by clickAsUser.
-    QPointer<QWidget> ready;
-    (void)QTest::qWaitFor([&] {
+    // The click goes in the same turn as the check that found the widget reachable: a reply that
+    // lands in between may replace it with a new one that is not laid out yet. A failed wait is
+    // reported by clickAsUser.
+    const bool clicked = QTest::qWaitFor([&] {
         QWidget *w = find();
-        if (reachable(w))
-            ready = w;
-        return !ready.isNull();
+        if (!reachable(w))
+            return false;
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        return true;
     }, 30000);
-    return clickAsUser(ready ? ready.data() : find());
+    if (clicked)
+        QCoreApplication::processEvents();
+    return clicked || clickAsUser(find());
 }
 
 // The layout check of `window` once what it just received has been laid out (a dialog fits its
 // content again an event later, a reply's rows a moment after the reply).
 [[nodiscard]] bool checkSettled(QWidget *window, const QString &name)
 {
-    // A failed wait is reported by checkLayout, with what is wrong.
-    (void)QTest::qWaitFor([&] { return layoutIssues(window).isEmpty(); }, 30000);
+    // A clean check is taken as it stands: checking again could meet a reply's new widgets that
+    // are not laid out yet. A failed wait is reported by checkLayout, with what is wrong.
+    if (QTest::qWaitFor([&] { return layoutIssues(window).isEmpty(); }, 30000))
+        return true;
     return checkLayout(window, name);
 }
 
@@ -265,6 +270,8 @@ private Q_SLOTS:
         QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(shownButton(slotPicker, u"小雯"_s)); }));
         QCOMPARE(slotPicker->chosenResource(), std::optional<qint64>(3));
         QTRY_VERIFY(slotPicker->dayCounts() && !slotPicker->daysLoading());
+        // The first free day is picked for the user and its times come next.
+        QTRY_VERIFY(slotPicker->selectedDate() && slotPicker->daySlots() && !slotPicker->slotsLoading());
         QVERIFY(checkSettled(dialog, shot("create-resource")));
 
         // A day on the month grid (the first free one is picked for the user; the next is chosen),
@@ -364,7 +371,7 @@ private Q_SLOTS:
         auto *dialog = openedDialog<BookingRescheduleDialog>();
         QVERIFY(dialog);
         BookingSlotPicker *slotPicker = dialog->picker();
-        QTRY_VERIFY(slotPicker->dayCounts() && !slotPicker->daysLoading());
+        QTRY_VERIFY(slotPicker->dayCounts() && !slotPicker->daysLoading() && !slotPicker->slotsLoading());
         QVERIFY(checkSettled(dialog, shot("reschedule-opened")));
         QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(dayCell(slotPicker, day(11))); }));
         QTRY_VERIFY(slotPicker->daySlots() && !slotPicker->slotsLoading());
