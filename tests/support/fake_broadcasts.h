@@ -1,7 +1,9 @@
-// The broadcast routes of a shop's cloud service in memory: the audience count of a segment, new
-// broadcasts (ids ascend, bodies kept), their change while still a draft (one already sending or
-// scheduled is refused 409 "not_draft") and their send with a LINE quota check. One-shot failures
-// are scripted on the cloud service (`cloud.script("POST /v1/broadcasts/1/send", reply)`).
+// The broadcast routes of a shop's cloud service in memory: the audience count of a segment; the
+// broadcasts (ids ascend, bodies kept) with their list, reading, change while still editable
+// ("draft" or "scheduled"; otherwise refused 409 "not_editable"), deletion, test send, cancel and
+// send with a LINE quota check; the shop's LINE message quota. A sending broadcast advances its
+// delivery counts each time it is read until it is "sent". One-shot failures, delays and lost
+// answers are scripted on the cloud service (`cloud.script("POST /v1/broadcasts/1/send", reply)`).
 #pragma once
 
 #include "fake_cloud_service.h"
@@ -27,13 +29,26 @@ public:
     // The "sample" of a preview reply.
     Json sample = Json::array();
     // The LINE messages still free this month; none means no limit. A send whose estimate needs
-    // more is refused with "quota_exceeded" unless it carries "force": true.
+    // more is refused with "quota_exceeded" (HTTP `quotaRefusalStatus`) unless it carries
+    // "force": true.
     std::optional<qint64> quotaRemaining;
+    int quotaRefusalStatus = 400;
+    // The "quota" of GET "/v1/line/quota"; when null, one made from `quotaRemaining` ("none"
+    // without it). Without a LINE account connected the route answers "line_not_configured".
+    Json quota;
+    bool lineConfigured = true;
+    // Replies carry the broadcast's members at the top level instead of under "broadcast".
+    bool topLevelReplies = false;
+    // Recipients a sending broadcast reaches per read (at least one; 0: a quarter of them).
+    qint64 deliveredPerRead = 0;
 
-    struct Created {
+    struct Stored {
         qint64 id = 0;
-        Json body;
+        Json body; // as created or last changed: title, segment, messages
         QString status = QStringLiteral("draft");
+        // The other members the service keeps: "scheduled_at", "recipients", "sent", "failed",
+        // "progress", "error", "mode", "updated_at", "sent_at".
+        Json state = Json::object();
     };
     struct Sent {
         qint64 id = 0;
@@ -41,18 +56,37 @@ public:
         std::optional<qint64> scheduledAt;
         Json body;
     };
-    const std::map<qint64, Created> &created() const { return m_created; }
+    struct Tested {
+        qint64 id = 0;
+        QString lineUserId;
+    };
+    const std::map<qint64, Stored> &stored() const { return m_stored; }
     const QList<Sent> &sends() const { return m_sends; }
+    const QList<Tested> &tests() const { return m_tests; }
+
+    // A broadcast as the service would keep it (members of a reply; "id" optional, else the next
+    // one), with its routes; returns its id.
+    qint64 add(const Json &broadcast);
+    // Serves GET "/v1/services" with these items (only then: the booking fake serves it otherwise).
+    void serveServices(Json items);
 
 private:
     explicit FakeBroadcasts(FakeCloudService &cloud);
+    void route(qint64 id);
     qint64 count(const Json &segment) const;
+    Json broadcastJson(const Stored &b) const;
+    FakeReply broadcastReply(const Stored &b, Json extra = Json::object()) const;
+    void advance(Stored &b);
+    FakeReply create(const RecordedRequest &r);
     FakeReply update(qint64 id, const RecordedRequest &r);
     FakeReply send(qint64 id, const RecordedRequest &r);
+    FakeReply cancel(qint64 id);
+    FakeReply remove(qint64 id);
 
     FakeCloudService &m_cloud;
-    std::map<qint64, Created> m_created;
+    std::map<qint64, Stored> m_stored;
     QList<Sent> m_sends;
+    QList<Tested> m_tests;
     qint64 m_lastId = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "demo_data.h"
 
 #include "core/account_models.h"
+#include "core/api_exception.h"
 #include "core/auth_controller.h"
 #include "core/json.h"
 #include "core/cross_oa_watcher.h"
@@ -8,6 +9,7 @@
 #include "core/notification_watcher.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
+#include "models/broadcast/broadcast_api.h"
 #include "models/migration.h"
 #include "fake_method_channel.h"
 #include "manual_clock.h"
@@ -271,6 +273,44 @@ private Q_SLOTS:
         QVERIFY(settings.at("ai").at("system_prompt").is_string());
         QVERIFY(settings.at("booking").is_object());
         QVERIFY(settings.at("shop").at("name").is_string());
+    }
+
+    // The main shop keeps broadcasts in every status, the sending one moving on as it is read, and
+    // a quota near its end; the branch has none and no LINE account connected.
+    void broadcastsOfTheShops()
+    {
+        signIn(QStringLiteral("shops@tovalia.test"));
+        const auto open = [&](const char *id) {
+            await(auth->selectWorkspace(QString::fromLatin1(id)));
+            auto ws = std::make_unique<WorkspaceController>(auth.get(), &nam, clock.get());
+            await(ws->load());
+            return ws;
+        };
+        {
+            const auto ws = open("ws-demo-1");
+            WorkerApi api(ws.get(), &nam);
+            BroadcastApi broadcasts(&api);
+            const QList<Broadcast> list = await(broadcasts.list());
+            QSet<QString> statuses;
+            for (const Broadcast &b : list)
+                statuses.insert(b.status);
+            QCOMPARE(statuses, (QSet<QString>{"draft", "scheduled", "sending", "sent", "cancelled", "failed"}));
+            const auto sending = std::find_if(list.cbegin(), list.cend(), [](const Broadcast &b) { return b.status == u"sending"; });
+            QVERIFY(sending != list.cend() && sending->personal() && sending->progressNumbers());
+            const Broadcast again = await(broadcasts.get(sending->id));
+            QVERIFY(again.status == u"sent" || again.progressNumbers()->first > sending->progressNumbers()->first);
+            QVERIFY(std::any_of(list.cbegin(), list.cend(), [](const Broadcast &b) { return b.status == u"failed" && !b.error.isEmpty(); }));
+            QVERIFY(std::any_of(list.cbegin(), list.cend(), [](const Broadcast &b) { return b.title.trimmed().isEmpty(); }));
+            const MessageQuota quota = await(broadcasts.quota());
+            QCOMPARE(quota.limit, qint64(500));
+            QVERIFY(quota.remaining < 240); // a push to every friend meets the quota question
+        }
+        const auto ws = open("ws-demo-3");
+        WorkerApi api(ws.get(), &nam);
+        BroadcastApi broadcasts(&api);
+        QVERIFY(await(broadcasts.list()).isEmpty());
+        QVERIFY(failureIs<ApiException>(awaitFailure(broadcasts.quota()),
+                                        [](const ApiException &e) { QCOMPARE(e.code, QStringLiteral("line_not_configured")); }));
     }
 
     // While the console shows one shop, the account's other deployed shops gain a booking and a

@@ -266,6 +266,7 @@ DemoService::DemoService()
     serveDemoBookingCreate(m_main->cloud);
     serveDemoCustomers(m_main->cloud);
     serveDemoBroadcasts(m_main->cloud);
+    serveDemoBranchBroadcasts(m_branch->cloud);
     serveDemoCanned(m_main->cloud);
     serveDemoRichMenus(m_main->cloud, now);
     serveLegacyBookingShop(m_legacy->cloud);

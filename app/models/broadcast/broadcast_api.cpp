@@ -4,6 +4,7 @@
 #include "core/record_readers.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace tovalia {
 
@@ -18,6 +19,8 @@ Broadcast broadcastOf(const Json &reply)
     return Broadcast::fromJson(wrapped.is_object() ? wrapped : reply);
 }
 
+QString broadcastPath(qint64 id) { return u"/v1/broadcasts/"_s + QString::number(id); }
+
 } // namespace
 
 WorkerApi *BroadcastApi::client() const
@@ -25,6 +28,31 @@ WorkerApi *BroadcastApi::client() const
     if (!m_api)
         throw NetworkException(QCoreApplication::translate("BroadcastApi", "連線已中斷"));
     return m_api;
+}
+
+QCoro::Task<QList<Broadcast>> BroadcastApi::list()
+{
+    WorkerApi *api = client();
+    const Json reply = co_await api->get(u"/v1/broadcasts"_s);
+    QList<Broadcast> out;
+    const Json &items = member(reply, "items");
+    if (!items.is_null() && !items.is_array())
+        throw RecordFormatError(u"items"_s);
+    if (items.is_array())
+        for (const Json &item : items) {
+            if (!item.is_object())
+                throw RecordFormatError(u"items"_s);
+            out.append(Broadcast::fromJson(item));
+        }
+    std::stable_sort(out.begin(), out.end(), [](const Broadcast &a, const Broadcast &b) { return a.id > b.id; });
+    co_return out;
+}
+
+QCoro::Task<Broadcast> BroadcastApi::get(qint64 id)
+{
+    WorkerApi *api = client();
+    const Json reply = co_await api->get(broadcastPath(id));
+    co_return broadcastOf(reply);
 }
 
 QCoro::Task<BroadcastPreview> BroadcastApi::preview(CustomerSegment segment)
@@ -80,7 +108,7 @@ QCoro::Task<Broadcast> BroadcastApi::update(qint64 id, QString title, CustomerSe
 {
     WorkerApi *api = client();
     Json sent = body(title, segment, messages);
-    const Json reply = co_await api->put(u"/v1/broadcasts/"_s + QString::number(id), std::move(sent));
+    const Json reply = co_await api->put(broadcastPath(id), std::move(sent));
     co_return broadcastOf(reply);
 }
 
@@ -92,8 +120,59 @@ QCoro::Task<BroadcastSent> BroadcastApi::send(qint64 id, bool force, std::option
         body["scheduled_at"] = scheduledAt->toSecsSinceEpoch();
     if (force)
         body["force"] = true;
-    const Json reply = co_await api->post(u"/v1/broadcasts/"_s + QString::number(id) + u"/send"_s, std::move(body));
+    const Json reply = co_await api->post(broadcastPath(id) + u"/send"_s, std::move(body));
     co_return BroadcastSent{broadcastOf(reply), BroadcastEstimate::fromJson(member(reply, "estimate"))};
+}
+
+QCoro::Task<Json> BroadcastApi::test(qint64 id, QString lineUserId)
+{
+    WorkerApi *api = client();
+    Json body = Json::object();
+    body["line_user_id"] = toJson(lineUserId.trimmed());
+    co_return co_await api->post(broadcastPath(id) + u"/test"_s, std::move(body));
+}
+
+QCoro::Task<Broadcast> BroadcastApi::cancel(qint64 id)
+{
+    WorkerApi *api = client();
+    const Json reply = co_await api->post(broadcastPath(id) + u"/cancel"_s, Json::object());
+    co_return broadcastOf(reply);
+}
+
+QCoro::Task<Json> BroadcastApi::deleteBroadcast(qint64 id)
+{
+    WorkerApi *api = client();
+    co_return co_await api->deleteResource(broadcastPath(id));
+}
+
+QCoro::Task<MessageQuota> BroadcastApi::quota()
+{
+    WorkerApi *api = client();
+    const Json reply = co_await api->get(u"/v1/line/quota"_s);
+    co_return MessageQuota::fromJson(reply);
+}
+
+QCoro::Task<QList<std::pair<qint64, QString>>> BroadcastApi::services()
+{
+    WorkerApi *api = client();
+    const Json reply = co_await api->get(u"/v1/services"_s);
+    QList<std::pair<qint64, QString>> out;
+    const Json &items = member(reply, "items");
+    if (!items.is_array())
+        co_return out;
+    for (const Json &item : items) {
+        const Json &id = member(item, "id");
+        const auto n = item.is_object() && id.is_number() ? jsonIntegerPart(id) : std::nullopt;
+        if (!n)
+            continue;
+        const QString name = jsonTextForm(member(item, "name"));
+        const auto seen = std::find_if(out.begin(), out.end(), [&](const auto &entry) { return entry.first == *n; });
+        if (seen != out.end())
+            seen->second = name;
+        else
+            out.append({*n, name});
+    }
+    co_return out;
 }
 
 } // namespace tovalia

@@ -1,5 +1,7 @@
-// The broadcast client of a workspace's cloud service, as far as the open-slots push uses it:
-// the audience count, creating a broadcast and sending it. It holds only the cloud client.
+// The broadcast client of a workspace's cloud service: the broadcasts and their audience count,
+// the shop's LINE message quota and the service list the audience offers. It holds only the
+// cloud client and caches nothing; every failure of the cloud client passes through unchanged,
+// and a reply of the wrong shape fails the call with RecordFormatError.
 #pragma once
 
 #include "core/json.h"
@@ -34,6 +36,11 @@ public:
 
     WorkerApi *api() const { return m_api; }
 
+    // GET "/v1/broadcasts": the reply's "items", highest id first.
+    QCoro::Task<QList<Broadcast>> list();
+    // GET "/v1/broadcasts/<id>".
+    QCoro::Task<Broadcast> get(qint64 id);
+
     // POST "/v1/broadcasts/preview": the reply's "count" (else the number of samples) and samples.
     QCoro::Task<BroadcastPreview> preview(CustomerSegment segment);
     // POST "/v1/broadcasts" with the trimmed title, the segment and the messages.
@@ -45,6 +52,17 @@ public:
     // POST "/v1/broadcasts/<id>/send"; "scheduled_at" (whole epoch seconds) and "force" only when
     // given. A refusal "quota_exceeded" may be repeated with force.
     QCoro::Task<BroadcastSent> send(qint64 id, bool force = false, std::optional<QDateTime> scheduledAt = std::nullopt);
+    // POST "/v1/broadcasts/<id>/test" to one LINE user (the id trimmed, not otherwise checked).
+    QCoro::Task<Json> test(qint64 id, QString lineUserId);
+    // POST "/v1/broadcasts/<id>/cancel" with {}.
+    QCoro::Task<Broadcast> cancel(qint64 id);
+    // DELETE "/v1/broadcasts/<id>".
+    QCoro::Task<Json> deleteBroadcast(qint64 id);
+    // GET "/v1/line/quota"; "line_not_configured" when the shop has no LINE account connected.
+    QCoro::Task<MessageQuota> quota();
+    // GET "/v1/services": id → name in the reply's order (a repeated id keeps its first place and
+    // takes the later name); elements without a numeric id are left out.
+    QCoro::Task<QList<std::pair<qint64, QString>>> services();
 
 private:
     WorkerApi *client() const;

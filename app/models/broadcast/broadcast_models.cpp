@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
+#include <initializer_list>
+#include <limits>
 
 namespace tovalia {
 
@@ -47,6 +49,77 @@ std::optional<qint64> intOrNone(const Json &v)
     if (v.is_null() || (v.is_string() && jsonString(v).isEmpty()))
         return std::nullopt;
     return intOf(v);
+}
+
+// Null as the empty text, a text as it is, anything else in its text form.
+QString textOf(const Json &v) { return jsonTextForm(v); }
+
+// Epoch seconds above 0 (a number, fraction dropped, or a text holding an integer) as the
+// computer's local time; none otherwise, and for a time beyond the calendar.
+std::optional<QDateTime> timeOf(const Json &v)
+{
+    constexpr qint64 kLastSecond = 253'402'300'799; // 9999-12-31 23:59:59 UTC
+    std::optional<qint64> secs;
+    if (v.is_number())
+        secs = jsonIntegerPart(v);
+    else if (v.is_string())
+        secs = parseWholeNumber(jsonString(v));
+    if (!secs || *secs <= 0 || *secs > kLastSecond)
+        return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(*secs);
+}
+
+// The first of `keys` that is present and not null.
+const Json &firstPresent(const Json &obj, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys)
+        if (const Json &v = member(obj, key); !v.is_null())
+            return v;
+    static const Json none;
+    return none;
+}
+
+// Sums that cannot overflow: absurd counts give a wrong figure at worst.
+qint64 addClamped(qint64 a, qint64 b)
+{
+    qint64 out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return out;
+}
+
+bool containsPersonalVariable(const QString &text)
+{
+    for (const char16_t *variable : kBroadcastPersonalVariables)
+        if (text.contains(QStringView(variable)))
+            return true;
+    return false;
+}
+
+struct StatusRule {
+    const char16_t *status;
+    const char *label;
+    StatusTone tone;
+    bool editable;
+    bool deletable;
+    bool cancellable;
+};
+
+constexpr StatusRule kStatusRules[] = {
+    {u"draft", QT_TRANSLATE_NOOP("BroadcastModels", "草稿"), StatusTone::neutral, true, true, false},
+    {u"scheduled", QT_TRANSLATE_NOOP("BroadcastModels", "已排程"), StatusTone::info, true, true, true},
+    {u"sending", QT_TRANSLATE_NOOP("BroadcastModels", "傳送中"), StatusTone::brand, false, false, true},
+    {u"sent", QT_TRANSLATE_NOOP("BroadcastModels", "已送出"), StatusTone::success, false, false, false},
+    {u"cancelled", QT_TRANSLATE_NOOP("BroadcastModels", "已取消"), StatusTone::neutral, false, true, false},
+    {u"failed", QT_TRANSLATE_NOOP("BroadcastModels", "失敗"), StatusTone::danger, false, false, false},
+};
+
+const StatusRule *ruleOf(const QString &status)
+{
+    for (const StatusRule &rule : kStatusRules)
+        if (status == QStringView(rule.status))
+            return &rule;
+    return nullptr;
 }
 
 const QChar kWeekdays[] = {u'一', u'二', u'三', u'四', u'五', u'六', u'日'};
@@ -130,11 +203,159 @@ std::optional<QString> BroadcastMessage::validate() const
     return std::nullopt;
 }
 
+bool BroadcastMessage::personal() const
+{
+    return containsPersonalVariable(text) || containsPersonalVariable(title) || containsPersonalVariable(buttonLabel);
+}
+
+BroadcastMessage BroadcastMessage::fromJson(const Json &obj)
+{
+    BroadcastMessage m;
+    const QString kind = textOf(member(obj, "type"));
+    m.type = kind == u"card" || kind == u"open_slots" ? kind : u"text"_s;
+    m.text = textOf(member(obj, "text"));
+    m.title = textOf(member(obj, "title"));
+    m.imageUrl = textOf(member(obj, "image_url"));
+    m.buttonLabel = textOf(member(obj, "button_label"));
+    m.buttonUrl = textOf(member(obj, "button_url"));
+    m.date = textOf(member(obj, "date"));
+    m.serviceId = intOrNone(member(obj, "service_id"));
+    if (const Json times = jsonish(member(obj, "times")); times.is_array())
+        for (const Json &t : times)
+            m.times << textOf(t);
+    m.serviceName = textOf(member(obj, "service_name"));
+    return m;
+}
+
+BroadcastMessage BroadcastMessage::copyWith(std::optional<QString> newType, std::optional<QString> newText,
+                                            std::optional<QString> newTitle, std::optional<QString> newImageUrl,
+                                            std::optional<QString> newButtonLabel,
+                                            std::optional<QString> newButtonUrl) const
+{
+    BroadcastMessage m = *this;
+    if (newType)
+        m.type = *newType;
+    if (newText)
+        m.text = *newText;
+    if (newTitle)
+        m.title = *newTitle;
+    if (newImageUrl)
+        m.imageUrl = *newImageUrl;
+    if (newButtonLabel)
+        m.buttonLabel = *newButtonLabel;
+    if (newButtonUrl)
+        m.buttonUrl = *newButtonUrl;
+    return m;
+}
+
 Broadcast Broadcast::fromJson(const Json &obj)
 {
     Broadcast b;
+    if (const Json list = jsonish(member(obj, "messages")); list.is_array())
+        for (const Json &m : list)
+            b.messages.append(BroadcastMessage::fromJson(mapOf(m)));
     b.id = intOf(member(obj, "id"));
+    b.title = textOf(member(obj, "title"));
+    b.segment = CustomerSegment::fromJson(member(obj, "segment"));
+    b.status = textOf(member(obj, "status"));
+    if (b.status.isEmpty())
+        b.status = u"draft"_s;
+    b.scheduledAt = timeOf(member(obj, "scheduled_at"));
+    b.recipients = intOf(firstPresent(obj, {"recipients", "recipient_count", "total"}));
+    b.sentCount = intOf(firstPresent(obj, {"sent", "sent_count"}));
+    b.failedCount = intOf(firstPresent(obj, {"failed", "failed_count"}));
+    b.error = textOf(member(obj, "error"));
+    b.updatedAt = timeOf(member(obj, "updated_at"));
+    b.sentAt = timeOf(member(obj, "sent_at"));
+    b.mode = textOf(member(obj, "mode"));
+    const Json counts = mapOf(member(obj, "progress"));
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        b.progressCounts.insert(QString::fromStdString(it.key()), intOf(it.value()));
     return b;
+}
+
+QString Broadcast::displayTitle() const
+{
+    const QString t = title.trimmed();
+    return t.isEmpty() ? tr("未命名群發") : t;
+}
+
+bool Broadcast::editable() const { return BroadcastStatus::editable(status); }
+
+bool Broadcast::personal() const
+{
+    return mode == u"push" || std::any_of(messages.cbegin(), messages.cend(), [](const BroadcastMessage &m) { return m.personal(); });
+}
+
+std::optional<std::pair<qint64, qint64>> Broadcast::progressNumbers() const
+{
+    if (progressCounts.isEmpty()) {
+        if (recipients > 0)
+            return std::pair{addClamped(sentCount, failedCount), recipients};
+        return std::nullopt;
+    }
+    qint64 total = 0;
+    for (qint64 n : progressCounts)
+        total = addClamped(total, n);
+    qint64 done = 0;
+    for (const char16_t *state : {u"sent", u"failed", u"cancelled"})
+        done = addClamped(done, progressCounts.value(QString::fromUtf16(state), 0));
+    if (total <= 0)
+        return std::nullopt;
+    return std::pair{done, total};
+}
+
+std::optional<double> Broadcast::progress() const
+{
+    const auto numbers = progressNumbers();
+    if (!numbers)
+        return std::nullopt;
+    return std::clamp(double(numbers->first) / double(numbers->second), 0.0, 1.0);
+}
+
+QString BroadcastStatus::label(const QString &status)
+{
+    const StatusRule *rule = ruleOf(status);
+    return rule ? tr(rule->label) : status;
+}
+
+bool BroadcastStatus::editable(const QString &status)
+{
+    const StatusRule *rule = ruleOf(status);
+    return rule && rule->editable;
+}
+
+bool BroadcastStatus::deletable(const QString &status)
+{
+    const StatusRule *rule = ruleOf(status);
+    return rule && rule->deletable;
+}
+
+bool BroadcastStatus::cancellable(const QString &status)
+{
+    const StatusRule *rule = ruleOf(status);
+    return rule && rule->cancellable;
+}
+
+StatusTone broadcastTone(const QString &status)
+{
+    const StatusRule *rule = ruleOf(status);
+    return rule ? rule->tone : StatusTone::neutral;
+}
+
+MessageQuota MessageQuota::fromJson(const Json &reply)
+{
+    const Json &wrapped = member(reply, "quota");
+    const Json q = wrapped.is_object() ? wrapped : mapOf(reply);
+    MessageQuota out;
+    out.type = textOf(member(q, "type"));
+    if (out.type.isEmpty())
+        out.type = u"limited"_s;
+    out.limit = intOf(member(q, "limit"));
+    out.used = intOf(member(q, "used"));
+    out.remaining = intOf(member(q, "remaining"));
+    out.month = textOf(member(q, "month"));
+    return out;
 }
 
 BroadcastEstimate BroadcastEstimate::fromJson(const Json &value)

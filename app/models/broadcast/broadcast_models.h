@@ -1,17 +1,28 @@
-// The broadcast records that the open-slots push passes around: one message of a broadcast with
-// its wire form and its check, the broadcast as created, and the estimate of a send; with the
-// builder of the open-slots card messages and their default title.
+// The broadcast records: a broadcast as the cloud service keeps it, one of its messages with its
+// wire form and its check, the shop's monthly LINE message quota and the estimate of a send; the
+// status rules with their labels and tones; and the default title of an open-slots message.
+// Every reader is tolerant: a missing or mistyped member falls back, nothing is thrown.
 #pragma once
 
 #include "core/json.h"
+#include "models/customer/customer_segment.h"
+#include "models/status_tone.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
+#include <utility>
 
 namespace tovalia {
+
+// The placeholders the cloud service fills in per customer, in the order the editor offers them.
+// A broadcast that uses any of them goes out customer by customer.
+inline constexpr std::array<const char16_t *, 8> kBroadcastPersonalVariables = {
+    u"{顧客名}", u"{下次預約}", u"{下次預約服務}", u"{下次預約人員}", u"{預約代碼}", u"{服務}", u"{時間}", u"{人員}"};
 
 
 struct BroadcastMessage {
@@ -33,6 +44,16 @@ struct BroadcastMessage {
 
     bool isCard() const { return type == u"card"; }
     bool isOpenSlots() const { return type == u"open_slots"; }
+    // The text, title or button label holds a personal variable (the exact text, braces included).
+    bool personal() const;
+
+    // "card" and "open_slots" are kept; any other type reads as a text message. `meta` stays empty.
+    static BroadcastMessage fromJson(const Json &obj);
+    // The given fields replaced; the open-slots fields (date, service, times, name, meta) carried over.
+    BroadcastMessage copyWith(std::optional<QString> type = std::nullopt, std::optional<QString> text = std::nullopt,
+                              std::optional<QString> title = std::nullopt, std::optional<QString> imageUrl = std::nullopt,
+                              std::optional<QString> buttonLabel = std::nullopt,
+                              std::optional<QString> buttonUrl = std::nullopt) const;
 
     Json toJson() const;
     // The first problem, in the words shown to the user; none when the message may be sent.
@@ -43,8 +64,61 @@ struct BroadcastMessage {
 
 struct Broadcast {
     qint64 id = 0;
+    QString title; // as stored, untrimmed
+    CustomerSegment segment;
+    QList<BroadcastMessage> messages;
+    QString status = QStringLiteral("draft");
+    std::optional<QDateTime> scheduledAt;
+    qint64 recipients = 0;
+    qint64 sentCount = 0;
+    qint64 failedCount = 0;
+    QString error;
+    std::optional<QDateTime> updatedAt;
+    std::optional<QDateTime> sentAt;
+    QString mode; // "push": delivered customer by customer
+    QMap<QString, qint64> progressCounts; // recipients per delivery state
 
+    // One broadcast object; lists and objects may come as their JSON text.
     static Broadcast fromJson(const Json &obj);
+
+    // The trimmed title, or "未命名群發".
+    QString displayTitle() const;
+    bool editable() const;
+    // Delivered one by one: mode "push" or a message with a personal variable.
+    bool personal() const;
+    // (done, total): from the delivery counts when there are any, else from the recipients; none
+    // when the total is not above 0.
+    std::optional<std::pair<qint64, qint64>> progressNumbers() const;
+    // done ÷ total, within 0 to 1.
+    std::optional<double> progress() const;
+
+    bool operator==(const Broadcast &) const = default;
+};
+
+// What a status allows, and its label: the vocabulary's six statuses; any other text is labelled
+// with itself and allows nothing.
+namespace BroadcastStatus {
+QString label(const QString &status);
+bool editable(const QString &status);
+bool deletable(const QString &status);
+bool cancellable(const QString &status);
+} // namespace BroadcastStatus
+
+StatusTone broadcastTone(const QString &status);
+
+// The shop's LINE messages this month.
+struct MessageQuota {
+    QString type = QStringLiteral("limited"); // "none": the plan has no limit
+    qint64 limit = 0;
+    qint64 used = 0;
+    qint64 remaining = 0; // as the service says, not derived
+    QString month;
+
+    // The reply's "quota" object, or the reply itself.
+    static MessageQuota fromJson(const Json &reply);
+    bool unlimited() const { return type == u"none"; }
+
+    bool operator==(const MessageQuota &) const = default;
 };
 
 struct BroadcastEstimate {

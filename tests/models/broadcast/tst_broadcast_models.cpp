@@ -1,6 +1,7 @@
 // The broadcast records, the open-slots builder and the push's decisions, and the broadcast client
 // against the in-memory broadcast routes over HTTP.
 #include "core/api_exception.h"
+#include "core/record_readers.h"
 #include "fake_broadcasts.h"
 #include "fake_cloud_service.h"
 #include "models/broadcast/broadcast_api.h"
@@ -294,6 +295,206 @@ private Q_SLOTS:
         QCOMPARE(openSlotsStartDay(QDateTime(QDate(2025, 3, 20), QTime(9, 0), Qt::UTC), day(2025, 3, 14)), day(2025, 3, 20));
     }
 
+    // A broadcast as the service sends it: lists and objects may come as their JSON text, the
+    // counts fall back member by member, and each member falls back on its own when mistyped.
+    void broadcastReader()
+    {
+        const Json messages = Json::array({Json{{"type", "card"}, {"title", "新品"}, {"button_url", "https://x.test"}},
+                                           Json{{"type", "image"}, {"text", "圖"}}, Json(7)});
+        const Json progress{{"sent", 3}, {"failed", "1"}, {"pending", 6.9}, {"odd", "x"}};
+        const Json segment{{"tags_any", {"VIP"}}};
+        Json given{{"id", 9},           {"title", " 春季 "},           {"messages", messages},  {"segment", segment},
+                   {"status", ""},      {"scheduled_at", "1742436000"}, {"recipients", nullptr}, {"recipient_count", 12},
+                   {"sent_count", 3},   {"failed", 1},                  {"error", 5},            {"mode", "push"},
+                   {"progress", progress}};
+        const Broadcast b = Broadcast::fromJson(given);
+        given["messages"] = messages.dump();
+        given["progress"] = progress.dump();
+        given["segment"] = segment.dump();
+        QVERIFY(Broadcast::fromJson(given) == b);
+
+        QCOMPARE(b.id, qint64(9));
+        QCOMPARE(b.title, u" 春季 "_s);
+        QCOMPARE(b.displayTitle(), u"春季"_s);
+        QCOMPARE(b.segment.tagsAny, QStringList{u"VIP"_s});
+        QCOMPARE(b.status, u"draft"_s);
+        QCOMPARE(b.scheduledAt, std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(1742436000)));
+        QCOMPARE(b.recipients, qint64(12));
+        QCOMPARE(b.sentCount, qint64(3));
+        QCOMPARE(b.failedCount, qint64(1));
+        QCOMPARE(b.error, u"5"_s);
+        QCOMPARE(b.progressCounts, (QMap<QString, qint64>{{u"sent"_s, 3}, {u"failed"_s, 1}, {u"pending"_s, 6}, {u"odd"_s, 0}}));
+        QCOMPARE(b.messages.size(), 3);
+        QCOMPARE(b.messages.at(0).type, u"card"_s);
+        QCOMPARE(b.messages.at(1).type, u"text"_s);
+        QCOMPARE(QString::fromUtf8(dumpJson(b.messages.at(1).toJson())), uR"({"type":"text","text":"圖"})"_s);
+        QCOMPARE(b.messages.at(2), BroadcastMessage()); // no object: an empty text message
+        QVERIFY(b.personal()); // mode "push"
+
+        QCOMPARE(Broadcast::fromJson({{"recipients", 0}, {"recipient_count", 12}}).recipients, qint64(0));
+        QCOMPARE(Broadcast::fromJson({{"total", "30"}}).recipients, qint64(30));
+        QCOMPARE(Broadcast::fromJson({{"title", "　"}}).displayTitle(), u"未命名群發"_s);
+        for (const Json &at : {Json(0), Json(-5), Json("soon"), Json(1e300), Json(nullptr)})
+            QVERIFY2(!Broadcast::fromJson({{"scheduled_at", at}}).scheduledAt, at.dump().c_str());
+        QCOMPARE(Broadcast::fromJson({{"sent_at", 1742436000.9}}).sentAt, std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(1742436000)));
+
+        const BroadcastMessage blankService = BroadcastMessage::fromJson({{"type", "open_slots"}, {"service_id", ""}, {"times", R"(["09:30",10])"}});
+        QVERIFY(!blankService.serviceId);
+        QCOMPARE(blankService.times, (QStringList{u"09:30"_s, u"10"_s}));
+        QCOMPARE(BroadcastMessage::fromJson({{"service_id", "剪髮"}}).serviceId, std::optional<qint64>(0));
+    }
+
+    void progress_data()
+    {
+        QTest::addColumn<Json>("broadcast");
+        QTest::addColumn<qint64>("done"); // -1: none
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<double>("share");
+        QTest::newRow("counts") << Json{{"progress", {{"sent", 3}, {"failed", 1}, {"pending", 6}}}} << qint64(4) << qint64(10) << 0.4;
+        QTest::newRow("cancelled is done") << Json{{"progress", {{"sent", 1}, {"cancelled", 1}}}} << qint64(2) << qint64(2) << 1.0;
+        QTest::newRow("counts of nothing") << Json{{"recipients", 50}, {"progress", {{"pending", 0}}}} << qint64(-1) << qint64(0) << 0.0;
+        QTest::newRow("no counts") << Json{{"recipients", 50}, {"sent", 20}, {"failed", 5}} << qint64(25) << qint64(50) << 0.5;
+        QTest::newRow("no recipients") << Json{{"sent", 20}} << qint64(-1) << qint64(0) << 0.0;
+        QTest::newRow("more done than sent to") << Json{{"recipients", 4}, {"sent", 6}} << qint64(6) << qint64(4) << 1.0;
+        QTest::newRow("large counts") << Json{{"progress", {{"sent", 9e15}, {"failed", 9e15}, {"pending", -9e15}}}}
+                                       << qint64(18e15) << qint64(9e15) << 1.0;
+    }
+    void progress()
+    {
+        QFETCH(Json, broadcast);
+        QFETCH(qint64, done);
+        QFETCH(qint64, total);
+        QFETCH(double, share);
+        const Broadcast b = Broadcast::fromJson(broadcast);
+        if (done < 0) {
+            QVERIFY(!b.progressNumbers());
+            QVERIFY(!b.progress());
+            return;
+        }
+        QCOMPARE(b.progressNumbers(), (std::optional<std::pair<qint64, qint64>>({done, total})));
+        QCOMPARE(b.progress(), std::optional<double>(share));
+    }
+
+    void statusRules_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<QString>("allowed"); // e: editable, d: deletable, c: cancellable
+        QTest::newRow("draft") << u"draft"_s << u"草稿"_s << int(StatusTone::neutral) << u"ed"_s;
+        QTest::newRow("scheduled") << u"scheduled"_s << u"已排程"_s << int(StatusTone::info) << u"edc"_s;
+        QTest::newRow("sending") << u"sending"_s << u"傳送中"_s << int(StatusTone::brand) << u"c"_s;
+        QTest::newRow("sent") << u"sent"_s << u"已送出"_s << int(StatusTone::success) << QString();
+        QTest::newRow("cancelled") << u"cancelled"_s << u"已取消"_s << int(StatusTone::neutral) << u"d"_s;
+        QTest::newRow("failed") << u"failed"_s << u"失敗"_s << int(StatusTone::danger) << QString();
+        QTest::newRow("unknown") << u"paused"_s << u"paused"_s << int(StatusTone::neutral) << QString();
+        QTest::newRow("case counts") << u"Draft"_s << u"Draft"_s << int(StatusTone::neutral) << QString();
+    }
+    void statusRules()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, label);
+        QFETCH(int, tone);
+        QFETCH(QString, allowed);
+        QCOMPARE(BroadcastStatus::label(status), label);
+        QCOMPARE(int(broadcastTone(status)), tone);
+        QCOMPARE(BroadcastStatus::editable(status), allowed.contains(u'e'));
+        QCOMPARE(BroadcastStatus::deletable(status), allowed.contains(u'd'));
+        QCOMPARE(BroadcastStatus::cancellable(status), allowed.contains(u'c'));
+        QCOMPARE(Broadcast::fromJson({{"status", status.toStdString()}}).editable(), allowed.contains(u'e'));
+    }
+
+    void messageWireForm()
+    {
+        BroadcastMessage linkOnly;
+        linkOnly.type = u"card"_s;
+        linkOnly.title = u"新品"_s;
+        linkOnly.buttonUrl = u" https://x.test/a "_s;
+        linkOnly.buttonLabel = u"  "_s;
+        QVERIFY(!linkOnly.validate());
+        QCOMPARE(dumpJson(linkOnly.toJson()), QByteArray("{\"type\":\"card\",\"title\":\"新品\",\"text\":\"\",\"button_url\":\"https://x.test/a\"}"));
+
+        // The open-offer fields ride along whatever is replaced.
+        BroadcastMessage offer = openSlots({u"09:30"_s}, u"標題"_s);
+        offer.serviceName = u"剪髮"_s;
+        offer.meta = u"60 分鐘"_s;
+        const BroadcastMessage card = offer.copyWith(u"card"_s, u"內文"_s);
+        QCOMPARE(card.type, u"card"_s);
+        QCOMPARE(card.text, u"內文"_s);
+        QCOMPARE(card.title, u"標題"_s);
+        QCOMPARE(card.times, offer.times);
+        QCOMPARE(card.serviceId, offer.serviceId);
+        QCOMPARE(card.meta, offer.meta);
+        QCOMPARE(card.serviceName, offer.serviceName);
+
+        BroadcastMessage m;
+        QVERIFY(!m.personal());
+        m.imageUrl = u"https://x.test/{顧客名}"_s; // addresses are not looked at
+        QVERIFY(!m.personal());
+        m.buttonLabel = u"{人員}"_s;
+        QVERIFY(m.personal());
+        m.buttonLabel = u"顧客名"_s; // without braces
+        QVERIFY(!m.personal());
+        QVERIFY(m.copyWith(std::nullopt, u"嗨 {預約代碼}"_s).personal());
+    }
+
+    void messageValidation_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("fields"); // text, title, image, label, link
+        QTest::addColumn<QString>("problem");
+        const auto f = [](QString text, QString title = {}, QString image = {}, QString label = {}, QString link = {}) {
+            return QStringList{text, title, image, label, link};
+        };
+        QTest::newRow("text") << u"text"_s << f(u"哈囉"_s) << QString();
+        QTest::newRow("text blank") << u"text"_s << f(u" 　\n"_s) << u"訊息內容不可空白"_s;
+        QTest::newRow("text 5001") << u"text"_s << f(repeated(u"字"_s, 5001)) << u"單則訊息最多 5000 字"_s;
+        QTest::newRow("card empty") << u"card"_s << f({}, u" "_s) << u"卡片需要標題或內文"_s;
+        QTest::newRow("card title 101") << u"card"_s << f({}, repeated(u"😀"_s, 101)) << u"卡片標題最多 100 字"_s;
+        QTest::newRow("card title 100") << u"card"_s << f({}, repeated(u"😀"_s, 100)) << QString();
+        QTest::newRow("card text 1001") << u"card"_s << f(repeated(u"a"_s, 1001)) << u"卡片內文最多 1000 字"_s;
+        QTest::newRow("image over http") << u"card"_s << f(u"t"_s, {}, u"http://x.test/a.jpg"_s) << u"圖片網址必須以 https:// 開頭"_s;
+        QTest::newRow("label, blank link") << u"card"_s << f(u"t"_s, {}, {}, u"預約"_s, u"  "_s) << u"有按鈕文字時需要填按鈕連結"_s;
+        QTest::newRow("link in capitals") << u"card"_s << f(u"t"_s, {}, {}, u"預約"_s, u"HTTPS://x"_s)
+                                          << u"按鈕連結需以 https://、http://、line:// 或 tel: 開頭"_s;
+        QTest::newRow("tel link") << u"card"_s << f(u"t"_s, {}, {}, u"打給我們"_s, u"tel:0212345678"_s) << QString();
+        QTest::newRow("line link") << u"card"_s << f(u"t"_s, {}, {}, {}, u"line://ti/p/@shop"_s) << QString();
+        QTest::newRow("label 21") << u"card"_s << f(u"t"_s, {}, {}, repeated(u"字"_s, 21), u"https://x"_s) << u"按鈕文字最多 20 字"_s;
+    }
+    void messageValidation()
+    {
+        QFETCH(QString, type);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, problem);
+        BroadcastMessage m;
+        m.type = type;
+        m.text = fields.at(0);
+        m.title = fields.at(1);
+        m.imageUrl = fields.at(2);
+        m.buttonLabel = fields.at(3);
+        m.buttonUrl = fields.at(4);
+        QCOMPARE(m.validate().value_or(QString()), problem);
+    }
+
+    void quotaReader_data()
+    {
+        QTest::addColumn<Json>("reply");
+        QTest::addColumn<QString>("fields"); // type/limit/used/remaining/month
+        QTest::newRow("wrapped") << Json{{"ok", true}, {"quota", {{"type", "limited"}, {"limit", 500}, {"used", 460}, {"remaining", 40}, {"month", "2026-12"}}}}
+                                 << u"limited/500/460/40/2026-12"_s;
+        QTest::newRow("the reply itself") << Json{{"ok", true}, {"type", "none"}, {"used", "12"}} << u"none/0/12/0/"_s;
+        QTest::newRow("remaining as sent") << Json{{"quota", {{"limit", 500}, {"used", 100}, {"remaining", 7}}}} << u"limited/500/100/7/"_s;
+        QTest::newRow("quota not an object") << Json{{"quota", 5}, {"limit", 9}} << u"limited/9/0/0/"_s;
+    }
+    void quotaReader()
+    {
+        QFETCH(Json, reply);
+        QFETCH(QString, fields);
+        const MessageQuota q = MessageQuota::fromJson(reply);
+        QCOMPARE(u"%1/%2/%3/%4/%5"_s.arg(q.type).arg(q.limit).arg(q.used).arg(q.remaining).arg(q.month), fields);
+        QCOMPARE(q.unlimited(), q.type == u"none");
+    }
+
     void clientRequests()
     {
         connectWorkspace();
@@ -316,7 +517,7 @@ private Q_SLOTS:
 
         const Broadcast first = await(client.create(u"  空檔推播 3/20（四） "_s, {}, {openSlots({u"09:30"_s})}));
         QCOMPARE(first.id, qint64(1));
-        QCOMPARE(dumpJson(fake->created().at(1).body),
+        QCOMPARE(dumpJson(fake->stored().at(1).body),
                  QByteArray(R"({"title":"空檔推播 3/20（四）","segment":{},"messages":[{"type":"open_slots","date":"2025-03-20","service_id":5,"times":["09:30"]}]})"));
         QCOMPARE(await(client.update(1, u" 新標題 "_s, {}, {openSlots({u"09:30"_s})})).id, qint64(1));
         QCOMPARE(QString::fromUtf8(dumpJson(*cloud->requestsFor(u"PUT /v1/broadcasts/1"_s).last().json)),
@@ -339,6 +540,69 @@ private Q_SLOTS:
         cloud->script(u"POST /v1/broadcasts/1/send"_s, FakeReply::error(403, u"forbidden"_s, u"不行"_s));
         QVERIFY(failureIs<ApiException>(awaitFailure(client.send(1, true)),
                                         [](const ApiException &e) { QCOMPARE(e.status, 403); }));
+    }
+
+    // The other operations against the service's broadcasts: the list newest first, a broadcast as
+    // it moves on, test sends, cancel and delete, the quota and the service list.
+    void clientOperations()
+    {
+        connectWorkspace();
+        BroadcastApi client(api.get());
+        QVERIFY(await(client.list()).isEmpty());
+        for (qint64 id : {3, 9, 5})
+            fake->add({{"id", id}, {"title", u"第 %1 則"_s.arg(id).toStdString()}});
+        QList<qint64> ids;
+        for (const Broadcast &b : await(client.list()))
+            ids << b.id;
+        QCOMPARE(ids, (QList<qint64>{9, 5, 3}));
+        cloud->script(u"GET /v1/broadcasts"_s, FakeReply::ok());
+        QVERIFY(await(client.list()).isEmpty());
+        for (const Json &items : {Json("[]"), Json::array({7})}) {
+            cloud->script(u"GET /v1/broadcasts"_s, FakeReply::ok({{"items", items}}));
+            QVERIFY(failureIs<RecordFormatError>(awaitFailure(client.list())));
+        }
+
+        // A send moves it to "sending"; each read delivers a step until it is sent.
+        fake->defaultCount = 8;
+        fake->deliveredPerRead = 3;
+        QCOMPARE(await(client.send(5)).broadcast.status, u"sending"_s);
+        QList<qint64> done;
+        Broadcast read;
+        while ((read = await(client.get(5))).status == u"sending"_s && done.size() < 10)
+            done << read.progressNumbers().value_or(std::pair<qint64, qint64>{-1, -1}).first;
+        QCOMPARE(done, (QList<qint64>{3, 6}));
+        QCOMPARE(read.status, u"sent"_s);
+        QCOMPARE(read.progressNumbers(), (std::optional<std::pair<qint64, qint64>>({8, 8})));
+        QVERIFY(read.sentAt);
+
+        await(client.test(3, u"  Uabc \n"_s));
+        QCOMPARE(fake->tests().last().lineUserId, u"Uabc"_s);
+        QCOMPARE(await(client.send(3, false, QDateTime::currentDateTime().addDays(1))).broadcast.status, u"scheduled"_s);
+        fake->topLevelReplies = true; // the same broadcast, its members at the top level
+        const Broadcast cancelled = await(client.cancel(3));
+        QCOMPARE(cancelled.id, qint64(3));
+        QCOMPARE(cancelled.status, u"cancelled"_s);
+        QCOMPARE(dumpJson(*cloud->requestsFor(u"POST /v1/broadcasts/3/cancel"_s).last().json), QByteArray("{}"));
+        await(client.deleteBroadcast(3));
+        QVERIFY(!fake->stored().count(3));
+        QVERIFY(failureIs<ApiException>(awaitFailure(client.get(3)), [](const ApiException &e) { QCOMPARE(e.status, 404); }));
+        cloud->script(u"GET /v1/broadcasts/9"_s, FakeReply::error(403, u"forbidden"_s, u"沒有權限"_s));
+        QVERIFY(failureIs<ApiException>(awaitFailure(client.get(9)), [](const ApiException &e) { QCOMPARE(e.status, 403); }));
+
+        fake->quota = Json{{"type", "limited"}, {"limit", 500}, {"used", 460}, {"remaining", 40}};
+        const MessageQuota quota = await(client.quota());
+        QCOMPARE(quota.remaining, qint64(40));
+        QVERIFY(!quota.unlimited());
+        fake->lineConfigured = false;
+        QVERIFY(failureIs<ApiException>(awaitFailure(client.quota()),
+                                        [](const ApiException &e) { QCOMPARE(e.code, u"line_not_configured"_s); }));
+
+        fake->serveServices(Json::array({Json{{"id", 3}, {"name", "剪髮"}}, Json{{"id", "4"}, {"name", "染髮"}}, Json{{"id", 5}},
+                                         Json(7), Json{{"id", 3.6}, {"name", "洗剪"}}, Json{{"id", 6}, {"name", 12}}}));
+        QCOMPARE(await(client.services()),
+                 (QList<std::pair<qint64, QString>>{{3, u"洗剪"_s}, {5, QString()}, {6, u"12"_s}}));
+        cloud->script(u"GET /v1/services"_s, FakeReply::ok());
+        QVERIFY(await(client.services()).isEmpty());
     }
 
     void clientWithoutCloud()

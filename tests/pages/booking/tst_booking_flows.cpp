@@ -336,8 +336,8 @@ private Q_SLOTS:
 
         QVERIFY(clickWhenReady([&] { return static_cast<QWidget *>(dialog->mainButton()); }));
         QTRY_COMPARE(broadcasts->sends().size(), 1);
-        QCOMPARE(broadcasts->created().size(), size_t(1));
-        const Json created = broadcasts->created().begin()->second.body;
+        QCOMPARE(broadcasts->stored().size(), size_t(1));
+        const Json created = broadcasts->stored().begin()->second.body;
         QCOMPARE(member(member(created, "segment"), "last_visit_within_days"), Json(90));
         QTRY_VERIFY(!watched || !watched->isVisible()); // it lets itself go once closed
     }

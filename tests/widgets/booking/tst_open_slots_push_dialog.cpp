@@ -276,7 +276,7 @@ private Q_SLOTS:
             QTRY_COMPARE(answered.size(), 1);
             QCOMPARE(answered.first().at(0).toBool(), true);
             QTRY_VERIFY(!dialog);
-            QCOMPARE(broadcasts->created().size(), size_t(1));
+            QCOMPARE(broadcasts->stored().size(), size_t(1));
             QCOMPARE(broadcasts->sends().size(), 2);
             QCOMPARE(broadcasts->sends().last().id, qint64(1));
             QCOMPARE(dumpJson(broadcasts->sends().last().body), QByteArray(R"({"force":true})"));
@@ -289,7 +289,7 @@ private Q_SLOTS:
         QVERIFY(!dialog->isAnswered());
         QVERIFY(answered.isEmpty());
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
-        QTRY_COMPARE(broadcasts->created().size(), size_t(2));
+        QTRY_COMPARE(broadcasts->stored().size(), size_t(2));
         dialog->reject();
     }
 
@@ -355,11 +355,11 @@ private Q_SLOTS:
             QCOMPARE(dialog->errorText().value_or(QString()), error);
             dialog->reject();
         }
-        QCOMPARE(broadcasts->created().size(), size_t(1));
+        QCOMPARE(broadcasts->stored().size(), size_t(1));
         for (const FakeBroadcasts::Sent &sent : broadcasts->sends())
             QCOMPARE(sent.id, qint64(1));
         if (edited && !queued)
-            QCOMPARE(broadcasts->created().at(1).body["messages"][0]["text"], "午後九折");
+            QCOMPARE(broadcasts->stored().at(1).body["messages"][0]["text"], "午後九折");
     }
 
     void noFreeTimeAndLoadFailure()
