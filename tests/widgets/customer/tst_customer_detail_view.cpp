@@ -6,6 +6,7 @@
 #include "screenshot_gallery.h"
 #include "test_util.h"
 #include "widgets/common/callout.h"
+#include "widgets/common/date_time_pickers.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -23,6 +24,7 @@
 #include "workspace_fixture.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -260,6 +262,33 @@ private Q_SLOTS:
         QCOMPARE(view->emailField()->text(), QString());
         QVERIFY(!view->saveBar()->isVisible());
         QCOMPARE(cloud->count(route("PUT", wang)), 1);
+    }
+
+    // The picker starts on a full typed date, else on 1 January thirty years back, from 1920 to
+    // today; a chosen day is written out whole.
+    void birthdayPicker()
+    {
+        connectAs(u"owner"_s);
+        open(wang);
+        const QDate today = ws->clock()->now().date();
+        QTest::mouseClick(view->birthdayPickButton(), Qt::LeftButton);
+        auto *picker = openedDialog<DatePickerDialog>();
+        QVERIFY(picker);
+        QCOMPARE(picker->calendar()->selectedDate(), QDate(today.year() - 30, 1, 1));
+        QCOMPARE(picker->calendar()->minimumDate(), QDate(1920, 1, 1));
+        QCOMPARE(picker->calendar()->maximumDate(), today);
+        picker->choose(QDate(1990, 5, 3));
+        QVERIFY(waitUntil([&] { return view->birthdayField()->text() == u"1990-05-03"_s; }));
+        QVERIFY(view->saveBar()->isVisible());
+
+        replaceText(view->birthdayField(), u"1988/2/9"_s);
+        QTest::mouseClick(view->birthdayPickButton(), Qt::LeftButton);
+        picker = openedDialog<DatePickerDialog>();
+        QVERIFY(picker);
+        QCOMPARE(picker->calendar()->selectedDate(), QDate(1988, 2, 9));
+        picker->reject();
+        QCoreApplication::processEvents();
+        QCOMPARE(view->birthdayField()->text(), u"1988/2/9"_s);
     }
 
     void recentBookingsNote_data()
