@@ -224,7 +224,24 @@ CustomerDetailView::~CustomerDetailView() = default;
 
 void CustomerDetailView::setCustomerId(qint64 customerId)
 {
+    if (customerId == m_ctl->customerId())
+        return;
     m_ctl->setCustomerId(customerId);
+    // Each customer's answers have inputs of their own.
+    makeFieldsEditor();
+}
+
+void CustomerDetailView::makeFieldsEditor()
+{
+    delete m_fields;
+    m_fields = new CustomerFieldsEditor(m_ctl->customerId(), m_fieldsHost);
+    m_fieldsHost->layout()->addWidget(m_fields);
+    m_fields->setFormFields(m_shownFields);
+    m_fields->setAnswers(m_ctl->form().fields);
+    connect(m_fields, &CustomerFieldsEditor::answersChanged, m_ctl, [this](const Json &answers) {
+        if (!m_seeding)
+            m_ctl->setFieldValues(answers);
+    });
 }
 
 QToolButton *CustomerDetailView::closeButton() const
@@ -357,12 +374,11 @@ void CustomerDetailView::build()
     };
     addSection(new CustomerSection(tr("基本資料"), lineIcon(Icon::person), buildBasicSection()));
 
-    m_fields = new CustomerFieldsEditor(m_ctl->customerId());
-    connect(m_fields, &CustomerFieldsEditor::answersChanged, m_ctl, [this](const Json &answers) {
-        if (!m_seeding)
-            m_ctl->setFieldValues(answers);
-    });
-    m_fieldsSection = addSection(new CustomerSection(tr("自訂欄位"), lineIcon(Icon::assignment), m_fields, nullptr,
+    m_fieldsHost = new QWidget;
+    new QVBoxLayout(m_fieldsHost);
+    m_fieldsHost->layout()->setContentsMargins(0, 0, 0, 0);
+    makeFieldsEditor();
+    m_fieldsSection = addSection(new CustomerSection(tr("自訂欄位"), lineIcon(Icon::assignment), m_fieldsHost, nullptr,
                                                      tr("預約表單中設定為「存到顧客資料」的問題")));
 
     m_tags = new CustomerTagsEditor({}, [this](const QStringList &tags) { startDetached(m_ctl->setTags(tags), "customer tags"); },

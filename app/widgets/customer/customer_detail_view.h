@@ -112,6 +112,7 @@ private:
     void showSeeded();
     void placeHeader();
     void placeInputs();
+    void makeFieldsEditor();
 
     CustomerDetailController *m_ctl = nullptr;
     QPointer<WorkspaceController> m_ws;
@@ -155,6 +156,7 @@ private:
     QToolButton *m_pickBirthday = nullptr;
     KitText *m_birthdayError = nullptr;
     LimitedTextEdit *m_note = nullptr;
+    QWidget *m_fieldsHost = nullptr;
     CustomerFieldsEditor *m_fields = nullptr;
     CustomerSection *m_fieldsSection = nullptr;
     CustomerTagsEditor *m_tags = nullptr;

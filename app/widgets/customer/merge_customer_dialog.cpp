@@ -29,8 +29,6 @@ namespace tovalia {
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("MergeCustomerDialog", text); }
-
 KitText *mutedLine(const QString &text, QWidget *parent)
 {
     auto *line = new KitText(text, textStyle(TextRole::bodySmall), parent);

@@ -18,6 +18,7 @@
 #include "widgets/customer/customer_detail_dialogs.h"
 #include "widgets/customer/customer_detail_parts.h"
 #include "widgets/customer/customer_detail_view.h"
+#include "widgets/customer/customer_fields.h"
 #include "widgets/customer/merge_customer_dialog.h"
 #include "widgets/layout_check.h"
 #include "widgets/widget_probe.h"
@@ -147,6 +148,25 @@ private Q_SLOTS:
         QVERIFY(view->header()->isVisible());
         QTest::mouseClick(view->closeButton(), Qt::LeftButton);
         QCOMPARE(hostCalls, QStringList{u"close"_s});
+    }
+
+    // The host gives the view another customer: the placeholder, then the other record, whose
+    // custom answers have inputs of their own.
+    void anotherCustomer()
+    {
+        connectAs(u"owner"_s);
+        store->addCustomer({{"id", lee}, {"name", "李小姐"}, {"source", "booking"}, {"fields", {{"座位", "靠窗"}}}});
+        cloud->script(route("GET", lee), FakeReply::ok({{"customer", store->customer(lee)}}).heldUntil(u"lee"_s));
+        open(wang);
+        view->setCustomerId(lee);
+        QVERIFY(view->skeleton()->isVisible());
+        QVERIFY(!view->header()->isVisible());
+        cloud->release(u"lee"_s);
+        QVERIFY(waitUntil([&] { return !view->controller()->loading(); }));
+        QVERIFY(view->header()->isVisible());
+        QCOMPARE(view->nameField()->text(), u"李小姐"_s);
+        QVERIFY(view->fieldsEditor()->editorOf(u"座位"_s));
+        QCOMPARE(view->fieldsEditor()->editorOf(u"座位"_s)->objectName(), u"f-"_s + QString::number(lee) + u"-座位"_s);
     }
 
     // Who may do what: the buttons and the menu follow the member's permissions.
