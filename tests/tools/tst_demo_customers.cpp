@@ -87,6 +87,31 @@ private Q_SLOTS:
         QVERIFY(!customers->bookings(demo::demo_ids::kFirstCustomer).empty());
     }
 
+    // One person stands twice, once from a telephone booking and once from LINE, to be merged;
+    // 李小姐 has bookings and a conversation, for the two-step delete and the way to the inbox.
+    void detailStories()
+    {
+        const Json all = customers->customers();
+        QHash<QString, QList<Customer>> byPhone;
+        for (const Json &json : all) {
+            const Customer c = Customer::fromJson(json);
+            if (!c.phone.isEmpty())
+                byPhone[c.phone].append(c);
+        }
+        bool pair = false;
+        for (const QList<Customer> &same : std::as_const(byPhone))
+            pair = pair
+                || (same.size() == 2 && same[0].hasLine() != same[1].hasLine()
+                    && (same[0].source == u"booking" || same[1].source == u"booking"));
+        QVERIFY(pair);
+        const auto lee = std::find_if(all.begin(), all.end(),
+                                      [](const Json &c) { return jsonString(member(c, "name")) == u"李小姐"; });
+        QVERIFY(lee != all.end());
+        const qint64 leeId = member(*lee, "id").get<qint64>();
+        QVERIFY(!customers->bookings(leeId).empty());
+        QVERIFY(customers->conversationOf(leeId).has_value());
+    }
+
 private:
     static constexpr int kPastShown = 5;
 };

@@ -153,8 +153,18 @@ test::FakeCustomerStore *serveDemoCustomers(test::FakeCloudService &cloud)
                         {"followed", true}});
 
     // The closed conversations' customers.
-    store->addCustomer({{"id", 53}, {"line_user_id", "Udemo203"}, {"display_name", "周小姐"}, {"visit_count", 2},
-                        {"total_spent", 540}, {"last_visit_at", now - 30 * day}, {"followed", true}});
+    store->addCustomer({{"id", 53}, {"line_user_id", "Udemo203"}, {"display_name", "周小姐"}, {"phone", "0922-555-010"},
+                        {"source", "line"}, {"visit_count", 2}, {"total_spent", 540}, {"last_visit_at", now - 30 * day},
+                        {"followed", true}});
+    // 周小姐 once booked by telephone before she found the Official Account: the same person stands
+    // a second time, with her full name, her birthday and that booking, waiting to be merged.
+    const qint64 chou = store->addCustomer({{"id", 60}, {"name", "周怡君"}, {"phone", "0922-555-010"},
+                                            {"birthday", "1992-08-14"}, {"source", "booking"},
+                                            {"note", "電話預約，喜歡淺焙"}, {"tags", Json::array({"回頭客"})},
+                                            {"visit_count", 1}, {"total_spent", 450},
+                                            {"first_visit_at", now - 90 * day}, {"last_visit_at", now - 90 * day},
+                                            {"created_at", now - 95 * day}, {"updated_at", now - 90 * day}});
+    store->setBookings(chou, Json::array({booking(1401, now - 90 * day, "completed", "手沖咖啡體驗（1 位）", "吧台 A")}));
     const qint64 hsu = store->addCustomer({{"id", 54}, {"line_user_id", "Udemo204"}, {"name", "許先生"}, {"display_name", "許先生"},
                                            {"phone", "0933-111-222"}, {"tags", Json::array({"拉花課"})},
                                            {"visit_count", 1}, {"total_spent", 1200}, {"followed", true}});
