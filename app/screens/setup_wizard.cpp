@@ -100,7 +100,6 @@ SetupWizard::SetupWizard(WorkspaceController *ws, const QString &shopName, bool 
     m_notReady->setIcon(lineIcon(Icon::info));
     content->column->addWidget(m_notReady);
     m_card = new AppCard(nullptr, QMargins(28, 26, 28, 26), content->inner);
-    m_card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     content->column->addWidget(m_card);
     auto *footer = new QWidget(content->inner);
     auto *footerRow = new QHBoxLayout(footer);

@@ -195,7 +195,7 @@ FakeReply FakeAccountServer::workspace(const RecordedRequest &r)
     if (!w)
         return FakeReply::error(404, QStringLiteral("not_found"), QStringLiteral("找不到這個店家"));
     const FakeAccount *a = account(*email);
-    Json reply = {{"workspace", *w}, {"line_accounts", a->lineAccounts}};
+    Json reply = {{"workspace", *w}, {"line_accounts", a->lineAccounts}, {"cf_ready", cfReady}};
     if (member(*w, "role").is_string())
         reply["role"] = (*w)["role"];
     return FakeReply::ok(reply);

@@ -74,6 +74,8 @@ public:
     Json app = Json{{"latest_version", ""}, {"min_version", ""}, {"download_mac", ""}};
     int resendAfter = 60;
     int workerTokenTtl = 3600;
+    // The workspace reply's "cf_ready": the server can make Cloudflare connections.
+    bool cfReady = true;
     FakeCfPlan cfPlan;
     FakeDeployPlan deployPlan;
     // Where a deployment lands: an update in place (the workspace's own Cloudflare account, no
