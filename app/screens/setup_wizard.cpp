@@ -78,12 +78,12 @@ SetupWizard::SetupWizard(WorkspaceController *ws, const QString &shopName, bool 
     barRow->addWidget(back);
     barRow->addWidget(new BrandMark(26, bar));
     m_title = new KitText(QString(), textStyle(TextRole::titleMedium).withWeight(600), bar);
-    barRow->addWidget(m_title);
+    barRow->addWidget(m_title, 0, Qt::AlignVCenter);
     m_titleShop = new KitText(QString(), textStyle(TextRole::titleMedium).withWeight(500), bar);
     m_titleShop->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
     m_titleShop->setMaxLines(1);
     m_titleShop->setMinimumWidth(40);
-    barRow->addWidget(m_titleShop, 1);
+    barRow->addWidget(m_titleShop, 1, Qt::AlignVCenter);
     layout->addWidget(bar);
 
     m_scroll = new QScrollArea(this);
