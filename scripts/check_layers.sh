@@ -21,6 +21,7 @@ broadcast: customer
 customer: inbox shell
 inbox: ai booking customer shell staff
 richmenu:
+setup: shell
 shell:
 staff: booking
 '

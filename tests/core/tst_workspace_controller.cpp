@@ -532,7 +532,7 @@ private Q_SLOTS:
         signIn(Json::array({shopWorkspace("ws-1", cloud->baseUrl().toString())}));
         server->cfPlan.pendingPolls = 2;
         const auto url = await(ws->startCf());
-        QVERIFY(url && url->startsWith(QStringLiteral("https://dash.cloudflare.com/")));
+        QVERIFY(url && url->startsWith(server->baseUrl().toString() + QStringLiteral("/cf/authorize?state=")));
         QCOMPARE(ws->cfState(), "waiting");
         QVERIFY(ws->cfTimer().isActive());
         QCOMPARE(ws->cfTimer().interval(), 2000);

@@ -39,6 +39,7 @@ FakeAccountServer::FakeAccountServer(QObject *parent) : FakeHttpServer(parent)
     on(QStringLiteral("workspace_save"), [this](const RecordedRequest &r) { return workspaceSave(r); });
     on(QStringLiteral("cf_start"), [this](const RecordedRequest &r) { return cfStart(r); });
     on(QStringLiteral("cf_status"), [this](const RecordedRequest &r) { return cfStatus(r); });
+    on(QStringLiteral("cf_page"), [this](const RecordedRequest &r) { return cfPage(r); });
     on(QStringLiteral("deploy_start"), [this](const RecordedRequest &r) { return deployStart(r); });
     on(QStringLiteral("deploy_step"), [this](const RecordedRequest &r) { return deployStep(r); });
     on(QStringLiteral("deploy_resume"), [this](const RecordedRequest &r) { return deployResume(r); });
@@ -48,6 +49,9 @@ FakeAccountServer::FakeAccountServer(QObject *parent) : FakeHttpServer(parent)
 
 QString FakeAccountServer::routeOf(const RecordedRequest &request) const
 {
+    // The authorisation page that "cf_start" points the browser at.
+    if (request.method == "GET" && request.path == QStringLiteral("/cf/authorize"))
+        return QStringLiteral("cf_page");
     return request.queryValue(QStringLiteral("r"));
 }
 
@@ -191,7 +195,7 @@ FakeReply FakeAccountServer::workspace(const RecordedRequest &r)
     if (!w)
         return FakeReply::error(404, QStringLiteral("not_found"), QStringLiteral("找不到這個店家"));
     const FakeAccount *a = account(*email);
-    Json reply = {{"workspace", *w}, {"line_accounts", a->lineAccounts}};
+    Json reply = {{"workspace", *w}, {"line_accounts", a->lineAccounts}, {"cf_ready", cfReady}};
     if (member(*w, "role").is_string())
         reply["role"] = (*w)["role"];
     return FakeReply::ok(reply);
@@ -290,7 +294,10 @@ FakeReply FakeAccountServer::cfStart(const RecordedRequest &r)
         return failure;
     const QString id = QStringLiteral("cf-auth-%1").arg(++m_serial);
     m_cfAuths.insert(id, CfAuth{*sessionEmail(r), cfPlan.pendingPolls, cfPlan});
-    const QString url = QStringLiteral("https://dash.cloudflare.com/oauth2/authorize?state=%1").arg(id);
+    QUrl page = baseUrl();
+    page.setPath(QStringLiteral("/cf/authorize"));
+    page.setQuery(QStringLiteral("state=") + id);
+    const QString url = page.toString();
     return FakeReply::ok({{"auth_id", id.toStdString()}, {"authorize_url", url.toStdString()}});
 }
 
@@ -302,8 +309,9 @@ FakeReply FakeAccountServer::cfStatus(const RecordedRequest &r)
     auto it = m_cfAuths.find(r.queryValue(QStringLiteral("auth")));
     if (it == m_cfAuths.end())
         return FakeReply::error(404, QStringLiteral("not_found"), QStringLiteral("找不到這個授權"));
-    if (it->pendingLeft > 0) {
-        --it->pendingLeft;
+    if (it->pendingLeft > 0 || (it->plan.waitForPage && !it->pageFetched)) {
+        if (it->pendingLeft > 0)
+            --it->pendingLeft;
         return FakeReply::ok({{"status", "pending"}});
     }
     Json reply = {{"status", it->plan.outcome.toStdString()}};
@@ -312,6 +320,17 @@ FakeReply FakeAccountServer::cfStatus(const RecordedRequest &r)
     else if (!it->plan.error.isEmpty())
         reply["error"] = it->plan.error.toStdString();
     return FakeReply::ok(reply);
+}
+
+FakeReply FakeAccountServer::cfPage(const RecordedRequest &r)
+{
+    auto it = m_cfAuths.find(r.queryValue(QStringLiteral("state")));
+    if (it == m_cfAuths.end())
+        return FakeReply::raw("<!doctype html><meta charset=utf-8><title>Cloudflare</title><p>這個授權已失效。</p>", 404);
+    it->pageFetched = true;
+    return FakeReply::raw("<!doctype html><meta charset=utf-8><title>Cloudflare 授權</title>"
+                          "<h1>已授權</h1><p>可以回到 App 繼續部署。</p>",
+                          200, "text/html; charset=utf-8");
 }
 
 FakeReply FakeAccountServer::deployStart(const RecordedRequest &r)
@@ -394,8 +413,16 @@ FakeReply FakeAccountServer::deployStep(const RecordedRequest &r)
                                          {"started_at", nowSecs()}};
                 (*w)["status"] = "deployed";
                 (*w)["deployed"] = true;
-                const QString workerUrl =
-                    accountWorkerUrls.value(jsonString(member(run.account, "id")), run.plan.workerUrl);
+                const QString accountId = jsonString(member(run.account, "id"));
+                const bool inPlace = !run.switchAccount && oldUrl.is_string() && !jsonString(oldUrl).isEmpty()
+                                     && jsonString(member(*w, "cf_account_id")) == accountId;
+                QString workerUrl = run.plan.workerUrl;
+                if (inPlace)
+                    workerUrl = jsonString(oldUrl);
+                else if (run.switchAccount)
+                    workerUrl = accountWorkerUrls.value(accountId, workerUrl);
+                else
+                    workerUrl = workspaceWorkerUrls.value(run.workspaceId, workerUrl);
                 if (!workerUrl.isEmpty())
                     (*w)["worker_url"] = workerUrl.toStdString();
                 (*w)["worker_version"] = run.plan.workerVersion.toStdString();

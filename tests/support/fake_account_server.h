@@ -36,6 +36,9 @@ struct FakeCfPlan {
     QString outcome = QStringLiteral("authorized"); // "authorized", "expired" or any other status
     Json accounts = Json::array({Json{{"id", "cf-acc-1"}, {"name", "示範 Cloudflare 帳號"}, {"oa_count", 1}, {"oa_max", 5}}});
     QString error; // the reply's "error" for outcomes other than "authorized"
+    // "cf_status" also answers "pending" until the authorisation page was fetched (the demo,
+    // where the owner opens it in the browser).
+    bool waitForPage = false;
 };
 
 // How the next deployment run ("deploy_start") goes. Each "deploy_step" finishes one step.
@@ -71,11 +74,16 @@ public:
     Json app = Json{{"latest_version", ""}, {"min_version", ""}, {"download_mac", ""}};
     int resendAfter = 60;
     int workerTokenTtl = 3600;
+    // The workspace reply's "cf_ready": the server can make Cloudflare connections.
+    bool cfReady = true;
     FakeCfPlan cfPlan;
     FakeDeployPlan deployPlan;
-    // The address a deployment into a Cloudflare account (by id) lands on; an account not listed
-    // takes the plan's `workerUrl`.
+    // Where a deployment lands: an update in place (the workspace's own Cloudflare account, no
+    // switch) keeps the workspace's address; a switch into a Cloudflare account (by id) lands on
+    // `accountWorkerUrls`, any other deployment of a workspace (by id) on `workspaceWorkerUrls`;
+    // what is not listed takes the plan's `workerUrl`.
     QHash<QString, QString> accountWorkerUrls;
+    QHash<QString, QString> workspaceWorkerUrls;
 
     // Epoch seconds; tests replace it to move the server's clock.
     std::function<qint64()> nowSecs = [] { return QDateTime::currentSecsSinceEpoch(); };
@@ -107,6 +115,7 @@ private:
     FakeReply workspaceSave(const RecordedRequest &r);
     FakeReply cfStart(const RecordedRequest &r);
     FakeReply cfStatus(const RecordedRequest &r);
+    FakeReply cfPage(const RecordedRequest &r);
     FakeReply deployStart(const RecordedRequest &r);
     FakeReply deployStep(const RecordedRequest &r);
     FakeReply deployResume(const RecordedRequest &r);
@@ -118,6 +127,7 @@ private:
         QString email;
         int pendingLeft = 0;
         FakeCfPlan plan;
+        bool pageFetched = false;
     };
     struct Run {
         QString email;

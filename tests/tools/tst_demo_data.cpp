@@ -23,6 +23,7 @@
 
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -65,6 +66,23 @@ class TestDemoData : public QObject {
         return out;
     }
 
+    // Starts an authorisation of `ws`, which stays pending until its page is opened, opens the
+    // page as the browser would and waits for the grant.
+    void authorise(WorkspaceController &ws)
+    {
+        const std::optional<QString> page = await(ws.startCf());
+        QVERIFY(page && page->startsWith(QStringLiteral("http://127.0.0.1:")));
+        ws.onCfTick();
+        QTRY_VERIFY(!ws.cfChecking());
+        QCOMPARE(ws.cfState(), QStringLiteral("waiting"));
+        QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(*page)));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        reply->deleteLater();
+        ws.onCfTick();
+        QTRY_COMPARE(ws.cfState(), QStringLiteral("authorized"));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -95,7 +113,7 @@ private Q_SLOTS:
         QTest::newRow("every state") << "states@tovalia.test" << false << 8;
         QTest::newRow("update required") << "update@tovalia.test" << true << 1;
         QTest::newRow("AI versions") << "ai@tovalia.test" << false << 4;
-        QTest::newRow("moving shops") << "cloud@tovalia.test" << false << 2;
+        QTest::newRow("moving shops") << "cloud@tovalia.test" << false << 3;
     }
     void printedAccountsSignIn()
     {
@@ -206,9 +224,7 @@ private Q_SLOTS:
         WorkspaceController lake(auth.get(), &nam, clock.get());
         await(lake.load());
         const QString oldUrl = lake.workspace()->workerUrl.value_or(QString());
-        QVERIFY(await(lake.startCf()));
-        lake.onCfTick();
-        QTRY_COMPARE(lake.cfState(), QStringLiteral("authorized"));
+        authorise(lake);
         MigrationController *move = MigrationController::start(&lake);
         QCOMPARE(move->targetChoices().size(), 1);
         QTimer pump;
@@ -223,6 +239,41 @@ private Q_SLOTS:
         QVERIFY(lake.workspace()->workerUrl.value_or(oldUrl) != oldUrl);
         QVERIFY(!lake.workspace()->switching);
         QCOMPARE(QDir(home.filePath(QStringLiteral("Downloads"))).entryList(QDir::Files).size(), 1);
+    }
+
+    // The moving account's new shop walks the setup wizard's way: the authorisation waits until its
+    // page was opened, then offers the full first account and the second one; the deployment waits
+    // on Cloudflare's verification and leaves the shop on a service of its own.
+    void newShopDeploys()
+    {
+        signIn(QStringLiteral("cloud@tovalia.test"));
+        await(auth->selectWorkspace(QStringLiteral("ws-demo-22")));
+        WorkspaceController fresh(auth.get(), &nam, clock.get());
+        await(fresh.load());
+        QVERIFY(fresh.workspace() && fresh.workspace()->status == QStringLiteral("draft"));
+        authorise(fresh);
+        QCOMPARE(fresh.cfAccounts().size(), 2);
+        QVERIFY(fresh.cfAccountBlocked(fresh.cfAccounts()[0]));
+        QVERIFY(!fresh.cfAccountBlocked(fresh.cfAccounts()[1]));
+
+        QTimer pump;
+        connect(&pump, &QTimer::timeout, &fresh, [&fresh] {
+            if (fresh.stepTimer().isActive())
+                fresh.onStepTimer();
+        });
+        pump.start(1);
+        bool waited = false;
+        connect(&fresh, &WorkspaceController::changed, &pump,
+                [&] { waited = waited || (fresh.run() && fresh.run()->waitsOnVerification()); });
+        await(fresh.deploy(fresh.cfAccounts()[1].id));
+        QVERIFY(waited);
+        QVERIFY(fresh.run() && fresh.run()->succeeded());
+        QCOMPARE(fresh.workspace()->status, QStringLiteral("deployed"));
+        demo::DemoShop *shop = service->shop(QStringLiteral("ws-demo-22"));
+        QVERIFY(shop);
+        QCOMPARE(fresh.workspace()->workerUrl, std::optional<QString>(shop->cloud.baseUrl().toString()));
+        await(fresh.refreshCloud());
+        QVERIFY(fresh.cloud() && fresh.cloud()->ok && !fresh.cloud()->lineConfigured);
     }
 
     void shopFeedAnnouncesItsScript()

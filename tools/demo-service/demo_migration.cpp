@@ -8,15 +8,17 @@ namespace {
 
 constexpr char kLakeId[] = "ws-demo-20";
 constexpr char kSeaId[] = "ws-demo-21";
+constexpr char kNewShopId[] = "ws-demo-22";
 constexpr char kFirstAccountId[] = "cf-acc-1";
 constexpr char kFirstAccountName[] = "示範 Cloudflare 帳號";
 constexpr char kSecondAccountId[] = "cf-acc-2";
 constexpr char kSecondAccountName[] = "示範 Cloudflare 第二帳號";
+constexpr char kLatestVersion[] = "0.12.3";
 
-Json moveStatus(const char *name)
+Json moveStatus(const char *name, bool lineConfigured = true)
 {
     return Json{{"version", "0.12.0"},
-                {"line_configured", true},
+                {"line_configured", lineConfigured},
                 {"role", "owner"},
                 {"line_bot", {{"display_name", name}, {"picture_url", ""}}},
                 {"conversations", 12},
@@ -60,7 +62,9 @@ DemoMigrationShops::DemoMigrationShops()
     : m_lakeOld(std::make_unique<DemoShop>(moveStatus("小島咖啡 湖畔店"), QList<DemoEvent>())),
       m_lakeNew(std::make_unique<DemoShop>(moveStatus("小島咖啡 湖畔店"), QList<DemoEvent>())),
       m_seaOld(std::make_unique<DemoShop>(moveStatus("小島咖啡 海邊店"), QList<DemoEvent>())),
-      m_seaNew(std::make_unique<DemoShop>(moveStatus("小島咖啡 海邊店"), QList<DemoEvent>()))
+      m_seaNew(std::make_unique<DemoShop>(moveStatus("小島咖啡 海邊店"), QList<DemoEvent>())),
+      // Deployed from the wizard, LINE not connected yet.
+      m_newShop(std::make_unique<DemoShop>(moveStatus("小島咖啡 新店", false), QList<DemoEvent>()))
 {
     serveMove(m_lakeOld->cloud, m_lakeNew->cloud, QStringLiteral("小島咖啡 湖畔店"));
     serveMove(m_seaOld->cloud, m_seaNew->cloud, QStringLiteral("小島咖啡 海邊店"));
@@ -68,9 +72,9 @@ DemoMigrationShops::DemoMigrationShops()
 
 DemoMigrationShops::~DemoMigrationShops() = default;
 
-std::array<test::FakeCloudService *, 4> DemoMigrationShops::clouds()
+std::array<test::FakeCloudService *, 5> DemoMigrationShops::clouds()
 {
-    return {&m_lakeOld->cloud, &m_lakeNew->cloud, &m_seaOld->cloud, &m_seaNew->cloud};
+    return {&m_lakeOld->cloud, &m_lakeNew->cloud, &m_seaOld->cloud, &m_seaNew->cloud, &m_newShop->cloud};
 }
 
 DemoShop *DemoMigrationShops::shop(const QString &workspaceId) const
@@ -79,22 +83,33 @@ DemoShop *DemoMigrationShops::shop(const QString &workspaceId) const
         return m_lakeOld.get();
     if (workspaceId == QLatin1String(kSeaId))
         return m_seaNew.get();
+    if (workspaceId == QLatin1String(kNewShopId))
+        return m_newShop.get();
     return nullptr;
 }
 
 void DemoMigrationShops::addAccount(test::FakeAccountServer &accounts, const test::FakeAccount &base,
                                     QList<DemoAccountInfo> &printed) const
 {
-    // A Cloudflare authorisation offers the second account too; a deployment into it lands on the
-    // lake shop's new service.
-    bool listed = false;
-    for (const Json &a : accounts.cfPlan.accounts)
-        listed = listed || jsonString(member(a, "id")) == QLatin1String(kSecondAccountId);
-    if (!listed)
-        accounts.cfPlan.accounts.push_back({{"id", kSecondAccountId}, {"name", kSecondAccountName}, {"oa_count", 0}, {"oa_max", 5}});
+    // A Cloudflare authorisation is granted once its page (served on loopback) has been opened; it
+    // offers the first account, full with five services, and the second one; a move into the
+    // second lands on the lake shop's new service.
+    accounts.cfPlan.waitForPage = true;
+    accounts.cfPlan.accounts = Json::array({Json{{"id", kFirstAccountId}, {"name", kFirstAccountName}, {"oa_count", 5}, {"oa_max", 5}},
+                                            Json{{"id", kSecondAccountId}, {"name", kSecondAccountName}, {"oa_count", 1}, {"oa_max", 5}}});
     accounts.accountWorkerUrls.insert(QLatin1String(kSecondAccountId), m_lakeNew->cloud.baseUrl().toString());
+    accounts.workspaceWorkerUrls.insert(QLatin1String(kNewShopId), m_newShop->cloud.baseUrl().toString());
+    // A deployment waits a few polls on Cloudflare's verification, and the worker it leaves is the
+    // version the lake shop can update to.
+    accounts.deployPlan.verifyWaits = 2;
+    accounts.deployPlan.workerVersion = QString::fromLatin1(kLatestVersion);
 
-    const Json lake = movedShop(kLakeId, "小島咖啡 湖畔店", 1, m_lakeOld->cloud, kFirstAccountId, kFirstAccountName);
+    Json lake = movedShop(kLakeId, "小島咖啡 湖畔店", 1, m_lakeOld->cloud, kFirstAccountId, kFirstAccountName);
+    // A newer service is out: the update, and from it the move, are offered.
+    lake["latest_worker_version"] = kLatestVersion;
+    const Json fresh = {{"id", kNewShopId},  {"shop_name", "小島咖啡 新店"}, {"role", "owner"},
+                        {"is_owner", true},  {"status", "draft"},           {"deployed", false},
+                        {"slot", 3}};
     // Half moved: the new service in the second account is deployed, the old one still answers.
     Json sea = movedShop(kSeaId, "小島咖啡 海邊店", 2, m_seaNew->cloud, kSecondAccountId, kSecondAccountName);
     const qint64 started = m_seaNew->cloud.nowSecs() - 2 * 3600;
@@ -110,13 +125,14 @@ void DemoMigrationShops::addAccount(test::FakeAccountServer &accounts, const tes
     test::FakeAccount account = base;
     account.email = QStringLiteral("cloud@tovalia.test");
     account.twoFactor = false;
-    account.workspaces = Json::array({sea, lake});
+    account.workspaces = Json::array({sea, lake, fresh});
     account.selectAtSignIn = QLatin1String(kSeaId);
     account.lineAccounts = {{"used", 2}, {"max", 20}};
     accounts.addAccount(account);
     printed.append({account.email, account.password,
-                    QStringLiteral("換 Cloudflare 帳號搬移：小島咖啡 海邊店的搬移還沒完成（登入就看到提醒，可繼續或取消）；"
-                                   "小島咖啡 湖畔店可以搬到第二個示範 Cloudflare 帳號")});
+                    QStringLiteral("雲端客服設定與換 Cloudflare 帳號：小島咖啡 新店還沒部署（設定精靈：授權、部署、完成）；"
+                                   "小島咖啡 湖畔店有新版可更新，也可以搬到第二個示範 Cloudflare 帳號；"
+                                   "小島咖啡 海邊店的搬移還沒完成（登入就看到提醒，可繼續或取消）")});
 }
 
 } // namespace tovalia::demo
