@@ -11,6 +11,7 @@
 #include "widgets/richmenu/richmenu_common.h"
 #include "widgets/richmenu/richmenu_dialogs.h"
 #include "widgets/richmenu/richmenu_group_picker.h"
+#include "widgets/richmenu/richmenu_canvas.h"
 #include "widgets/richmenu/richmenu_group_preview.h"
 #include "workspace_fixture.h"
 
@@ -107,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
         QCOMPARE(page->state()->group()->name, QStringLiteral("主選單"));
         QCOMPARE(page->currentBody()->findChild<RmGroupPreview *>(), page->preview());
-        QVERIFY(waitUntil([this] { return !page->preview()->picture()->picture().isNull(); }));
+        QVERIFY(waitUntil([this] { return !page->preview()->canvas()->picture().isNull(); }));
         QVERIFY(page->picker()->accessibleName() == QStringLiteral("主選單"));
         QVERIFY(!page->refreshButton()->isHidden());
         QVERIFY(!page->newButton()->isHidden());

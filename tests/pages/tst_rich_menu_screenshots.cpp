@@ -3,6 +3,7 @@
 // picture shows something.
 #include "fake_rich_menus.h"
 #include "fake_settings_service.h"
+#include "layout_check.h"
 #include "pages/rich_menu_page.h"
 #include "screenshot_gallery.h"
 #include "test_util.h"
@@ -10,6 +11,8 @@
 #include "widgets/common/status_pill.h"
 #include "widgets/richmenu/richmenu_common.h"
 #include "widgets/richmenu/richmenu_dialogs.h"
+#include "widgets/richmenu/richmenu_editor_panels.h"
+#include "widgets/richmenu/richmenu_canvas.h"
 #include "widgets/richmenu/richmenu_group_preview.h"
 #include "workspace_fixture.h"
 
@@ -76,6 +79,39 @@ class TestRichMenuScreenshots : public QObject, WorkspaceFixture {
         return stage;
     }
 
+    // The draft menu open with two areas selected.
+    QWidget *editingShot(int height = 720)
+    {
+        cloud->script("GET /v1/rich-menu-groups", FakeReply::ok({{"items", Json::array({menus->group(2)})}}));
+        auto *stage = new ShotStage(1100, height);
+        auto *page = new RichMenuPage(ws.get());
+        stage->add(page, 1);
+        waitUntil([&] { return page->state()->group().has_value(); });
+        page->state()->setSelection({0, 1});
+        return stage;
+    }
+    // The draft menu after a failed check: a blank label, a link without https and an empty chat-bar text.
+    QWidget *issuesShot(int height = 720)
+    {
+        cloud->script("GET /v1/rich-menu-groups", FakeReply::ok({{"items", Json::array({menus->group(2)})}}));
+        auto *stage = new ShotStage(1100, height);
+        auto *page = new RichMenuPage(ws.get());
+        stage->add(page, 1);
+        waitUntil([&] { return page->state()->group().has_value(); });
+        RichMenuState *state = page->state();
+        QList<RichMenuArea> areas = state->cur()->areas;
+        areas[0].action.label.clear();
+        areas[1].action = RichMenuAction{QStringLiteral("uri"), QStringLiteral("官網"), {}, QStringLiteral("http://example.com")};
+        state->commitAreas(areas, QStringLiteral("名稱"));
+        state->updateGroup([](const RichMenuGroup &g) {
+            QList<RichMenu> pages = g.pages;
+            pages[0] = pages[0].copyWith({.chatBarText = QString()});
+            return g.copyWith({.pages = pages});
+        });
+        state->validate();
+        return stage;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -83,7 +119,7 @@ private Q_SLOTS:
         QVERIFY(!run->dir().isEmpty());
         gallery.emplace("page", GalleryShot([this] {
             return pageShot([](RichMenuPage *p) {
-                return p->state()->group() && !p->preview()->picture()->picture().isNull();
+                return p->state()->group() && !p->preview()->canvas()->picture().isNull();
             });
         }));
         gallery.emplace("page-draft", GalleryShot([this] {
@@ -98,6 +134,8 @@ private Q_SLOTS:
             cloud->script("GET /v1/rich-menu-groups", FakeReply::error(503, "down", "雲端客服暫時無法使用（503）"));
             return pageShot([](RichMenuPage *p) { return p->state()->error().has_value(); });
         }));
+        gallery.emplace("page-editing", GalleryShot([this] { return editingShot(); }));
+        gallery.emplace("page-issues", GalleryShot([this] { return issuesShot(); }));
         gallery.emplace("badges", GalleryShot([] {
             auto *stage = new ShotStage(520);
             QList<QWidget *> row;
@@ -168,6 +206,25 @@ private Q_SLOTS:
     }
 
     void cleanup() { endWorkspace(); }
+
+    // The editor's canvas, issue banner and multi-selection panel fit the page in both themes.
+    void editorLayout()
+    {
+        for (bool dark : {false, true}) {
+            run->theme().setDark(dark, false);
+            for (bool issues : {false, true}) {
+                std::unique_ptr<QWidget> stage(issues ? issuesShot(900) : editingShot(900));
+                stage->show();
+                QVERIFY(QTest::qWaitForWindowExposed(stage.get()));
+                auto *page = stage->findChild<RichMenuPage *>();
+                QVERIFY(page);
+                QVERIFY(issues ? page->preview()->issueSummary() != nullptr : page->preview()->multiPanel() != nullptr);
+                QVERIFY(checkLayout(stage.get(), QStringLiteral("richmenu-editor-%1-%2")
+                                                     .arg(issues ? QStringLiteral("issues") : QStringLiteral("editing"),
+                                                          dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            }
+        }
+    }
 
     void render_data() { ScreenshotRun::addRows(gallery); }
     void render() { run->render(gallery); }

@@ -256,13 +256,10 @@ void RichMenuState::syncControllers()
 
 void RichMenuState::selectPage(int index)
 {
-    if (!m_group || m_group->pages.isEmpty())
+    if (!m_group || index < 0 || index >= m_group->pages.size() || index == m_pageIndex)
         return;
-    const int target = std::clamp(index, 0, int(m_group->pages.size()) - 1);
     m_history.seal();
-    if (target == m_pageIndex)
-        return;
-    m_pageIndex = target;
+    m_pageIndex = index;
     m_selection.clear();
     Q_EMIT changed();
     syncControllers();
@@ -273,6 +270,7 @@ void RichMenuState::setSelection(const QList<int> &selection)
 {
     if (selection == m_selection)
         return;
+    m_history.seal();
     m_selection = selection;
     Q_EMIT changed();
 }

@@ -11,6 +11,7 @@
 
 #include "models/richmenu/area_history.h"
 #include "models/richmenu/richmenu_models.h"
+#include "models/richmenu/richmenu_tools.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -143,11 +144,48 @@ public:
     void redo();
     void applyHistory(const QString &localKey, const QList<RichMenuArea> &areas, const QString &message);
 
-    // Shows another page of the open group (clamped): the selection goes, merging into the last
-    // area edit ends, its fields and picture follow.
+    // Shows another valid page of the open group: merging into the last area edit ends, the
+    // selection goes, its fields and picture follow. Nothing for the page shown or an invalid one.
     void selectPage(int index);
-    // The selection of areas on the page shown.
+    // The selection of areas on the page shown, in the order they were selected. A real change
+    // ends merging into the last area edit; the same list changes nothing.
     void setSelection(const QList<int> &selection);
+
+    // ---- Area edits (rich_menu_area_ops.cpp) ----
+    // The one way area edits enter the working copy: replaces the shown page's areas as one
+    // undoable step (none when nothing changed) and selects `select`, or keeps the selection's
+    // indices that still exist. Nothing without a page or on a locked group.
+    void commitAreas(const QList<RichMenuArea> &areas, const QString &label,
+                     const std::optional<QString> &coalesce = std::nullopt,
+                     const std::optional<QList<int>> &select = std::nullopt);
+    // Adds `area` (drawn on the canvas), or a new one in the middle, and selects it; ends draw mode.
+    void addArea(const std::optional<RichMenuArea> &area = std::nullopt);
+    // Deletes the given areas (the selection by default) with a notice that offers "復原".
+    void deleteSelected(const std::optional<QList<int>> &indices = std::nullopt);
+    void duplicateSelected();
+    void align(RmAlign kind);
+    void distribute(bool horizontal);
+    void split(int count, bool horizontal);
+    void setDrawMode(bool on);
+    void setSnap(bool on);
+    void setAlignToCanvas(bool on);
+
+    // The editor's shortcuts, ⌘ or Ctrl with S (save) and Z (undo, with Shift redo); `key` is the
+    // logical key. True when the key is consumed; Z inside a text field is left to the field.
+    bool handlePageKey(int key, Qt::KeyboardModifiers modifiers, bool inTextField);
+
+    // ---- Validation ----
+    // The issues of the working copy, computed anew on every call (empty without a group).
+    RichMenuIssueList issues() const;
+    // The gate of saving, publishing and test sending: true without errors; otherwise shows the
+    // first error's page and area, the issue banner and "有 n 個地方需要修正", and false.
+    bool validate();
+    // The issue with its page: "第 n 頁「name」・" + its text form.
+    QString issueText(const RichMenuIssue &issue) const;
+    // Shows the issue's page and selects its area.
+    void gotoIssue(const RichMenuIssue &issue);
+    // The banner's close button.
+    void setShowIssues(bool show);
 
     // Derived values.
     std::optional<RichMenu> cur() const;
@@ -192,6 +230,8 @@ Q_SIGNALS:
     void changed();
     // A field text changed (only when it differs from what it was).
     void fieldTextsChanged();
+    // ⌘S with something to save; the save runs where it is connected.
+    void saveRequested();
 
 private:
     QCoro::Task<void> fetchImage(qint64 pageId);

@@ -4,6 +4,7 @@
 #include "core/ui_text.h"
 
 #include <QHash>
+#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -612,6 +613,167 @@ QList<int> splitEvenSigned(int total, int n)
     for (int k = 0; k < n; ++k)
         parts[k] = -int(k < r ? q + 1 : q);
     return parts;
+}
+
+// ---- Validation -----------------------------------------------------------------------------
+
+QString RichMenuIssue::toString() const
+{
+    if (areaIndex)
+        return uiText("區塊 %1：").arg(*areaIndex + 1) + message;
+    return message;
+}
+
+RichMenuIssueList RichMenuIssueList::errors() const
+{
+    RichMenuIssueList out;
+    for (const RichMenuIssue &issue : *this)
+        if (!issue.warning)
+            out.append(issue);
+    return out;
+}
+
+RichMenuIssueList RichMenuIssueList::forPage(int index) const
+{
+    RichMenuIssueList out;
+    for (const RichMenuIssue &issue : *this)
+        if (issue.pageIndex == index)
+            out.append(issue);
+    return out;
+}
+
+int charCount(const QString &text) { return int(text.toUcs4().size()); }
+
+bool isValidHttpsUrl(const QString &text)
+{
+    // Tolerant parsing takes characters that would need escaping; fromUserInput would invent a
+    // scheme for a bare host.
+    const QUrl url(text.trimmed(), QUrl::TolerantMode);
+    if (!url.isValid())
+        return false;
+    return url.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0 && !url.host().isEmpty()
+        && !text.contains(u' ');
+}
+
+namespace {
+
+constexpr int kMaxGroupName = 300;
+constexpr int kMaxPages = 10;
+constexpr int kMaxPageName = 30;
+constexpr int kMaxChatBar = 14;
+constexpr int kMaxLabel = 20;
+constexpr int kMaxPayload = 300;
+constexpr int kMaxUriUnits = 1000;
+
+bool blank(const QString &text) { return text.trimmed().isEmpty(); }
+
+RichMenuIssue issueOf(std::optional<int> pageIndex, std::optional<int> areaIndex, const QString &field,
+                      const QString &message, bool warning = false)
+{
+    return RichMenuIssue{areaIndex, pageIndex, field, message, warning};
+}
+
+} // namespace
+
+RichMenuIssueList validateGroup(const RichMenuGroup &group)
+{
+    RichMenuIssueList out;
+    if (blank(group.name))
+        out.append(issueOf({}, {}, u"name"_s, uiText("請填寫選單名稱")));
+    if (charCount(group.name) > kMaxGroupName)
+        out.append(issueOf({}, {}, u"name"_s, uiText("選單名稱最多 300 字")));
+    if (group.pages.isEmpty())
+        out.append(issueOf({}, {}, u"pages"_s, uiText("至少需要 1 頁")));
+    if (group.pages.size() > kMaxPages)
+        out.append(issueOf({}, {}, u"pages"_s, uiText("每組最多 10 頁")));
+    const int count = int(group.pages.size());
+    for (int i = 0; i < count; ++i)
+        out.append(validateRichMenu(group.pages.at(i), count, i));
+    return out;
+}
+
+RichMenuIssueList validateRichMenu(const RichMenu &page, int pageCount, int pageIndex)
+{
+    RichMenuIssueList out;
+    if (blank(page.pageName))
+        out.append(issueOf(pageIndex, {}, u"page_name"_s, uiText("請填寫分頁名稱")));
+    else if (charCount(page.pageName) > kMaxPageName)
+        out.append(issueOf(pageIndex, {}, u"page_name"_s, uiText("分頁名稱最多 30 字")));
+    if (blank(page.chatBarText))
+        out.append(issueOf(pageIndex, {}, u"chat_bar_text"_s, uiText("請填寫選單列文字")));
+    else if (charCount(page.chatBarText) > kMaxChatBar)
+        out.append(issueOf(pageIndex, {}, u"chat_bar_text"_s, uiText("選單列文字最多 14 字")));
+    if (page.areas.isEmpty())
+        out.append(issueOf(pageIndex, {}, u"areas"_s, uiText("至少需要 1 個按鈕區塊")));
+    if (page.areas.size() > kRichMenuMaxAreas)
+        out.append(issueOf(pageIndex, {}, u"areas"_s, uiText("最多 20 個按鈕區塊")));
+    const int height = richMenuHeight(page.size);
+    for (int i = 0; i < page.areas.size(); ++i) {
+        const RichMenuArea &a = page.areas.at(i);
+        out.append(validateArea(a, i, height, pageCount, pageIndex));
+        for (int j = 0; j < i; ++j) {
+            const RichMenuArea &b = page.areas.at(j);
+            // 64 bits: coordinates read from a reply may be large.
+            const bool overlaps = qint64(a.x) < qint64(b.x) + b.w && qint64(b.x) < qint64(a.x) + a.w
+                && qint64(a.y) < qint64(b.y) + b.h && qint64(b.y) < qint64(a.y) + a.h;
+            if (overlaps) {
+                out.append(issueOf(pageIndex, i, u"overlap"_s,
+                                   uiText("與區塊 %1 重疊，重疊處只有一個按鈕會生效").arg(j + 1), true));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+RichMenuIssueList validateArea(const RichMenuArea &area, int areaIndex, int height, int pageCount, int pageIndex)
+{
+    RichMenuIssueList out;
+    const auto add = [&](const QString &field, const QString &message, bool warning = false) {
+        out.append(issueOf(pageIndex, areaIndex, field, message, warning));
+    };
+    if (area.w < 1 || area.h < 1)
+        add(u"bounds"_s, uiText("寬高必須大於 0"));
+    else if (area.x < 0 || area.y < 0 || qint64(area.x) + area.w > kRichMenuWidth || qint64(area.y) + area.h > height)
+        add(u"bounds"_s, uiText("超出選單範圍（%1×%2）").arg(kRichMenuWidth).arg(height));
+
+    const RichMenuAction &action = area.action;
+    if (blank(action.label))
+        add(u"label"_s, uiText("請填寫按鈕名稱"));
+    else if (const int n = charCount(action.label); n > kMaxLabel)
+        add(u"label"_s, uiText("按鈕名稱最多 %1 字（目前 %2 字）").arg(kMaxLabel).arg(n));
+
+    const QString &type = action.type;
+    if (type == u"postback") {
+        if (blank(action.data))
+            add(u"data"_s, uiText("請填寫 postback 資料，或從「常用動作」選擇"));
+        else if (charCount(action.data) > kMaxPayload)
+            add(u"data"_s, uiText("postback 資料最多 300 字"));
+        else if (isDeprecatedPostback(action.data.trimmed()))
+            add(u"data"_s,
+                uiText("「%1」已停用，請改用常用動作「營業時間」或「常見問題」（傳送文字，由 AI 回答）").arg(action.data.trimmed()),
+                true);
+    } else if (type == u"uri") {
+        if (!isValidHttpsUrl(action.uri))
+            add(u"uri"_s, uiText("請填寫完整的 https:// 網址"));
+        else if (action.uri.size() > kMaxUriUnits)
+            add(u"uri"_s, uiText("網址最多 1000 字元"));
+    } else if (type == u"message") {
+        if (blank(action.text))
+            add(u"text"_s, uiText("請填寫要傳送的文字"));
+        else if (charCount(action.text) > kMaxPayload)
+            add(u"text"_s, uiText("文字最多 300 字"));
+    } else if (type == u"page") {
+        if (!action.page || *action.page < 0)
+            add(u"page"_s, uiText("請選擇要切換到哪一頁"));
+        else if (*action.page >= pageCount)
+            add(u"page"_s, uiText("切換的分頁不存在（第 %1 頁），請重新選擇").arg(*action.page + 1));
+        else if (*action.page == pageIndex)
+            add(u"page"_s, uiText("這個按鈕切換到目前這一頁，點了不會有變化"), true);
+    } else {
+        add(u"type"_s, uiText("不支援的動作類型「%1」").arg(type));
+    }
+    return out;
 }
 
 } // namespace tovalia

@@ -245,6 +245,50 @@ struct RichMenuGroupList {
 // "item" object, else the reply itself when it has a non-null "id" and a "pages" list; else none.
 std::optional<RichMenuGroup> richMenuGroupFrom(const Json &reply);
 
+// ---- Validation -----------------------------------------------------------------------------
+
+// One finding of the check of a group: an error blocks saving, a warning is only shown.
+struct RichMenuIssue {
+    std::optional<int> areaIndex; // 0-based within its page; none for page and group issues
+    std::optional<int> pageIndex; // none for group issues
+    // "name", "pages", "page_name", "chat_bar_text", "areas", "overlap", "bounds", "label", "data",
+    // "uri", "text", "page" or "type": the views mark the matching input by it.
+    QString field;
+    QString message;
+    bool warning = false;
+
+    // "區塊 " + (area index + 1) + "：" + message with an area index, else the message alone.
+    QString toString() const;
+
+    friend bool operator==(const RichMenuIssue &, const RichMenuIssue &) = default;
+};
+
+// A list of issues with its two selections.
+class RichMenuIssueList : public QList<RichMenuIssue> {
+public:
+    using QList<RichMenuIssue>::QList;
+    RichMenuIssueList() = default;
+    RichMenuIssueList(const QList<RichMenuIssue> &list) : QList<RichMenuIssue>(list) {}
+
+    // The issues that are no warnings, in order.
+    RichMenuIssueList errors() const;
+    // The issues of page `index`, in order (group issues belong to no page).
+    RichMenuIssueList forPage(int index) const;
+};
+
+// The number of Unicode code points of a text: every length limit of the rich menus counts it.
+int charCount(const QString &text);
+// A complete https link: the trimmed text parses as a URI reference with the scheme "https" (in any
+// case) and a host, and the text holds no space anywhere.
+bool isValidHttpsUrl(const QString &text);
+
+// Every issue of a group: the group's own, then page by page.
+RichMenuIssueList validateGroup(const RichMenuGroup &group);
+// The issues of one page and of its areas, with the overlap warnings.
+RichMenuIssueList validateRichMenu(const RichMenu &page, int pageCount, int pageIndex);
+// The issues of one area; `height` is the page image's height.
+RichMenuIssueList validateArea(const RichMenuArea &area, int areaIndex, int height, int pageCount, int pageIndex);
+
 // ---- Placing areas --------------------------------------------------------------------------
 
 // `v` rounded to the nearest multiple of 10, halves away from zero: 954.9 → 950, 955 → 960,

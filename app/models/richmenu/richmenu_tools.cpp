@@ -234,9 +234,9 @@ QList<RichMenuArea> deleteAreas(const QList<RichMenuArea> &areas, const QList<in
     return kept;
 }
 
-AreaEdit duplicateAreas(const QList<RichMenuArea> &areas, const QList<int> &indices, int height)
+AreaChange duplicateAreas(const QList<RichMenuArea> &areas, const QList<int> &indices, int height)
 {
-    AreaEdit edit{areas, {}};
+    AreaChange edit{areas, {}};
     for (int i : indices) {
         if (!inRange(areas, i) || edit.areas.size() >= kRichMenuMaxAreas)
             continue;
@@ -335,14 +335,14 @@ std::optional<QList<RichMenuArea>> splitArea(const RichMenuArea &area, int count
     return tiles;
 }
 
-std::optional<AreaEdit> splitAreaAt(const QList<RichMenuArea> &areas, int index, int count, bool horizontal)
+std::optional<AreaChange> splitAreaAt(const QList<RichMenuArea> &areas, int index, int count, bool horizontal)
 {
     if (!inRange(areas, index) || qint64(areas.size()) + count - 1 > kRichMenuMaxAreas)
         return std::nullopt;
     const auto parts = splitArea(areas.at(index), count, horizontal, int(areas.size()) + 1);
     if (!parts)
         return std::nullopt;
-    AreaEdit edit{areas.mid(0, index) + *parts + areas.mid(index + 1), {}};
+    AreaChange edit{areas.mid(0, index) + *parts + areas.mid(index + 1), {}};
     for (int k = 0; k < int(parts->size()); ++k)
         edit.newIndices.append(index + k);
     return edit;

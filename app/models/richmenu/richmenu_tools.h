@@ -116,11 +116,11 @@ ResizeResult snapResize(const RichMenuArea &area, RmEdges edges, int height, con
 // ---- Layout commands ------------------------------------------------------------------------
 
 // Areas in a new order or number, and the indices to select afterwards.
-struct AreaEdit {
+struct AreaChange {
     QList<RichMenuArea> areas;
     QList<int> newIndices;
 
-    friend bool operator==(const AreaEdit &, const AreaEdit &) = default;
+    friend bool operator==(const AreaChange &, const AreaChange &) = default;
 };
 
 // The kinds of alignment; the first three act on x, the others on y.
@@ -131,7 +131,7 @@ QList<RichMenuArea> deleteAreas(const QList<RichMenuArea> &areas, const QList<in
 
 // Appends, in the order of `indices`, a copy of each indexed area 40 right and 40 down (kept
 // inside the image) while the page holds fewer than 20 areas; an index given twice is copied twice.
-AreaEdit duplicateAreas(const QList<RichMenuArea> &areas, const QList<int> &indices, int height);
+AreaChange duplicateAreas(const QList<RichMenuArea> &areas, const QList<int> &indices, int height);
 
 // Aligns the indexed areas to the whole image (with `toCanvas`, or when one index is given) or
 // else to the first one, the anchor, which stays where it is. Results stay inside the image.
@@ -151,6 +151,6 @@ std::optional<QList<RichMenuArea>> splitArea(const RichMenuArea &area, int count
 // The area at `index` replaced in place by its `splitArea` tiles, numbered on from the page's
 // areas, and the tiles' indices; none when the index is out of range, the page would hold more
 // than 20 areas, or a tile would be too small.
-std::optional<AreaEdit> splitAreaAt(const QList<RichMenuArea> &areas, int index, int count, bool horizontal);
+std::optional<AreaChange> splitAreaAt(const QList<RichMenuArea> &areas, int index, int count, bool horizontal);
 
 } // namespace tovalia

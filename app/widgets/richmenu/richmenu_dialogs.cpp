@@ -61,8 +61,6 @@ protected:
 
 } // namespace
 
-int charCount(const QString &text) { return int(text.toUcs4().size()); }
-
 // ---- Rename
 
 namespace {

@@ -18,9 +18,6 @@ namespace tovalia {
 
 class KitText;
 
-// The length of a text in Unicode code points: every rich-menu limit counts with it.
-int charCount(const QString &text);
-
 class RichMenuRenameDialog : public AppDialog {
     Q_OBJECT
 public:

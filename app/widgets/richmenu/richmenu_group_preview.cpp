@@ -1,151 +1,24 @@
 #include "widgets/richmenu/richmenu_group_preview.h"
 
 #include "models/richmenu/rich_menu_state.h"
-#include "models/richmenu/richmenu_picture.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
+#include "widgets/richmenu/richmenu_canvas.h"
 #include "widgets/richmenu/richmenu_common.h"
+#include "widgets/richmenu/richmenu_editor_panels.h"
 #include "widgets/richmenu/richmenu_group_picker.h"
 
-#include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace tovalia {
-
-namespace {
-
-// Pictures are decoded no wider than the view ever draws them.
-constexpr int kDecodeWidth = 1250;
-
-} // namespace
-
-// ---- RmPagePicture
-
-RmPagePicture::RmPagePicture(QWidget *parent) : QWidget(parent)
-{
-    setMinimumWidth(280);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-RmPagePicture::~RmPagePicture()
-{
-    if (m_decode)
-        m_decode->disconnect(this);
-}
-
-int RmPagePicture::heightForWidth(int width) const
-{
-    const int h = richMenuHeight(m_page ? m_page->size : u"large"_s);
-    return int(std::lround(double(width) * h / kRichMenuWidth));
-}
-
-QSize RmPagePicture::sizeHint() const { return {640, heightForWidth(640)}; }
-
-void RmPagePicture::setPage(const std::optional<RichMenu> &page, const std::optional<QByteArray> &bytes, bool loading)
-{
-    const bool sizeChanged = (page ? page->size : QString()) != (m_page ? m_page->size : QString());
-    m_page = page;
-    m_loading = loading;
-    const QByteArray next = bytes.value_or(QByteArray());
-    if (next != m_bytes) {
-        m_bytes = next;
-        m_picture = QImage();
-        if (m_decode) {
-            m_decode->disconnect(this);
-            m_decode->deleteLater();
-        }
-        if (!m_bytes.isEmpty()) {
-            auto *watcher = new QFutureWatcher<QImage>(this);
-            m_decode = watcher;
-            connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
-                if (watcher == m_decode) {
-                    m_picture = watcher->result();
-                    m_decode.clear();
-                    update();
-                }
-                watcher->deleteLater();
-            });
-            watcher->setFuture(decodeRichMenuPictureAway(m_bytes, kDecodeWidth));
-        }
-    }
-    if (sizeChanged)
-        updateGeometry();
-    update();
-}
-
-void RmPagePicture::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const AppTheme &t = currentTheme();
-    const int pageHeight = richMenuHeight(m_page ? m_page->size : u"large"_s);
-    QRectF box(0, 0, width(), width() * double(pageHeight) / kRichMenuWidth);
-    if (box.height() > height()) {
-        const double w = height() * double(kRichMenuWidth) / pageHeight;
-        box = QRectF((width() - w) / 2, 0, w, height());
-    }
-    QPainterPath frame;
-    frame.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    p.save();
-    p.setClipPath(frame);
-    p.fillRect(box, t.scheme.surfaceContainerHigh);
-    const bool shown = !m_picture.isNull();
-    if (shown) {
-        p.drawImage(box, m_picture);
-    } else {
-        // The placeholder grid, every 250 page pixels.
-        p.setPen(QPen(t.tokens.border, 1));
-        const double sx = box.width() / kRichMenuWidth;
-        for (int x = 250; x < kRichMenuWidth; x += 250)
-            p.drawLine(QPointF(box.left() + x * sx, box.top()), QPointF(box.left() + x * sx, box.bottom()));
-        for (int y = 250; y < pageHeight; y += 250)
-            p.drawLine(QPointF(box.left(), box.top() + y * sx), QPointF(box.right(), box.top() + y * sx));
-        p.setPen(t.scheme.onSurfaceVariant);
-        const QString caption = m_loading || isDecoding() ? tr("背景圖載入中…")
-                                                          : tr("尚未上傳背景圖") + u"\n"_s
-                                                                + tr("2500 × %1 像素").arg(pageHeight);
-        p.drawText(box, Qt::AlignCenter, caption);
-    }
-    // The areas, numbered from 1.
-    if (m_page) {
-        const double sx = box.width() / kRichMenuWidth;
-        const double sy = box.height() / pageHeight;
-        const QColor line = shown ? QColor(255, 255, 255, 217) : t.scheme.primary;
-        const QColor fill = shown ? QColor(0, 0, 0, 0) : withAlpha(t.scheme.primary, t.isDark() ? 0.22 : 0.14);
-        QFont font = p.font();
-        font.setPixelSize(11);
-        p.setFont(font);
-        for (int i = 0; i < m_page->areas.size(); ++i) {
-            const RichMenuArea &a = m_page->areas.at(i);
-            const QRectF r(box.left() + a.x * sx + 1, box.top() + a.y * sy + 1, a.w * sx - 2, a.h * sy - 2);
-            QPainterPath area;
-            area.addRoundedRect(r, 3, 3);
-            p.fillPath(area, fill);
-            p.setPen(QPen(line, 1.2));
-            p.drawPath(area);
-            const QRectF badge(r.left() + 5, r.top() + 5, 18, 18);
-            QPainterPath dot;
-            dot.addRoundedRect(badge, 9, 9);
-            p.fillPath(dot, QColor(0, 0, 0, 153));
-            p.setPen(Qt::white);
-            p.drawText(badge, Qt::AlignCenter, QString::number(i + 1));
-        }
-    }
-    p.restore();
-    p.setPen(QPen(t.tokens.border, 1));
-    p.drawPath(frame);
-}
 
 // ---- RmGroupPreview
 
@@ -180,6 +53,10 @@ RmGroupPreview::RmGroupPreview(RichMenuState *state, QWidget *parent) : QWidget(
     connect(m_delete, &QPushButton::clicked, this, &RmGroupPreview::deleteRequested);
     column->addLayout(titleRow);
 
+    m_issueSlot = new QVBoxLayout;
+    m_issueSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_issueSlot);
+
     m_note = new KitText(QString(), textStyle(TextRole::bodySmall));
     m_note->setWordWrap(true);
     m_note->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
@@ -192,8 +69,52 @@ RmGroupPreview::RmGroupPreview(RichMenuState *state, QWidget *parent) : QWidget(
     m_chipRow->addStretch(1);
     column->addWidget(m_chipBox);
 
-    m_picture = new RmPagePicture;
-    column->addWidget(m_picture);
+    m_tools = new QWidget;
+    auto *toolRow = new QHBoxLayout(m_tools);
+    toolRow->setContentsMargins(0, 0, 0, 0);
+    toolRow->setSpacing(8);
+    m_addArea = outlinedButton(tr("新增區塊"));
+    m_addArea->setIcon(lineIcon(Icon::addBox));
+    m_addArea->setObjectName(u"rmAddArea"_s);
+    connect(m_addArea, &QPushButton::clicked, this, [this] {
+        if (m_state)
+            m_state->addArea();
+    });
+    m_draw = outlinedButton(tr("繪製區塊"));
+    m_draw->setIcon(lineIcon(Icon::editNote));
+    m_draw->setObjectName(u"rmDrawMode"_s);
+    m_draw->setCheckable(true);
+    connect(m_draw, &QPushButton::clicked, this, [this](bool on) {
+        if (m_state)
+            m_state->setDrawMode(on);
+    });
+    m_snap = outlinedButton(tr("吸附"));
+    m_snap->setObjectName(u"rmSnap"_s);
+    m_snap->setCheckable(true);
+    connect(m_snap, &QPushButton::clicked, this, [this](bool on) {
+        if (m_state)
+            m_state->setSnap(on);
+    });
+    auto *hint = new KitText(tr("拖曳移動區塊，拉角落調整大小；Shift 點選或框選多個"), textStyle(TextRole::bodySmall));
+    hint->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    toolRow->addWidget(m_addArea);
+    toolRow->addWidget(m_draw);
+    toolRow->addWidget(m_snap);
+    toolRow->addSpacing(6);
+    toolRow->addWidget(hint, 1);
+    column->addWidget(m_tools);
+
+    auto *canvasRow = new QHBoxLayout;
+    canvasRow->setSpacing(16);
+    m_canvas = new RichMenuCanvas;
+    canvasRow->addWidget(m_canvas, 1, Qt::AlignTop);
+    auto *panelBox = new QWidget;
+    panelBox->setFixedWidth(280);
+    m_panelSlot = new QVBoxLayout(panelBox);
+    m_panelSlot->setContentsMargins(0, 0, 0, 0);
+    canvasRow->addWidget(panelBox, 0, Qt::AlignTop);
+    panelBox->hide();
+    column->addLayout(canvasRow);
     column->addStretch(1);
 
     if (state)
@@ -245,8 +166,120 @@ void RmGroupPreview::refresh()
     m_chipBox->setVisible(m_chips.size() > 1);
 
     const std::optional<RichMenu> page = m_state->cur();
-    const bool loading = page && page->id && m_state->loadingImages().contains(*page->id);
-    m_picture->setPage(page, page ? m_state->imageOf(*page) : std::nullopt, loading);
+    const bool locked = m_state->locked();
+    m_tools->setVisible(!locked && page);
+    m_draw->setChecked(m_state->drawMode());
+    m_snap->setChecked(m_state->snap());
+    m_addArea->setEnabled(page && page->areas.size() < kRichMenuMaxAreas);
+
+    RichMenuCanvasConfig config;
+    if (page) {
+        QPointer<RichMenuState> state(m_state);
+        config.core.size = page->size;
+        config.core.areas = page->areas;
+        config.core.selection = m_state->selection();
+        config.core.readOnly = locked;
+        config.core.drawMode = m_state->drawMode();
+        config.core.snap = m_state->snap();
+        config.core.select = [state](const QList<int> &indices) {
+            if (state)
+                state->setSelection(indices);
+        };
+        config.core.commit = [state](const QList<RichMenuArea> &areas, const QString &label,
+                                     const std::optional<QString> &coalesce) {
+            if (state)
+                state->commitAreas(areas, label, coalesce);
+        };
+        if (!locked)
+            config.core.create = [state](const RichMenuArea &area) {
+                if (state)
+                    state->addArea(area);
+            };
+        config.image = m_state->imageOf(*page);
+        config.imageLoading = page->id && m_state->loadingImages().contains(*page->id);
+        const RichMenuIssueList pageIssues = m_state->issues().forPage(m_state->pageIndex());
+        for (const RichMenuIssue &issue : pageIssues)
+            if (issue.areaIndex)
+                (issue.warning ? config.warningAreas : config.errorAreas).append(*issue.areaIndex);
+        config.pageIndex = m_state->pageIndex();
+        config.pageNames = names;
+        config.remove = [state](const QList<int> &indices) {
+            if (state)
+                state->deleteSelected(indices);
+        };
+        config.duplicate = [state] {
+            if (state)
+                state->duplicateSelected();
+        };
+        config.setDrawMode = [state](bool on) {
+            if (state)
+                state->setDrawMode(on);
+        };
+    }
+    m_canvas->setConfig(std::move(config));
+    refreshPanels();
+}
+
+void RmGroupPreview::refreshPanels()
+{
+    // The banner while a failed check asked for it and errors remain.
+    const RichMenuIssueList issues = m_state->issues();
+    const RichMenuIssueList errors = issues.errors();
+    QString issuesKey;
+    if (m_state->showIssues() && !errors.isEmpty())
+        for (const RichMenuIssue &issue : errors)
+            issuesKey += m_state->issueText(issue) + u'\n';
+    if (issuesKey != m_issuesKey) {
+        m_issuesKey = issuesKey;
+        // Deleted later: the banner's own button may be what changed the state.
+        if (m_issues)
+            m_issues->deleteLater();
+        m_issues = nullptr;
+        if (!issuesKey.isEmpty()) {
+            m_issues = new RmIssueSummary(m_state, errors);
+            m_issueSlot->addWidget(m_issues);
+        }
+    }
+
+    // The multi-selection panel.
+    const std::optional<RichMenu> page = m_state->cur();
+    QList<int> selected;
+    if (page)
+        for (int i : m_state->selection())
+            if (i >= 0 && i < page->areas.size())
+                selected.append(i);
+    QString multiKey;
+    if (selected.size() >= 2) {
+        QStringList parts;
+        for (int i : selected) {
+            const RichMenuArea &a = page->areas.at(i);
+            parts << u"%1:%2,%3,%4,%5:%6"_s.arg(i).arg(a.x).arg(a.y).arg(a.w).arg(a.h).arg(a.action.label);
+        }
+        multiKey = parts.join(u';') + u"|%1|%2|%3"_s.arg(m_state->locked()).arg(m_state->alignToCanvas()).arg(
+                                          m_state->pageIndex());
+        for (const RichMenuIssue &issue : issues.forPage(m_state->pageIndex()))
+            multiKey += issue.toString();
+    }
+    if (multiKey != m_multiKey) {
+        m_multiKey = multiKey;
+        if (m_multi)
+            m_multi->deleteLater();
+        m_multi = nullptr;
+        if (!multiKey.isEmpty()) {
+            m_multi = new RmMultiPanel(m_state, selected, issues.forPage(m_state->pageIndex()));
+            m_panelSlot->addWidget(m_multi);
+        }
+        m_panelSlot->parentWidget()->setVisible(m_multi != nullptr);
+    }
+}
+
+void RmGroupPreview::keyPressEvent(QKeyEvent *event)
+{
+    if (richMenuPageKey(m_state, event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace tovalia

@@ -1,61 +1,39 @@
 // What the rich-menu page shows of the open group until its editor arrives: the group's name and
-// status, its pages as chips, the shown page's background picture with its areas, and the group
-// operations (rename, duplicate, delete).
+// status, the issue banner after a failed check, its pages as chips, the canvas of the shown page
+// (select, move, resize and draw areas) with a few area tools, the multi-selection panel, and
+// the group operations (rename, duplicate, delete). It takes the editor's shortcuts.
 #pragma once
 
 #include "models/richmenu/richmenu_models.h"
 
-#include <QByteArray>
-#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 
 class QHBoxLayout;
 class QPushButton;
-template <typename T>
-class QFutureWatcher;
+class QVBoxLayout;
 
 namespace tovalia {
 
 class KitText;
+class RichMenuCanvas;
 class RichMenuState;
+class RmIssueSummary;
+class RmMultiPanel;
 class StatusPill;
-
-// A page's picture (decoded on a worker thread) with its areas outlined and numbered; a grid
-// with "尚未上傳背景圖" without a picture, a spinner mark while it loads.
-class RmPagePicture : public QWidget {
-    Q_OBJECT
-public:
-    explicit RmPagePicture(QWidget *parent = nullptr);
-    ~RmPagePicture() override;
-
-    void setPage(const std::optional<RichMenu> &page, const std::optional<QByteArray> &bytes, bool loading);
-    // The decoded picture shown (null while none).
-    const QImage &picture() const { return m_picture; }
-    bool isDecoding() const { return !m_decode.isNull(); }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    std::optional<RichMenu> m_page;
-    QByteArray m_bytes;
-    bool m_loading = false;
-    QImage m_picture;
-    QPointer<QFutureWatcher<QImage>> m_decode;
-};
 
 class RmGroupPreview : public QWidget {
     Q_OBJECT
 public:
     explicit RmGroupPreview(RichMenuState *state, QWidget *parent = nullptr);
 
-    RmPagePicture *picture() const { return m_picture; }
+    RichMenuCanvas *canvas() const { return m_canvas; }
+    // The issue banner while it shows, the multi-selection panel while two or more are selected.
+    RmIssueSummary *issueSummary() const { return m_issues; }
+    RmMultiPanel *multiPanel() const { return m_multi; }
+    QPushButton *addAreaButton() const { return m_addArea; }
+    QPushButton *drawButton() const { return m_draw; }
     QPushButton *renameButton() const { return m_rename; }
     QPushButton *duplicateButton() const { return m_duplicate; }
     QPushButton *deleteButton() const { return m_delete; }
@@ -67,8 +45,12 @@ Q_SIGNALS:
     void duplicateRequested();
     void deleteRequested();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void refresh();
+    void refreshPanels();
 
     QPointer<RichMenuState> m_state;
     KitText *m_name = nullptr;
@@ -80,7 +62,17 @@ private:
     QList<QPushButton *> m_chips;
     QStringList m_chipNames;
     int m_chipIndex = -1;
-    RmPagePicture *m_picture = nullptr;
+    QVBoxLayout *m_issueSlot = nullptr;
+    RmIssueSummary *m_issues = nullptr;
+    QString m_issuesKey;
+    QWidget *m_tools = nullptr;
+    QPushButton *m_addArea = nullptr;
+    QPushButton *m_draw = nullptr;
+    QPushButton *m_snap = nullptr;
+    RichMenuCanvas *m_canvas = nullptr;
+    QVBoxLayout *m_panelSlot = nullptr;
+    RmMultiPanel *m_multi = nullptr;
+    QString m_multiKey;
     QPushButton *m_rename = nullptr;
     QPushButton *m_duplicate = nullptr;
     QPushButton *m_delete = nullptr;

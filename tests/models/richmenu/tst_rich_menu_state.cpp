@@ -3,11 +3,11 @@
 #include "fake_rich_menus.h"
 #include "fake_settings_service.h"
 #include "models/richmenu/rich_menu_state.h"
+#include "scripted_rich_menu_prompts.h"
 #include "test_json.h"
 #include "test_util.h"
 #include "workspace_fixture.h"
 
-#include <QCoroSignal>
 #include <QtTest>
 #include <deque>
 
@@ -15,63 +15,6 @@ using namespace tovalia;
 using namespace tovalia::test;
 
 namespace {
-
-// The page's dialogs, answered from queues; every question and notice is kept.
-class ScriptedPrompts : public QObject, public RichMenuPrompts {
-    Q_OBJECT
-public:
-    std::deque<bool> confirms;
-    std::deque<std::optional<QString>> names;
-    std::deque<std::optional<RichMenuGroupStart>> starts;
-    QList<RmConfirmRequest> asked;
-    QList<RmRenameRequest> renames;
-    QStringList lineErrors;
-    QList<RmNotice> notices;
-    bool lineErrorOpen = false;
-    bool holdLineError = false;
-
-    QCoro::Task<bool> confirm(RmConfirmRequest request) override
-    {
-        asked.append(request);
-        if (confirms.empty())
-            co_return false;
-        const bool answer = confirms.front();
-        confirms.pop_front();
-        co_return answer;
-    }
-    QCoro::Task<std::optional<QString>> rename(RmRenameRequest request) override
-    {
-        renames.append(request);
-        if (names.empty())
-            co_return std::nullopt;
-        std::optional<QString> answer = names.front();
-        names.pop_front();
-        co_return answer;
-    }
-    QCoro::Task<std::optional<RichMenuGroupStart>> pickTemplate(QString) override
-    {
-        if (starts.empty())
-            co_return std::nullopt;
-        std::optional<RichMenuGroupStart> answer = starts.front();
-        starts.pop_front();
-        co_return answer;
-    }
-    QCoro::Task<void> showLineError(QString message) override
-    {
-        lineErrors.append(message);
-        if (holdLineError) {
-            lineErrorOpen = true;
-            co_await qCoro(this, &ScriptedPrompts::lineErrorClosed);
-            lineErrorOpen = false;
-        }
-    }
-    void notify(const RmNotice &notice) override { notices.append(notice); }
-
-    QString lastNotice() const { return notices.isEmpty() ? QString() : notices.constLast().message; }
-
-Q_SIGNALS:
-    void lineErrorClosed();
-};
 
 Json page(const QString &name, const QString &size = QStringLiteral("large"), int areas = 0)
 {

@@ -428,7 +428,7 @@ private Q_SLOTS:
         QFETCH(int, height);
         QFETCH(QString, added);
         QFETCH(QString, newIndices);
-        const AreaEdit edit = duplicateAreas(areas, indices, height);
+        const AreaChange edit = duplicateAreas(areas, indices, height);
         QCOMPARE(edit.areas.mid(0, areas.size()), areas);
         QCOMPARE(describe(edit.areas.mid(areas.size())), added);
         QCOMPARE(describe(edit.newIndices), newIndices);
