@@ -1056,7 +1056,7 @@ void FieldEditorDialog::rebuildOptions()
         auto *text = new KitText(m_options[i], textStyle(TextRole::bodyMedium), row);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
-        h->addWidget(text, 1);
+        h->addWidget(text, 1, Qt::AlignVCenter);
         QToolButton *remove = iconButton(lineIcon(Icon::close), fet("移除"), 16, row);
         remove->setObjectName(u"opt-remove"_s);
         remove->setToolTip(fet("移除"));

@@ -3,8 +3,10 @@
 // that set the type, the checks on submit, the answer given once, and the LINE preview of the
 // question being entered.
 #include "layout_check.h"
+#include "screenshot_check.h"
 #include "test_util.h"
 #include "widget_probe.h"
+#include "theme/theme_manager.h"
 #include "widgets/booking/booking_form_fields.h"
 #include "widgets/booking/booking_reorder_list.h"
 #include "widgets/booking/line_question_preview.h"
@@ -265,15 +267,33 @@ private Q_SLOTS:
         QVERIFY(!dialog->isAnswered());
     }
 
+    void layout_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // Nothing cut or overlapping, in both themes, with the key field open and the options shown.
     void layout()
     {
+        QFETCH(bool, dark);
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        ThemeManager theme(options);
+        theme.setDark(dark, false);
         BookingFormField f = savedQuestion();
         f.type = FormFieldType::multiselect;
         f.options = {u"花生"_s, u"海鮮"_s, u"乳製品"_s};
         f.help = u"方便我們準備適合的餐點"_s;
         openEditor(f, {}, true);
         dialog->keyEditButton()->click();
-        QVERIFY(checkLayout(dialog, u"field-editor"_s));
+        const QString name = u"field-editor-%1"_s.arg(dark ? u"dark"_s : u"light"_s);
+        QVERIFY(checkLayout(dialog, name));
+        const QImage shot = dialog->grab().toImage();
+        if (const QString dir = screenshotDir(u"screenshots/booking_field_editor"_s); !dir.isEmpty())
+            shot.save(dir + u"/"_s + name + u".png"_s);
+        QVERIFY(!looksBlank(shot));
     }
 };
 
