@@ -173,7 +173,8 @@ private Q_SLOTS:
         QVERIFY(!tab->isDirty());
 
         // Options of a text question are not part of what is saved.
-        FieldEditorDialog *dialog = tab->edit(1);
+        tab->editButton(1)->click();
+        auto *dialog = openedDialog<FieldEditorDialog>();
         QVERIFY(dialog);
         dialog->setType(FormFieldType::select);
         dialog->optionInput()->setText(u"花生"_s);
@@ -212,7 +213,9 @@ private Q_SLOTS:
         QCOMPARE(keysOf(tab->base()), QStringList{u"pet"_s});
         QCOMPARE(keysOf(tab->draft()), QStringList{u"pet"_s});
 
-        FieldEditorDialog *add = tab->edit();
+        tab->addButton()->click();
+        auto *add = openedDialog<FieldEditorDialog>();
+        QVERIFY(add);
         add->labelField()->setText(u"車牌號碼"_s);
         add->submitButton()->click();
         QCOMPARE(keysOf(tab->draft()), (QStringList{u"pet"_s, u"plate"_s}));
@@ -220,6 +223,36 @@ private Q_SLOTS:
         await(data->loadMeta());
         QCOMPARE(keysOf(tab->draft()), (QStringList{u"pet"_s, u"plate"_s}));
         QCOMPARE(keysOf(tab->base()), QStringList{u"pet"_s});
+    }
+
+    // No questions: the empty state's button opens the editor, and its question is appended;
+    // a click on a row opens that question.
+    void emptyAndAdd()
+    {
+        setQuestions({});
+        QVERIFY(open());
+        QVERIFY(tab->emptyView()->isVisible());
+        QVERIFY(!tab->list()->isVisible());
+        QVERIFY(!tab->note()->isVisible());
+        QCOMPARE(tab->countPill()->label(), u"0 / 15"_s);
+        QCOMPARE(tab->preview()->note(), u"沒有自訂問題：填完姓名電話後直接顯示確認卡片。"_s);
+        shownButton(tab, u"新增第一個欄位"_s)->click();
+        auto *add = openedDialog<FieldEditorDialog>();
+        QVERIFY(add);
+        add->labelField()->insert(u"您的生日"_s);
+        add->submitButton()->click();
+        QCOMPARE(keysOf(tab->draft()), QStringList{u"birthday"_s});
+        QVERIFY(tab->isDirty());
+        QVERIFY(!tab->emptyView()->isVisible());
+        QCOMPARE(tab->preview()->bubbles().value(4), u"bot: 請輸入您的生日（選填）"_s);
+
+        QTest::mouseClick(tab->list()->rowAt(0), Qt::LeftButton, {}, QPoint(tab->list()->rowAt(0)->width() / 2, 10));
+        auto *edit = openedDialog<FieldEditorDialog>();
+        QVERIFY(edit);
+        QCOMPARE(edit->windowTitle(), u"編輯欄位"_s);
+        QCOMPARE(edit->keyText(), u"birthday"_s);
+        edit->cancelButton()->click();
+        QCOMPARE(keysOf(tab->draft()), QStringList{u"birthday"_s});
     }
 
     // Two questions with one key: both rows get the error border, the save names the second
