@@ -103,7 +103,7 @@ private Q_SLOTS:
         QStringList questions;
         for (const BookingFormField &f : data->fields())
             questions.append(f.label);
-        QCOMPARE(questions, QStringList({"生日", "過敏或注意事項", "從哪裡得知本店", "喜歡的烘焙度", "每週喝幾杯咖啡"}));
+        QCOMPARE(questions, QStringList({"生日", "過敏或注意事項", "從哪裡得知本店", "喜歡的烘焙度", "每週喝幾杯咖啡", "座位安排"}));
         QCOMPARE(data->fields()[0].type, FormFieldType::date);
         QCOMPARE(data->fields()[0].saveToCustomer, SaveToCustomer::birthday);
         QCOMPARE(data->fields()[1].type, FormFieldType::textarea);
@@ -113,6 +113,14 @@ private Q_SLOTS:
         QCOMPARE(data->fields()[3].saveToCustomer, SaveToCustomer::field);
         QCOMPARE(data->fields()[4].type, FormFieldType::number);
         QCOMPARE(data->fields()[4].saveToCustomer, SaveToCustomer::field);
+        QCOMPARE(data->fields()[2].options.size(), 8);
+        QVERIFY(data->fields()[2].required);
+        // One question is filled in by the staff only.
+        QVERIFY(!data->fields()[5].askInLine);
+        // Each service's choice of questions: all of them, some, or none.
+        const auto party = data->serviceById(kPrivateRoom);
+        QVERIFY(party && party->formFieldKeys && party->formFieldKeys->isEmpty());
+        QCOMPARE(data->serviceById(kRoastingClass)->formFieldKeys.value_or(QStringList()).size(), 2);
         QVERIFY(validateBookingForm(data->fields()).isEmpty());
     }
 

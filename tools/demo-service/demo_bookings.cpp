@@ -275,7 +275,8 @@ void seedCatalogue(FakeBookingService &b)
                   {"max_quantity", 8},
                   {"approval", "manual"},
                   {"active", true},
-                  {"sort", 30}});
+                  {"sort", 30},
+                  {"form_field_keys", Json::array()}});
     b.addService({{"id", 5},
                   {"name", "聖誕品飲會"},
                   {"description", "季節限定，暫停開放。"},
@@ -325,14 +326,20 @@ void seedSettings(FakeBookingService &b)
     };
     Json allergy = question("allergy", "過敏或注意事項", "textarea", Json::array(), "例如：對堅果過敏、不喝含咖啡因飲品", Json());
     allergy["placeholder"] = "沒有可以留空";
-    Json referral = question("referral", "從哪裡得知本店", "select", {"Instagram", "Google 地圖", "朋友介紹", "路過"}, "", Json());
+    Json referral = question("referral", "從哪裡得知本店", "select",
+                             {"Instagram", "Facebook", "Google 地圖", "朋友介紹", "路過", "部落格文章", "LINE 官方帳號", "其他"},
+                             "", Json());
     referral["required"] = true;
     // Two answers are kept with the customer as custom fields.
     Json roast = question("favorite_roast", "喜歡的烘焙度", "select", {"淺焙", "中焙", "深焙"}, "", "field");
     Json cups = question("cups_per_week", "每週喝幾杯咖啡", "number", Json::array(), "大約就好", "field");
     cups["placeholder"] = "例如：3";
+    // Filled in by the staff only: LINE never asks it.
+    Json seating = question("seating_note", "座位安排", "text", Json::array(), "店內人員填寫", Json());
+    seating["placeholder"] = "例如：靠窗雙人桌";
+    seating["ask_in_line"] = false;
     b.settings["booking_form"] = {{"fields", {question("birthday", "生日", "date", Json::array(), "生日當月享飲品招待", "birthday"),
-                                              allergy, referral, roast, cups}}};
+                                              allergy, referral, roast, cups, seating}}};
     b.settings["review"] = {{"enabled", true},
                             {"url", "https://maps.example.com/kojima-cafe"},
                             {"delay_hours", 2},

@@ -21,6 +21,7 @@
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/booking/booking_waitlist_tab.h"
 #include "widgets/booking/booking_reminders_tab.h"
+#include "widgets/booking/booking_form_tab.h"
 #include "widgets/booking/booking_rules_tab.h"
 #include "widgets/shell/cloud_guard.h"
 #include "widgets/common/icons.h"
@@ -63,7 +64,6 @@ BookingPageDialogs realDialogs()
 // The one place that decides which view a section shows.
 QWidget *makeSection(BookingSection section, BookingStore *data)
 {
-    const QString title = navTitleFor(NavPage::Bookings, bookingSectionName(section));
     switch (section) {
     case BookingSection::calendar:
         // Today is the shop's today as the workspace reads it, the same day the dialogs the
@@ -86,7 +86,7 @@ QWidget *makeSection(BookingSection section, BookingStore *data)
     case BookingSection::services:
         return new BookingServicesTab(data);
     case BookingSection::form:
-        return new BookingSectionPlaceholder(title, data);
+        return new BookingFormTab(data);
     }
     return new QWidget;
 }
