@@ -217,7 +217,9 @@ private Q_SLOTS:
         QFETCH(std::optional<qint64>, target);
         QFETCH(QStringList, messages);
         RichMenuArea a = validArea();
-        a.action = RichMenuAction{u"page"_s, u"下一頁"_s};
+        a.action = RichMenuAction();
+        a.action.type = u"page"_s;
+        a.action.label = u"下一頁"_s;
         a.action.page = target;
         QCOMPARE(messagesOf(validateArea(a, 0, 1686, 2, 0)), messages);
     }

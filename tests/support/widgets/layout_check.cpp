@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -232,7 +233,18 @@ QList<LayoutIssue> layoutIssues(QWidget *window)
 
 bool checkLayout(QWidget *window, const QString &name)
 {
-    const QList<LayoutIssue> issues = layoutIssues(window);
+    // What the window was just given is laid out an event later (a widget added to a shown layout
+    // is shown by a posted call, a new size by a posted layout request): issues count once they
+    // outlast the events already posted, and a busy machine gets a few seconds for them.
+    QList<LayoutIssue> issues = layoutIssues(window);
+    if (!issues.isEmpty()) {
+        const QPointer<QWidget> watched(window);
+        (void)QTest::qWaitFor([&] { return !watched || (issues = layoutIssues(window)).isEmpty(); }, 5000);
+        if (!watched) {
+            qWarning().noquote() << "layout:" << name << "— the window was closed while it was laid out";
+            return false;
+        }
+    }
     if (issues.isEmpty())
         return true;
     for (const LayoutIssue &issue : issues)

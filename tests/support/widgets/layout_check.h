@@ -19,8 +19,9 @@ struct LayoutIssue {
 // internals are skipped; text that is elided on purpose shows its whole text in a tool tip.
 QList<LayoutIssue> layoutIssues(QWidget *window);
 
-// Checks `window` and, on issues, prints them, saves a screenshot named `name` beside the test
-// (folder "layout-check") and returns false: QVERIFY(checkLayout(dialog, "create-1100-dark")).
+// Checks `window` once what it was just given is laid out (issues that outlast the posted events,
+// for up to five seconds) and, on issues, prints them, saves a screenshot named `name` beside the
+// test (folder "layout-check") and returns false: QVERIFY(checkLayout(dialog, "create-1100-dark")).
 bool checkLayout(QWidget *window, const QString &name);
 
 // The object path of `widget` from its window, as the issues name it.

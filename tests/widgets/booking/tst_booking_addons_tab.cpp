@@ -104,6 +104,8 @@ class TestBookingAddonsTab : public QObject, BookingViewFixture {
     {
         BookingAddonsTab *tab = openTab(width);
         [&] { QTRY_VERIFY(tab->shows() == BookingAddonsTab::Shows::list || tab->shows() == BookingAddonsTab::Shows::empty); }();
+        // The new content is shown by a posted call, as anything added to a shown layout.
+        QCoreApplication::sendPostedEvents();
         return tab;
     }
 
