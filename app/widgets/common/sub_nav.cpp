@@ -12,11 +12,24 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace tovalia {
 
 namespace {
+
+// Scrolls the row so that the selected pill shows whole, with a little of its neighbours: a row
+// wider than its view would otherwise hide the current section off its end.
+void revealSelected(QScrollArea *scroll, QLayout *rowLayout, const QList<SubNavPill *> &pills)
+{
+    for (SubNavPill *pill : pills)
+        if (pill->isSelected()) {
+            rowLayout->activate();
+            scroll->ensureWidgetVisible(pill, 24, 0);
+            return;
+        }
+}
 
 constexpr int kShadowRoom = 3;
 
@@ -163,6 +176,7 @@ void SubNav::setCurrentId(const QString &id)
     for (SubNavPill *pill : m_pills)
         pill->setSelected(pill->item().id == id);
     fitRow();
+    revealSelected(m_scroll, m_rowLayout, m_pills);
 }
 
 void SubNav::fitRow()
@@ -187,6 +201,7 @@ void SubNav::rebuild()
     }
     m_rowLayout->addStretch(1);
     fitRow();
+    revealSelected(m_scroll, m_rowLayout, m_pills);
 }
 
 bool SubNav::eventFilter(QObject *watched, QEvent *event)
@@ -195,6 +210,10 @@ bool SubNav::eventFilter(QObject *watched, QEvent *event)
     if ((watched == m_row && event->type() == QEvent::LayoutRequest)
         || (watched == m_scroll->viewport() && event->type() == QEvent::Resize))
         fitRow();
+    // After the resize: the scroll bar learns the row's new width from the row's own resize,
+    // which a row not yet shown gets only later.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [this] { revealSelected(m_scroll, m_rowLayout, m_pills); });
     // A vertical wheel scrolls the row sideways.
     if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);

@@ -1035,6 +1035,34 @@ private Q_SLOTS:
         }
     }
 
+    // A row wider than its view keeps the current pill in sight: when it is chosen and when the
+    // view is narrowed.
+    void subNavRevealsTheCurrentPill()
+    {
+        QList<SubNavItem> items;
+        for (int i = 0; i < 10; ++i)
+            items.append({u"e%1"_s.arg(i), u"預約項目 %1"_s.arg(i), 0, QIcon()});
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *nav = new SubNav(items, u"e9"_s);
+        layout->addWidget(nav);
+        window.resize(400, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto shown = [nav](int i) {
+            SubNavPill *pill = nav->pills().at(i);
+            return pill->visibleRegion().boundingRect() == pill->rect();
+        };
+        QTRY_VERIFY(shown(9));
+        QVERIFY(!shown(0));
+        nav->setCurrentId(u"e0"_s);
+        QVERIFY(shown(0));
+        nav->setCurrentId(u"e6"_s);
+        QVERIFY(shown(6));
+        window.resize(250, 80);
+        QTRY_VERIFY(shown(6));
+    }
+
     void listRowFill()
     {
         ListRow inert(u"標題"_s, new QWidget);
