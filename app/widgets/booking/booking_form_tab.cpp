@@ -1,5 +1,7 @@
 #include "widgets/booking/booking_form_tab.h"
 
+#include "widgets/booking/booking_tab_parts.h"
+
 #include "core/task_util.h"
 #include "models/booking/booking_format.h"
 #include "models/booking/booking_form_logic.h"
@@ -549,29 +551,7 @@ void BookingFormTab::refreshPreview()
     m_preview->setInputs(previewQuestions(), chosen ? chosen->name : tr("剪髮"), m_data ? m_data->shopName() : QString());
 }
 
-void BookingFormTab::refreshBody()
-{
-    const bool loaded = m_data && m_data->loaded();
-    const bool failed = m_data && !loaded && m_data->error();
-    if (loaded) {
-        if (m_body->currentIndex() != 2) {
-            m_body->setCurrentIndex(2);
-            clearLayout(m_errorBox->layout());
-        }
-    } else if (failed) {
-        if (m_body->currentIndex() != 1) {
-            QPointer<BookingStore> data = m_data;
-            clearLayout(m_errorBox->layout());
-            m_errorBox->layout()->addWidget(new BookingErrorView(bookingErrorText(m_data->error()), [data] {
-                if (data)
-                    startDetached(data->loadMeta(), "booking meta");
-            }));
-            m_body->setCurrentIndex(1);
-        }
-    } else {
-        m_body->setCurrentIndex(0);
-    }
-}
+void BookingFormTab::refreshBody() { showStoreState(m_body, m_errorBox, m_data); }
 
 void BookingFormTab::applyWidth()
 {

@@ -1,5 +1,7 @@
 #include "widgets/booking/booking_reminders_tab.h"
 
+#include "widgets/booking/booking_tab_parts.h"
+
 #include "core/task_util.h"
 #include "models/booking/booking_format.h"
 #include "models/booking/booking_reminders_logic.h"
@@ -881,29 +883,7 @@ void BookingRemindersTab::refreshPreviews()
     m_footnote->setText(tovalia::reviewFootnote(m_draftR.enabled, m_draftR.delayHours));
 }
 
-void BookingRemindersTab::refreshBody()
-{
-    const bool loaded = m_data && m_data->loaded();
-    const bool failed = m_data && !loaded && m_data->error();
-    if (loaded) {
-        if (m_body->currentIndex() != 2) {
-            m_body->setCurrentIndex(2);
-            clearLayout(m_errorBox->layout());
-        }
-    } else if (failed) {
-        if (m_body->currentIndex() != 1) {
-            QPointer<BookingStore> data = m_data;
-            clearLayout(m_errorBox->layout());
-            m_errorBox->layout()->addWidget(new BookingErrorView(bookingErrorText(m_data->error()), [data] {
-                if (data)
-                    startDetached(data->loadMeta(), "booking meta");
-            }));
-            m_body->setCurrentIndex(1);
-        }
-    } else {
-        m_body->setCurrentIndex(0);
-    }
-}
+void BookingRemindersTab::refreshBody() { showStoreState(m_body, m_errorBox, m_data); }
 
 void BookingRemindersTab::applyWidth()
 {

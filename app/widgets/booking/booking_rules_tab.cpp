@@ -1,5 +1,7 @@
 #include "widgets/booking/booking_rules_tab.h"
 
+#include "widgets/booking/booking_tab_parts.h"
+
 #include "core/task_util.h"
 #include "models/booking/booking_format.h"
 #include "models/booking/booking_store.h"
@@ -456,29 +458,7 @@ void BookingRulesTab::refresh()
     m_blocked->setEnabled(!m_saving);
 }
 
-void BookingRulesTab::refreshBody()
-{
-    const bool loaded = m_data && m_data->loaded();
-    const bool failed = m_data && !loaded && m_data->error();
-    if (loaded) {
-        if (m_body->currentIndex() != 2) {
-            m_body->setCurrentIndex(2);
-            clearLayout(static_cast<QVBoxLayout *>(m_errorBox->layout()));
-        }
-    } else if (failed) {
-        if (m_body->currentIndex() != 1) {
-            QPointer<BookingStore> data = m_data;
-            clearLayout(static_cast<QVBoxLayout *>(m_errorBox->layout()));
-            m_errorBox->layout()->addWidget(new BookingErrorView(bookingErrorText(m_data->error()), [data] {
-                if (data)
-                    startDetached(data->loadMeta(), "booking meta");
-            }));
-            m_body->setCurrentIndex(1);
-        }
-    } else {
-        m_body->setCurrentIndex(0);
-    }
-}
+void BookingRulesTab::refreshBody() { showStoreState(m_body, m_errorBox, m_data); }
 
 void BookingRulesTab::applyWidth()
 {

@@ -3,6 +3,7 @@
 // for other tabs' keys, and a user who may only look.
 #include "booking_view_fixture.h"
 #include "layout_check.h"
+#include "widget_probe.h"
 #include "models/nav_models.h"
 #include "widgets/booking/booking_dialogs.h"
 #include "widgets/common/kit_rows.h"
@@ -112,6 +113,26 @@ private Q_SLOTS:
     {
         tab = nullptr;
         endViewFixture();
+    }
+
+    // A store that failed to load shows the failure with 重試, which loads it again; the form
+    // replaces the failure once it is in.
+    void loadFailureOffersRetry()
+    {
+        cloud->script(u"GET /v1/settings"_s, FakeReply::error(503, u"unavailable"_s, u"暫時無法使用"_s));
+        QVERIFY(open(u"owner"_s, 1100, false));
+        (void)awaitFailure(data->loadMeta());
+        QAbstractButton *retry = nullptr;
+        QTRY_VERIFY((retry = shownButton(tab, u"重試"_s)));
+        const auto formShown = [this] {
+            auto *web = tab->findChild<BookingWebBlock *>();
+            return web && web->isVisibleTo(tab);
+        };
+        QVERIFY(!formShown());
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_VERIFY(data->loaded());
+        QTRY_VERIFY(formShown());
+        QVERIFY(!shownButton(tab, u"重試"_s));
     }
 
     // The rules only, in their order, whatever the reply carries; the tab is clean afterwards and
