@@ -2,6 +2,7 @@
 
 #include "core/record_readers.h"
 #include "core/ui_text.h"
+#include "models/line_user_ids.h"
 
 #include <QHash>
 #include <QUrl>
@@ -775,5 +776,7 @@ RichMenuIssueList validateArea(const RichMenuArea &area, int areaIndex, int heig
     }
     return out;
 }
+
+bool isLineUserId(const QString &text) { return LineUserIds::pattern().match(text.trimmed()).hasMatch(); }
 
 } // namespace tovalia

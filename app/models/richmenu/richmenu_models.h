@@ -305,4 +305,7 @@ QList<int> splitEven(int total, int n);
 // The same for a total of either sign: a negative total gives the negated parts of −total.
 QList<int> splitEvenSigned(int total, int n);
 
+// A LINE user id: "U" and 32 lower-case hexadecimal digits, the whole trimmed text.
+bool isLineUserId(const QString &text);
+
 } // namespace tovalia

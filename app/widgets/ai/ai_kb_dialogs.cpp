@@ -16,6 +16,7 @@
 #include "widgets/common/app_card.h"
 #include "widgets/common/clear_layout.h"
 #include "widgets/common/dialog_host.h"
+#include "widgets/common/file_panels.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
@@ -24,9 +25,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QDir>
-#include <QStandardPaths>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -52,12 +51,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("AiKbDialogs", text); }
-
-KbFilePicker &pickerOverride()
-{
-    static KbFilePicker picker;
-    return picker;
-}
 
 // Width and height from the window less 40, within the given bounds.
 QSize dialogSizeFor(const QWidget *window, int minW, int maxW, int minH, int maxH)
@@ -153,50 +146,32 @@ QString kbUploadErrText(std::exception_ptr error)
 
 QByteArray readKbUploadFile(const QString &path, qint64 cap)
 {
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        throw KbFileError(tr("無法讀取檔案"));
-    QByteArray bytes = file.read(cap + 1);
-    if (bytes.size() > cap)
-        throw KbFileError(tooLargeText(std::max<qint64>(file.size(), bytes.size())));
-    if (bytes.isEmpty())
+    CappedFile file = readCappedFile(path, cap);
+    if (!file.error)
+        return std::move(file.bytes);
+    switch (*file.error) {
+    case CappedFile::Error::tooLarge:
+        throw KbFileError(tooLargeText(file.size));
+    case CappedFile::Error::empty:
         throw KbFileError(tr("檔案是空的"));
-    return bytes;
+    case CappedFile::Error::unreadable:
+        break;
+    }
+    throw KbFileError(tr("無法讀取檔案"));
 }
 
 // ---- File picking
 
-void setKbFilePicker(KbFilePicker picker) { pickerOverride() = std::move(picker); }
-
 void pickKbFiles(QWidget *context, KbFilesCallback done)
 {
-    if (pickerOverride()) {
-        pickerOverride()(context, std::move(done));
-        return;
-    }
-    auto *dialog = new QFileDialog(context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, tr("上傳"));
-    // Where documents are kept, not wherever the console was started from.
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dialog->setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
+    FilePanelRequest request;
+    request.mode = FilePanelRequest::Mode::openMany;
+    request.acceptLabel = tr("上傳");
     QStringList patterns;
     for (const KbFileType::Row &row : KbFileType::table())
         patterns << u"*."_s + row.ext;
-    dialog->setNameFilter(tr("文件") + u" ("_s + patterns.join(QLatin1Char(' ')) + u")"_s);
-    QPointer<QWidget> guard(context);
-    auto chosen = std::make_shared<QStringList>();
-    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [chosen](const QStringList &files) {
-        *chosen = files;
-    });
-    QObject::connect(dialog, &QDialog::finished, dialog, [chosen, guard, done = std::move(done)](int) {
-        if (guard && done)
-            done(*chosen);
-    });
-    dialog->open();
+    request.nameFilters = {tr("文件") + u" ("_s + patterns.join(QLatin1Char(' ')) + u")"_s};
+    showFilePanel(context, request, std::move(done));
 }
 
 // ---- Document editor

@@ -73,13 +73,10 @@ QByteArray readKbUploadFile(const QString &path, qint64 cap = kKbMaxUploadBytes)
 // ---- File picking
 
 using KbFilesCallback = std::function<void(QStringList)>;
-using KbFilePicker = std::function<void(QWidget *context, KbFilesCallback done)>;
 
-// Opens the system's open panel for several existing files ("上傳", one filter "文件" with the
-// nine extensions); `done` gets the chosen paths, none when cancelled. Never runs modally.
+// Opens the open panel (widgets/common/file_panels) for several existing files ("上傳", one filter
+// "文件" with the nine extensions); `done` gets the chosen paths, none when cancelled.
 void pickKbFiles(QWidget *context, KbFilesCallback done);
-// Replaces the open panel (tests); an empty picker restores it.
-void setKbFilePicker(KbFilePicker picker);
 
 // ---- Document editor
 

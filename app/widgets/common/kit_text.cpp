@@ -3,6 +3,7 @@
 #include "theme/theme_manager.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -247,6 +248,19 @@ KitText *mutedKitText(const QString &text, TextRole role, QWidget *parent)
     auto *label = new KitText(text, textStyle(role), parent);
     label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
     return label;
+}
+
+QFont monospaceFont(const TextStyle &style)
+{
+    QFont font = appFont(style);
+    QStringList families{QStringLiteral("Menlo"), QStringLiteral("Courier"), QStringLiteral("monospace")};
+    // Where none of these is installed (Linux), the system's fixed-width font.
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    if (!fixed.isEmpty() && !families.contains(fixed))
+        families.append(fixed);
+    font.setFamilies(families);
+    font.setStyleHint(QFont::Monospace);
+    return font;
 }
 
 } // namespace tovalia

@@ -77,4 +77,8 @@ private:
 // Secondary text: the style of `role` in the theme's muted colour (onSurfaceVariant).
 KitText *mutedKitText(const QString &text, TextRole role = TextRole::bodySmall, QWidget *parent = nullptr);
 
+// The fixed-width face of ids and tokens in the size and weight of `style`: "Menlo", else the
+// system's fixed-width font.
+QFont monospaceFont(const TextStyle &style);
+
 } // namespace tovalia

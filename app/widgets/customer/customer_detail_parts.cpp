@@ -39,19 +39,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QFont monospaceFont(const TextStyle &style)
-{
-    QFont font = appFont(style);
-    QStringList families{u"Menlo"_s, u"Courier"_s, u"monospace"_s};
-    // Where none of these is installed (Linux), the system's fixed-width font.
-    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    if (!fixed.isEmpty() && !families.contains(fixed))
-        families.append(fixed);
-    font.setFamilies(families);
-    font.setStyleHint(QFont::Monospace);
-    return font;
-}
-
 KitText *mutedText(const QString &text, TextRole role, QWidget *parent)
 {
     auto *label = new KitText(text, textStyle(role), parent);

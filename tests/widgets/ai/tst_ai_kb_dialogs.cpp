@@ -7,6 +7,7 @@
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/ai/ai_kb_dialogs.h"
+#include "widgets/common/file_panels.h"
 #include "models/ai/ai_stores.h"
 #include "models/workspace_scope.h"
 #include "layout_check.h"
@@ -119,7 +120,7 @@ private Q_SLOTS:
         ws.reset();
         cloud.reset();
         stopAccountServer();
-        setKbFilePicker({});
+        setFilePanel({});
     }
 
     // ---- upload rules

@@ -7,6 +7,7 @@
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/ai/ai_kb_dialogs.h"
+#include "widgets/common/file_panels.h"
 #include "widgets/ai/ai_kb_sample.h"
 #include "widgets/ai/ai_kb_tab.h"
 #include "widgets/ai/ai_list_rows.h"
@@ -158,7 +159,7 @@ private Q_SLOTS:
         ws.reset();
         cloud.reset();
         stopAccountServer();
-        setKbFilePicker({});
+        setFilePanel({});
     }
 
     void layouts_data()
@@ -424,7 +425,7 @@ private Q_SLOTS:
             f.write("內容");
             files << f.fileName();
         }
-        setKbFilePicker([files](QWidget *, KbFilesCallback done) { done(files); });
+        setFilePanel([files](QWidget *, const FilePanelRequest &, FilePanelCallback done) { done(files); });
         tab->upload();
         auto *dialog = window->findChild<KbUploadDialog *>();
         QVERIFY(dialog);
