@@ -17,7 +17,7 @@ cd "$(dirname "$0")/../app"
 features='
 ai: shell
 booking: broadcast customer shell
-broadcast: customer
+broadcast: customer richmenu
 customer: inbox shell
 inbox: ai booking customer shell staff
 richmenu:

@@ -1,4 +1,5 @@
 #include "models/booking/open_slots_push.h"
+#include "models/broadcast/broadcast_editor_rules.h"
 
 #include "core/api_exception.h"
 #include "models/customer/customer_api.h"
@@ -59,6 +60,8 @@ QString openSlotsAudienceText(OpenSlotsAudience audience)
     static const char *const names[] = {"all", "tags", "recent", "services"};
     return u"OpenSlotsAudience."_s + QString::fromLatin1(names[int(audience)]);
 }
+
+bool openSlotsAudienceSegmented(int width) { return width >= 440; }
 
 QList<OpenSlotsAudience> openSlotsAudiences()
 {
@@ -215,13 +218,8 @@ OpenSlotsCountLine openSlotsCountLine(const std::optional<qint64> &count, const 
 
 OpenSlotsScheduleDates openSlotsScheduleDates(const QDateTime &localNow, const std::optional<QDateTime> &scheduledAt)
 {
-    const QDateTime base = scheduledAt ? *scheduledAt : localNow.addSecs(3600);
-    OpenSlotsScheduleDates d;
-    d.first = localNow.date();
-    d.initial = base < localNow ? localNow.date() : base.date();
-    d.last = localNow.addSecs(openslots::kScheduleReachSecs).date();
-    d.initialTime = QTime(base.time().hour(), base.time().minute());
-    return d;
+    const ScheduleDates d = scheduleDates(localNow, scheduledAt, openslots::kScheduleReachSecs);
+    return {d.first, d.initial, d.last, d.initialTime};
 }
 
 std::pair<QDate, QDate> openSlotsDayRange(const QDateTime &taipeiToday)

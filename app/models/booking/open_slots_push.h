@@ -26,6 +26,8 @@ QString openSlotsAudienceLabel(OpenSlotsAudience audience);
 // "OpenSlotsAudience.all" …
 QString openSlotsAudienceText(OpenSlotsAudience audience);
 QList<OpenSlotsAudience> openSlotsAudiences();
+// The audience choice is one row of joined segments from 440 px of width, chips below that.
+bool openSlotsAudienceSegmented(int width);
 
 // One picked service handed to the message builder.
 struct OpenSlotsPick {

@@ -70,8 +70,7 @@ private:
 
 QFont monoFont(qreal points = 0)
 {
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setFamilies({u"Menlo"_s, mono.family()});
+    QFont mono = monospaceFont(textStyle(TextRole::bodyMedium));
     if (points > 0)
         mono.setPointSizeF(points);
     return mono;

@@ -165,10 +165,7 @@ void paintRadioMark(QPainter &p, const QRectF &ring, qreal stroke, bool checked)
 
 QFont aiTokenFont()
 {
-    QFont f = appFont(textStyle(TextRole::labelMedium).withSize(12.5).withWeight(600));
-    f.setFamilies({u"Menlo"_s, u"monospace"_s});
-    f.setStyleHint(QFont::Monospace);
-    return f;
+    return monospaceFont(textStyle(TextRole::labelMedium).withSize(12.5).withWeight(600));
 }
 
 // ---- AiChoiceCard

@@ -324,8 +324,7 @@ QWidget *AiSettingsForm::buildModelCard()
     m_modelField->setAccessibleName(tr("模型 ID"));
     m_modelField->addAction(lineIcon(Icon::settings), QLineEdit::LeadingPosition);
     nameFieldIcons(m_modelField, m_modelField->accessibleName());
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setFamilies({u"Menlo"_s, mono.family()});
+    QFont mono = monospaceFont(textStyle(TextRole::bodyMedium));
     mono.setPointSizeF(13.5);
     m_modelField->setFont(mono);
     label->setBuddy(m_modelField);

@@ -22,9 +22,7 @@ namespace {
 
 QFont monoFont()
 {
-    QFont font(u"Menlo"_s);
-    font.setFamilies({u"Menlo"_s, u"Courier"_s, u"monospace"_s});
-    font.setStyleHint(QFont::Monospace);
+    QFont font = monospaceFont(textStyle(TextRole::bodyMedium));
     font.setPixelSize(14);
     return font;
 }

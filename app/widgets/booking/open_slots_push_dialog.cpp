@@ -22,6 +22,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/segmented_control.h"
 #include "widgets/common/text_limit.h"
 #include "widgets/customer/customer_detail_parts.h"
 
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <coroutine>
@@ -86,6 +88,33 @@ QWidget *labelledRow(const QString &label, QWidget *control)
     h->addWidget(control, 1);
     return row;
 }
+
+// The audience choice: joined segments from 440 px of width, chips below that.
+class AudienceSwitch final : public QWidget {
+public:
+    AudienceSwitch(QWidget *chips, SegmentedControl *segments) : m_chips(chips), m_segments(segments)
+    {
+        auto *v = new QVBoxLayout(this);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        v->addWidget(chips);
+        v->addWidget(segments);
+        segments->hide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const bool wide = openSlotsAudienceSegmented(width());
+        m_segments->setVisible(wide);
+        m_chips->setVisible(!wide);
+    }
+
+private:
+    QWidget *m_chips;
+    SegmentedControl *m_segments;
+};
 
 // The circle with a section's number, in the bookings colour.
 class SectionNumber final : public QWidget {
@@ -399,18 +428,30 @@ QWidget *OpenSlotsPushDialog::buildAudienceArea()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
 
-    auto *switchRow = new QWidget;
-    auto *flow = new FlowLayout(switchRow, 6, 6);
+    auto *chipRow = new QWidget;
+    auto *flow = new FlowLayout(chipRow, 6, 6);
     flow->setContentsMargins(0, 0, 0, 0);
-    for (OpenSlotsAudience a : openSlotsAudiences()) {
+    QList<SegmentedControl::Segment> segments;
+    const QList<OpenSlotsAudience> audiences = openSlotsAudiences();
+    for (OpenSlotsAudience a : audiences) {
         QPushButton *b = chipButton(openSlotsAudienceLabel(a), a == m_audience.audience);
         connect(b, &QPushButton::clicked, this, [this, a] {
             segChanged([a](OpenSlotsAudienceChoice &c) { c.audience = a; });
         });
         m_audienceButtons.insert(int(a), b);
         flow->addWidget(b);
+        segments.append({openSlotsAudienceLabel(a), QIcon()});
     }
-    v->addWidget(switchRow);
+    m_audienceSegments = new SegmentedControl(segments);
+    m_audienceSegments->setObjectName(u"osp-audience-segments"_s);
+    m_audienceSegments->setFullWidth(true);
+    m_audienceSegments->setCurrentIndex(int(audiences.indexOf(m_audience.audience)));
+    connect(m_audienceSegments, &SegmentedControl::chosen, this, [this, audiences](int i) {
+        const OpenSlotsAudience a = audiences.value(i);
+        segChanged([a](OpenSlotsAudienceChoice &c) { c.audience = a; });
+    });
+    m_audienceSwitch = new AudienceSwitch(chipRow, m_audienceSegments);
+    v->addWidget(m_audienceSwitch);
 
     m_audienceDetail = new QWidget;
     m_audienceLayout = new QVBoxLayout(m_audienceDetail);
@@ -496,19 +537,15 @@ QWidget *OpenSlotsPushDialog::buildSendArea()
     auto *area = new QWidget;
     auto *flow = new FlowLayout(area, 10, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    m_sendNow = chipButton(tr("立即傳送"), true);
-    m_sendNow->setIcon(lineIcon(Icon::bolt));
-    m_sendLater = chipButton(tr("排程傳送"), false);
-    m_sendLater->setIcon(lineIcon(Icon::schedule));
-    m_sendLater->setObjectName(u"osp-schedule"_s);
-    connect(m_sendNow, &QPushButton::clicked, this, [this] { setScheduleMode(false); });
-    connect(m_sendLater, &QPushButton::clicked, this, [this] { setScheduleMode(true); });
+    m_sendMode = new SegmentedControl({{tr("立即傳送"), lineIcon(Icon::bolt)}, {tr("排程傳送"), lineIcon(Icon::schedule)}});
+    m_sendMode->setObjectName(u"osp-send-mode"_s);
+    m_sendMode->segment(1)->setObjectName(u"osp-schedule"_s);
+    connect(m_sendMode, &SegmentedControl::chosen, this, [this](int i) { setScheduleMode(i == 1); });
     m_scheduleTime = outlinedButton(QString());
     m_scheduleTime->setIcon(lineIcon(Icon::eventNote));
     m_scheduleTime->setObjectName(u"osp-schedule-time"_s);
     connect(m_scheduleTime, &QPushButton::clicked, this, [this] { startDetached(pickSchedule(), "open-slots schedule"); });
-    flow->addWidget(m_sendNow);
-    flow->addWidget(m_sendLater);
+    flow->addWidget(m_sendMode);
     flow->addWidget(m_scheduleTime);
     flow->addWidget(muted(tr("送出後可在「顧客 › 群發訊息」查看進度。")));
     return area;
@@ -666,6 +703,8 @@ void OpenSlotsPushDialog::refreshAudience()
         it.value()->setChecked(it.key() == int(m_audience.audience));
         it.value()->setEnabled(!m_sending);
     }
+    m_audienceSegments->setCurrentIndex(int(openSlotsAudiences().indexOf(m_audience.audience)));
+    m_audienceSegments->setEnabled(!m_sending);
     clearLayout(m_audienceLayout);
     switch (m_audience.audience) {
     case OpenSlotsAudience::all:
@@ -750,10 +789,8 @@ void OpenSlotsPushDialog::refreshMessage()
 
 void OpenSlotsPushDialog::refreshSend()
 {
-    m_sendNow->setChecked(!m_scheduleMode);
-    m_sendLater->setChecked(m_scheduleMode);
-    m_sendNow->setEnabled(!m_sending);
-    m_sendLater->setEnabled(!m_sending);
+    m_sendMode->setCurrentIndex(m_scheduleMode ? 1 : 0);
+    m_sendMode->setEnabled(!m_sending);
     m_scheduleTime->setVisible(m_scheduleMode);
     m_scheduleTime->setEnabled(!m_sending);
     m_scheduleTime->setText(m_scheduledAt ? openSlotsScheduleLabel(*m_scheduledAt) : tr("選擇時間"));
@@ -837,8 +874,10 @@ QPushButton *OpenSlotsPushDialog::timeChip(qint64 serviceId, const QString &time
     return m_timeChips.value(chipKey(serviceId, time));
 }
 
-QPushButton *OpenSlotsPushDialog::audienceButton(OpenSlotsAudience audience) const
+QAbstractButton *OpenSlotsPushDialog::audienceButton(OpenSlotsAudience audience) const
 {
+    if (m_audienceSegments->isVisibleTo(m_audienceSwitch))
+        return m_audienceSegments->segment(int(openSlotsAudiences().indexOf(audience)));
     return m_audienceButtons.value(int(audience));
 }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -32,6 +33,7 @@ class BroadcastLinePreview;
 class Clock;
 class KitText;
 class LimitedTextEdit;
+class SegmentedControl;
 
 // The display line of a service: the variant name, else its duration; then its price; joined by
 // "・".
@@ -80,7 +82,10 @@ public:
     // The box button of a loaded service, and one of its time chips.
     QPushButton *boxButton(qint64 serviceId) const;
     QPushButton *timeChip(qint64 serviceId, const QString &time) const;
-    QPushButton *audienceButton(OpenSlotsAudience audience) const;
+    // The shown choice of `audience`: a segment from 440 px of width, else a chip.
+    QAbstractButton *audienceButton(OpenSlotsAudience audience) const;
+    QWidget *audienceSwitch() const { return m_audienceSwitch; }
+    SegmentedControl *sendModeSwitch() const { return m_sendMode; }
     QPushButton *scheduleTimeButton() const { return m_scheduleTime; }
     KitText *countLine() const { return m_countLine; }
     KitText *summaryLine() const { return m_summary; }
@@ -194,6 +199,8 @@ private:
     QHash<qint64, QPushButton *> m_boxButtons;
     QHash<QString, QPushButton *> m_timeChips; // "id|HH:MM"
     QHash<int, QPushButton *> m_audienceButtons;
+    SegmentedControl *m_audienceSegments = nullptr;
+    QWidget *m_audienceSwitch = nullptr;
     QWidget *m_audienceDetail = nullptr;
     QVBoxLayout *m_audienceLayout = nullptr;
     KitText *m_countLine = nullptr;
@@ -201,8 +208,7 @@ private:
     QLineEdit *m_title = nullptr;
     QToolButton *m_defaultTitle = nullptr;
     LimitedTextEdit *m_note = nullptr;
-    QPushButton *m_sendNow = nullptr;
-    QPushButton *m_sendLater = nullptr;
+    SegmentedControl *m_sendMode = nullptr;
     QPushButton *m_scheduleTime = nullptr;
     BroadcastLinePreview *m_preview = nullptr;
     QWidget *m_errorBox = nullptr;

@@ -15,9 +15,13 @@ namespace tovalia {
 namespace {
 
 constexpr int kHeight = 34;
+constexpr int kCompactHeight = 28;
 constexpr int kIcon = 16;
+constexpr int kCompactIcon = 14;
 constexpr int kPadding = 12;
-constexpr qreal kRadius = 17;
+constexpr int kCompactPadding = 10;
+
+qreal radiusOf(int height) { return height / 2.0; }
 
 // One segment: its label and icon, filled when chosen. The outer border is the control's.
 class SegmentButton final : public QAbstractButton {
@@ -34,11 +38,21 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
+    void setCompact(bool compact)
+    {
+        m_compact = compact;
+        setFont(appFont(compact ? TextRole::labelMedium : TextRole::labelLarge));
+        updateGeometry();
+        update();
+    }
+    int iconSize() const { return m_compact ? kCompactIcon : kIcon; }
+
     QSize sizeHint() const override
     {
         const int text = QFontMetrics(font()).horizontalAdvance(this->text());
-        const int icon = m_icon.isNull() ? 0 : kIcon + 6;
-        return {kPadding * 2 + icon + text, kHeight};
+        const int icon = m_icon.isNull() ? 0 : iconSize() + 6;
+        const int padding = m_compact ? kCompactPadding : kPadding;
+        return {padding * 2 + icon + text, m_compact ? kCompactHeight : kHeight};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -53,7 +67,8 @@ protected:
         const QRectF r = QRectF(rect()).adjusted(m_first ? 1 : 0, 1, m_last ? -1 : 0, -1);
         QPainterPath shape;
         shape.setFillRule(Qt::WindingFill);
-        shape.addRoundedRect(r, kRadius - 1, kRadius - 1);
+        const qreal radius = radiusOf(height()) - 1;
+        shape.addRoundedRect(r, radius, radius);
         // Square off the joined sides.
         if (!m_first)
             shape.addRect(QRectF(r.left(), r.top(), r.width() / 2, r.height()));
@@ -70,10 +85,11 @@ protected:
             ink = withAlpha(s.onSurface, 0.38);
         const QFontMetrics fm(font());
         const int textWidth = fm.horizontalAdvance(text());
-        const int iconWidth = m_icon.isNull() ? 0 : kIcon + 6;
+        const int icon = iconSize();
+        const int iconWidth = m_icon.isNull() ? 0 : icon + 6;
         qreal x = (width() - textWidth - iconWidth) / 2.0;
         if (!m_icon.isNull()) {
-            paintIcon(p, m_icon, QRectF(x, (height() - kIcon) / 2.0, kIcon, kIcon), ink);
+            paintIcon(p, m_icon, QRectF(x, (height() - icon) / 2.0, icon, icon), ink);
             x += iconWidth;
         }
         p.setPen(ink);
@@ -100,6 +116,7 @@ private:
     QIcon m_icon;
     bool m_first;
     bool m_last;
+    bool m_compact = false;
 };
 
 } // namespace
@@ -119,6 +136,27 @@ SegmentedControl::SegmentedControl(const QList<Segment> &segments, QWidget *pare
         row->addWidget(button);
         m_buttons << button;
     }
+}
+
+void SegmentedControl::setSize(Size size)
+{
+    m_size = size;
+    for (QAbstractButton *button : std::as_const(m_buttons))
+        static_cast<SegmentButton *>(button)->setCompact(size == Size::compact);
+    updateGeometry();
+    update();
+}
+
+void SegmentedControl::setFullWidth(bool fullWidth)
+{
+    m_fullWidth = fullWidth;
+    setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    for (int i = 0; i < count(); ++i) {
+        m_buttons[i]->setSizePolicy(fullWidth ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Fixed);
+        row->setStretch(i, fullWidth ? 1 : 0);
+    }
+    updateGeometry();
 }
 
 void SegmentedControl::setCurrentIndex(int index)
@@ -180,7 +218,8 @@ void SegmentedControl::paintEvent(QPaintEvent *)
     const QColor line = isEnabled() ? s.outline : withAlpha(s.onSurface, 0.12);
     p.setPen(QPen(line, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    const qreal radius = radiusOf(height());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     for (int i = 1; i < count(); ++i) {
         const qreal x = m_buttons[i]->geometry().left() + 0.5;
         p.drawLine(QPointF(x, 1), QPointF(x, height() - 1));

@@ -1,7 +1,10 @@
 // A row of two or more joined segments of which exactly one is chosen (a choice between a few
 // modes: closed or own hours, send now or later). Each segment is a button of its own: it takes
 // the keyboard focus by Tab, is chosen by a click, Space or Enter, and the arrow keys move the
-// choice to the neighbouring segment. Every segment's accessible name is its label.
+// choice to the neighbouring segment. Every segment's accessible name is its label. The chosen
+// segment is filled, never marked with a check. The regular size is 34 high; the compact one, 28
+// high with smaller text, sits in a row of other controls. Full width, the segments share the
+// width they are given equally; otherwise the control is as wide as its labels.
 #pragma once
 
 #include <QAbstractButton>
@@ -20,8 +23,15 @@ public:
         QIcon icon; // optional
     };
 
+    enum class Size { regular, compact };
+
     // The first segment is chosen at the start.
     explicit SegmentedControl(const QList<Segment> &segments, QWidget *parent = nullptr);
+
+    void setSize(Size size);
+    Size size() const { return m_size; }
+    void setFullWidth(bool fullWidth);
+    bool isFullWidth() const { return m_fullWidth; }
 
     int count() const { return int(m_buttons.size()); }
     int currentIndex() const { return m_current; }
@@ -43,6 +53,8 @@ private:
 
     QList<QAbstractButton *> m_buttons;
     int m_current = 0;
+    Size m_size = Size::regular;
+    bool m_fullWidth = false;
 };
 
 } // namespace tovalia

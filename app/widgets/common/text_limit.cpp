@@ -120,6 +120,12 @@ LimitedTextEdit::LimitedTextEdit(const TextLimit &limit, QWidget *parent) : QPla
     connect(this, &QPlainTextEdit::textChanged, this, &LimitedTextEdit::fitHeight);
 }
 
+void LimitedTextEdit::setLimit(const TextLimit &limit)
+{
+    m_limit = limit;
+    Q_EMIT limitChanged();
+}
+
 void LimitedTextEdit::setLineRange(int minLines, int maxLines)
 {
     m_minLines = std::max(1, minLines);
@@ -208,8 +214,10 @@ TextLimitCounter::TextLimitCounter(LimitedTextEdit *field, QWidget *parent)
 {
     setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
     setTextAlignment(Qt::AlignRight | Qt::AlignTop);
-    if (field)
+    if (field) {
         connect(field, &QPlainTextEdit::textChanged, this, &TextLimitCounter::refresh);
+        connect(field, &LimitedTextEdit::limitChanged, this, &TextLimitCounter::refresh);
+    }
     refresh();
 }
 

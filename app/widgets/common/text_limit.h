@@ -74,9 +74,14 @@ public:
     explicit LimitedTextEdit(const TextLimit &limit, QWidget *parent = nullptr);
 
     const TextLimit &limit() const { return m_limit; }
+    // A new limit for what is typed from now on; the text stays as it is.
+    void setLimit(const TextLimit &limit);
     int count() const { return m_limit.count(toPlainText()); }
     // Shows at least `minLines` and at most `maxLines` lines, growing with the text.
     void setLineRange(int minLines, int maxLines);
+
+Q_SIGNALS:
+    void limitChanged();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -77,8 +77,7 @@ ShortcutTag::ShortcutTag(const QString &text, QWidget *parent) : QWidget(parent)
 
 QFont ShortcutTag::tagFont()
 {
-    QFont f(QStringList{u"Menlo"_s, u"Courier"_s, u"monospace"_s});
-    f.setStyleHint(QFont::Monospace);
+    QFont f = monospaceFont(textStyle(TextRole::labelSmall));
     f.setPixelSize(12);
     return f;
 }

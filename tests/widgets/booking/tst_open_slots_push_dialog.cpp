@@ -9,6 +9,7 @@
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/broadcast/broadcast_line_preview.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/segmented_control.h"
 #include "widgets/common/text_limit.h"
 #include "widgets/common/toast_host.h"
 #include "widgets/booking/open_slots_push_dialog.h"
@@ -75,7 +76,7 @@ class TestOpenSlotsPushDialog : public QObject, BookingViewFixture {
     // Schedules through the two pickers.
     void schedule(OpenSlotsPushDialog *dialog, const QDate &date, const QTime &time)
     {
-        QTest::mouseClick(dialog->findChild<QPushButton *>(u"osp-schedule"_s), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(u"osp-schedule"_s), Qt::LeftButton);
         QTRY_VERIFY(dialog->datePicker());
         dialog->datePicker()->choose(date);
         QTRY_VERIFY(dialog->timePicker());
@@ -196,6 +197,25 @@ private Q_SLOTS:
         QCOMPARE(broadcasts->sends().size(), 1);
         QCOMPARE(dumpJson(broadcasts->sends().first().body), QByteArray("{}"));
         QCOMPARE(toastText(window.get()), u"開始推播空檔給 42 位顧客"_s);
+    }
+
+    void audienceSwitchFollowsWidth()
+    {
+        QVERIFY(openSlotsAudienceSegmented(440));
+        QVERIFY(!openSlotsAudienceSegmented(439));
+        OpenSlotsPushDialog *dialog = open(day(2025, 3, 20));
+        QWidget *audience = dialog->audienceSwitch();
+        auto *segments = dialog->findChild<SegmentedControl *>(u"osp-audience-segments"_s);
+        QVERIFY(segments);
+        QTRY_COMPARE(segments->isVisibleTo(audience), openSlotsAudienceSegmented(audience->width()));
+        if (segments->isVisibleTo(audience)) {
+            QCOMPARE(dialog->audienceButton(OpenSlotsAudience::tags), segments->segment(1));
+            QTest::mouseClick(dialog->audienceButton(OpenSlotsAudience::tags), Qt::LeftButton);
+            QCOMPARE(dialog->audience().audience, OpenSlotsAudience::tags);
+            QCOMPARE(segments->currentIndex(), 1);
+        }
+        // The send mode is one segmented switch.
+        QCOMPARE(dialog->sendModeSwitch()->currentIndex(), 0);
     }
 
     void audienceCount()

@@ -1,0 +1,941 @@
+#include "widgets/broadcast/broadcast_editor.h"
+
+#include "core/api_exception.h"
+#include "core/clock.h"
+#include "core/task_util.h"
+#include "core/workspace_controller.h"
+#include "models/customer/customer_api.h"
+#include "models/customer/customer_tag_store.h"
+#include "models/richmenu/richmenu_models.h"
+#include "models/workspace_scope.h"
+#include "theme/app_theme.h"
+#include "theme/app_tokens.h"
+#include "theme/formatters.h"
+#include "theme/status_tone.h"
+#include "theme/theme_manager.h"
+#include "widgets/broadcast/broadcast_line_preview.h"
+#include "widgets/common/app_card.h"
+#include "widgets/common/callout.h"
+#include "widgets/common/date_time_pickers.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_rows.h"
+#include "widgets/common/kit_text.h"
+#include "widgets/common/meters.h"
+#include "widgets/common/page_header.h"
+#include "widgets/common/segmented_control.h"
+#include "widgets/common/status_pill.h"
+#include "widgets/common/text_limit.h"
+#include "widgets/customer/customer_common.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tovalia {
+
+namespace {
+
+constexpr int kTwoColumnsFrom = 940;
+constexpr int kWideRightFrom = 1140;
+constexpr int kSubtitleFromHeight = 760;
+constexpr int kTitleLimit = 60;
+
+KitText *plainText(const QString &text, const TextStyle &style)
+{
+    auto *label = new KitText(text, style);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+KitText *mutedText(const QString &text, TextRole role = TextRole::bodySmall)
+{
+    KitText *label = plainText(text, textStyle(role));
+    label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    return label;
+}
+
+QWidget *vbox(const QList<QWidget *> &parts, int spacing)
+{
+    auto *box = new QWidget;
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(spacing);
+    for (QWidget *w : parts)
+        v->addWidget(w);
+    return box;
+}
+
+QScrollArea *scroller()
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+bool isQuotaExceeded(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        return e.code == u"quota_exceeded";
+    } catch (...) {
+        return false;
+    }
+}
+
+QString failureMessage(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        return e.message;
+    } catch (...) {
+        return customerErrorText(failure);
+    }
+}
+
+QString subtitleOf(const std::optional<Broadcast> &b)
+{
+    if (!b)
+        return QCoreApplication::translate("BroadcastEditorView", "挑選對象、寫好訊息，先傳給自己測試，再立即送出或排程。");
+    if (b->status == u"sending")
+        return QCoreApplication::translate("BroadcastEditorView", "正在傳送，可以隨時回到列表，傳送會在背景繼續。");
+    if (b->status == u"sent")
+        return QCoreApplication::translate("BroadcastEditorView", "已送出，以下是當時的對象與內容。");
+    if (b->status == u"scheduled")
+        return QCoreApplication::translate("BroadcastEditorView", "已排程，送出前仍可以修改或取消。");
+    return QCoreApplication::translate("BroadcastEditorView", "草稿只有你看得到，送出前可以隨時修改。");
+}
+
+} // namespace
+
+// ---- Question dialog --------------------------------------------------------------------------
+
+BroadcastQuestionDialog::BroadcastQuestionDialog(const QString &title, const QIcon &icon, QWidget *content,
+                                                 const QString &refuseLabel, const QString &confirmLabel,
+                                                 bool destructive, QWidget *parent)
+    : AppDialog(title, icon, content, parent)
+{
+    setDestructive(destructive);
+    setGroupKey(u"customers"_s);
+    setMaxWidth(480);
+    setScrollable(true);
+    m_refuse = textButton(refuseLabel, this);
+    m_confirm = filledButton(confirmLabel, this);
+    connect(m_refuse, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, [this] {
+        m_once.chosen = true;
+        accept();
+    });
+    setActions({m_refuse, m_confirm});
+}
+
+BroadcastQuestionDialog::~BroadcastQuestionDialog()
+{
+    if (m_once.settleUnanswered())
+        Q_EMIT answered(m_once.answer());
+}
+
+void BroadcastQuestionDialog::done(int result)
+{
+    const bool first = m_once.settle();
+    AppDialog::done(result);
+    if (first)
+        Q_EMIT answered(m_once.answer());
+}
+
+QCoro::Task<bool> answerOf(BroadcastQuestionDialog *dialog)
+{
+    co_return co_await AnswerAwaiter<BroadcastQuestionDialog, bool>(dialog);
+}
+
+namespace {
+
+BroadcastQuestionDialog *openQuestion(QWidget *context, const QString &title, Icon icon, QWidget *content,
+                                      const QString &refuse, const QString &confirm, bool destructive)
+{
+    auto *dialog = new BroadcastQuestionDialog(title, lineIcon(icon), content, refuse, confirm, destructive,
+                                               dialogParentOf(context));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
+} // namespace
+
+// ---- The page ---------------------------------------------------------------------------------
+
+BroadcastEditorView::BroadcastEditorView(WorkspaceController *ws, BroadcastApi *api, CustomerApi *customers,
+                                         std::optional<Broadcast> broadcast, std::optional<MessageQuota> quota,
+                                         QWidget *parent)
+    : QWidget(parent), m_ws(ws), m_api(api), m_customers(customers), m_quota(std::move(quota)), m_b(broadcast)
+{
+    setObjectName(u"bc-editor"_s);
+    m_pollTimer.setSingleShot(true);
+    m_pollTimer.setInterval(kPollMs);
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { startDetached(pollNow(), "broadcast poll"); });
+
+    // Opening: the stored audience, messages and time.
+    m_audience = BroadcastAudience::fresh(now().date().month());
+    if (broadcast) {
+        m_audience = BroadcastAudience::fromSegment(broadcast->segment, now().date().month());
+        for (const BroadcastMessage &m : broadcast->messages)
+            m_msgs << BroadcastDraft{++m_nextId, m};
+        if (broadcast->scheduledAt) {
+            m_scheduled = true;
+            m_at = broadcast->scheduledAt;
+        }
+    }
+    if (m_msgs.isEmpty())
+        m_msgs << BroadcastDraft{++m_nextId, BroadcastMessage{}};
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildTopBar());
+
+    m_body = new QWidget;
+    auto *bodyRow = new QHBoxLayout(m_body);
+    bodyRow->setContentsMargins(0, 0, 0, 0);
+    bodyRow->setSpacing(0);
+    m_leftScroll = scroller();
+    m_rightScroll = scroller();
+    bodyRow->addWidget(m_leftScroll, 1);
+    bodyRow->addWidget(m_rightScroll, 0);
+    column->addWidget(m_body, 1);
+
+    // Left: name or status, audience, messages; right: preview and sending.
+    m_nameCard = buildNameCard();
+    m_statusCard = buildStatusCard();
+    m_messagesCard = new BroadcastMessagesCard;
+    connect(m_messagesCard, &BroadcastMessagesCard::addRequested, this, &BroadcastEditorView::addDraft);
+    connect(m_messagesCard, &BroadcastMessagesCard::draftChanged, this, &BroadcastEditorView::changeDraft);
+    connect(m_messagesCard, &BroadcastMessagesCard::removeRequested, this, &BroadcastEditorView::removeDraft);
+    connect(m_messagesCard, &BroadcastMessagesCard::moveUpRequested, this, &BroadcastEditorView::moveDraftUp);
+
+    auto *left = new QWidget;
+    auto *leftColumn = new QVBoxLayout(left);
+    leftColumn->setSpacing(16);
+    leftColumn->addWidget(m_statusCard);
+    leftColumn->addWidget(m_nameCard);
+    leftColumn->addWidget(buildAudienceCard());
+    leftColumn->addWidget(m_messagesCard);
+    auto *tail = new QWidget;
+    m_leftTail = new QVBoxLayout(tail);
+    m_leftTail->setContentsMargins(0, 0, 0, 0);
+    leftColumn->addWidget(tail);
+    leftColumn->addStretch(1);
+    m_leftContent = left;
+    m_leftScroll->setWidget(left);
+
+    m_rightContent = vbox({buildPreviewCard(), buildSendCard()}, 16);
+    auto *rightBox = new QWidget;
+    m_rightHolder = new QVBoxLayout(rightBox);
+    m_rightHolder->addWidget(m_rightContent);
+    m_rightHolder->addStretch(1);
+    m_rightScroll->setWidget(rightBox);
+
+    refresh();
+    refreshLayout();
+
+    // The stored broadcast of a sending is read again at once, then every 5 seconds.
+    if (broadcast && broadcast->status == u"sending")
+        startDetached(reread(), "broadcast re-read");
+    if (m_ws && m_customers) {
+        if (WorkspaceScope *scope = WorkspaceScope::of(m_ws.data())) {
+            if (CustomerTagStore *tags = scope->customerTags())
+                startDetached(tags->load(CustomerApi(m_customers->api())), "customer tags");
+        }
+    }
+}
+
+BroadcastEditorView::~BroadcastEditorView() { m_pollTimer.stop(); }
+
+QDateTime BroadcastEditorView::now() const
+{
+    const Clock *clock = m_ws && m_ws->clock() ? m_ws->clock() : SystemClock::instance();
+    return clock->now().toLocalTime();
+}
+
+QList<BroadcastMessage> BroadcastEditorView::messages() const
+{
+    QList<BroadcastMessage> out;
+    for (const BroadcastDraft &d : m_msgs)
+        out << d.message;
+    return out;
+}
+
+bool BroadcastEditorView::readOnly() const { return m_b && !BroadcastStatus::editable(m_b->status); }
+
+bool BroadcastEditorView::personal() const
+{
+    for (const BroadcastDraft &d : m_msgs) {
+        if (d.message.personal())
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> BroadcastEditorView::validate() const { return broadcastDraftsProblem(messages()); }
+
+void BroadcastEditorView::snack(const QString &text, bool error) { showCustomerSnack(this, text, std::nullopt, error); }
+
+void BroadcastEditorView::setBusy(bool busy)
+{
+    m_busy = busy;
+    refreshTopBar();
+    refreshSendCard();
+}
+
+// ---- Drafts -----------------------------------------------------------------------------------
+
+void BroadcastEditorView::addDraft(const QString &type)
+{
+    if (readOnly() || m_msgs.size() >= BroadcastMessagesCard::kMaxDrafts)
+        return;
+    BroadcastMessage message;
+    message.type = type;
+    m_msgs << BroadcastDraft{++m_nextId, message};
+    refresh();
+}
+
+void BroadcastEditorView::changeDraft(int id, const BroadcastMessage &message)
+{
+    if (readOnly())
+        return;
+    for (BroadcastDraft &d : m_msgs) {
+        if (d.id == id)
+            d.message = message;
+    }
+    refresh();
+}
+
+void BroadcastEditorView::removeDraft(int id)
+{
+    if (readOnly() || m_msgs.size() < 2)
+        return;
+    QList<BroadcastDraft> rest;
+    for (const BroadcastDraft &d : std::as_const(m_msgs)) {
+        if (d.id != id)
+            rest << d;
+    }
+    m_msgs = rest;
+    refresh();
+}
+
+void BroadcastEditorView::moveDraftUp(int id)
+{
+    if (readOnly())
+        return;
+    for (int i = 1; i < m_msgs.size(); ++i) {
+        if (m_msgs[i].id == id) {
+            QList<BroadcastDraft> next = m_msgs;
+            next.move(i, i - 1);
+            m_msgs = next;
+            break;
+        }
+    }
+    refresh();
+}
+
+// ---- Views ------------------------------------------------------------------------------------
+
+QWidget *BroadcastEditorView::buildTopBar()
+{
+    m_header = new PageHeader(QString());
+    m_header->setIcon(lineIcon(Icon::megaphone));
+    m_statusPill = new StatusPill(QString());
+    m_statusPill->setDot(true);
+    m_back = outlinedButton(tr("返回列表"));
+    m_back->setObjectName(u"bc-back"_s);
+    m_back->setIcon(lineIcon(Icon::arrowBack));
+    connect(m_back, &QPushButton::clicked, this, [this] { Q_EMIT closeRequested(m_changed); });
+    m_save = outlinedButton(tr("儲存草稿"));
+    m_save->setObjectName(u"bc-save"_s);
+    m_save->setIcon(lineIcon(Icon::save));
+    connect(m_save, &QPushButton::clicked, this, [this] { startDetached(saveDraft(), "broadcast save"); });
+    m_header->setActions({m_statusPill, m_back, m_save});
+    return m_header;
+}
+
+QWidget *BroadcastEditorView::buildNameCard()
+{
+    auto *box = new QWidget;
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    auto *label = plainText(tr("群發名稱"), textStyle(TextRole::labelMedium));
+    m_title = new QLineEdit;
+    m_title->setObjectName(u"bc-title"_s);
+    m_title->setAccessibleName(tr("群發名稱"));
+    m_title->setPlaceholderText(tr("只有你看得到，例如：十二月會員優惠"));
+    m_title->addAction(lineIcon(Icon::tag), QLineEdit::LeadingPosition);
+    m_title->setValidator(new TextLimitValidator(TextLimit(kTitleLimit, TextLimit::Unit::codePoints), m_title, {},
+                                                 TextLimitValidator::Overflow::cut));
+    m_title->setText(m_b ? m_b->title : QString());
+    label->setBuddy(m_title);
+    v->addWidget(label);
+    v->addWidget(m_title);
+    auto *card = new AppCard(box);
+    card->setObjectName(u"bc-name-card"_s);
+    return card;
+}
+
+SectionCard *BroadcastEditorView::buildStatusCard()
+{
+    auto *body = new QWidget;
+    auto *v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    auto *metrics = new QHBoxLayout;
+    metrics->setSpacing(12);
+    const QStringList labels{tr("對象"), tr("成功"), tr("失敗")};
+    for (int i = 0; i < 3; ++i) {
+        auto *label = mutedText(labels[i]);
+        m_metrics[i] = plainText(QString(), textStyle(TextRole::headlineSmall).withSize(24));
+        m_metrics[i]->setObjectName(u"bc-metric-"_s + QString::number(i));
+        metrics->addWidget(vbox({label, m_metrics[i]}, 2), 1);
+    }
+    v->addLayout(metrics);
+    m_meter = new MeterBar(0, 8, 101);
+    m_progressLine = plainText(QString(), textStyle(TextRole::bodySmall));
+    m_progressLine->setObjectName(u"bc-progress-line"_s);
+    m_progressBox = vbox({m_meter, m_progressLine}, 6);
+    v->addWidget(m_progressBox);
+    m_errorNote = new Callout(QString(), StatusTone::danger);
+    m_errorNote->setIcon(lineIcon(Icon::error));
+    v->addWidget(m_errorNote);
+    auto *card = new SectionCard(tr("傳送狀態"), lineIcon(Icon::barChart), body);
+    card->setObjectName(u"bc-status-card"_s);
+    m_sentAt = plainText(QString(), textStyle(TextRole::bodySmall));
+    m_sentAt->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    card->setTrailing(m_sentAt);
+    return card;
+}
+
+QWidget *BroadcastEditorView::buildAudienceCard()
+{
+    // The audience's own controls come with the audience card; until then the card says whom the
+    // stored conditions reach and keeps them as they are.
+    auto *card = new SectionCard(tr("傳給誰"), lineIcon(Icon::people),
+                                 mutedText(m_audience.segment().isEmpty() ? tr("所有已加好友的顧客")
+                                                                          : tr("依已儲存的條件挑選顧客"),
+                                           TextRole::bodyMedium));
+    card->setSubtitle(tr("不設條件＝所有已加好友的顧客；條件之間是「而且」。"));
+    card->setObjectName(u"bc-audience-card"_s);
+    return card;
+}
+
+QWidget *BroadcastEditorView::buildPreviewCard()
+{
+    QString shop;
+    if (m_ws && m_ws->workspace())
+        shop = m_ws->workspace()->shopName;
+    m_preview = new BroadcastLinePreview(messages(), shop, tr("王小明"));
+    auto *card = new SectionCard(tr("預覽"), lineIcon(Icon::eye), m_preview);
+    card->setObjectName(u"bc-preview-card"_s);
+    return card;
+}
+
+QWidget *BroadcastEditorView::buildSendCard()
+{
+    auto *body = new QWidget;
+    auto *v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+
+    v->addWidget(plainText(tr("先傳給自己測試"), textStyle(TextRole::titleSmall).withWeight(600)));
+    auto *testRow = new QHBoxLayout;
+    testRow->setSpacing(8);
+    m_testId = new QLineEdit;
+    m_testId->setObjectName(u"bc-test-id"_s);
+    m_testId->setAccessibleName(tr("LINE userId（U 開頭）"));
+    m_testId->setPlaceholderText(tr("LINE userId（U 開頭）"));
+    m_testId->setFont(monospaceFont(textStyle(TextRole::bodyMedium)));
+    m_testId->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    m_test = outlinedButton(tr("測試"));
+    m_test->setObjectName(u"bc-test"_s);
+    connect(m_test, &QPushButton::clicked, this, [this] { startDetached(test(), "broadcast test"); });
+    testRow->addWidget(m_testId, 1);
+    testRow->addWidget(m_test);
+    v->addLayout(testRow);
+    v->addWidget(mutedText(tr("在收件匣自己的對話中按「複製 LINE userId」取得。測試訊息不計入群發紀錄。")));
+
+    auto *rule = new QFrame;
+    rule->setFrameShape(QFrame::HLine);
+    v->addWidget(rule);
+    v->addWidget(plainText(tr("傳送時間"), textStyle(TextRole::titleSmall).withWeight(600)));
+    m_mode = new SegmentedControl({{tr("立即傳送"), lineIcon(Icon::bolt)}, {tr("排程傳送"), lineIcon(Icon::schedule)}});
+    m_mode->setObjectName(u"bc-send-mode"_s);
+    m_mode->setFullWidth(true);
+    m_mode->setCurrentIndex(m_scheduled ? 1 : 0);
+    connect(m_mode, &SegmentedControl::chosen, this, [this](int i) { setScheduled(i == 1); });
+    v->addWidget(m_mode);
+
+    auto *whenBox = new QWidget;
+    auto *whenRow = new QHBoxLayout(whenBox);
+    whenRow->setSpacing(8);
+    auto *calendar = new QLabel;
+    calendar->setPixmap(lineIcon(Icon::calendarMonth, [] { return currentTokens().groupColor(u"customers"_s).solid; })
+                            .pixmap(QSize(20, 20)));
+    m_when = plainText(QString(), textStyle(TextRole::bodyMedium).withWeight(600));
+    m_when->setObjectName(u"bc-when"_s);
+    m_pickTime = textButton(QString());
+    m_pickTime->setObjectName(u"bc-pick-time"_s);
+    connect(m_pickTime, &QPushButton::clicked, this, [this] { startDetached(pickSchedule(), "broadcast schedule"); });
+    whenRow->addWidget(calendar);
+    whenRow->addWidget(m_when, 1);
+    whenRow->addWidget(m_pickTime);
+    auto *whenCard = new AppCard(whenBox, QMargins(12, 8, 8, 8));
+    whenCard->setColorFn([](const AppTheme &t) { return t.tokens.subtleFill; });
+    whenCard->setClickable(true);
+    connect(whenCard, &AppCard::clicked, this, [this] { startDetached(pickSchedule(), "broadcast schedule"); });
+    m_whenCard = whenCard;
+    v->addWidget(whenCard);
+
+    m_sendButton = filledButton(QString());
+    m_sendButton->setObjectName(u"bc-send"_s);
+    m_sendButton->setFixedHeight(44);
+    connect(m_sendButton, &QPushButton::clicked, this, [this] { startDetached(send(), "broadcast send"); });
+    v->addWidget(m_sendButton);
+    m_noAudience = plainText(tr("目前條件沒有符合的顧客"), textStyle(TextRole::bodySmall));
+    m_noAudience->setColorFn([](const AppTheme &t) { return t.scheme.error; });
+    v->addWidget(m_noAudience);
+
+    auto *card = new SectionCard(tr("傳送"), lineIcon(Icon::send), body);
+    card->setObjectName(u"bc-send-card"_s);
+    m_sendCard = card;
+    return card;
+}
+
+void BroadcastEditorView::refresh()
+{
+    refreshTopBar();
+    const bool ro = readOnly();
+    m_statusCard->setVisible(ro);
+    m_nameCard->setVisible(!ro);
+    m_sendCard->setVisible(!ro);
+    if (ro)
+        refreshStatusCard();
+    m_messagesCard->setDrafts(m_msgs, ro, personal());
+    refreshSendCard();
+    refreshPreview();
+}
+
+void BroadcastEditorView::refreshTopBar()
+{
+    if (!m_b)
+        m_header->setTitle(tr("新增群發"));
+    else if (BroadcastStatus::editable(m_b->status))
+        m_header->setTitle(tr("編輯群發"));
+    else
+        m_header->setTitle(m_b->displayTitle());
+    const QWidget *win = window();
+    const bool tall = !win || win->height() >= kSubtitleFromHeight;
+    m_header->setSubtitle(tall ? subtitleOf(m_b) : QString());
+    m_statusPill->setVisible(m_b.has_value());
+    if (m_b) {
+        m_statusPill->setLabel(BroadcastStatus::label(m_b->status));
+        m_statusPill->setTone(broadcastTone(m_b->status));
+    }
+    m_save->setVisible(!readOnly());
+    m_save->setEnabled(!m_busy);
+}
+
+void BroadcastEditorView::refreshStatusCard()
+{
+    if (!m_b)
+        return;
+    const Broadcast &b = *m_b;
+    m_sentAt->setText(b.sentAt ? tr("送出於 ") + fmtDateTime(b.sentAt) : QString());
+    m_sentAt->setVisible(b.sentAt.has_value());
+    m_metrics[0]->setText(fmtInt(double(b.recipients)));
+    m_metrics[1]->setText(fmtInt(double(b.sentCount)));
+    m_metrics[1]->setColorFn([](const AppTheme &t) { return t.tokens.success; });
+    m_metrics[2]->setText(fmtInt(double(b.failedCount)));
+    const bool failed = b.failedCount >= 1;
+    m_metrics[2]->setColorFn([failed](const AppTheme &t) { return failed ? t.scheme.error : t.scheme.onSurface; });
+    const std::optional<double> progress = b.progress();
+    m_progressBox->setVisible(progress.has_value() || b.status == u"sending");
+    m_meter->setPercent(progress.value_or(0) * 100);
+    m_meter->setColor(toneSolid(StatusTone::brand));
+    QStringList parts;
+    if (auto numbers = b.progressNumbers())
+        parts << tr("已處理 ") + QString::number(numbers->first) + u" / "_s + QString::number(numbers->second);
+    parts << (b.personal() ? tr("逐一傳送，約每小時 480 人") : tr("一次群發，通常幾分鐘內完成"));
+    m_progressLine->setText(parts.join(u" · "_s));
+    m_errorNote->setMessage(b.error);
+    m_errorNote->setVisible(!b.error.isEmpty());
+}
+
+void BroadcastEditorView::refreshSendCard()
+{
+    m_test->setEnabled(!m_busy);
+    if (m_mode->currentIndex() != (m_scheduled ? 1 : 0))
+        m_mode->setCurrentIndex(m_scheduled ? 1 : 0);
+    m_whenCard->setVisible(m_scheduled);
+    if (m_at) {
+        m_when->setText(broadcastScheduleText(*m_at));
+        m_when->setColorFn([](const AppTheme &t) { return t.scheme.onSurface; });
+        m_pickTime->setText(tr("更改"));
+    } else {
+        m_when->setText(tr("尚未選擇時間"));
+        m_when->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+        m_pickTime->setText(tr("選擇時間"));
+    }
+    m_sendButton->setText(m_scheduled ? tr("排程群發") : tr("立即群發"));
+    m_sendButton->setIcon(lineIcon(m_scheduled ? Icon::schedule : Icon::send));
+    const bool none = m_previewCount && *m_previewCount == 0;
+    m_sendButton->setEnabled(!m_busy && !none);
+    m_noAudience->setVisible(none);
+}
+
+void BroadcastEditorView::refreshPreview()
+{
+    QString shop;
+    if (m_ws && m_ws->workspace())
+        shop = m_ws->workspace()->shopName;
+    m_preview->setInputs(messages(), shop, tr("王小明"));
+}
+
+int BroadcastEditorView::rightColumnWidth() const { return width() >= kWideRightFrom ? 400 : 360; }
+
+void BroadcastEditorView::refreshLayout()
+{
+    const int w = width();
+    const int padding = w < 600 ? 16 : (w < 900 ? 24 : 32);
+    const bool two = w >= kTwoColumnsFrom;
+    m_sidePadding = padding;
+    m_leftContent->layout()->setContentsMargins(padding, 16, two ? 8 : padding, 24);
+    m_rightHolder->setContentsMargins(8, 16, padding, 24);
+    if (two != m_twoColumns || !m_layoutKnown) {
+        m_layoutKnown = true;
+        m_twoColumns = two;
+        if (two) {
+            if (m_rightHolder->indexOf(m_rightContent) < 0) {
+                m_leftTail->removeWidget(m_rightContent);
+                m_rightHolder->insertWidget(0, m_rightContent);
+            }
+            m_rightScroll->show();
+        } else {
+            if (m_leftTail->indexOf(m_rightContent) < 0) {
+                m_rightHolder->removeWidget(m_rightContent);
+                m_leftTail->addWidget(m_rightContent);
+            }
+            m_rightScroll->hide();
+        }
+    }
+    if (two)
+        m_rightScroll->setFixedWidth(rightColumnWidth());
+}
+
+void BroadcastEditorView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    watchOwnWindow(this, m_watchedWindow);
+    refreshLayout();
+    refreshTopBar();
+}
+
+void BroadcastEditorView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchOwnWindow(this, m_watchedWindow);
+    refreshTopBar();
+}
+
+bool BroadcastEditorView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        refreshTopBar();
+    return QWidget::eventFilter(watched, event);
+}
+
+Callout *BroadcastEditorView::quotaHint(qint64 needed) const
+{
+    const qint64 remaining = m_quota ? m_quota->remaining : 0;
+    if (remaining < needed) {
+        auto *note = new Callout(tr("約需要 ") + QString::number(needed) + tr(" 則額度，但本月只剩 ") +
+                                     QString::number(remaining) + tr(" 則；額度不足時部分顧客會收不到。"),
+                                 StatusTone::warning);
+        note->setIcon(lineIcon(Icon::warning));
+        return note;
+    }
+    auto *note = new Callout(tr("約使用 ") + QString::number(needed) + tr(" 則額度，本月剩餘 ") +
+                                 QString::number(remaining) + tr(" 則。"),
+                             StatusTone::info);
+    note->setIcon(lineIcon(Icon::barChart));
+    return note;
+}
+
+void BroadcastEditorView::setScheduled(bool scheduled)
+{
+    m_scheduled = scheduled;
+    refreshSendCard();
+}
+
+// ---- Saving, testing, sending -------------------------------------------------------------------
+
+QCoro::Task<std::optional<qint64>> BroadcastEditorView::save(bool quiet)
+{
+    QPointer self(this);
+    if (auto problem = validate()) {
+        snack(*problem, true);
+        co_return std::nullopt;
+    }
+    setBusy(true);
+    const QString title = m_title->text();
+    const CustomerSegment seg = segment();
+    const QList<BroadcastMessage> msgs = messages();
+    std::optional<Broadcast> stored;
+    std::exception_ptr failure;
+    try {
+        if (m_b) {
+            auto task = m_api->update(m_b->id, title, seg, msgs);
+            stored = co_await task;
+        } else {
+            auto task = m_api->create(title, seg, msgs);
+            stored = co_await task;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return std::nullopt;
+    setBusy(false);
+    if (failure) {
+        snack(tr("儲存失敗：") + customerErrorText(failure), true);
+        co_return std::nullopt;
+    }
+    if (stored->id != 0) {
+        m_b = *stored;
+    } else if (!m_b) {
+        // A created broadcast without an id cannot be addressed: the save failed, and the next
+        // one creates it again.
+        snack(tr("儲存失敗：") + tr("雲端客服回應格式錯誤（缺少群發編號）"), true);
+        co_return std::nullopt;
+    }
+    m_changed = true;
+    refresh();
+    if (!quiet)
+        snack(tr("已儲存草稿"));
+    co_return m_b->id;
+}
+
+QCoro::Task<void> BroadcastEditorView::saveDraft()
+{
+    auto task = save(false);
+    co_await task;
+}
+
+QCoro::Task<void> BroadcastEditorView::test()
+{
+    QPointer self(this);
+    const QString id = m_testId->text().trimmed();
+    if (!isLineUserId(id)) {
+        snack(tr("請貼上正確的 LINE userId（U 開頭，共 33 碼）"), true);
+        co_return;
+    }
+    auto saving = save(true);
+    const std::optional<qint64> saved = co_await saving;
+    if (!self || !saved)
+        co_return;
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        auto task = m_api->test(*saved, id);
+        co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (failure)
+        snack(tr("測試傳送失敗：") + customerErrorText(failure), true);
+    else
+        snack(tr("已傳送測試訊息，請到 LINE 查看"));
+}
+
+QWidget *BroadcastEditorView::confirmContent(qint64 drafts) const
+{
+    auto *box = new QWidget;
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    const QString count = m_previewCount ? QString::number(*m_previewCount) : u"?"_s;
+    v->addWidget(new KeyValueRow(tr("對象"), tr("約 ") + count + tr(" 位顧客（已加好友且綁定 LINE）"), 104));
+    v->addWidget(new KeyValueRow(tr("訊息"), QString::number(drafts) + tr(" 則"), 104));
+    if (m_scheduled && m_at)
+        v->addWidget(new KeyValueRow(tr("傳送時間"), broadcastShortScheduleText(*m_at), 104));
+    if (m_quota && m_quota->type != u"none")
+        v->addWidget(new KeyValueRow(tr("本月剩餘額度"), QString::number(m_quota->remaining) + tr(" 則"), 104));
+    v->addSpacing(6);
+    auto *note = new Callout(personal() ? tr("訊息含顧客變數（例如 {顧客名}），會逐一傳送，約每小時 480 人，人數多時需要一段時間才會全部送達。送出後無法收回。")
+                                        : tr("會一次群發，通常幾分鐘內送達。送出後無法收回，每位顧客計入 1 則 LINE 訊息額度。"),
+                             StatusTone::warning);
+    note->setIcon(lineIcon(Icon::info));
+    v->addWidget(note);
+    return box;
+}
+
+QCoro::Task<void> BroadcastEditorView::send()
+{
+    QPointer self(this);
+    if (m_busy)
+        co_return;
+    if (auto problem = validate()) {
+        snack(*problem, true);
+        co_return;
+    }
+    if (auto problem = broadcastScheduleProblem(m_scheduled, m_at, now())) {
+        snack(*problem, true);
+        co_return;
+    }
+    BroadcastQuestionDialog *question =
+        openQuestion(this, m_scheduled ? tr("排程群發？") : tr("立即群發？"), m_scheduled ? Icon::schedule : Icon::megaphone,
+                     confirmContent(m_msgs.size()), tr("取消"), m_scheduled ? tr("排程") : tr("立即傳送"), false);
+    question->setObjectName(u"bc-confirm"_s);
+    auto answer = answerOf(question);
+    const bool yes = co_await answer;
+    if (!self || !yes)
+        co_return;
+    auto saving = save(true);
+    const std::optional<qint64> saved = co_await saving;
+    if (!self || !saved)
+        co_return;
+    auto sending = doSend(*saved, false);
+    co_await sending;
+}
+
+QCoro::Task<void> BroadcastEditorView::doSend(qint64 id, bool force)
+{
+    QPointer self(this);
+    setBusy(true);
+    const bool scheduled = m_scheduled;
+    const std::optional<QDateTime> at = scheduled ? m_at : std::nullopt;
+    std::optional<BroadcastSent> sent;
+    std::exception_ptr failure;
+    try {
+        auto task = m_api->send(id, force, at);
+        sent = co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (sent) {
+        snack(broadcastSentText(scheduled, sent->estimate));
+        if (sent->broadcast.id != 0)
+            m_b = sent->broadcast;
+        m_changed = true;
+        Q_EMIT closeRequested(true);
+        co_return;
+    }
+    if (!force && isQuotaExceeded(failure)) {
+        auto *body = plainText(failureMessage(failure) + u"\n\n"_s +
+                                   tr("額度用完後，剩下的顧客會收不到訊息（LINE 會拒絕傳送），也會影響本月的一般回覆。可以先到 LINE 官方帳號後台升級方案，或縮小對象範圍。"),
+                               textStyle(TextRole::bodyMedium));
+        BroadcastQuestionDialog *question =
+            openQuestion(this, tr("LINE 訊息額度可能不足"), Icon::warning, body, tr("先不要"), tr("仍要傳送"), true);
+        question->setObjectName(u"bc-quota"_s);
+        auto answer = answerOf(question);
+        const bool again = co_await answer;
+        if (!self || !again)
+            co_return;
+        auto forced = doSend(id, true);
+        co_await forced;
+        co_return;
+    }
+    snack(tr("傳送失敗：") + customerErrorText(failure), true);
+}
+
+QCoro::Task<void> BroadcastEditorView::pickSchedule()
+{
+    QPointer self(this);
+    const QDateTime current = now();
+    const ScheduleDates bounds = scheduleDates(current, m_at, kBroadcastScheduleReachSecs);
+    DatePickerDialog *picker = openDatePicker(this, tr("選擇傳送日期"), bounds.first, bounds.initial, bounds.last, current.date());
+    m_datePicker = picker;
+    auto dateTask = answerOf(picker);
+    const std::optional<QDate> date = co_await dateTask;
+    if (!self || !date)
+        co_return;
+    TimePickerDialog *timePicker = openTimePicker(this, tr("選擇傳送時間"), bounds.initialTime);
+    m_timePicker = timePicker;
+    auto timeTask = answerOf(timePicker);
+    const std::optional<QTime> time = co_await timeTask;
+    if (!self || !time)
+        co_return;
+    m_scheduled = true;
+    m_at = QDateTime(*date, QTime(time->hour(), time->minute()), Qt::LocalTime);
+    refreshSendCard();
+}
+
+// ---- Progress ---------------------------------------------------------------------------------
+
+QCoro::Task<void> BroadcastEditorView::reread()
+{
+    QPointer self(this);
+    const qint64 id = m_b ? m_b->id : 0;
+    std::optional<Broadcast> fresh;
+    try {
+        auto task = m_api->get(id);
+        fresh = co_await task;
+    } catch (...) {
+        // A failed re-read leaves the broadcast as it was; the polling goes on.
+    }
+    if (!self)
+        co_return;
+    if (fresh) {
+        m_b = *fresh;
+        refresh();
+    }
+    pollProgress();
+}
+
+void BroadcastEditorView::pollProgress()
+{
+    m_pollTimer.stop();
+    if (m_b && m_b->status == u"sending")
+        m_pollTimer.start();
+}
+
+QCoro::Task<void> BroadcastEditorView::pollNow()
+{
+    QPointer self(this);
+    if (!m_b)
+        co_return;
+    const qint64 id = m_b->id;
+    std::optional<Broadcast> fresh;
+    try {
+        auto task = m_api->get(id);
+        fresh = co_await task;
+    } catch (...) {
+        // Silent: the card keeps the last known state.
+    }
+    if (!self)
+        co_return;
+    if (fresh) {
+        m_b = *fresh;
+        m_changed = true;
+        refresh();
+    }
+    pollProgress();
+}
+
+} // namespace tovalia

@@ -1,0 +1,227 @@
+// The page on which the shop composes one broadcast: its name, audience and up to three messages,
+// a test on the shop's own LINE account, and sending at once or at a chosen time within the
+// monthly LINE quota. A broadcast that is being sent or is finished shows how its sending went
+// instead, and one being sent is read again every 5 seconds until it is done. The broadcast
+// section shows the page in its own place and gets it back by `closeRequested`.
+#pragma once
+
+#include "models/broadcast/broadcast_api.h"
+#include "models/broadcast/broadcast_editor_rules.h"
+#include "widgets/broadcast/broadcast_message_editor.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/date_time_pickers.h"
+#include "widgets/common/dialog_answer.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tovalia {
+
+class AppCard;
+class BroadcastLinePreview;
+class Callout;
+class CustomerApi;
+class KitText;
+class MeterBar;
+class PageHeader;
+class SectionCard;
+class SegmentedControl;
+class StatusPill;
+class WorkspaceController;
+
+// A question of the editor with a confirm and a refuse button: true only through the confirm
+// button; false for the other, for closing, or for the dialog going away.
+class BroadcastQuestionDialog : public AppDialog {
+    Q_OBJECT
+public:
+    BroadcastQuestionDialog(const QString &title, const QIcon &icon, QWidget *content, const QString &refuseLabel,
+                            const QString &confirmLabel, bool destructive, QWidget *parent = nullptr);
+    ~BroadcastQuestionDialog() override;
+
+    bool isAnswered() const { return m_once.isAnswered(); }
+    bool answer() const { return m_once.answer(); }
+    QPushButton *confirmButton() const { return m_confirm; }
+    QPushButton *refuseButton() const { return m_refuse; }
+
+Q_SIGNALS:
+    void answered(bool confirmed);
+
+protected:
+    void done(int result) override;
+
+private:
+    AnswerOnce<bool> m_once;
+    QPushButton *m_refuse = nullptr;
+    QPushButton *m_confirm = nullptr;
+};
+
+QCoro::Task<bool> answerOf(BroadcastQuestionDialog *dialog);
+
+class BroadcastEditorView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPollMs = 5000;
+
+    // `ws`, `api` and `customers` outlive the page. `broadcast` is none for a new one; `quota` is the
+    // month's quota as the list last read it.
+    BroadcastEditorView(WorkspaceController *ws, BroadcastApi *api, CustomerApi *customers,
+                        std::optional<Broadcast> broadcast, std::optional<MessageQuota> quota,
+                        QWidget *parent = nullptr);
+    ~BroadcastEditorView() override;
+
+    // ---- State -----------------------------------------------------------------------------
+    const std::optional<Broadcast> &broadcast() const { return m_b; }
+    const QList<BroadcastDraft> &drafts() const { return m_msgs; }
+    QList<BroadcastMessage> messages() const;
+    bool readOnly() const;
+    bool personal() const;
+    bool scheduled() const { return m_scheduled; }
+    const std::optional<QDateTime> &scheduledAt() const { return m_at; }
+    bool busy() const { return m_busy; }
+    bool changed() const { return m_changed; }
+    const BroadcastAudience &audience() const { return m_audience; }
+    // The audience count; none while unknown.
+    std::optional<qint64> audienceCount() const { return m_previewCount; }
+    CustomerSegment segment() const { return m_audience.segment(); }
+    QTimer *pollTimer() { return &m_pollTimer; }
+
+    // ---- What the page does ------------------------------------------------------------------
+    std::optional<QString> validate() const;
+    // Creates or updates the broadcast; the id of the stored broadcast, or none.
+    QCoro::Task<std::optional<qint64>> save(bool quiet = false);
+    QCoro::Task<void> send();
+    QCoro::Task<void> doSend(qint64 id, bool force = false);
+    QCoro::Task<void> test();
+    QCoro::Task<void> pickSchedule();
+    // Arms the 5-second re-read while the broadcast is being sent.
+    void pollProgress();
+    // What the poll timer runs.
+    QCoro::Task<void> pollNow();
+    // The quota note for `needed` messages.
+    Callout *quotaHint(qint64 needed) const;
+    void setScheduled(bool scheduled);
+
+    // ---- Views -----------------------------------------------------------------------------
+    PageHeader *header() const { return m_header; }
+    QPushButton *backButton() const { return m_back; }
+    QPushButton *saveButton() const { return m_save; }
+    StatusPill *statusPill() const { return m_statusPill; }
+    QLineEdit *titleField() const { return m_title; }
+    QLineEdit *testIdField() const { return m_testId; }
+    QPushButton *testButton() const { return m_test; }
+    SegmentedControl *sendModeSwitch() const { return m_mode; }
+    QPushButton *pickTimeButton() const { return m_pickTime; }
+    KitText *scheduleText() const { return m_when; }
+    QPushButton *sendButton() const { return m_sendButton; }
+    BroadcastMessagesCard *messagesCard() const { return m_messagesCard; }
+    SectionCard *statusCard() const { return m_statusCard; }
+    QWidget *nameCard() const { return m_nameCard; }
+    QWidget *sendCard() const { return m_sendCard; }
+    KitText *metricValue(int index) const { return m_metrics[index]; }
+    MeterBar *meter() const { return m_meter; }
+    KitText *progressLine() const { return m_progressLine; }
+    bool twoColumns() const { return m_twoColumns; }
+    int rightColumnWidth() const;
+    int sidePadding() const { return m_sidePadding; }
+    DatePickerDialog *datePicker() const { return m_datePicker; }
+    TimePickerDialog *timePicker() const { return m_timePicker; }
+
+Q_SIGNALS:
+    // The page gives its place back; `changed` when it stored, sent or re-read something.
+    void closeRequested(bool changed);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QCoro::Task<void> reread();
+    QCoro::Task<void> saveDraft();
+    void setBusy(bool busy);
+    void snack(const QString &text, bool error = false);
+    QDateTime now() const;
+    void addDraft(const QString &type);
+    void changeDraft(int id, const BroadcastMessage &message);
+    void removeDraft(int id);
+    void moveDraftUp(int id);
+
+    QWidget *buildTopBar();
+    QWidget *buildNameCard();
+    SectionCard *buildStatusCard();
+    QWidget *buildAudienceCard();
+    QWidget *buildPreviewCard();
+    QWidget *buildSendCard();
+    QWidget *confirmContent(qint64 drafts) const;
+    void refresh();
+    void refreshTopBar();
+    void refreshStatusCard();
+    void refreshSendCard();
+    void refreshPreview();
+    void refreshLayout();
+
+    QPointer<WorkspaceController> m_ws;
+    BroadcastApi *m_api;
+    CustomerApi *m_customers;
+    std::optional<MessageQuota> m_quota;
+
+    std::optional<Broadcast> m_b;
+    QList<BroadcastDraft> m_msgs;
+    int m_nextId = 0;
+    bool m_scheduled = false;
+    std::optional<QDateTime> m_at;
+    bool m_busy = false;
+    bool m_changed = false;
+    QTimer m_pollTimer;
+    BroadcastAudience m_audience;
+    std::optional<qint64> m_previewCount;
+
+    PageHeader *m_header = nullptr;
+    StatusPill *m_statusPill = nullptr;
+    QPushButton *m_back = nullptr;
+    QPushButton *m_save = nullptr;
+    QWidget *m_body = nullptr;
+    QScrollArea *m_leftScroll = nullptr;
+    QScrollArea *m_rightScroll = nullptr;
+    QWidget *m_leftContent = nullptr;
+    QWidget *m_rightContent = nullptr;
+    QVBoxLayout *m_leftTail = nullptr;
+    QVBoxLayout *m_rightHolder = nullptr;
+    QPointer<QWidget> m_watchedWindow;
+    bool m_twoColumns = false;
+    bool m_layoutKnown = false;
+    int m_sidePadding = 32;
+
+    QWidget *m_nameCard = nullptr;
+    QLineEdit *m_title = nullptr;
+    SectionCard *m_statusCard = nullptr;
+    KitText *m_sentAt = nullptr;
+    KitText *m_metrics[3] = {nullptr, nullptr, nullptr};
+    QWidget *m_progressBox = nullptr;
+    MeterBar *m_meter = nullptr;
+    KitText *m_progressLine = nullptr;
+    Callout *m_errorNote = nullptr;
+    BroadcastMessagesCard *m_messagesCard = nullptr;
+    BroadcastLinePreview *m_preview = nullptr;
+    QWidget *m_sendCard = nullptr;
+    QLineEdit *m_testId = nullptr;
+    QPushButton *m_test = nullptr;
+    SegmentedControl *m_mode = nullptr;
+    QWidget *m_whenCard = nullptr;
+    KitText *m_when = nullptr;
+    QPushButton *m_pickTime = nullptr;
+    QPushButton *m_sendButton = nullptr;
+    KitText *m_noAudience = nullptr;
+    QPointer<DatePickerDialog> m_datePicker;
+    QPointer<TimePickerDialog> m_timePicker;
+};
+
+} // namespace tovalia
