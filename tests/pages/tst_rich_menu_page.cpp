@@ -14,6 +14,7 @@
 #include "widgets/richmenu/richmenu_canvas.h"
 #include "widgets/richmenu/richmenu_group_preview.h"
 #include "widgets/richmenu/richmenu_image_dialog.h"
+#include "widgets/richmenu/richmenu_publish_dialog.h"
 #include "widgets/richmenu/richmenu_test_user_dialog.h"
 #include "layout_check.h"
 #include "widgets/common/file_panels.h"
@@ -329,6 +330,23 @@ private Q_SLOTS:
         QVERIFY(waitUntil([this] { return menus->defaultGroup() == draft && page->state()->isDefault(); }));
         QVERIFY(page->state()->locked());
         QVERIFY(!page->preview()->publishButton()->isVisible());
+    }
+
+    // Without a live group nothing is archived: the last sentence starts the note; "取消" answers no.
+    void publishDialogWithoutALiveGroup()
+    {
+        menus->setDefaultGroup(std::nullopt);
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        RichMenuGroup group = *page->state()->group();
+        RmConfirmDialog *dialog = showRichMenuPublishDialog(page, group, false);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *note = dialog->findChild<KitText *>("rmPublishNote");
+        QVERIFY(note && note->text().startsWith(QStringLiteral("發布後此選單內容不能再修改")));
+        QVERIFY(shownButton(dialog, QStringLiteral("發布 %1 頁").arg(group.pages.size())));
+        QPointer<RmConfirmDialog> watched(dialog);
+        QTest::mouseClick(shownButton(dialog, QStringLiteral("取消")), Qt::LeftButton);
+        QVERIFY(!watched || (watched->isAnswered() && !watched->answer()));
     }
 
     // "傳給測試帳號": the recent customers fail to load (a number where an id belongs) and the id is
