@@ -19,6 +19,9 @@
 #include "widgets/richmenu/richmenu_dialogs.h"
 #include "widgets/richmenu/richmenu_group_picker.h"
 #include "widgets/richmenu/richmenu_group_preview.h"
+#include "widgets/richmenu/richmenu_image_dialog.h"
+#include "widgets/richmenu/richmenu_publish_dialog.h"
+#include "widgets/richmenu/richmenu_test_user_dialog.h"
 #include "widgets/shell/cloud_guard.h"
 
 #include <QHBoxLayout>
@@ -58,6 +61,13 @@ QWidget *loadingPlaceholder()
     row->addWidget(list, 0, Qt::AlignTop);
     row->addWidget(new SkeletonCard(6), 1, Qt::AlignTop);
     return box;
+}
+
+// A save started from a button: its answer matters only to the callers that wait for it.
+QCoro::Task<void> saveFromButton(QPointer<RichMenuState> state)
+{
+    if (state)
+        co_await state->save();
 }
 
 } // namespace
@@ -146,6 +156,20 @@ RichMenuPage::RichMenuPage(WorkspaceController *ws, QWidget *parent) : QWidget(p
     connect(m_preview, &RmGroupPreview::deleteRequested, this, [state] {
         if (state)
             startDetached(state->deleteGroup(), "rich-menu delete");
+    });
+    connect(m_preview, &RmGroupPreview::saveRequested, this, [state] { startDetached(saveFromButton(state), "rich-menu save"); });
+    connect(m_state, &RichMenuState::saveRequested, this, [state] { startDetached(saveFromButton(state), "rich-menu save"); });
+    connect(m_preview, &RmGroupPreview::publishRequested, this, [state] {
+        if (state)
+            startDetached(state->publish(), "rich-menu publish");
+    });
+    connect(m_preview, &RmGroupPreview::testRequested, this, [state] {
+        if (state)
+            startDetached(state->sendTest(), "rich-menu test");
+    });
+    connect(m_preview, &RmGroupPreview::pictureRequested, this, [state] {
+        if (state)
+            startDetached(state->pickImage(), "rich-menu picture");
     });
     m_groupView = new AppCard(m_preview, QMargins(20, 16, 20, 20));
     for (QWidget *w : {m_loadingView, static_cast<QWidget *>(m_errorView), static_cast<QWidget *>(m_emptyView), m_groupView})
@@ -241,6 +265,30 @@ QCoro::Task<void> RichMenuPage::showLineError(QString message)
         co_return;
     RmConfirmDialog *dialog = showRmLineError(this, message);
     co_await answerOf(dialog);
+}
+
+QCoro::Task<bool> RichMenuPage::confirmPublish(RichMenuGroup group, bool hasLiveGroup)
+{
+    RmConfirmDialog *dialog = showRichMenuPublishDialog(this, group, hasLiveGroup);
+    co_return co_await answerOf(dialog);
+}
+
+QCoro::Task<std::optional<QString>> RichMenuPage::askTestUser()
+{
+    RichMenuTestUserDialog *dialog = showRichMenuTestUserDialog(this, api());
+    co_return co_await answerOf(dialog);
+}
+
+QCoro::Task<void> RichMenuPage::showTestSent()
+{
+    RmConfirmDialog *dialog = showRichMenuTestSentDialog(this);
+    co_await answerOf(dialog);
+}
+
+QCoro::Task<std::optional<PickedRichMenuImage>> RichMenuPage::pickImage(QList<RichMenuArea> areas, QString size)
+{
+    RichMenuImageDialog *dialog = showRichMenuImageDialog(this, areas, size);
+    co_return co_await answerOf(dialog);
 }
 
 void RichMenuPage::notify(const RmNotice &notice)

@@ -54,6 +54,10 @@ public:
     QCoro::Task<std::optional<RichMenuGroupStart>> pickTemplate(QString mapUrl) override;
     QCoro::Task<void> showLineError(QString message) override;
     void notify(const RmNotice &notice) override;
+    QCoro::Task<bool> confirmPublish(RichMenuGroup group, bool hasLiveGroup) override;
+    QCoro::Task<std::optional<QString>> askTestUser() override;
+    QCoro::Task<void> showTestSent() override;
+    QCoro::Task<std::optional<PickedRichMenuImage>> pickImage(QList<RichMenuArea> areas, QString size) override;
 
 private:
     WorkerApi *api();

@@ -13,10 +13,19 @@
 #include "widgets/richmenu/richmenu_group_picker.h"
 #include "widgets/richmenu/richmenu_canvas.h"
 #include "widgets/richmenu/richmenu_group_preview.h"
+#include "widgets/richmenu/richmenu_image_dialog.h"
+#include "widgets/richmenu/richmenu_publish_dialog.h"
+#include "widgets/richmenu/richmenu_test_user_dialog.h"
+#include "layout_check.h"
+#include "widgets/common/file_panels.h"
 #include "workspace_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -292,6 +301,168 @@ private Q_SLOTS:
         page = nullptr;
         host->triggerAction();
         QVERIFY(!host->isShowing());
+    }
+
+    // ---- Saving, publishing, test sending and pictures through the page -------------------------
+
+    // "發布" on a group with every picture: the dialog lists the pages and says the live group is
+    // archived; confirming publishes and the group becomes the locked live one.
+    void publishThroughTheDialog()
+    {
+        for (qint64 pageId : menus->pageIds(draft))
+            menus->setImage(pageId, pngBytes(25, 17));
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        await(page->state()->load(draft));
+        QVERIFY(page->preview()->publishButton()->isVisible());
+        QVERIFY(!page->preview()->saveButton()->isEnabled());
+        QTest::mouseClick(page->preview()->publishButton(), Qt::LeftButton);
+        auto *dialog = openedDialog<RmConfirmDialog>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->findChild<QWidget *>("rmPublishPage2"));
+        auto *note = dialog->findChild<KitText *>("rmPublishNote");
+        QVERIFY(note);
+        QVERIFY(note->text().startsWith(QStringLiteral("目前使用中的選單會被封存。發布後此選單內容不能再修改")));
+        QVERIFY(checkLayout(dialog, QStringLiteral("rich-menu-publish")));
+        QAbstractButton *confirm = shownButton(dialog, QStringLiteral("發布 3 頁"));
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QVERIFY(waitUntil([this] { return menus->defaultGroup() == draft && page->state()->isDefault(); }));
+        QVERIFY(page->state()->locked());
+        QVERIFY(!page->preview()->publishButton()->isVisible());
+    }
+
+    // Without a live group nothing is archived: the last sentence starts the note; "取消" answers no.
+    void publishDialogWithoutALiveGroup()
+    {
+        menus->setDefaultGroup(std::nullopt);
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        RichMenuGroup group = *page->state()->group();
+        RmConfirmDialog *dialog = showRichMenuPublishDialog(page, group, false);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *note = dialog->findChild<KitText *>("rmPublishNote");
+        QVERIFY(note && note->text().startsWith(QStringLiteral("發布後此選單內容不能再修改")));
+        QVERIFY(shownButton(dialog, QStringLiteral("發布 %1 頁").arg(group.pages.size())));
+        QPointer<RmConfirmDialog> watched(dialog);
+        QTest::mouseClick(shownButton(dialog, QStringLiteral("取消")), Qt::LeftButton);
+        QVERIFY(!watched || (watched->isAnswered() && !watched->answer()));
+    }
+
+    // "傳給測試帳號": the recent customers fail to load (a number where an id belongs) and the id is
+    // typed; a short id is refused; a valid one is sent and "已傳給測試帳號" follows.
+    void testSendThroughTheDialog()
+    {
+        for (qint64 pageId : menus->pageIds(draft))
+            menus->setImage(pageId, pngBytes(25, 17));
+        Json items = Json::array();
+        items.push_back({{"line_user_id", 12345}, {"display_name", "李小姐"}});
+        cloud->script("GET /v1/conversations", FakeReply::ok({{"items", items}}));
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        await(page->state()->load(draft));
+        QTest::mouseClick(page->preview()->testButton(), Qt::LeftButton);
+        auto *dialog = openedDialog<RichMenuTestUserDialog>();
+        QVERIFY(dialog);
+        QVERIFY(waitUntil([dialog] { return !dialog->recentErrorText().isEmpty(); }));
+        QVERIFY(dialog->recentErrorText().startsWith(QStringLiteral("無法載入最近的顧客：")));
+        QCOMPARE(cloud->requestsFor("GET /v1/conversations").first().queryValue("status"), QStringLiteral("all"));
+        QVERIFY(dialog->recentBox()->isHidden());
+        QVERIFY(checkLayout(dialog, QStringLiteral("rich-menu-test-user")));
+        QVERIFY(waitUntil([dialog] { return dialog->field()->hasFocus(); }));
+        QTest::keyClicks(dialog->field(), QStringLiteral("U123"));
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        QCOMPARE(dialog->errorText(), QStringLiteral("LINE User ID 是 U 開頭、共 33 碼的英數字"));
+        const QString id = QStringLiteral("Uabcdef0123456789abcdef0123456789");
+        dialog->field()->setText(QStringLiteral("  ") + id + QStringLiteral(" "));
+        QTest::mouseClick(shownButton(dialog, QStringLiteral("傳送")), Qt::LeftButton);
+        QVERIFY(waitUntil([this] { return !menus->testUser.isEmpty(); }));
+        QCOMPARE(menus->testUser, id);
+        auto *sent = openedDialog<RmConfirmDialog>();
+        QVERIFY(sent);
+        QAbstractButton *ok = shownButton(sent, QStringLiteral("好"));
+        QVERIFY(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(waitUntil([sent] { return sent->isAnswered(); }));
+
+        // The next question offers the recent customers and remembers the id.
+        Json recent = Json::array();
+        recent.push_back({{"line_user_id", "U0000000000000000000000000000beef"}, {"display_name", "李小姐"}});
+        cloud->script("GET /v1/conversations", FakeReply::ok({{"items", recent}}));
+        QTest::mouseClick(page->preview()->testButton(), Qt::LeftButton);
+        dialog = openedDialog<RichMenuTestUserDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->field()->text(), id);
+        QVERIFY(waitUntil([dialog] { return dialog->recent().has_value(); }));
+        QVERIFY(!dialog->recentBox()->isHidden());
+        QCOMPARE(dialog->recentBox()->itemText(0), QStringLiteral("李小姐\u3000U00000000…"));
+        dialog->recentBox()->setFocus();
+        QTest::keyClick(dialog->recentBox(), Qt::Key_Down);
+        QCOMPARE(dialog->field()->text(), QStringLiteral("U0000000000000000000000000000beef"));
+        dialog->reject();
+    }
+
+    // "背景圖" on a stored page: a file above 80 MiB is refused unread, a picture of the page's size
+    // goes up unchanged, any other is prepared to the page's size first.
+    void pictureThroughTheDialog()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString huge = dir.filePath(QStringLiteral("huge.png"));
+        {
+            QFile f(huge);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(kRmImageFileCap + 1));
+        }
+        const QString exact = dir.filePath(QStringLiteral("exact.png"));
+        {
+            QImage image(2500, 1686, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QVERIFY(image.save(exact, "PNG"));
+        }
+        const QString small = dir.filePath(QStringLiteral("small.png"));
+        QVERIFY(QImage(300, 300, QImage::Format_RGB32).save(small, "PNG"));
+        QStringList next;
+        setFilePanel([&next](QWidget *, const FilePanelRequest &request, FilePanelCallback done) {
+            QCOMPARE(request.acceptLabel, QStringLiteral("選擇"));
+            done(QStringList{next.takeFirst()});
+        });
+        const qint64 pageId = menus->pageIds(draft).first();
+
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        await(page->state()->load(draft));
+        QTest::mouseClick(page->preview()->pictureButton(), Qt::LeftButton);
+        auto *dialog = openedDialog<RichMenuImageDialog>();
+        QVERIFY(dialog);
+        QVERIFY(checkLayout(dialog, QStringLiteral("rich-menu-image")));
+        next = {huge, exact};
+        QTest::mouseClick(dialog->browseButton(), Qt::LeftButton);
+        QCOMPARE(dialog->errorText(), QStringLiteral("檔案太大（%1），請使用 80 MB 以下的圖片").arg(fmtBytes(kRmImageFileCap + 1)));
+        QVERIFY(!dialog->picked());
+        QTest::mouseClick(dialog->browseButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([dialog] { return dialog->picked().has_value(); }));
+        QFile file(exact);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(dialog->picked()->bytes, file.readAll());
+        QCOMPARE(dialog->mainButton()->text(), QStringLiteral("使用這張圖"));
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([this, pageId] { return menus->image(pageId).has_value(); }));
+        QCOMPARE(menus->image(pageId)->second, QByteArray("image/png"));
+        QVERIFY(waitUntil([this] { return page->state()->group()->pages.first().hasImage && !page->state()->busy(); }));
+
+        // Another size: cropped and compressed to 2500 × 1686.
+        QTest::mouseClick(page->preview()->pictureButton(), Qt::LeftButton);
+        dialog = openedDialog<RichMenuImageDialog>();
+        QVERIFY(dialog);
+        next = {small};
+        QTest::mouseClick(dialog->browseButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([dialog] { return dialog->picked().has_value(); }, 20000));
+        QCOMPARE(dialog->picked()->header.width, 2500);
+        QCOMPARE(dialog->picked()->header.height, 1686);
+        QVERIFY(!dialog->picked()->note.isEmpty());
+        dialog->reject();
+        setFilePanel({});
     }
 
     void statusLook_data()

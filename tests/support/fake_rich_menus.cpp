@@ -1,5 +1,9 @@
 #include "fake_rich_menus.h"
 
+#include "models/richmenu/richmenu_models.h"
+
+#include <algorithm>
+
 namespace tovalia::test {
 
 namespace {
@@ -20,6 +24,9 @@ FakeRichMenus::FakeRichMenus(FakeCloudService &cloud) : QObject(&cloud), m_cloud
         if (!m_cloud.tokenAccepted(r))
             return unauthorized();
         return list();
+    });
+    m_cloud.on(QStringLiteral("POST /v1/rich-menu-groups"), [this](const RecordedRequest &r) {
+        return write(r, [this, &r] { return createGroup(r); });
     });
 }
 
@@ -60,6 +67,7 @@ qint64 FakeRichMenus::addGroup(Json group)
             page["has_image"] = false;
         ++index;
         routeImage(pageId);
+        routePage(pageId);
     }
     m_groups[id] = group;
     routeGroup(id);
@@ -112,6 +120,18 @@ void FakeRichMenus::routeGroup(qint64 id)
         if (!m_cloud.tokenAccepted(r))
             return unauthorized();
         return duplicate(id);
+    });
+    m_cloud.on(QStringLiteral("POST ") + path + QStringLiteral("/pages"), [this, id](const RecordedRequest &r) {
+        return write(r, [this, id, &r] { return addPage(id, r); });
+    });
+    m_cloud.on(QStringLiteral("POST ") + path + QStringLiteral("/reorder"), [this, id](const RecordedRequest &r) {
+        return write(r, [this, id, &r] { return reorder(id, r); });
+    });
+    m_cloud.on(QStringLiteral("POST ") + path + QStringLiteral("/publish"), [this, id](const RecordedRequest &r) {
+        return write(r, [this, id] { return publish(id); });
+    });
+    m_cloud.on(QStringLiteral("POST ") + path + QStringLiteral("/test"), [this, id](const RecordedRequest &r) {
+        return write(r, [this, id, &r] { return test(id, r); });
     });
 }
 
@@ -189,6 +209,243 @@ FakeReply FakeRichMenus::duplicate(qint64 id)
     if (duplicateWithoutGroup)
         return FakeReply::ok();
     return FakeReply::ok({{"group", m_groups[newId]}});
+}
+
+// ---- Saving, publishing and test sending
+
+void FakeRichMenus::failAtWrite(int n, FakeReply reply)
+{
+    m_writes = 0;
+    m_failAt = std::make_pair(n, std::move(reply));
+}
+
+std::optional<std::pair<QByteArray, QByteArray>> FakeRichMenus::image(qint64 pageId) const
+{
+    const auto it = m_images.constFind(pageId);
+    if (it == m_images.cend())
+        return std::nullopt;
+    return *it;
+}
+
+FakeReply FakeRichMenus::write(const RecordedRequest &r, const std::function<FakeReply()> &handler)
+{
+    if (!m_cloud.tokenAccepted(r))
+        return unauthorized();
+    ++m_writes;
+    if (m_failAt && m_failAt->first == m_writes) {
+        FakeReply failure = m_failAt->second;
+        m_failAt.reset();
+        return failure;
+    }
+    return handler();
+}
+
+void FakeRichMenus::routePage(qint64 pageId)
+{
+    const QString path = QStringLiteral("/v1/rich-menus/%1").arg(pageId);
+    m_cloud.on(QStringLiteral("PUT ") + path, [this, pageId](const RecordedRequest &r) {
+        return write(r, [this, pageId, &r] { return updatePage(pageId, r); });
+    });
+    m_cloud.on(QStringLiteral("DELETE ") + path, [this, pageId](const RecordedRequest &r) {
+        return write(r, [this, pageId] { return deletePage(pageId); });
+    });
+    m_cloud.on(QStringLiteral("PUT ") + path + QStringLiteral("/image"), [this, pageId](const RecordedRequest &r) {
+        return write(r, [this, pageId, &r] { return putImage(pageId, r); });
+    });
+}
+
+std::pair<Json *, Json *> FakeRichMenus::findPage(qint64 pageId)
+{
+    for (auto &[id, g] : m_groups)
+        for (Json &page : g["pages"])
+            if (idOf(page) == pageId)
+                return {&page, &g};
+    return {nullptr, nullptr};
+}
+
+namespace {
+
+// The page members a write may set.
+bool readPageBody(const RecordedRequest &r, Json &page)
+{
+    if (!r.json || !r.json->is_object() || !member(*r.json, "page_name").is_string() || !member(*r.json, "size").is_string()
+        || !member(*r.json, "areas").is_array())
+        return false;
+    for (const char *key : {"page_name", "size", "chat_bar_text", "areas"})
+        if (!member(*r.json, key).is_null())
+            page[key] = member(*r.json, key);
+    return true;
+}
+
+FakeReply badPage() { return FakeReply::error(400, QStringLiteral("bad_request"), QStringLiteral("分頁資料不完整")); }
+FakeReply noGroup() { return FakeReply::error(404, QStringLiteral("not_found"), QStringLiteral("找不到選單")); }
+FakeReply noPage() { return FakeReply::error(404, QStringLiteral("not_found"), QStringLiteral("找不到分頁")); }
+
+} // namespace
+
+FakeReply FakeRichMenus::createGroup(const RecordedRequest &r)
+{
+    const Json body = r.json.value_or(Json());
+    if (!member(body, "name").is_string() || !member(body, "pages").is_array() || member(body, "pages").empty())
+        return FakeReply::error(400, QStringLiteral("bad_request"), QStringLiteral("選單資料不完整"));
+    Json group = {{"name", member(body, "name")}, {"status", "draft"}, {"updated_at", m_cloud.nowSecs()}};
+    Json pages = Json::array();
+    for (const Json &page : member(body, "pages")) {
+        Json stored = Json::object();
+        RecordedRequest one;
+        one.json = page;
+        if (!readPageBody(one, stored))
+            return badPage();
+        pages.push_back(stored);
+    }
+    group["pages"] = pages;
+    const qint64 id = addGroup(group);
+    const Json &stored = m_groups[id];
+    switch (groupReply) {
+    case CreationReply::group:
+    case CreationReply::page:
+    case CreationReply::richMenu:
+        return FakeReply::ok({{"group", stored}});
+    case CreationReply::item:
+        return FakeReply::ok({{"item", stored}});
+    case CreationReply::bareId:
+        return FakeReply::ok({{"id", id}});
+    case CreationReply::none:
+        break;
+    }
+    return FakeReply::ok();
+}
+
+FakeReply FakeRichMenus::addPage(qint64 groupId, const RecordedRequest &r)
+{
+    const auto it = m_groups.find(groupId);
+    if (it == m_groups.end())
+        return noGroup();
+    Json page = Json::object();
+    if (!readPageBody(r, page))
+        return badPage();
+    const qint64 pageId = ++m_lastPageId;
+    page["id"] = pageId;
+    page["group_id"] = groupId;
+    page["page_index"] = it->second["pages"].size();
+    page["has_image"] = false;
+    page["status"] = member(it->second, "status");
+    it->second["pages"].push_back(page);
+    it->second["updated_at"] = m_cloud.nowSecs();
+    routeImage(pageId);
+    routePage(pageId);
+    switch (pageReply) {
+    case CreationReply::page:
+        return FakeReply::ok({{"page", page}});
+    case CreationReply::richMenu:
+        return FakeReply::ok({{"rich_menu", page}});
+    case CreationReply::item:
+        return FakeReply::ok({{"item", page}});
+    case CreationReply::group:
+        return FakeReply::ok({{"group", it->second}});
+    case CreationReply::bareId:
+        return FakeReply::ok({{"id", pageId}});
+    case CreationReply::none:
+        break;
+    }
+    return FakeReply::ok();
+}
+
+FakeReply FakeRichMenus::updatePage(qint64 pageId, const RecordedRequest &r)
+{
+    auto [page, group] = findPage(pageId);
+    if (!page)
+        return noPage();
+    if (member(*group, "status") == "published" || member(*group, "status") == "archived")
+        return locked();
+    if (!readPageBody(r, *page))
+        return badPage();
+    (*group)["updated_at"] = m_cloud.nowSecs();
+    return FakeReply::ok({{"page", *page}});
+}
+
+FakeReply FakeRichMenus::deletePage(qint64 pageId)
+{
+    auto [page, group] = findPage(pageId);
+    if (!page)
+        return noPage();
+    Json &pages = (*group)["pages"];
+    for (auto it = pages.begin(); it != pages.end(); ++it)
+        if (idOf(*it) == pageId) {
+            pages.erase(it);
+            break;
+        }
+    int index = 0;
+    for (Json &p : pages)
+        p["page_index"] = index++;
+    m_images.remove(pageId);
+    return FakeReply::ok();
+}
+
+FakeReply FakeRichMenus::reorder(qint64 groupId, const RecordedRequest &r)
+{
+    const auto it = m_groups.find(groupId);
+    if (it == m_groups.end())
+        return noGroup();
+    const Json &ids = r.json ? member(*r.json, "page_ids") : Json();
+    Json &pages = it->second["pages"];
+    if (!ids.is_array() || ids.size() != pages.size())
+        return FakeReply::error(400, QStringLiteral("bad_request"), QStringLiteral("分頁順序不完整"));
+    Json ordered = Json::array();
+    for (const Json &id : ids) {
+        const auto found = std::find_if(pages.begin(), pages.end(), [&id](const Json &p) {
+            return id.is_number_integer() && idOf(p) == id.get<qint64>();
+        });
+        if (found == pages.end())
+            return FakeReply::error(400, QStringLiteral("bad_request"), QStringLiteral("分頁順序不完整"));
+        ordered.push_back(*found);
+        ordered.back()["page_index"] = ordered.size() - 1;
+    }
+    pages = ordered;
+    return FakeReply::ok();
+}
+
+FakeReply FakeRichMenus::publish(qint64 groupId)
+{
+    const auto it = m_groups.find(groupId);
+    if (it == m_groups.end())
+        return noGroup();
+    for (const Json &page : member(it->second, "pages"))
+        if (!member(page, "has_image").get<bool>())
+            return lineRefused(QStringLiteral("每一頁都需要背景圖"));
+    if (m_defaultId && *m_defaultId != groupId)
+        if (const auto old = m_groups.find(*m_defaultId); old != m_groups.end())
+            old->second["status"] = "archived";
+    it->second["status"] = "published";
+    it->second["published_at"] = m_cloud.nowSecs();
+    it->second["updated_at"] = m_cloud.nowSecs();
+    m_defaultId = groupId;
+    return FakeReply::ok();
+}
+
+FakeReply FakeRichMenus::test(qint64 groupId, const RecordedRequest &r)
+{
+    const auto it = m_groups.find(groupId);
+    if (it == m_groups.end())
+        return noGroup();
+    const Json &user = r.json ? member(*r.json, "line_user_id") : Json();
+    if (!user.is_string() || !isLineUserId(jsonString(user)))
+        return FakeReply::error(400, QStringLiteral("bad_request"), QStringLiteral("LINE User ID 格式不正確"));
+    testUser = jsonString(user);
+    if (member(it->second, "status") == "draft")
+        it->second["status"] = "testing";
+    return FakeReply::ok();
+}
+
+FakeReply FakeRichMenus::putImage(qint64 pageId, const RecordedRequest &r)
+{
+    if (!findPage(pageId).first)
+        return noPage();
+    const QByteArray type = r.header("Content-Type");
+    if (r.body.isEmpty() || (type != "image/png" && type != "image/jpeg"))
+        return FakeReply::error(400, QStringLiteral("bad_request"), QStringLiteral("背景圖必須是 PNG 或 JPEG"));
+    setImage(pageId, r.body, type);
+    return FakeReply::ok();
 }
 
 } // namespace tovalia::test

@@ -23,6 +23,14 @@ public:
     QList<RmNotice> notices;
     bool lineErrorOpen = false;
     bool holdLineError = false;
+    // Publishing, test sending and pictures.
+    std::deque<bool> publishAnswers;
+    QList<std::pair<RichMenuGroup, bool>> publishAsked; // the group and whether a live one exists
+    std::deque<std::optional<QString>> testUsers;
+    int testUserAsked = 0;
+    int testSentShown = 0;
+    std::deque<std::optional<PickedRichMenuImage>> pictures;
+    QList<std::pair<QList<RichMenuArea>, QString>> pictureAsked;
 
     QCoro::Task<bool> confirm(RmConfirmRequest request) override
     {
@@ -60,6 +68,38 @@ public:
         }
     }
     void notify(const RmNotice &notice) override { notices.append(notice); }
+    QCoro::Task<bool> confirmPublish(RichMenuGroup group, bool hasLiveGroup) override
+    {
+        publishAsked.append({group, hasLiveGroup});
+        if (publishAnswers.empty())
+            co_return false;
+        const bool answer = publishAnswers.front();
+        publishAnswers.pop_front();
+        co_return answer;
+    }
+    QCoro::Task<std::optional<QString>> askTestUser() override
+    {
+        ++testUserAsked;
+        if (testUsers.empty())
+            co_return std::nullopt;
+        std::optional<QString> answer = testUsers.front();
+        testUsers.pop_front();
+        co_return answer;
+    }
+    QCoro::Task<void> showTestSent() override
+    {
+        ++testSentShown;
+        co_return;
+    }
+    QCoro::Task<std::optional<PickedRichMenuImage>> pickImage(QList<RichMenuArea> areas, QString size) override
+    {
+        pictureAsked.append({areas, size});
+        if (pictures.empty())
+            co_return std::nullopt;
+        std::optional<PickedRichMenuImage> answer = pictures.front();
+        pictures.pop_front();
+        co_return answer;
+    }
 
     QString lastNotice() const { return notices.isEmpty() ? QString() : notices.constLast().message; }
 

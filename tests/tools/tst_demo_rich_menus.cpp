@@ -1,6 +1,7 @@
 // The demo shop's rich menus, read as the console reads them: the live menu with its pictures, the
 // drafts and the archived menu, and the map address in the shop settings.
 #include "demo_data.h"
+#include "demo_inbox.h"
 #include "demo_rich_menus.h"
 
 #include "models/richmenu/richmenu_models.h"
@@ -46,6 +47,22 @@ private Q_SLOTS:
         const QImage picture = decodeRichMenuPicture(png, 2500);
         QCOMPARE(picture.size(), QSize(2500, 1686));
         QCOMPARE(decodeRichMenuPicture(png, 500).size(), QSize(500, 337));
+    }
+
+    // A test send needs a LINE user id of LINE's form: the customers chatting with the AI have one.
+    void conversationsOfferTestUsers()
+    {
+        demo::DemoService service;
+        demo::DemoInbox *inbox = demo::DemoInbox::of(service.shop(QStringLiteral("ws-demo-1"))->cloud);
+        QVERIFY(inbox);
+        QSet<QString> ids;
+        for (qint64 id = 301; id <= 305; ++id) {
+            const QString lineUserId = jsonString(member(inbox->store()->conversation(id), "line_user_id"));
+            QVERIFY2(isLineUserId(lineUserId), qPrintable(lineUserId));
+            ids.insert(lineUserId);
+        }
+        QCOMPARE(ids.size(), 5);
+        QCOMPARE(jsonString(member(inbox->store()->conversation(201), "line_user_id")), QStringLiteral("Udemo201"));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "demo_customers.h"
 #include "demo_inbox_pictures.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
 namespace tovalia::demo {
@@ -69,6 +70,13 @@ void handOverConversation(test::FakeCloudService &cloud, qint64 id, const QStrin
         inbox->handOver(id, question);
 }
 
+std::string demoLineUserId(qint64 conversation)
+{
+    // "U" and 32 lower-case hexadecimal digits, the same for a conversation on every run.
+    const QByteArray seed = "kojima-cafe-" + QByteArray::number(conversation);
+    return "U" + QCryptographicHash::hash(seed, QCryptographicHash::Md5).toHex().toStdString();
+}
+
 void DemoInbox::seed()
 {
     const qint64 now = m_cloud.nowSecs();
@@ -77,7 +85,8 @@ void DemoInbox::seed()
     const auto conversation = [&](qint64 id, const char *name, Json members) {
         members["id"] = id;
         members["display_name"] = name;
-        members["line_user_id"] = "Udemo" + std::to_string(id);
+        if (!members.contains("line_user_id"))
+            members["line_user_id"] = "Udemo" + std::to_string(id);
         s.addConversation(std::move(members));
     };
     // A message `ago` seconds back; `extra` adds or replaces members.
@@ -194,7 +203,8 @@ void DemoInbox::seed()
     const char *const names[] = {"林先生", "張太太", "黃同學", "吳小姐", "陳小姐"};
     for (int n = 0; n < 5; ++n) {
         const qint64 id = 301 + n;
-        conversation(id, names[n], {});
+        // Ids of LINE's own form, so that a rich-menu test can go to one of them.
+        conversation(id, names[n], {{"line_user_id", demoLineUserId(id)}});
         say(id, "in", "你好", 3600 + n * 60);
         say(id, "out", "您好！請問想詢問什麼呢？", 3600 + n * 60 - 5, {{"sender", "ai"}, {"delivery", "reply"}});
         finish(id);

@@ -3,6 +3,8 @@
 // that the shop's notification script announces.
 #pragma once
 
+#include <string>
+
 #include "fake_inbox_store.h"
 
 #include <QObject>
@@ -50,5 +52,9 @@ private:
 
 // Hands conversation `id` of the inbox on `cloud` over to a person, when `cloud` serves one.
 void handOverConversation(test::FakeCloudService &cloud, qint64 id, const QString &question);
+
+// The LINE user id of the customers chatting with the AI (conversations 301 to 305): "U" and 32
+// lower-case hexadecimal digits, the same on every run.
+std::string demoLineUserId(qint64 conversation);
 
 } // namespace tovalia::demo

@@ -307,8 +307,8 @@ bool RichMenuState::dirty() const
 
 std::optional<QByteArray> RichMenuState::imageOf(const RichMenu &page) const
 {
-    if (const auto it = m_pending.constFind(page.localKey); it != m_pending.cend())
-        return it->bytes;
+    if (const RmPendingImage *picked = m_pending.find(page.localKey))
+        return picked->bytes;
     if (page.id) {
         if (const auto it = m_images.constFind(*page.id); it != m_images.cend())
             return *it;
@@ -355,6 +355,39 @@ QCoro::Task<void> RichMenuState::fetchImage(qint64 pageId)
     else
         m_noImage.insert(pageId);
     Q_EMIT changed();
+}
+
+// ---- Pending pictures ---------------------------------------------------------------------------
+
+const RmPendingImage *RmPendingImages::find(const QString &key) const
+{
+    for (const auto &[k, image] : m_items)
+        if (k == key)
+            return &image;
+    return nullptr;
+}
+
+void RmPendingImages::insert(const QString &key, const RmPendingImage &image)
+{
+    for (auto &[k, kept] : m_items)
+        if (k == key) {
+            kept = image;
+            return;
+        }
+    m_items.append({key, image});
+}
+
+void RmPendingImages::remove(const QString &key)
+{
+    m_items.removeIf([&key](const auto &item) { return item.first == key; });
+}
+
+QStringList RmPendingImages::keys() const
+{
+    QStringList keys;
+    for (const auto &item : m_items)
+        keys.append(item.first);
+    return keys;
 }
 
 // ---- Notices and the runner ---------------------------------------------------------------------
@@ -565,8 +598,8 @@ QCoro::Task<void> RichMenuState::duplicate()
         for (const RichMenu &page : source.pages) {
             RichMenu fresh = page.cloneAsNew();
             fresh.pageIndex = int(copy.pages.size());
-            if (const auto it = m_pending.constFind(page.localKey); it != m_pending.cend())
-                carried.insert(fresh.localKey, *it);
+            if (const RmPendingImage *picked = m_pending.find(page.localKey))
+                carried.insert(fresh.localKey, *picked);
             copy.pages.append(fresh);
         }
         open(copy, false, carried);

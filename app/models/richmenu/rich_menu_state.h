@@ -23,6 +23,8 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 
 namespace tovalia {
@@ -38,8 +40,47 @@ struct RmPendingImage {
 
     friend bool operator==(const RmPendingImage &, const RmPendingImage &) = default;
 };
-// Pending pictures by the page's local key.
-using RmPendingImages = QHash<QString, RmPendingImage>;
+// Pending pictures by the page's local key, in the order they were picked: the save uploads them
+// in that order. A second pick for a page replaces its picture in place.
+class RmPendingImages {
+public:
+    RmPendingImages() = default;
+    RmPendingImages(std::initializer_list<std::pair<QString, RmPendingImage>> items)
+    {
+        for (const auto &[key, image] : items)
+            insert(key, image);
+    }
+
+    bool isEmpty() const { return m_items.isEmpty(); }
+    qsizetype size() const { return m_items.size(); }
+    bool contains(const QString &key) const { return find(key) != nullptr; }
+    // The picture of a page, or null.
+    const RmPendingImage *find(const QString &key) const;
+    // The picture of a page, or an empty one.
+    RmPendingImage value(const QString &key) const
+    {
+        const RmPendingImage *image = find(key);
+        return image ? *image : RmPendingImage{};
+    }
+    void insert(const QString &key, const RmPendingImage &image);
+    void remove(const QString &key);
+    void clear() { m_items.clear(); }
+    // The local keys in pick order.
+    QStringList keys() const;
+
+    friend bool operator==(const RmPendingImages &, const RmPendingImages &) = default;
+
+private:
+    QList<std::pair<QString, RmPendingImage>> m_items;
+};
+
+// What the image dialog answers: the prepared file, its type and size, and a note on what the
+// preparation did (empty when the file was taken unchanged).
+struct PickedRichMenuImage {
+    QByteArray bytes;
+    ImageHeader header;
+    QString note;
+};
 
 // What the template picker answers: the new group's name and its unsaved pages (at least one).
 struct RichMenuGroupStart {
@@ -90,6 +131,14 @@ public:
     // LINE refused an operation: the refusal dialog, until the user closes it.
     virtual QCoro::Task<void> showLineError(QString message) = 0;
     virtual void notify(const RmNotice &notice) = 0;
+    // "發布「name」？" with the pages; true only for its confirm button.
+    virtual QCoro::Task<bool> confirmPublish(RichMenuGroup group, bool hasLiveGroup) = 0;
+    // The LINE user a test goes to, or none.
+    virtual QCoro::Task<std::optional<QString>> askTestUser() = 0;
+    // "已傳給測試帳號", until the user closes it.
+    virtual QCoro::Task<void> showTestSent() = 0;
+    // The image dialog of a page: a prepared picture, or none.
+    virtual QCoro::Task<std::optional<PickedRichMenuImage>> pickImage(QList<RichMenuArea> areas, QString size) = 0;
 };
 
 class RichMenuState : public QObject {
@@ -138,6 +187,22 @@ public:
     QCoro::Task<void> renameGroup();
     QCoro::Task<void> deleteGroup();
     QCoro::Task<void> duplicate();
+
+    // ---- Saving, publishing, test sending, pictures (rich_menu_save_ops.cpp) ----
+    // "儲存草稿": stores the working copy; true when the run succeeded and the stored group was
+    // reloaded. A failure after some requests went through keeps the edits on top of what the
+    // cloud service now holds (`rebaseAfterPartialSave`), so the next save sends only the rest.
+    QCoro::Task<bool> save();
+    // Adopts what a failed save stored: created pages get their ids, uploaded pictures stop being
+    // pending, the stored version becomes the cloud's. Never fails.
+    QCoro::Task<void> rebaseAfterPartialSave(RichMenuGroup saved, qint64 groupId, QHash<QString, qint64> idsByKey,
+                                             QSet<QString> uploaded);
+    // Valid, every page with a picture, stored and unchanged (saving first when needed).
+    QCoro::Task<bool> ensureReady();
+    QCoro::Task<void> publish();
+    QCoro::Task<void> sendTest();
+    // "背景圖": pending until the save for a page never stored, uploaded at once for a stored one.
+    QCoro::Task<void> pickImage();
 
     // Area history.
     void undo();
@@ -234,6 +299,11 @@ Q_SIGNALS:
     void saveRequested();
 
 private:
+    struct SaveRecord;
+    QCoro::Task<void> saveStored(std::shared_ptr<SaveRecord> record, RichMenuGroup group, RichMenuGroup base);
+    QCoro::Task<void> saveNew(std::shared_ptr<SaveRecord> record, RichMenuGroup group);
+    QCoro::Task<void> uploadPending(std::shared_ptr<SaveRecord> record);
+    QCoro::Task<void> uploadPicked(qint64 pageId, QString localKey, PickedRichMenuImage picked);
     QCoro::Task<void> fetchImage(qint64 pageId);
     void orderAndStore(const RichMenuGroupList &list);
     void setBusy(std::optional<QString> busy);

@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -52,6 +53,35 @@ RmGroupPreview::RmGroupPreview(RichMenuState *state, QWidget *parent) : QWidget(
     connect(m_duplicate, &QPushButton::clicked, this, &RmGroupPreview::duplicateRequested);
     connect(m_delete, &QPushButton::clicked, this, &RmGroupPreview::deleteRequested);
     column->addLayout(titleRow);
+
+    m_sendRow = new QWidget;
+    auto *sendRow = new QHBoxLayout(m_sendRow);
+    sendRow->setContentsMargins(0, 0, 0, 0);
+    sendRow->setSpacing(8);
+    m_picture = outlinedButton(tr("背景圖"));
+    m_picture->setIcon(lineIcon(Icon::image));
+    m_picture->setObjectName(u"rmPicture"_s);
+    m_test = outlinedButton(tr("傳給測試帳號"));
+    m_test->setIcon(lineIcon(Icon::send));
+    m_test->setObjectName(u"rmSendTest"_s);
+    m_test->setToolTip(tr("只讓指定的 LINE 帳號看到這組選單（含所有分頁）"));
+    m_save = outlinedButton(tr("儲存草稿"));
+    m_save->setIcon(lineIcon(Icon::save));
+    m_save->setObjectName(u"rmSave"_s);
+    m_save->setToolTip(tr("儲存草稿（%1）").arg(QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText)));
+    m_publish = filledButton(tr("發布"));
+    m_publish->setIcon(lineIcon(Icon::megaphone, [] { return currentScheme().onPrimary; }));
+    m_publish->setObjectName(u"rmPublish"_s);
+    sendRow->addWidget(m_picture);
+    sendRow->addStretch(1);
+    sendRow->addWidget(m_test);
+    sendRow->addWidget(m_save);
+    sendRow->addWidget(m_publish);
+    connect(m_picture, &QPushButton::clicked, this, &RmGroupPreview::pictureRequested);
+    connect(m_test, &QPushButton::clicked, this, &RmGroupPreview::testRequested);
+    connect(m_save, &QPushButton::clicked, this, &RmGroupPreview::saveRequested);
+    connect(m_publish, &QPushButton::clicked, this, &RmGroupPreview::publishRequested);
+    column->addWidget(m_sendRow);
 
     m_issueSlot = new QVBoxLayout;
     m_issueSlot->setContentsMargins(0, 0, 0, 0);
@@ -140,8 +170,13 @@ void RmGroupPreview::refresh()
     m_note->setText(note);
     m_note->setVisible(!note.isEmpty());
     const bool busy = m_state->busy().has_value();
-    for (QPushButton *b : {m_rename, m_duplicate, m_delete})
+    for (QPushButton *b : {m_rename, m_duplicate, m_delete, m_picture, m_test, m_publish})
         b->setEnabled(!busy);
+    m_save->setEnabled(!busy && m_state->dirty());
+    m_sendRow->setVisible(!m_state->locked());
+    if (const std::optional<RichMenu> shown = m_state->cur())
+        m_picture->setToolTip(tr("上傳第 %1 頁「%2」的背景圖").arg(m_state->pageIndex() + 1).arg(shown->pageName));
+    m_picture->setEnabled(!busy && m_state->cur().has_value());
 
     const QStringList names = g.pageNames();
     if (names != m_chipNames) {

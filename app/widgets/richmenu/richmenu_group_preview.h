@@ -37,6 +37,11 @@ public:
     QPushButton *renameButton() const { return m_rename; }
     QPushButton *duplicateButton() const { return m_duplicate; }
     QPushButton *deleteButton() const { return m_delete; }
+    // "背景圖", "傳給測試帳號", "儲存草稿" and "發布": shown while the group can change.
+    QPushButton *pictureButton() const { return m_picture; }
+    QPushButton *testButton() const { return m_test; }
+    QPushButton *saveButton() const { return m_save; }
+    QPushButton *publishButton() const { return m_publish; }
     // The page chips, in page order.
     QList<QPushButton *> pageChips() const { return m_chips; }
 
@@ -44,6 +49,10 @@ Q_SIGNALS:
     void renameRequested();
     void duplicateRequested();
     void deleteRequested();
+    void pictureRequested();
+    void testRequested();
+    void saveRequested();
+    void publishRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -76,6 +85,11 @@ private:
     QPushButton *m_rename = nullptr;
     QPushButton *m_duplicate = nullptr;
     QPushButton *m_delete = nullptr;
+    QWidget *m_sendRow = nullptr;
+    QPushButton *m_picture = nullptr;
+    QPushButton *m_test = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_publish = nullptr;
 };
 
 } // namespace tovalia
