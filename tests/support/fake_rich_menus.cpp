@@ -191,4 +191,12 @@ FakeReply FakeRichMenus::duplicate(qint64 id)
     return FakeReply::ok({{"group", m_groups[newId]}});
 }
 
+QList<qint64> FakeRichMenus::groupIds() const
+{
+    QList<qint64> ids;
+    for (const auto &[id, g] : m_groups)
+        ids.append(id);
+    return ids;
+}
+
 } // namespace tovalia::test

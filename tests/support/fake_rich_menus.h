@@ -56,6 +56,10 @@ private:
     std::optional<qint64> m_defaultId;
     qint64 m_lastGroupId = 0;
     qint64 m_lastPageId = 0;
+
+public:
+    // The ids of the stored groups, lowest first.
+    QList<qint64> groupIds() const;
 };
 
 } // namespace tovalia::test
