@@ -321,6 +321,13 @@ QCoro::Task<Json> WorkerApi::post(QString path, Json body, std::optional<Timeout
     co_return co_await sendJson(std::move(call));
 }
 
+QCoro::Task<Json> WorkerApi::postJsonText(QString path, QByteArray jsonText, std::optional<Timeout> timeout)
+{
+    Call call{"POST"_ba, std::move(path), std::nullopt, std::move(jsonText), kJson, {},
+                                     timeout.value_or(kDefaultTimeout)};
+    co_return co_await sendJson(std::move(call));
+}
+
 QCoro::Task<Json> WorkerApi::put(QString path, Json body, std::optional<Timeout> timeout)
 {
     Call call{"PUT"_ba, std::move(path), std::nullopt, dumpJson(body), kJson, {},

@@ -82,6 +82,9 @@ public:
         co_return std::move(*std::any_cast<T>(&value));
     }
     QCoro::Task<Json> post(QString path, Json body = Json::object(), std::optional<Timeout> timeout = std::nullopt);
+    // A POST whose body is JSON text made by the caller, sent as it is (a document that must reach
+    // the service byte for byte, such as a backup being restored).
+    QCoro::Task<Json> postJsonText(QString path, QByteArray jsonText, std::optional<Timeout> timeout = std::nullopt);
     QCoro::Task<Json> put(QString path, Json body, std::optional<Timeout> timeout = std::nullopt);
     QCoro::Task<Json> patch(QString path, Json body);
     QCoro::Task<Json> deleteResource(QString path, std::optional<Timeout> timeout = std::nullopt);

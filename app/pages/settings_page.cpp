@@ -2,6 +2,9 @@
 
 #include "core/auth_controller.h"
 #include "core/workspace_controller.h"
+#include "pages/backup_page.h"
+
+#include <QBoxLayout>
 
 namespace tovalia {
 
@@ -17,8 +20,9 @@ const QStringList &settingsSectionNames()
 
 SettingsPage::SettingsPage(AuthController *auth, WorkspaceController *ws, SettingsSection section, QWidget *parent)
     : PlaceholderPage(navTitleFor(NavPage::Settings, settingsSectionName(section)), parent), m_auth(auth), m_ws(ws),
-      m_section(section)
+      m_section(section), m_margins(layout()->contentsMargins())
 {
+    showSection();
 }
 
 void SettingsPage::setSection(SettingsSection section)
@@ -27,8 +31,27 @@ void SettingsPage::setSection(SettingsSection section)
         return;
     m_section = section;
     setTitle(navTitleFor(NavPage::Settings, settingsSectionName(section)));
+    showSection();
 }
 
+void SettingsPage::showSection()
+{
+    auto *column = static_cast<QBoxLayout *>(layout());
+    QWidget *title = column->itemAt(0)->widget();
+    const bool backup = m_section == SettingsSection::backup;
+    if (backup && !m_backup) {
+        m_backup = new BackupPage(m_ws.data(), this);
+        column->insertWidget(1, m_backup, 1);
+    } else if (!backup && m_backup) {
+        m_backup->hide();
+        m_backup->deleteLater();
+        m_backup = nullptr;
+    }
+    title->setVisible(!backup);
+    column->setContentsMargins(backup ? QMargins() : m_margins);
+}
+
+BackupPage *SettingsPage::backupPage() const { return m_backup.data(); }
 AuthController *SettingsPage::auth() const { return m_auth.data(); }
 WorkspaceController *SettingsPage::workspace() const { return m_ws.data(); }
 

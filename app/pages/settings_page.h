@@ -1,14 +1,16 @@
-// The settings page with its ten sections. Until the settings features arrive the page shows its
-// title.
+// The settings page with its ten sections. The backup section shows the backup page; until the
+// other settings features arrive their sections show their title.
 #pragma once
 
 #include "pages/placeholder_page.h"
 
+#include <QMargins>
 #include <QPointer>
 
 namespace tovalia {
 
 class AuthController;
+class BackupPage;
 class WorkspaceController;
 
 enum class SettingsSection { shop, replyRules, autoReply, notify, members, webhooks, backup, line, cloud, account };
@@ -28,11 +30,18 @@ public:
     WorkspaceController *workspace() const;
     SettingsSection section() const { return m_section; }
     void setSection(SettingsSection section);
+    // The backup page while the backup section is shown.
+    BackupPage *backupPage() const;
 
 private:
+    // Builds the backup page when its section is shown and ends it (with its state) when left.
+    void showSection();
+
     QPointer<AuthController> m_auth;
     QPointer<WorkspaceController> m_ws;
     SettingsSection m_section;
+    QPointer<BackupPage> m_backup;
+    QMargins m_margins; // the title page's
 };
 
 } // namespace tovalia

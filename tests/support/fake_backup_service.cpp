@@ -71,6 +71,7 @@ FakeReply FakeBackupService::backup(const RecordedRequest &r) const
 FakeReply FakeBackupService::restore(const RecordedRequest &r)
 {
     const Json body = r.json ? *r.json : Json::object();
+    restoredBody = r.body;
     restoredBackup = member(body, "backup");
     restoredSections = textsOf(member(body, "sections"));
     Json restored = Json::object();

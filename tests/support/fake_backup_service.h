@@ -20,8 +20,9 @@ public:
     // The document GET "/v1/backup" answers under "backup"; without "full" = "1", its "history"
     // section is left out.
     Json document;
-    // The backup of the last restore and the sections it asked for.
+    // The backup of the last restore and the sections it asked for, and the request's body as sent.
     Json restoredBackup;
+    QByteArray restoredBody;
     QStringList restoredSections;
 
     // Failures the next imports answer with (409 and that code), one per import, in order.

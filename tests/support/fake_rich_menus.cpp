@@ -448,4 +448,12 @@ FakeReply FakeRichMenus::putImage(qint64 pageId, const RecordedRequest &r)
     return FakeReply::ok();
 }
 
+QList<qint64> FakeRichMenus::groupIds() const
+{
+    QList<qint64> ids;
+    for (const auto &[id, g] : m_groups)
+        ids.append(id);
+    return ids;
+}
+
 } // namespace tovalia::test

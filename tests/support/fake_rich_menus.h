@@ -89,6 +89,10 @@ private:
     qint64 m_lastPageId = 0;
     int m_writes = 0;
     std::optional<std::pair<int, FakeReply>> m_failAt;
+
+public:
+    // The ids of the stored groups, lowest first.
+    QList<qint64> groupIds() const;
 };
 
 } // namespace tovalia::test

@@ -2,6 +2,7 @@
 
 #include "demo_ai.h"
 #include "demo_availability.h"
+#include "demo_backup.h"
 #include "demo_calendar.h"
 #include "demo_bookings.h"
 #include "demo_booking_create.h"
@@ -276,6 +277,7 @@ DemoService::DemoService()
     // The booking back end came last and answers /v1/settings for the main shop: one document, so
     // it takes over the AI and shop sections as well.
     joinSettings(m_main->cloud, mainSettings);
+    serveDemoBackup(m_main->cloud, QStringLiteral("小島咖啡"));
 }
 
 DemoService::~DemoService() = default;

@@ -1,0 +1,138 @@
+#include "models/backup_page_rules.h"
+
+#include "core/api_exception.h"
+#include "core/versions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace tovalia {
+
+namespace {
+
+QString tr(const char *text) { return QCoreApplication::translate("BackupPage", text); }
+
+const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// Replaces the confirmed file through a temporary one that is owner-only from the start.
+bool replaceFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+bool backupSupported(const QString &version, bool tooOld)
+{
+    if (tooOld)
+        return false;
+    return version.isEmpty() || compareVersions(version, QString::fromLatin1(kBackupMinVersion)) >= 0;
+}
+
+QString backupErrorText(const std::exception &error)
+{
+    if (const auto *api = dynamic_cast<const ApiException *>(&error))
+        return api->code == QLatin1String("forbidden") ? tr("只有店主可以備份與還原") : api->message;
+    if (const auto *net = dynamic_cast<const NetworkException *>(&error))
+        return net->message;
+    if (const auto *format = dynamic_cast<const BackupFormatError *>(&error))
+        return format->message;
+    return QString::fromUtf8(error.what());
+}
+
+bool backupEndpointMissing(const std::exception &error)
+{
+    const auto *api = dynamic_cast<const ApiException *>(&error);
+    return api && api->status == 404 && api->code == QLatin1String("not_found");
+}
+
+NewFileResult writeBackupFile(const QString &chosenPath, const QByteArray &bytes, const QString &fallbackDir)
+{
+    const QFileInfo chosen(chosenPath);
+    const QString dir = chosen.absolutePath();
+    QString name = chosen.fileName();
+    if (!isPlainFileName(name))
+        return {QString(), tr("檔名不正確")};
+    NewFileResult result;
+    if (name.toLower().endsWith(QLatin1String(".json"))) {
+        // The panel asked before this name was taken over.
+        if (replaceFile(chosen.absoluteFilePath(), bytes))
+            return {chosen.absoluteFilePath(), std::nullopt};
+        result.error = tr("無法寫入檔案");
+    } else {
+        name += QStringLiteral(".json");
+        result = writeNewFile(dir, name, bytes, /*ownerOnly=*/true);
+        if (!result.error)
+            return result;
+    }
+    NewFileResult retry = writeNewFile(fallbackDir, name, bytes, /*ownerOnly=*/true);
+    return retry.error ? result : retry;
+}
+
+BackupFile readBackupFileBytes(const QByteArray &bytes, qint64 size, const QString &fileName)
+{
+    QStringDecoder decode(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decode(bytes);
+    if (decode.hasError())
+        throw BackupFormatError(QCoreApplication::translate("BackupFile", "這不是備份檔：檔案內容不是 JSON 格式。"));
+    return BackupFile::parse(text, size, fileName);
+}
+
+QStringList orderedBackupSections(const QSet<QString> &selected)
+{
+    QStringList out;
+    for (const QString &key : BackupSections::restorable())
+        if (selected.contains(key))
+            out.append(key);
+    return out;
+}
+
+QByteArray backupRestoreBody(const QByteArray &fileBytes, const QStringList &sections)
+{
+    const QByteArray document = fileBytes.startsWith(kBom) ? fileBytes.mid(kBom.size()) : fileBytes;
+    Json keys = Json::array();
+    for (const QString &key : sections)
+        keys.push_back(key.toStdString());
+    QByteArray body;
+    body.reserve(document.size() + 64);
+    body += "{\"backup\":";
+    body += document;
+    body += ",\"sections\":";
+    body += dumpJson(keys);
+    body += '}';
+    return body;
+}
+
+QStringList restoreResultLines(const QStringList &sections, const SectionCounts &restored)
+{
+    QStringList lines;
+    for (const QString &key : sections) {
+        QString outcome;
+        if (key == QLatin1String("settings")) {
+            outcome = tr("已還原");
+        } else {
+            const TableCounts *counts = findSection(restored, key);
+            outcome = counts ? BackupSections::summary(key, *counts) : QString();
+            if (outcome.isEmpty())
+                outcome = tr("已清空（備份裡沒有資料）");
+        }
+        lines.append(BackupSections::label(key) + tr("：") + outcome);
+    }
+    return lines;
+}
+
+} // namespace tovalia

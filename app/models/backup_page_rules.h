@@ -1,0 +1,52 @@
+// What the backup page decides without a window: the version gate, the texts of failures, where a
+// downloaded backup is written, the reading of a chosen restore file and the restore request.
+#pragma once
+
+#include "core/paths.h"
+#include "models/backup_file.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <exception>
+
+namespace tovalia {
+
+// The oldest cloud service with the backup endpoints.
+inline constexpr char kBackupMinVersion[] = "0.7.0";
+// The largest restore file, checked on the file's size before it is read.
+inline constexpr qint64 kRestoreFileLimit = 60LL * 1024 * 1024;
+
+// Whether the page offers its blocks: not known to lack the endpoints, and the version empty or at
+// least kBackupMinVersion.
+bool backupSupported(const QString &version, bool tooOld);
+
+// The text a failure shows: "只有店主可以備份與還原" for "forbidden", else the failure's message.
+QString backupErrorText(const std::exception &error);
+// A service without the backup endpoints: 404 "not_found".
+bool backupEndpointMissing(const std::exception &error);
+
+// Writes a downloaded backup (owner-only) to the path chosen in the save panel. A path ending in
+// ".json" in any case was confirmed in the panel and is replaced atomically, so a failed write
+// leaves what was there. Otherwise ".json" is appended and the file is created new, never
+// overwriting one: a taken name moves on to the next free one. When the chosen folder cannot be
+// written, the file goes to `fallbackDir` (the Downloads folder) under its name, again as a new
+// file. The result names the file written.
+NewFileResult writeBackupFile(const QString &chosenPath, const QByteArray &bytes, const QString &fallbackDir);
+
+// A chosen restore file checked as it was read: text that is not UTF-8 is not JSON (nothing is
+// replaced), then `BackupFile::parse`. Throws BackupFormatError.
+BackupFile readBackupFileBytes(const QByteArray &bytes, qint64 size, const QString &fileName);
+
+// The selected sections in the canonical order.
+QStringList orderedBackupSections(const QSet<QString> &selected);
+
+// The restore request: {"backup": the file's own JSON text, "sections": [...]}, the file's text
+// put in as it was read (a leading byte-order mark left out) so that nothing in it is rewritten.
+QByteArray backupRestoreBody(const QByteArray &fileBytes, const QStringList &sections);
+
+// The lines of the result panel: label + "：" + the outcome of each restored section, in order.
+QStringList restoreResultLines(const QStringList &sections, const SectionCounts &restored);
+
+} // namespace tovalia

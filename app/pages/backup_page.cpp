@@ -1,0 +1,682 @@
+#include "pages/backup_page.h"
+
+#include "core/api_exception.h"
+#include "core/clock.h"
+#include "core/paths.h"
+#include "core/task_util.h"
+#include "core/versions.h"
+#include "core/worker_api.h"
+#include "core/workspace_controller.h"
+#include "models/backup_page_rules.h"
+#include "models/byte_size_text.h"
+#include "models/nav_models.h"
+#include "models/workspace_scope.h"
+#include "theme/formatters.h"
+#include "theme/theme_manager.h"
+#include "widgets/common/app_card.h"
+#include "widgets/common/callout.h"
+#include "widgets/common/clear_layout.h"
+#include "widgets/common/danger_button.h"
+#include "widgets/common/empty_state.h"
+#include "widgets/common/file_panels.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_rows.h"
+#include "widgets/common/kit_text.h"
+#include "widgets/common/page_body.h"
+#include "widgets/common/page_header.h"
+#include "widgets/common/spinner.h"
+#include "widgets/common/status_pill.h"
+#include "widgets/common/toast_host.h"
+#include "widgets/setup/backup_widgets.h"
+#include "widgets/shell/settings_block.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <coroutine>
+
+namespace tovalia {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+
+// The lists stand side by side from this card width.
+constexpr int kListsSideBySideFrom = 560;
+
+// Waits for the open or save panel; no paths when it was cancelled or its context went.
+class PanelAwaiter {
+public:
+    PanelAwaiter(QWidget *context, FilePanelRequest request) : m_context(context), m_request(std::move(request)) {}
+
+    bool await_ready() const { return m_context.isNull(); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        QObject *guard = m_guard.get();
+        auto resumed = std::make_shared<bool>(false);
+        auto resume = [guard, handle, resumed] {
+            if (*resumed)
+                return;
+            *resumed = true;
+            QTimer::singleShot(0, guard, [handle] { handle.resume(); });
+        };
+        QObject::connect(m_context, &QObject::destroyed, guard, resume);
+        showFilePanel(m_context, m_request, [this, resume](QStringList paths) {
+            m_paths = std::move(paths);
+            resume();
+        });
+    }
+    QStringList await_resume() { return m_paths; }
+
+private:
+    QPointer<QWidget> m_context;
+    FilePanelRequest m_request;
+    QStringList m_paths;
+    std::unique_ptr<QObject> m_guard = std::make_unique<QObject>();
+};
+
+KitText *plainText(const QString &text, const TextStyle &style)
+{
+    auto *label = new KitText(text, style);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget *markList(const QString &title, const QStringList &items, bool included)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(plainText(title, textStyle(TextRole::titleSmall)));
+    for (const QString &item : items) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(8);
+        auto *mark = new QLabel;
+        const QIcon icon = included ? lineIcon(Icon::check, [] { return currentTheme().tokens.success; })
+                                    : lineIcon(Icon::remove);
+        mark->setPixmap(icon.pixmap(16, 16));
+        mark->setFixedSize(16, 16);
+        line->addWidget(mark, 0, Qt::AlignTop);
+        auto *text = plainText(item, textStyle(TextRole::bodyMedium));
+        if (!included)
+            text->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+        line->addWidget(text, 1);
+        column->addLayout(line);
+    }
+    return box;
+}
+
+QWidget *holderOf(QWidget *child)
+{
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+    return holder;
+}
+
+QWidget *asideOf(const QList<AsideTip *> &tips)
+{
+    auto *aside = new QWidget;
+    auto *column = new QVBoxLayout(aside);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    for (AsideTip *tip : tips)
+        column->addWidget(tip);
+    return aside;
+}
+
+QFrame *divider()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    return line;
+}
+
+} // namespace
+
+BackupPage::BackupPage(WorkspaceController *ws, QWidget *parent) : QWidget(parent), m_ws(ws)
+{
+    auto *header = new PageHeader(tr("備份與還原"));
+    header->setSubtitle(tr("把設定、知識庫、罐頭回覆、圖文選單、預約與顧客存成一個檔案；改錯設定、換 Cloudflare "
+                           "帳號或重新部署時可以還原。"));
+    m_body = new PageBody(header, {}, 1100);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_body);
+
+    m_lock = new EmptyState(lineIcon(Icon::lock), tr("只有店主可以備份與還原"),
+                            tr("備份檔包含顧客名冊與所有設定，還原會覆蓋目前的資料，所以只開放店主操作。需要備份時請通知店主。"));
+    m_body->addChild(m_lock);
+
+    m_update = new Callout(QString(), StatusTone::warning);
+    m_update->setTitle(tr("需要先把雲端客服更新到 0.7.0"));
+    m_updateButton = filledButton(tr("前往更新"));
+    connect(m_updateButton, &QPushButton::clicked, this, [] { AppNav::go(u"settings.cloud"_s); });
+    m_update->setTrailing(m_updateButton);
+    m_body->addChild(m_update);
+
+    m_blocks = new QWidget;
+    auto *blocks = new QVBoxLayout(m_blocks);
+    blocks->setContentsMargins(0, 0, 0, 0);
+    blocks->setSpacing(0);
+    blocks->addWidget(buildBackupBlock());
+    blocks->addWidget(buildRestoreBlock());
+    m_body->addChild(m_blocks);
+
+    if (ws)
+        connect(ws, &WorkspaceController::changed, this, &BackupPage::refreshFrame);
+    refresh();
+}
+
+BackupPage::~BackupPage() = default;
+
+WorkerApi *BackupPage::api()
+{
+    if (WorkspaceScope *scope = WorkspaceScope::of(m_ws.data()))
+        return scope->api();
+    if (!m_ownApi)
+        m_ownApi = std::make_unique<WorkerApi>(m_ws.data(), m_ws ? m_ws->nam() : nullptr);
+    return m_ownApi.get();
+}
+
+QString BackupPage::workerVersion() const
+{
+    if (!m_ws)
+        return {};
+    if (const auto &cloud = m_ws->cloud(); cloud && !cloud->version.isEmpty())
+        return cloud->version;
+    if (const auto &workspace = m_ws->workspace(); workspace && workspace->workerVersion)
+        return *workspace->workerVersion;
+    return {};
+}
+
+bool BackupPage::supported() const { return backupSupported(workerVersion(), m_tooOld); }
+
+QString BackupPage::suggestedName(const Json &backup) const
+{
+    QString shop;
+    QString id;
+    if (m_ws) {
+        shop = m_ws->shopDisplayName().value_or(QString());
+        if (const auto &workspace = m_ws->workspace()) {
+            if (shop.isEmpty())
+                shop = workspace->shopName;
+            id = workspace->id;
+        }
+    }
+    const QDateTime now = m_ws && m_ws->clock() ? m_ws->clock()->now() : QDateTime::currentDateTime();
+    return backupFileName(backup, shop, id, now);
+}
+
+// ---- Building
+
+QWidget *BackupPage::buildBackupBlock()
+{
+    auto *card = new QWidget;
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *inner = new QWidget;
+    auto *innerColumn = new QVBoxLayout(inner);
+    innerColumn->setContentsMargins(20, 20, 20, 16);
+    innerColumn->setSpacing(14);
+    QStringList included;
+    for (const QString &key : BackupSections::restorable())
+        included << BackupSections::label(key) + tr("（") + BackupSections::detail(key) + tr("）");
+    m_included = markList(tr("包含"), included, true);
+    m_excluded = markList(tr("不包含"),
+                          {tr("LINE 憑證（Channel secret／token）"), tr("AI API key（OpenAI、Gemini）"), tr("對話紀錄與訊息"),
+                           tr("群發紀錄"), tr("統計與用量")},
+                          false);
+    m_lists = new QWidget;
+    m_lists->setObjectName(u"backupLists"_s);
+    auto *lists = new QBoxLayout(QBoxLayout::LeftToRight, m_lists);
+    lists->setContentsMargins(0, 0, 0, 0);
+    lists->setSpacing(24);
+    lists->addWidget(m_included, 3, Qt::AlignTop);
+    lists->addWidget(m_excluded, 2, Qt::AlignTop);
+    innerColumn->addWidget(m_lists);
+    m_downloadErrorCallout = new Callout(QString(), StatusTone::danger);
+    innerColumn->addWidget(m_downloadErrorCallout);
+    column->addWidget(inner);
+
+    m_download = filledButton(tr("下載備份檔"));
+    m_download->setIcon(lineIcon(Icon::outbox, [] { return currentScheme().onPrimary; }));
+    connect(m_download, &QPushButton::clicked, this, [this] {
+        QPointer<BackupPage> self(this);
+        startDetached([](QPointer<BackupPage> page) -> QCoro::Task<void> {
+            if (page)
+                co_await page->download();
+        }(self), "backup download");
+    });
+    auto *footer = new QWidget;
+    auto *footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(20, 12, 20, 16);
+    footerRow->setSpacing(12);
+    m_downloadNote = plainText(QString(), textStyle(TextRole::bodySmall));
+    m_downloadNote->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    footerRow->addWidget(m_downloadNote, 1);
+    footerRow->addWidget(m_download);
+    column->addWidget(footer);
+
+    auto *block = new SettingsBlock(tr("備份"), holderOf(new AppCard(card, QMargins(0, 0, 0, 0))), true);
+    block->setSubtitle(tr("把目前雲端客服裡的資料下載成一個 .json 檔，存在電腦或雲端硬碟。大幅修改設定前建議先備份。"));
+    block->setAside(asideOf({new AsideTip(lineIcon(Icon::lock), tr("備份檔含顧客姓名、電話等個人資料，請妥善保管，不要傳給不相關的人。")),
+                             new AsideTip(lineIcon(Icon::eyeOff), tr("還原到新的雲端客服後，LINE 連接與 AI API key 需要重新設定。"))}));
+    return block;
+}
+
+QWidget *BackupPage::buildRestoreBlock()
+{
+    auto *card = new QWidget;
+    m_restoreLayout = new QVBoxLayout(card);
+    m_restoreLayout->setContentsMargins(20, 20, 20, 16);
+    m_restoreLayout->setSpacing(12);
+    auto *block = new SettingsBlock(tr("還原"), holderOf(new AppCard(card, QMargins(0, 0, 0, 0))));
+    block->setSubtitle(tr("從備份檔把資料寫回雲端客服。可以只選部分項目，例如只還原知識庫。"));
+    block->setAside(asideOf({new AsideTip(lineIcon(Icon::trash), tr("所選項目目前的資料會先清空，再換成備份檔的內容。")),
+                             new AsideTip(lineIcon(Icon::gridView), tr("圖文選單還原後是草稿，需要到圖文選單重新發布。")),
+                             new AsideTip(lineIcon(Icon::people), tr("顧客名冊裡的 LINE 好友資料只會新增或覆蓋，不會清空。"))}));
+    return block;
+}
+
+// ---- Showing the state
+
+void BackupPage::refresh()
+{
+    refreshFrame();
+    refreshBackupBlock();
+    rebuildRestoreCard();
+}
+
+void BackupPage::refreshFrame()
+{
+    const bool owner = m_ws && m_ws->isOwner();
+    const bool ok = owner && supported();
+    m_lock->setVisible(!owner);
+    m_update->setVisible(owner && !ok);
+    m_blocks->setVisible(ok);
+    if (owner && !ok) {
+        const QString version = workerVersion();
+        m_update->setMessage(tr("目前 ") + (version.isEmpty() ? tr("舊版") : version) +
+                             tr("。在「設定 › 雲端客服」更新，大約 1 分鐘，資料都會保留。"));
+    }
+}
+
+void BackupPage::refreshBackupBlock()
+{
+    m_downloadNote->setText(m_savedPath ? tr("已儲存：") + fileNameOf(*m_savedPath)
+                                        : tr("檔名會包含店名與時間，方便之後找到。"));
+    m_downloadErrorCallout->setVisible(m_downloadError.has_value());
+    if (m_downloadError)
+        m_downloadErrorCallout->setMessage(*m_downloadError);
+    m_download->setText(m_downloading ? tr("正在下載…") : tr("下載備份檔"));
+    setButtonBusy(m_download, m_downloading, {}, true);
+    m_download->setEnabled(!isBusy());
+    placeLists();
+}
+
+void BackupPage::placeLists()
+{
+    auto *layout = static_cast<QBoxLayout *>(m_lists->layout());
+    const int width = m_lists->width() > 0 ? m_lists->width() : 0;
+    const bool side = width >= kListsSideBySideFrom;
+    layout->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void BackupPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    QTimer::singleShot(0, this, [this] { placeLists(); });
+}
+
+BackupSectionRow *BackupPage::sectionRow(const QString &key) const
+{
+    for (const auto &row : m_rows)
+        if (row && row->key() == key)
+            return row;
+    return nullptr;
+}
+
+void BackupPage::rebuildRestoreCard()
+{
+    clearLayout(m_restoreLayout);
+    m_rows.clear();
+    m_pick = nullptr;
+    m_fileErrorCallout = nullptr;
+    m_newer = nullptr;
+    m_restoreErrorCallout = nullptr;
+    m_toggleAll = nullptr;
+    m_clearFile = nullptr;
+    m_restore = nullptr;
+    m_cancelFile = nullptr;
+    m_selectionNote = nullptr;
+    m_resultPanel = nullptr;
+    const bool busy = isBusy();
+
+    if (!m_file) {
+        if (m_result) {
+            m_resultPanel = new RestoreResultPanel(m_resultSections, *m_result);
+            m_restoreLayout->addWidget(m_resultPanel);
+        }
+        if (m_fileError) {
+            m_fileErrorCallout = new Callout(*m_fileError, StatusTone::danger);
+            m_fileErrorCallout->setTitle(tr("無法使用這個檔案"));
+            m_restoreLayout->addWidget(m_fileErrorCallout);
+        }
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(plainText(tr("選擇備份檔"), textStyle(TextRole::titleSmall)));
+        auto *subtitle = plainText(tr("選擇先前存下的備份 .json 檔，確認內容後才會還原。"), textStyle(TextRole::bodySmall));
+        subtitle->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+        texts->addWidget(subtitle);
+        row->addLayout(texts, 1);
+        m_pick = outlinedButton(tr("選擇備份檔"));
+        m_pick->setIcon(lineIcon(Icon::documentFile));
+        m_pick->setEnabled(!busy);
+        connect(m_pick, &QPushButton::clicked, this, [this] { startDetached(pickFile(), "backup file pick"); });
+        row->addWidget(m_pick, 0, Qt::AlignVCenter);
+        m_restoreLayout->addLayout(row);
+        return;
+    }
+
+    // The file.
+    const BackupFile &file = *m_file;
+    auto *head = new QHBoxLayout;
+    head->setSpacing(12);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto *title = plainText(file.shopName.isEmpty() ? tr("備份檔") : file.shopName, textStyle(TextRole::titleSmall));
+    title->setWordWrap(false);
+    title->setMaxLines(1);
+    names->addWidget(title);
+    auto *fileName = plainText(file.fileName, textStyle(TextRole::bodySmall));
+    fileName->setWordWrap(false);
+    fileName->setMaxLines(1);
+    fileName->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    names->addWidget(fileName);
+    auto *pills = new QHBoxLayout;
+    pills->setSpacing(6);
+    pills->addWidget(new StatusPill(tr("建立於 ") + fmtDateTime(file.createdAt)));
+    if (!file.workerVersion.isEmpty())
+        pills->addWidget(new StatusPill(tr("雲端客服 ") + file.workerVersion));
+    pills->addWidget(new StatusPill(byteSizeText(file.size)));
+    pills->addStretch(1);
+    names->addLayout(pills);
+    head->addLayout(names, 1);
+    m_clearFile = iconButton(lineIcon(Icon::close), tr("換一個檔案"));
+    m_clearFile->setEnabled(!busy);
+    connect(m_clearFile, &QToolButton::clicked, this, &BackupPage::clearFile);
+    head->addWidget(m_clearFile, 0, Qt::AlignTop);
+    m_restoreLayout->addLayout(head);
+
+    const QString current = workerVersion();
+    if (!file.workerVersion.isEmpty() && !current.isEmpty() && compareVersions(file.workerVersion, current) > 0) {
+        m_newer = new Callout(tr("這個備份來自較新的雲端客服（") + file.workerVersion + tr("），目前是 ") + current +
+                                  tr("，可能無法還原。請先更新雲端客服。"),
+                              StatusTone::warning);
+        m_restoreLayout->addWidget(m_newer);
+    }
+
+    m_restoreLayout->addWidget(divider());
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(plainText(tr("要還原的項目"), textStyle(TextRole::titleSmall)), 1);
+    const bool all = QSet<QString>(file.sections.cbegin(), file.sections.cend()) == m_selected;
+    m_toggleAll = textButton(all ? tr("全部取消") : tr("全選"));
+    m_toggleAll->setEnabled(!busy);
+    connect(m_toggleAll, &QPushButton::clicked, this, &BackupPage::toggleAll);
+    heading->addWidget(m_toggleAll);
+    m_restoreLayout->addLayout(heading);
+
+    for (const QString &key : BackupSections::restorable()) {
+        const bool present = file.sections.contains(key);
+        static const TableCounts none;
+        const TableCounts *counts = present ? findSection(file.counts, key) : nullptr;
+        if (present && !counts)
+            counts = &none;
+        auto *row = new BackupSectionRow(key, counts, m_selected.contains(key), !busy);
+        connect(row, &BackupSectionRow::toggled, this, &BackupPage::toggle);
+        m_rows.append(row);
+        m_restoreLayout->addWidget(row);
+    }
+
+    if (m_restoreError) {
+        m_restoreErrorCallout = new Callout(*m_restoreError, StatusTone::danger);
+        m_restoreErrorCallout->setTitle(tr("還原失敗，資料沒有變更"));
+        m_restoreLayout->addWidget(m_restoreErrorCallout);
+    }
+    if (m_restoring) {
+        auto *bar = new QProgressBar;
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedHeight(4);
+        m_restoreLayout->addWidget(bar);
+        m_restoreLayout->addWidget(plainText(tr("正在還原，資料多時可能需要一分鐘，請不要關閉 App…"), textStyle(TextRole::bodySmall)));
+    }
+
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    m_selectionNote = plainText(m_selected.isEmpty() ? tr("請至少選擇一個項目")
+                                                     : tr("已選擇 %1 個項目").arg(m_selected.size()),
+                                textStyle(TextRole::bodySmall));
+    m_selectionNote->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    footer->addWidget(m_selectionNote, 1);
+    m_cancelFile = textButton(tr("取消"));
+    m_cancelFile->setEnabled(!busy);
+    connect(m_cancelFile, &QPushButton::clicked, this, &BackupPage::clearFile);
+    footer->addWidget(m_cancelFile);
+    m_restore = new DangerButton(m_restoring ? tr("正在還原…") : tr("還原所選項目"));
+    m_restore->setIcon(lineIcon(Icon::backup, [] { return currentScheme().onError; }));
+    if (m_restoring)
+        setButtonBusy(m_restore, true, {}, true);
+    m_restore->setEnabled(!busy && !m_selected.isEmpty());
+    connect(m_restore, &QPushButton::clicked, this, [this] { startDetached(confirmRestore(), "backup restore"); });
+    footer->addWidget(m_restore);
+    m_restoreLayout->addLayout(footer);
+}
+
+void BackupPage::snack(const QString &text, bool error)
+{
+    ToastHost *host = ToastHost::of(this);
+    host->hideToast();
+    ToastHost::Toast toast;
+    toast.message = text;
+    toast.durationMs = error ? 6000 : 4000;
+    toast.error = error;
+    toast.owner = ToastHost::pageOf(this);
+    host->showToast(toast);
+}
+
+// ---- Actions
+
+void BackupPage::toggle(const QString &key, bool on)
+{
+    if (isBusy() || !m_file || !m_file->sections.contains(key))
+        return;
+    if (on)
+        m_selected.insert(key);
+    else
+        m_selected.remove(key);
+    rebuildRestoreCard();
+}
+
+void BackupPage::toggleAll()
+{
+    if (isBusy() || !m_file)
+        return;
+    const QSet<QString> all(m_file->sections.cbegin(), m_file->sections.cend());
+    m_selected = m_selected == all ? QSet<QString>() : all;
+    rebuildRestoreCard();
+}
+
+void BackupPage::clearFile()
+{
+    if (isBusy())
+        return;
+    m_file.reset();
+    m_fileBytes.clear();
+    m_fileError.reset();
+    m_restoreError.reset();
+    m_selected.clear();
+    rebuildRestoreCard();
+}
+
+QCoro::Task<bool> BackupPage::download()
+{
+    if (isBusy())
+        co_return false;
+    QPointer<BackupPage> self(this);
+    m_downloading = true;
+    m_downloadError.reset();
+    refresh();
+    bool written = false;
+    try {
+        const Json reply = co_await api()->get(u"/v1/backup"_s, std::nullopt, kDownloadTimeout);
+        if (!self)
+            co_return false;
+        const Json &doc = member(reply, "backup");
+        if (!isBackupDocument(doc))
+            throw ApiException(u"bad_response"_s, tr("雲端客服回傳的備份格式不正確"), 200);
+        const QByteArray text = dumpJson(doc);
+        FilePanelRequest request;
+        request.mode = FilePanelRequest::Mode::save;
+        request.acceptLabel = tr("儲存");
+        request.nameFilters = {u"JSON (*.json)"_s};
+        request.directory = downloadsDir();
+        request.suggestedName = suggestedName(doc);
+        const QStringList paths = co_await PanelAwaiter(this, request);
+        if (!self)
+            co_return false;
+        if (!paths.isEmpty()) {
+            const NewFileResult result = writeBackupFile(paths.first(), text, downloadsDir());
+            if (result.error) {
+                m_downloadError = tr("無法下載備份：") + *result.error;
+            } else {
+                m_savedPath = result.path;
+                snack(tr("已儲存備份檔：") + fileNameOf(result.path));
+                written = true;
+            }
+        }
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return false;
+        if (backupEndpointMissing(error))
+            m_tooOld = true;
+        else
+            m_downloadError = tr("無法下載備份：") + backupErrorText(error);
+    }
+    if (!self)
+        co_return false;
+    m_downloading = false;
+    refresh();
+    co_return written;
+}
+
+QCoro::Task<void> BackupPage::pickFile()
+{
+    if (isBusy())
+        co_return;
+    QPointer<BackupPage> self(this);
+    FilePanelRequest request;
+    request.mode = FilePanelRequest::Mode::openOne;
+    request.acceptLabel = tr("選擇");
+    request.nameFilters = {tr("備份檔") + u" (*.json)"_s};
+    const QStringList paths = co_await PanelAwaiter(this, request);
+    if (!self || paths.isEmpty() || isBusy())
+        co_return;
+    const QString path = paths.first();
+    const CappedFile read = readCappedFile(path, kRestoreFileLimit);
+    try {
+        if (read.error == CappedFile::Error::tooLarge)
+            throw BackupFormatError(tr("備份檔超過 60MB，無法還原。"));
+        if (read.error == CappedFile::Error::unreadable) {
+            const QFileInfo info(path);
+            m_fileError = tr("無法讀取檔案：") + (!info.exists()   ? tr("找不到檔案")
+                                                 : !info.isFile() ? tr("這不是一般的檔案")
+                                                                  : tr("沒有讀取權限"));
+        } else {
+            BackupFile file = readBackupFileBytes(read.bytes, read.size, fileNameOf(path));
+            m_selected = QSet<QString>(file.sections.cbegin(), file.sections.cend());
+            m_file = std::move(file);
+            m_fileBytes = read.bytes;
+            m_fileError.reset();
+            m_restoreError.reset();
+            m_result.reset();
+        }
+    } catch (const BackupFormatError &error) {
+        m_fileError = error.message;
+    }
+    rebuildRestoreCard();
+}
+
+QCoro::Task<void> BackupPage::confirmRestore()
+{
+    if (!m_file || m_selected.isEmpty() || isBusy())
+        co_return;
+    QPointer<BackupPage> self(this);
+    const QStringList sections = orderedBackupSections(m_selected);
+    const std::optional<RestoreConfirmAnswer> answer = co_await showRestoreConfirmDialog(this, sections);
+    if (!self || !answer || !m_file || isBusy())
+        co_return;
+    if (answer->backupFirst) {
+        const bool saved = co_await download();
+        if (!self)
+            co_return;
+        if (!saved) {
+            snack(m_downloadError.value_or(tr("已取消還原：沒有下載目前資料的備份")), true);
+            co_return;
+        }
+        if (!m_file || isBusy())
+            co_return;
+    }
+    m_restoring = true;
+    m_restoreError.reset();
+    m_result.reset();
+    refresh();
+    const QByteArray body = backupRestoreBody(m_fileBytes, sections);
+    try {
+        const Json reply = co_await api()->postJsonText(u"/v1/backup/restore"_s, body, kRestoreTimeout);
+        if (!self)
+            co_return;
+        m_result = readSectionCounts(member(reply, "restored"));
+        m_resultSections = sections;
+        m_file.reset();
+        m_fileBytes.clear();
+        m_selected.clear();
+        if (m_ws)
+            startDetached(m_ws->refreshCloud(), "cloud status after a restore");
+        snack(tr("還原完成"));
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        if (backupEndpointMissing(error))
+            m_tooOld = true;
+        else
+            m_restoreError = backupErrorText(error);
+    }
+    if (!self)
+        co_return;
+    m_restoring = false;
+    refresh();
+}
+
+} // namespace tovalia

@@ -1,0 +1,140 @@
+// The backup section of the settings page: the owner downloads the cloud service's data as one
+// file and restores chosen sections from such a file. Other roles see a lock; a service too old
+// for backups shows the update callout.
+#pragma once
+
+#include "models/backup_file.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tovalia {
+
+class BackupSectionRow;
+class Callout;
+class CardFooter;
+class KitText;
+class PageBody;
+class RestoreResultPanel;
+class WorkerApi;
+class WorkspaceController;
+
+class BackupPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kDownloadTimeout{120000};
+    static constexpr std::chrono::milliseconds kRestoreTimeout{180000};
+
+    explicit BackupPage(WorkspaceController *ws, QWidget *parent = nullptr);
+    ~BackupPage() override;
+
+    // The service's version: the status reply's, else the workspace's, else empty.
+    QString workerVersion() const;
+    bool supported() const;
+    bool isBusy() const { return m_downloading || m_restoring; }
+    bool isDownloading() const { return m_downloading; }
+    bool isRestoring() const { return m_restoring; }
+    bool isTooOld() const { return m_tooOld; }
+    const std::optional<QString> &savedPath() const { return m_savedPath; }
+    const std::optional<QString> &downloadError() const { return m_downloadError; }
+    const std::optional<BackupFile> &file() const { return m_file; }
+    const std::optional<QString> &fileError() const { return m_fileError; }
+    const std::optional<QString> &restoreError() const { return m_restoreError; }
+    const QSet<QString> &selected() const { return m_selected; }
+    // The suggested file name of a downloaded backup.
+    QString suggestedName(const Json &backup) const;
+
+    // Downloads a backup into a file the owner chooses; true when one was written.
+    QCoro::Task<bool> download();
+
+    // What the page shows, for tests.
+    QWidget *lockState() const { return m_lock; }
+    Callout *updateCallout() const { return m_update; }
+    QPushButton *updateButton() const { return m_updateButton; }
+    QWidget *blocks() const { return m_blocks; }
+    QPushButton *downloadButton() const { return m_download; }
+    KitText *downloadNote() const { return m_downloadNote; }
+    Callout *downloadErrorCallout() const { return m_downloadErrorCallout; }
+    QPushButton *pickButton() const { return m_pick; }
+    Callout *fileErrorCallout() const { return m_fileErrorCallout; }
+    Callout *newerCallout() const { return m_newer; }
+    Callout *restoreErrorCallout() const { return m_restoreErrorCallout; }
+    QPushButton *toggleAllButton() const { return m_toggleAll; }
+    QToolButton *clearFileButton() const { return m_clearFile; }
+    QPushButton *restoreButton() const { return m_restore; }
+    QPushButton *cancelFileButton() const { return m_cancelFile; }
+    KitText *selectionNote() const { return m_selectionNote; }
+    BackupSectionRow *sectionRow(const QString &key) const;
+    RestoreResultPanel *resultPanel() const { return m_resultPanel; }
+    QWidget *includedLists() const { return m_lists; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    WorkerApi *api();
+    void refresh();
+    void refreshFrame();
+    void refreshBackupBlock();
+    void rebuildRestoreCard();
+    void placeLists();
+    QWidget *buildBackupBlock();
+    QWidget *buildRestoreBlock();
+    void snack(const QString &text, bool error = false);
+    void toggle(const QString &key, bool on);
+    void toggleAll();
+    void clearFile();
+    QCoro::Task<void> pickFile();
+    QCoro::Task<void> confirmRestore();
+
+    QPointer<WorkspaceController> m_ws;
+    std::unique_ptr<WorkerApi> m_ownApi;
+
+    bool m_downloading = false;
+    std::optional<QString> m_savedPath;
+    std::optional<QString> m_downloadError;
+    bool m_tooOld = false;
+    std::optional<BackupFile> m_file;
+    QByteArray m_fileBytes; // the chosen file as read, sent back as it is
+    std::optional<QString> m_fileError;
+    QSet<QString> m_selected;
+    bool m_restoring = false;
+    std::optional<QString> m_restoreError;
+    std::optional<SectionCounts> m_result;
+    QStringList m_resultSections;
+
+    PageBody *m_body = nullptr;
+    QWidget *m_lock = nullptr;
+    Callout *m_update = nullptr;
+    QPushButton *m_updateButton = nullptr;
+    QWidget *m_blocks = nullptr;
+    QWidget *m_lists = nullptr;
+    QWidget *m_included = nullptr;
+    QWidget *m_excluded = nullptr;
+    QPushButton *m_download = nullptr;
+    KitText *m_downloadNote = nullptr;
+    Callout *m_downloadErrorCallout = nullptr;
+    QVBoxLayout *m_restoreLayout = nullptr;
+    QPushButton *m_pick = nullptr;
+    Callout *m_fileErrorCallout = nullptr;
+    Callout *m_newer = nullptr;
+    Callout *m_restoreErrorCallout = nullptr;
+    QPushButton *m_toggleAll = nullptr;
+    QToolButton *m_clearFile = nullptr;
+    QPushButton *m_restore = nullptr;
+    QPushButton *m_cancelFile = nullptr;
+    KitText *m_selectionNote = nullptr;
+    RestoreResultPanel *m_resultPanel = nullptr;
+    QList<QPointer<BackupSectionRow>> m_rows;
+};
+
+} // namespace tovalia

@@ -1,0 +1,201 @@
+#include "core/api_exception.h"
+#include "models/backup_page_rules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <unistd.h>
+
+using namespace tovalia;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QFileDevice::Permissions permissionsOf(const QString &path)
+{
+    return QFileInfo(path).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther);
+}
+
+QString rejection(const QByteArray &bytes)
+{
+    try {
+        readBackupFileBytes(bytes, bytes.size(), u"b.json"_s);
+        return {};
+    } catch (const BackupFormatError &e) {
+        return e.message;
+    }
+}
+
+} // namespace
+
+class TestBackupPageRules : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void versionGate_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("tooOld");
+        QTest::addColumn<bool>("supported");
+        QTest::newRow("empty") << QString() << false << true;
+        QTest::newRow("0.7.0") << u"0.7.0"_s << false << true;
+        QTest::newRow("0.12.1") << u"0.12.1"_s << false << true;
+        QTest::newRow("0.6.9") << u"0.6.9"_s << false << false;
+        QTest::newRow("empty, not found") << QString() << true << false;
+        QTest::newRow("new, not found") << u"0.12.0"_s << true << false;
+    }
+    void versionGate()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, tooOld);
+        QFETCH(bool, supported);
+        QCOMPARE(backupSupported(version, tooOld), supported);
+    }
+
+    void failureTexts()
+    {
+        const ApiException forbidden(u"forbidden"_s, u"權限不足"_s, 403);
+        QCOMPARE(backupErrorText(forbidden), u"只有店主可以備份與還原"_s);
+        QVERIFY(!backupEndpointMissing(forbidden));
+        const ApiException other(u"busy"_s, u"服務忙碌"_s, 500);
+        QCOMPARE(backupErrorText(other), u"服務忙碌"_s);
+        QCOMPARE(backupErrorText(NetworkException(u"無法連線"_s)), u"無法連線"_s);
+        QVERIFY(backupEndpointMissing(ApiException(u"not_found"_s, u"找不到"_s, 404)));
+        QVERIFY(!backupEndpointMissing(ApiException(u"not_found"_s, u"找不到"_s, 200)));
+        QVERIFY(!backupEndpointMissing(ApiException(u"gone"_s, u"找不到"_s, 404)));
+    }
+
+    // A name without ".json" gets it and never replaces a file; a name the panel confirmed with
+    // ".json" (any case) is replaced whole; every file is owner-only.
+    void writesWhereChosen()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir downloads;
+        const QString folder = dir.path();
+
+        NewFileResult r = writeBackupFile(folder + u"/備份"_s, "{\"a\":1}", downloads.path());
+        QVERIFY(!r.error);
+        QCOMPARE(r.path, folder + u"/備份.json"_s);
+        QCOMPARE(readAll(r.path), QByteArray("{\"a\":1}"));
+        QCOMPARE(permissionsOf(r.path), kOwnerOnly);
+
+        r = writeBackupFile(folder + u"/備份"_s, "{\"a\":2}", downloads.path());
+        QCOMPARE(r.path, folder + u"/備份-2.json"_s);
+        QCOMPARE(readAll(folder + u"/備份.json"_s), QByteArray("{\"a\":1}"));
+        QCOMPARE(permissionsOf(r.path), kOwnerOnly);
+
+        r = writeBackupFile(folder + u"/x.JSON"_s, "{}", downloads.path());
+        QCOMPARE(r.path, folder + u"/x.JSON"_s);
+
+        // A confirmed replacement: the old content and its wider permissions go.
+        writeFile(folder + u"/old.json"_s, "old content that is longer");
+        QFile::setPermissions(folder + u"/old.json"_s, kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        r = writeBackupFile(folder + u"/old.json"_s, "{\"new\":true}", downloads.path());
+        QCOMPARE(r.path, folder + u"/old.json"_s);
+        QCOMPARE(readAll(r.path), QByteArray("{\"new\":true}"));
+        QCOMPARE(permissionsOf(r.path), kOwnerOnly);
+        QVERIFY(QDir(downloads.path()).isEmpty());
+    }
+
+    void unwritableFolderGoesToDownloads()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        QTemporaryDir dir;
+        QTemporaryDir downloads;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        for (const QString &name : {u"備份"_s, u"備份.json"_s}) {
+            const NewFileResult r = writeBackupFile(dir.path() + u'/' + name, "{}", downloads.path());
+            QVERIFY(!r.error);
+            QCOMPARE(QFileInfo(r.path).absolutePath(), QFileInfo(downloads.path()).absoluteFilePath());
+            QVERIFY(QFileInfo(r.path).fileName().startsWith(u"備份"_s));
+            QCOMPARE(permissionsOf(r.path), kOwnerOnly);
+        }
+        QFile::setPermissions(dir.path(), kOwnerOnly | QFileDevice::ExeOwner);
+    }
+
+    void aMissingFolderGoesToDownloads()
+    {
+        QTemporaryDir downloads;
+        const NewFileResult r = writeBackupFile(u"/proc/no-such-folder/備份"_s, "{}", downloads.path());
+        QVERIFY(!r.error);
+        QCOMPARE(r.path, downloads.path() + u"/備份.json"_s);
+    }
+
+    void readsTheFileAsItIs()
+    {
+        const QByteArray good = "{\"format\":\"brisel-backup\",\"version\":1,\"sections\":[\"replies\"]}";
+        QCOMPARE(rejection(good), QString());
+        // Not UTF-8: not JSON, rather than a text with replaced characters.
+        QByteArray bad = good;
+        bad.insert(bad.indexOf("replies") - 1, "\"x\":\"\xC3\x28\",");
+        QCOMPARE(rejection(bad), u"這不是備份檔：檔案內容不是 JSON 格式。"_s);
+        QCOMPARE(rejection(QByteArray()), u"這不是備份檔：檔案內容不是 JSON 格式。"_s);
+        const BackupFile file = readBackupFileBytes("\xEF\xBB\xBF" + good, 99, u"b.json"_s);
+        QCOMPARE(file.sections, QStringList{u"replies"_s});
+        QCOMPARE(file.size, 99);
+    }
+
+    // The file's own text goes out: numbers beyond 64 bits and escapes stay as written.
+    void restoreBodyCarriesTheFileText()
+    {
+        const QByteArray file = "\xEF\xBB\xBF{ \"format\": \"brisel-backup\", \"n\": 123456789012345678901234567890,"
+                                " \"t\": \"\\u00e9\\/\" }\n";
+        const QByteArray body = backupRestoreBody(file, {u"settings"_s, u"richmenu"_s});
+        QCOMPARE(body, "{\"backup\":" + file.mid(3) + ",\"sections\":[\"settings\",\"richmenu\"]}");
+        const auto parsed = parseJsonObject(body);
+        QVERIFY(parsed);
+        QCOMPARE(jsonString(member(member(*parsed, "backup"), "format")), u"brisel-backup"_s);
+    }
+
+    void sectionsInCanonicalOrder()
+    {
+        QCOMPARE(orderedBackupSections({u"customers"_s, u"settings"_s, u"richmenu"_s, u"history"_s}),
+                 (QStringList{u"settings"_s, u"richmenu"_s, u"customers"_s}));
+    }
+
+    void resultLines_data()
+    {
+        QTest::addColumn<QStringList>("sections");
+        QTest::addColumn<QByteArray>("restored");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("settings") << QStringList{u"settings"_s} << QByteArray("{\"settings\":{\"config\":0}}")
+                                  << QStringList{u"設定：已還原"_s};
+        QTest::newRow("empty rich menus") << QStringList{u"richmenu"_s}
+                                          << QByteArray("{\"richmenu\":{\"rich_menu_groups\":0}}")
+                                          << QStringList{u"圖文選單：已清空（備份裡沒有資料）"_s};
+        QTest::newRow("counts") << QStringList{u"knowledge"_s, u"customers"_s}
+                                << QByteArray("{\"knowledge\":{\"kb_docs\":12,\"faqs\":\"1340\"},\"customers\":7}")
+                                << QStringList{u"知識庫與待補充問題：12 份文件、1,340 則常見問答"_s,
+                                               u"顧客名冊：已清空（備份裡沒有資料）"_s};
+    }
+    void resultLines()
+    {
+        QFETCH(QStringList, sections);
+        QFETCH(QByteArray, restored);
+        QFETCH(QStringList, lines);
+        QCOMPARE(restoreResultLines(sections, readSectionCounts(*parseJson(restored))), lines);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupPageRules)
+#include "tst_backup_page_rules.moc"
