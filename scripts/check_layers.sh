@@ -18,7 +18,7 @@ features='
 ai: shell
 booking: broadcast customer shell
 broadcast: customer
-customer: inbox shell
+customer: broadcast inbox shell
 inbox: ai booking customer shell staff
 richmenu:
 setup: shell
