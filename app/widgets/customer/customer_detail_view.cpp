@@ -244,6 +244,14 @@ void CustomerDetailView::makeFieldsEditor()
     });
 }
 
+void CustomerDetailView::setCloseIcon(const QIcon &icon)
+{
+    m_closeIcon = icon;
+    for (QToolButton *b : {m_noDetailClose, m_headerClose})
+        if (b)
+            b->setIcon(icon);
+}
+
 QToolButton *CustomerDetailView::closeButton() const
 {
     return m_ctl->detail() ? m_headerClose : m_noDetailClose;

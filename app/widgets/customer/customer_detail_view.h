@@ -54,6 +54,11 @@ public:
     qint64 customerId() const { return m_ctl->customerId(); }
     CustomerDetailController *controller() const { return m_ctl; }
 
+    // The close button's icon: the host shows a back arrow while the detail stands alone and a
+    // cross beside its list.
+    void setCloseIcon(const QIcon &icon);
+    const QIcon &closeIcon() const { return m_closeIcon; }
+
     // What shows, for tests and the host.
     QToolButton *closeButton() const;
     QWidget *skeleton() const { return m_skeleton; }

@@ -33,7 +33,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("tovalia::CustomerRosterView", text); }
+QString tr(const char *text) { return QCoreApplication::translate("tovalia::CustomerRowsView", text); }
 
 constexpr int kTableAvatarRadius = 17;
 constexpr int kCompactAvatarRadius = 18;
@@ -450,7 +450,7 @@ namespace {
 // model's selected customer; pressing it taps the row.
 class RosterRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    RosterRowAccessible(CustomerRosterView *view, int row) : m_view(view), m_row(row) {}
+    RosterRowAccessible(CustomerRowsView *view, int row) : m_view(view), m_row(row) {}
 
     bool isValid() const override { return m_view && m_row < m_view->model()->rowCount(); }
     QObject *object() const override { return nullptr; }
@@ -504,14 +504,14 @@ public:
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
-    QPointer<CustomerRosterView> m_view;
+    QPointer<CustomerRowsView> m_view;
     int m_row;
 };
 
 // The rows' view as a list whose children are the rows.
 class RosterViewAccessible final : public QAccessibleWidget {
 public:
-    explicit RosterViewAccessible(CustomerRosterView *view) : QAccessibleWidget(view, QAccessible::List) {}
+    explicit RosterViewAccessible(CustomerRowsView *view) : QAccessibleWidget(view, QAccessible::List) {}
     ~RosterViewAccessible() override
     {
         for (QAccessible::Id id : std::as_const(m_rows))
@@ -545,14 +545,14 @@ public:
     }
 
 private:
-    CustomerRosterView *view() const { return static_cast<CustomerRosterView *>(widget()); }
+    CustomerRowsView *view() const { return static_cast<CustomerRowsView *>(widget()); }
 
     mutable QHash<int, QAccessible::Id> m_rows;
 };
 
 QAccessibleInterface *rosterFactory(const QString &, QObject *object)
 {
-    if (auto *view = qobject_cast<CustomerRosterView *>(object))
+    if (auto *view = qobject_cast<CustomerRowsView *>(object))
         return new RosterViewAccessible(view);
     return nullptr;
 }
@@ -568,9 +568,9 @@ void ensureRosterAccessibility()
 
 } // namespace
 
-// ---- CustomerRosterView ----
+// ---- CustomerRowsView ----
 
-CustomerRosterView::CustomerRosterView(CustomerListModel *model, CustomerRowDelegate::Form form, const Clock *clock,
+CustomerRowsView::CustomerRowsView(CustomerListModel *model, CustomerRowDelegate::Form form, const Clock *clock,
                                        QWidget *parent)
     : QListView(parent), m_model(model), m_delegate(new CustomerRowDelegate(form, clock, this))
 {
@@ -593,7 +593,7 @@ CustomerRosterView::CustomerRosterView(CustomerListModel *model, CustomerRowDele
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) { tapRow(index.row()); });
 }
 
-void CustomerRosterView::setPictures(PictureCache *pictures)
+void CustomerRowsView::setPictures(PictureCache *pictures)
 {
     m_delegate->setPictures(pictures);
     if (pictures)
@@ -603,13 +603,13 @@ void CustomerRosterView::setPictures(PictureCache *pictures)
         });
 }
 
-void CustomerRosterView::tapRow(int row)
+void CustomerRowsView::tapRow(int row)
 {
     if (const Customer *c = m_model->customerAt(row))
         Q_EMIT customerTapped(c->id);
 }
 
-QString CustomerRosterView::accessibleTextOf(int row) const
+QString CustomerRowsView::accessibleTextOf(int row) const
 {
     const Customer *c = m_model->customerAt(row);
     if (!c)
@@ -623,7 +623,7 @@ QString CustomerRosterView::accessibleTextOf(int row) const
     return parts.join(u"，"_s);
 }
 
-void CustomerRosterView::keyPressEvent(QKeyEvent *event)
+void CustomerRowsView::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
         currentIndex().isValid()) {
@@ -669,7 +669,7 @@ void CustomerRosterHead::paintEvent(QPaintEvent *)
 
 CustomerRosterTable::CustomerRosterTable(CustomerListModel *model, const Clock *clock, QWidget *parent)
     : QWidget(parent), m_head(new CustomerRosterHead(this)),
-      m_view(new CustomerRosterView(model, CustomerRowDelegate::Form::table, clock, this))
+      m_view(new CustomerRowsView(model, CustomerRowDelegate::Form::table, clock, this))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -677,7 +677,7 @@ CustomerRosterTable::CustomerRosterTable(CustomerListModel *model, const Clock *
     column->addWidget(m_head);
     column->addWidget(m_view, 1);
     m_view->viewport()->installEventFilter(this);
-    connect(m_view, &CustomerRosterView::customerTapped, this, &CustomerRosterTable::customerTapped);
+    connect(m_view, &CustomerRowsView::customerTapped, this, &CustomerRosterTable::customerTapped);
 }
 
 bool CustomerRosterTable::eventFilter(QObject *watched, QEvent *event)

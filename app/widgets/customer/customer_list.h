@@ -113,10 +113,10 @@ private:
 // that reports its customer, also with Enter or Space on the current row. For assistive
 // technology each row is a button named by the customer, selected when it is the model's
 // selected customer.
-class CustomerRosterView : public QListView {
+class CustomerRowsView : public QListView {
     Q_OBJECT
 public:
-    CustomerRosterView(CustomerListModel *model, CustomerRowDelegate::Form form, const Clock *clock,
+    CustomerRowsView(CustomerListModel *model, CustomerRowDelegate::Form form, const Clock *clock,
                        QWidget *parent = nullptr);
 
     CustomerListModel *rosterModel() const { return m_model; }
@@ -162,7 +162,7 @@ class CustomerRosterTable : public QWidget {
 public:
     CustomerRosterTable(CustomerListModel *model, const Clock *clock, QWidget *parent = nullptr);
 
-    CustomerRosterView *view() const { return m_view; }
+    CustomerRowsView *view() const { return m_view; }
     CustomerRosterHead *head() const { return m_head; }
 
 Q_SIGNALS:
@@ -173,7 +173,7 @@ protected:
 
 private:
     CustomerRosterHead *m_head;
-    CustomerRosterView *m_view;
+    CustomerRowsView *m_view;
 };
 
 } // namespace tovalia

@@ -281,14 +281,14 @@ private Q_SLOTS:
         model.setCustomers({customer(21, {{"name", "王小明"}}), customer(22, {{"name", "林"}, {"blocked", true}})});
         QWidget window;
         window.setFixedSize(420, 300);
-        auto *list = new CustomerRosterView(&model, CustomerRowDelegate::Form::compact, &rowClock());
+        auto *list = new CustomerRowsView(&model, CustomerRowDelegate::Form::compact, &rowClock());
         (new QHBoxLayout(&window))->addWidget(list);
         window.layout()->setContentsMargins(0, 0, 0, 0);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QRect second = list->visualRect(model.index(1, 0));
         QCOMPARE(second.height(), 66);
-        QSignalSpy tapped(list, &CustomerRosterView::customerTapped);
+        QSignalSpy tapped(list, &CustomerRowsView::customerTapped);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.topLeft() + QPoint(2, 2));
         QCOMPARE(tapped.size(), 1);
         QCOMPARE(tapped[0][0].toLongLong(), 22);

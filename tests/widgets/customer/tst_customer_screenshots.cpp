@@ -97,7 +97,7 @@ QWidget *rosterShot(bool compact)
     model->setSelectedId(202);
     const int rows = int(model->rowCount());
     if (compact) {
-        auto *list = new CustomerRosterView(model, CustomerRowDelegate::Form::compact, &shotClock());
+        auto *list = new CustomerRowsView(model, CustomerRowDelegate::Form::compact, &shotClock());
         list->setFixedHeight(rows * CustomerRowDelegate::kCompactRowHeight + 8);
         stage->add(list);
     } else {
