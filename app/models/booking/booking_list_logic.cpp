@@ -9,8 +9,6 @@ namespace tovalia {
 
 namespace {
 
-constexpr QChar kByteOrderMark(0xFEFF);
-
 template <typename T>
 int threeWay(const T &a, const T &b)
 {
@@ -287,16 +285,6 @@ QString bookingsCsvName(const QDateTime &taipeiDate)
 {
     return u"bookings-"_s + taipeiDate.date().toString(u"yyyyMMdd") + u".csv"_s;
 }
-
-QString withoutByteOrderMark(const QString &text)
-{
-    qsizetype marks = 0;
-    while (marks < text.size() && text[marks] == kByteOrderMark)
-        ++marks;
-    return text.mid(marks);
-}
-
-QByteArray csvFileBytes(const QString &text) { return (kByteOrderMark + withoutByteOrderMark(text)).toUtf8(); }
 
 NewFileResult writeBookingsCsv(const QString &dir, const QString &text, const QDateTime &taipeiDate)
 {

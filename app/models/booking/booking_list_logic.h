@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/paths.h"
+#include "models/csv_text.h"
 #include "models/booking/booking_models.h"
 
 #include <QByteArray>
@@ -152,10 +153,6 @@ QList<qreal> columnWidths(const QList<BookingColumn> &columns, qreal inner);
 
 // "bookings-20250314.csv" for the Taipei date given.
 QString bookingsCsvName(const QDateTime &taipeiDate);
-// The text as UTF-8 with exactly one byte-order mark in front.
-QByteArray csvFileBytes(const QString &text);
-// The text without the byte-order marks it starts with (a service may send more than one).
-QString withoutByteOrderMark(const QString &text);
 // Writes the CSV into `dir` as a new file named after bookingsCsvName (never over another file).
 NewFileResult writeBookingsCsv(const QString &dir, const QString &text, const QDateTime &taipeiDate);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/paths.h"
+#include "models/csv_text.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -12,10 +13,6 @@ namespace tovalia {
 
 // "customers-20250314.csv" for the local date of `localNow`.
 QString customerCsvName(const QDateTime &localNow);
-// The text as UTF-8 with exactly one byte-order mark in front; line ends stay as they came.
-QByteArray customerCsvBytes(const QString &text);
-// The text without the byte-order marks it starts with: what goes on the clipboard.
-QString customerCsvWithoutMark(const QString &text);
 // Writes the CSV into `dir` as a new file named after customerCsvName ("-2" … "-99" before the
 // extension when the name is taken, never over another file). Fails when the folder or the file
 // cannot be written.

@@ -375,7 +375,7 @@ QCoro::Task<void> CustomerRosterController::exportCsv()
             bool copied = false;
             try {
                 if (m_hooks.copyToClipboard) {
-                    m_hooks.copyToClipboard(customerCsvWithoutMark(*text));
+                    m_hooks.copyToClipboard(withoutByteOrderMark(*text));
                     copied = true;
                 }
             } catch (...) {

@@ -179,4 +179,6 @@ void BroadcastSectionView::closeEditor(bool changed)
     }
 }
 
+BroadcastEditorView *BroadcastSectionView::editor() const { return m_editor; }
+
 } // namespace tovalia

@@ -40,7 +40,7 @@ public:
     QPushButton *newButton() const { return m_new; }
     // The row of a listed broadcast (none when it is not listed).
     QPushButton *rowOf(qint64 id) const;
-    BroadcastEditorView *editor() const { return m_editor; }
+    BroadcastEditorView *editor() const;
 
     QCoro::Task<void> load();
     // Opens the editor for `broadcast`, or for a new one.

@@ -444,8 +444,8 @@ private Q_SLOTS:
     void csvBytes()
     {
         const QString twice = QString(QChar(0xFEFF)) + QChar(0xFEFF) + u"a,b"_s;
-        QCOMPARE(customerCsvBytes(twice), QByteArray("\xEF\xBB\xBF" "a,b"));
-        QCOMPARE(customerCsvWithoutMark(twice), u"a,b"_s);
+        QCOMPARE(csvFileBytes(twice), QByteArray("\xEF\xBB\xBF" "a,b"));
+        QCOMPARE(withoutByteOrderMark(twice), u"a,b"_s);
         QCOMPARE(customerCsvName(QDateTime(QDate(2025, 12, 31), QTime(23, 59))), u"customers-20251231.csv"_s);
         QVERIFY(!segmentOf(CustomerQuickSegment::all));
         for (CustomerQuickSegment s : kCustomerQuickSegments)
