@@ -49,6 +49,8 @@ void SettingsPage::showSection()
     }
     title->setVisible(!backup);
     column->setContentsMargins(backup ? QMargins() : m_margins);
+    // The placeholder's closing stretch would take half of the height from the section.
+    column->setStretch(column->count() - 1, backup ? 0 : 1);
 }
 
 BackupPage *SettingsPage::backupPage() const { return m_backup.data(); }

@@ -2,6 +2,7 @@
 #include "fake_backup_service.h"
 #include "models/nav_models.h"
 #include "pages/backup_page.h"
+#include "pages/settings_page.h"
 #include "test_util.h"
 #include "widget_probe.h"
 #include "widgets/common/callout.h"
@@ -175,6 +176,20 @@ private Q_SLOTS:
             QTest::mouseClick(page->updateButton(), Qt::LeftButton);
             QCOMPARE(navigated, QStringList{u"settings.cloud"_s});
         }
+    }
+
+    // Inside the settings page the section takes the page's whole height, and goes with it.
+    void theSettingsPageGivesTheSectionItsHeight()
+    {
+        signInTo(shopWorkspaceAt(u"0.12.1"_s));
+        SettingsPage settings(nullptr, ws.get(), SettingsSection::backup);
+        settings.resize(1000, 800);
+        settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        QVERIFY(settings.backupPage());
+        QCOMPARE(settings.backupPage()->height(), settings.height());
+        settings.setSection(SettingsSection::cloud);
+        QVERIFY(!settings.backupPage());
     }
 
     // A service that turns out to lack the endpoint: the blocks give way to the update callout.
