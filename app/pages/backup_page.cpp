@@ -327,8 +327,9 @@ void BackupPage::refreshBackupBlock()
     m_downloadErrorCallout->setVisible(m_downloadError.has_value());
     if (m_downloadError)
         m_downloadErrorCallout->setMessage(*m_downloadError);
-    m_download->setText(m_downloading ? tr("正在下載…") : tr("下載備份檔"));
+    // Busy first: leaving the busy look puts back the text the button had when it went busy.
     setButtonBusy(m_download, m_downloading, {}, true);
+    m_download->setText(m_downloading ? tr("正在下載…") : tr("下載備份檔"));
     m_download->setEnabled(!isBusy());
     placeLists();
 }

@@ -239,6 +239,7 @@ private Q_SLOTS:
         QCOMPARE(snackOf(page), u"已儲存備份檔：備份.json"_s);
         QCOMPARE(page->downloadNote()->text(), u"已儲存：備份.json"_s);
         QVERIFY(page->downloadButton()->isEnabled());
+        QCOMPARE(page->downloadButton()->text(), u"下載備份檔"_s);
 
         answers << QStringList{chosen};
         QTest::mouseClick(page->downloadButton(), Qt::LeftButton);
