@@ -278,17 +278,16 @@ CustomerRosterView::CustomerRosterView(WorkspaceController *ws, CustomerApi api,
     areaLayout->addWidget(m_area);
     outer->addWidget(areaBox, 1);
 
-    // ---- keys, inside the roster
-    auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this, nullptr, nullptr,
-                               Qt::WidgetWithChildrenShortcut);
+    // ---- keys: search in the whole window while the roster shows (the focus may still be on the
+    // sidebar that opened it)
+    auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this, nullptr, nullptr, Qt::WindowShortcut);
     connect(find, &QShortcut::activated, this, [this] {
         if (m_search->isVisible())
             m_search->lineEdit()->setFocus(Qt::ShortcutFocusReason);
     });
     if (usesMacKeyCaps()) {
         // On a Mac Qt reads ⌘ as Ctrl; the Control key itself is Meta.
-        auto *control = new QShortcut(QKeySequence(Qt::META | Qt::Key_F), this, nullptr, nullptr,
-                                      Qt::WidgetWithChildrenShortcut);
+        auto *control = new QShortcut(QKeySequence(Qt::META | Qt::Key_F), this, nullptr, nullptr, Qt::WindowShortcut);
         connect(control, &QShortcut::activated, find, &QShortcut::activated);
     }
     m_area->installEventFilter(this);

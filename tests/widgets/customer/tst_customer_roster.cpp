@@ -156,12 +156,16 @@ private Q_SLOTS:
         QVERIFY(view->showsTable()); // the list has the area to itself again
     }
 
-    // The filter bar's segments, search and tag menu reach the list; Ctrl+F finds the search.
+    // The filter bar's segments, search and tag menu reach the list; Ctrl+F finds the search, also
+    // while the focus is still outside the roster (on the sidebar that opened it).
     void filters()
     {
         open();
-        view->setFocus();
-        QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+        auto *outside = new QPushButton(u"顧客"_s, window.get());
+        window->layout()->addWidget(outside);
+        outside->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return outside->hasFocus(); }));
+        QTest::keyClick(outside, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(view->search()->lineEdit()->hasFocus());
         QVERIFY(view->filterBarOneRow());
 
