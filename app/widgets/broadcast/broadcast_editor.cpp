@@ -888,10 +888,16 @@ QCoro::Task<void> BroadcastEditorView::pickSchedule()
 
 // ---- Progress ---------------------------------------------------------------------------------
 
-QCoro::Task<void> BroadcastEditorView::reread()
+QCoro::Task<void> BroadcastEditorView::reread() { return readAgain(false); }
+
+QCoro::Task<void> BroadcastEditorView::pollNow() { return readAgain(true); }
+
+QCoro::Task<void> BroadcastEditorView::readAgain(bool polled)
 {
     QPointer self(this);
-    const qint64 id = m_b ? m_b->id : 0;
+    if (!m_b)
+        co_return;
+    const qint64 id = m_b->id;
     std::optional<Broadcast> fresh;
     try {
         auto task = m_api->get(id);
@@ -903,6 +909,9 @@ QCoro::Task<void> BroadcastEditorView::reread()
         co_return;
     if (fresh) {
         m_b = *fresh;
+        // A poll that answered tells the list its broadcast may have moved on.
+        if (polled)
+            m_changed = true;
         refresh();
     }
     pollProgress();
@@ -913,29 +922,6 @@ void BroadcastEditorView::pollProgress()
     m_pollTimer.stop();
     if (m_b && m_b->status == u"sending")
         m_pollTimer.start();
-}
-
-QCoro::Task<void> BroadcastEditorView::pollNow()
-{
-    QPointer self(this);
-    if (!m_b)
-        co_return;
-    const qint64 id = m_b->id;
-    std::optional<Broadcast> fresh;
-    try {
-        auto task = m_api->get(id);
-        fresh = co_await task;
-    } catch (...) {
-        // Silent: the card keeps the last known state.
-    }
-    if (!self)
-        co_return;
-    if (fresh) {
-        m_b = *fresh;
-        m_changed = true;
-        refresh();
-    }
-    pollProgress();
 }
 
 } // namespace tovalia

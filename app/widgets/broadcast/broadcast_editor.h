@@ -145,6 +145,7 @@ protected:
 
 private:
     QCoro::Task<void> reread();
+    QCoro::Task<void> readAgain(bool polled);
     QCoro::Task<void> saveDraft();
     void setBusy(bool busy);
     void snack(const QString &text, bool error = false);
