@@ -330,7 +330,8 @@ private Q_SLOTS:
             return keys;
         };
         QTRY_COMPARE(shownKeys(), QStringList{QString::number(ids[1])});
-        QVERIFY(card->rows().first()->deleteButton()->isVisible());
+        // The new row shows its button once the card has laid it out.
+        QTRY_VERIFY(!card->rows().isEmpty() && card->rows().first()->deleteButton()->isVisible());
         QVERIFY(!card->findChild<BookingStaleBanner *>());
     }
 
