@@ -39,6 +39,10 @@ Q_DECLARE_METATYPE(tovalia::StatusTone)
 
 namespace {
 
+// Decoding, cropping and compressing a full-size picture takes well under a second here and many
+// seconds on a small shared machine running other tests beside it.
+constexpr int kPictureWorkMs = 60000;
+
 Json pageJson(const QString &name, int areas = 2)
 {
     Json list = Json::array();
@@ -441,15 +445,16 @@ private Q_SLOTS:
         QCOMPARE(dialog->errorText(), QStringLiteral("檔案太大（%1），請使用 80 MB 以下的圖片").arg(fmtBytes(kRmImageFileCap + 1)));
         QVERIFY(!dialog->picked());
         QTest::mouseClick(dialog->browseButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([dialog] { return dialog->picked().has_value(); }));
+        QVERIFY(waitUntil([dialog] { return dialog->picked().has_value(); }, kPictureWorkMs));
         QFile file(exact);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(dialog->picked()->bytes, file.readAll());
         QCOMPARE(dialog->mainButton()->text(), QStringLiteral("使用這張圖"));
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([this, pageId] { return menus->image(pageId).has_value(); }));
+        QVERIFY(waitUntil([this, pageId] { return menus->image(pageId).has_value(); }, kPictureWorkMs));
         QCOMPARE(menus->image(pageId)->second, QByteArray("image/png"));
-        QVERIFY(waitUntil([this] { return page->state()->group()->pages.first().hasImage && !page->state()->busy(); }));
+        QVERIFY(waitUntil([this] { return page->state()->group()->pages.first().hasImage && !page->state()->busy(); },
+                          kPictureWorkMs));
 
         // Another size: cropped and compressed to 2500 × 1686.
         QTest::mouseClick(page->preview()->pictureButton(), Qt::LeftButton);
@@ -457,7 +462,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         next = {small};
         QTest::mouseClick(dialog->browseButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([dialog] { return dialog->picked().has_value(); }, 20000));
+        QVERIFY(waitUntil([dialog] { return dialog->picked().has_value(); }, kPictureWorkMs));
         QCOMPARE(dialog->picked()->header.width, 2500);
         QCOMPARE(dialog->picked()->header.height, 1686);
         QVERIFY(!dialog->picked()->note.isEmpty());
