@@ -6,8 +6,12 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/richmenu/richmenu_painters.h"
 
 #include <QCoreApplication>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -185,6 +189,159 @@ RmConfirmDialog *showRmLineError(QWidget *context, const QString &message)
 QCoro::Task<bool> answerOf(RmConfirmDialog *dialog)
 {
     co_return co_await AnswerAwaiter<RmConfirmDialog, bool>(dialog);
+}
+
+// ---- Section label ----------------------------------------------------------------------------
+
+RmSectionLabel::RmSectionLabel(const QString &caption, QWidget *trailing, QWidget *parent)
+    : QWidget(parent), m_trailing(trailing)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 10);
+    row->setSpacing(8);
+    auto *label = new KitText(caption, textStyle(TextRole::labelLarge));
+    label->setObjectName(u"rmSectionCaption"_s);
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumHeight(28);
+    row->addWidget(label, 1);
+    if (trailing)
+        row->addWidget(trailing, 0, Qt::AlignVCenter);
+}
+
+QString RmSectionLabel::caption() const
+{
+    auto *label = findChild<KitText *>(u"rmSectionCaption"_s);
+    return label ? label->text() : QString();
+}
+
+// ---- Thumbnail --------------------------------------------------------------------------------
+
+RichMenuThumb::RichMenuThumb(int width, std::optional<RichMenu> page, std::optional<QByteArray> image, QWidget *parent)
+    : QWidget(parent), m_width(width), m_page(std::move(page))
+{
+    setImage(std::move(image));
+    setFixedSize(sizeHint());
+}
+
+RichMenuThumb::~RichMenuThumb() = default;
+
+void RichMenuThumb::setPage(std::optional<RichMenu> page)
+{
+    m_page = std::move(page);
+    setFixedSize(sizeHint());
+    update();
+}
+
+void RichMenuThumb::setImage(std::optional<QByteArray> image)
+{
+    m_image = std::move(image);
+    m_scaled = QImage();
+    if (m_image && !m_image->isEmpty()) {
+        QImage decoded = QImage::fromData(*m_image);
+        if (!decoded.isNull())
+            m_scaled = decoded.scaled(QSize(m_width, thumbHeight()) * devicePixelRatioF(), Qt::IgnoreAspectRatio,
+                                      Qt::SmoothTransformation);
+    }
+    update();
+}
+
+int RichMenuThumb::thumbHeight() const
+{
+    const int h = m_page && m_page->size == u"small"_s ? 843 : 1686;
+    return qRound(double(m_width) * h / 2500.0);
+}
+
+QSize RichMenuThumb::sizeHint() const { return {m_width, thumbHeight()}; }
+
+void RichMenuThumb::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 6, 6);
+    p.setClipPath(clip);
+    const AppTheme &theme = currentTheme();
+    if (!m_scaled.isNull())
+        p.drawImage(QRectF(rect()), m_scaled);
+    else
+        p.fillRect(rect(), theme.scheme.surfaceContainer);
+    if (m_page) {
+        const QColor line = theme.tokens.groupColor(u"line"_s).solid;
+        QColor fill = line;
+        fill.setAlphaF(0.22f);
+        QColor outline = line;
+        outline.setAlphaF(0.55f);
+        ThumbPainter(m_page->areas, m_page->size == u"small"_s ? 843 : 1686, fill, outline).paint(p, QSizeF(size()));
+    }
+}
+
+// ---- Hover row --------------------------------------------------------------------------------
+
+RmHoverRow::RmHoverRow(QWidget *content, std::function<void()> onTap, bool selected, QMargins insets, int radius,
+                       QWidget *parent)
+    : QWidget(parent), m_content(content), m_selected(selected), m_radius(radius)
+{
+    setAttribute(Qt::WA_Hover);
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(insets);
+    box->addWidget(content);
+    setOnTap(std::move(onTap));
+}
+
+RmHoverRow::~RmHoverRow() = default;
+
+void RmHoverRow::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void RmHoverRow::setOnTap(std::function<void()> onTap)
+{
+    m_onTap = std::move(onTap);
+    setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void RmHoverRow::paintEvent(QPaintEvent *)
+{
+    const AppTheme &theme = currentTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    if (m_selected)
+        p.fillPath(shape, theme.tokens.selectedFill);
+    else if (m_hovered && m_onTap)
+        p.fillPath(shape, theme.tokens.rowHover);
+    if (m_selected && height() > 20)
+        p.fillRect(QRect(0, 10, 3, height() - 20), theme.scheme.primary);
+}
+
+void RmHoverRow::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void RmHoverRow::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void RmHoverRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
+        const std::function<void()> tap = m_onTap; // the tap may rebuild the list and delete this row
+        tap();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace tovalia
