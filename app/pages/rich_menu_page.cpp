@@ -18,7 +18,9 @@
 #include "widgets/richmenu/richmenu_common.h"
 #include "widgets/richmenu/richmenu_dialogs.h"
 #include "widgets/richmenu/richmenu_group_picker.h"
-#include "widgets/richmenu/richmenu_group_preview.h"
+#include "widgets/richmenu/richmenu_editor.h"
+#include "widgets/richmenu/richmenu_list_pane.h"
+#include "widgets/richmenu/richmenu_more_menu.h"
 #include "widgets/richmenu/richmenu_image_dialog.h"
 #include "widgets/richmenu/richmenu_publish_dialog.h"
 #include "widgets/richmenu/richmenu_test_user_dialog.h"
@@ -82,25 +84,17 @@ RichMenuPage::RichMenuPage(WorkspaceController *ws, QWidget *parent) : QWidget(p
     column->setSpacing(0);
 
     m_header = new PageHeader(tr("圖文選單"));
-    m_header->setSubtitle(tr("設計 LINE 聊天室下方的選單：分頁、按鈕區塊與背景圖。"));
+    m_header->setSubtitle(tr("設計顧客在 LINE 聊天室下方看到的選單；先傳給測試帳號確認，再發布給所有顧客。"));
     m_header->setShowShellNav(true);
     QPointer<RichMenuState> state(m_state);
-    m_picker = new RmGroupPicker(
-        m_state,
-        [state](const RichMenuGroup &group) {
-            if (state)
-                startDetached(state->select(group), "rich-menu switch");
-        },
-        [state] {
-            if (state)
-                startDetached(state->newGroup(), "rich-menu new group");
-        });
     m_refresh = iconButton(lineIcon(Icon::refresh), tr("重新整理"));
     m_refresh->setObjectName(u"rmRefresh"_s);
     connect(m_refresh, &QToolButton::clicked, this, [state] {
         if (state)
             startDetached(state->refresh(), "rich-menu refresh");
     });
+    m_more = new RmMenuButton(lineIcon(Icon::menu), tr("更多"), &fillRichMenuMoreMenu);
+    m_more->setObjectName(u"rmPageMore"_s);
     m_new = filledButton(tr("新增選單"));
     m_new->setIcon(lineIcon(Icon::add, [] { return currentScheme().onPrimary; }));
     m_new->setObjectName(u"rmNew"_s);
@@ -108,18 +102,13 @@ RichMenuPage::RichMenuPage(WorkspaceController *ws, QWidget *parent) : QWidget(p
         if (state)
             startDetached(state->newGroup(), "rich-menu new group");
     });
-    m_header->setActions({m_picker, m_refresh, m_new});
+    m_header->setActions({m_refresh, m_more, m_new});
     column->addWidget(m_header);
 
     auto *content = new QWidget;
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(32, 8, 32, 24);
     contentColumn->setSpacing(10);
-    m_busyLabel = new KitText(QString(), textStyle(TextRole::labelMedium));
-    m_busyLabel->setObjectName(u"rmBusy"_s);
-    m_busyLabel->setColorFn([](const AppTheme &t) { return t.scheme.primary; });
-    m_busyLabel->hide();
-    contentColumn->addWidget(m_busyLabel);
     m_reloadError = new KitText(QString(), textStyle(TextRole::bodySmall));
     m_reloadError->setObjectName(u"rmReloadError"_s);
     m_reloadError->setTextFormat(Qt::PlainText);
@@ -128,64 +117,47 @@ RichMenuPage::RichMenuPage(WorkspaceController *ws, QWidget *parent) : QWidget(p
     contentColumn->addWidget(m_reloadError);
 
     m_body = new QStackedWidget;
+    m_body->setObjectName(u"rmBody"_s);
+    m_body->installEventFilter(this);
     m_loadingView = loadingPlaceholder();
     m_errorView = new RmErrorView(tr("無法載入圖文選單"), QString(), [state] {
         if (state)
             startDetached(state->load(), "rich-menu retry");
     });
-    QPushButton *emptyAction = filledButton(tr("新增選單"));
-    connect(emptyAction, &QPushButton::clicked, this, [state] {
-        if (state)
-            startDetached(state->newGroup(), "rich-menu new group");
-    });
-    EmptyState::Options emptyOptions;
-    emptyOptions.action = emptyAction;
-    emptyOptions.groupKey = u"line"_s;
-    m_emptyView = new EmptyState(lineIcon(Icon::gridView), tr("還沒有圖文選單"),
-                                 tr("圖文選單是 LINE 聊天室下方的按鈕面板：預約、查詢營業時間、聯絡客服，一點就到。"),
-                                 emptyOptions);
-    m_preview = new RmGroupPreview(m_state);
-    connect(m_preview, &RmGroupPreview::renameRequested, this, [state] {
-        if (state)
-            startDetached(state->renameGroup(), "rich-menu rename");
-    });
-    connect(m_preview, &RmGroupPreview::duplicateRequested, this, [state] {
-        if (state)
-            startDetached(state->duplicate(), "rich-menu duplicate");
-    });
-    connect(m_preview, &RmGroupPreview::deleteRequested, this, [state] {
-        if (state)
-            startDetached(state->deleteGroup(), "rich-menu delete");
-    });
-    connect(m_preview, &RmGroupPreview::saveRequested, this, [state] { startDetached(saveFromButton(state), "rich-menu save"); });
+
+    // The two panes: the group list and the editor in a card.
+    m_panes = new QWidget;
+    auto *panes = new QHBoxLayout(m_panes);
+    panes->setContentsMargins(0, 0, 0, 0);
+    panes->setSpacing(16);
+    m_list = new RichMenuListPane(m_state);
+    auto *listCard = new AppCard(m_list, QMargins(0, 0, 0, 0));
+    listCard->setObjectName(u"rmListCard"_s);
+    listCard->setFixedWidth(RichMenuListPane::kWidth);
+    panes->addWidget(listCard);
+    m_editorPane = new QStackedWidget;
+    m_editor = new RichMenuEditor(m_state);
+    m_editorPane->addWidget(m_editor);
+    auto *editorCard = new AppCard(m_editorPane, QMargins(0, 0, 0, 0));
+    editorCard->setObjectName(u"rmEditorCard"_s);
+    panes->addWidget(editorCard, 1);
     connect(m_state, &RichMenuState::saveRequested, this, [state] { startDetached(saveFromButton(state), "rich-menu save"); });
-    connect(m_preview, &RmGroupPreview::publishRequested, this, [state] {
-        if (state)
-            startDetached(state->publish(), "rich-menu publish");
-    });
-    connect(m_preview, &RmGroupPreview::testRequested, this, [state] {
-        if (state)
-            startDetached(state->sendTest(), "rich-menu test");
-    });
-    connect(m_preview, &RmGroupPreview::pictureRequested, this, [state] {
-        if (state)
-            startDetached(state->pickImage(), "rich-menu picture");
-    });
-    m_groupView = new AppCard(m_preview, QMargins(20, 16, 20, 20));
-    for (QWidget *w : {m_loadingView, static_cast<QWidget *>(m_errorView), static_cast<QWidget *>(m_emptyView), m_groupView})
+
+    for (QWidget *w : {m_loadingView, static_cast<QWidget *>(m_errorView), m_panes})
         m_body->addWidget(w);
     contentColumn->addWidget(m_body, 1);
     column->addWidget(content, 1);
 
     m_guard = new CloudGuard(ws, navIcon(NavIcon::GridView), tr("圖文選單"),
-                             {tr("分頁式選單：一組最多 10 頁，按鈕可切換分頁"), tr("預約、營業時間、門市地址等常用按鈕一鍵加入"),
-                              tr("先傳給自己的 LINE 測試，確認後再發布給所有好友")},
+                             {tr("大版 2500×1686、小版 2500×843 常用版型"), tr("最多 10 個分頁，按分頁標籤切換"),
+                              tr("格線產生器、分割、對齊，自由畫出按鈕區塊"), tr("先發給測試帳號驗證，再發布；一鍵還原上一版")},
                              host, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_guard);
 
     connect(m_state, &RichMenuState::changed, this, &RichMenuPage::refreshView);
+    setNarrow(false);
     refreshView();
     m_state->start();
 }
@@ -209,26 +181,75 @@ WorkerApi *RichMenuPage::api()
     return m_ownApi.get();
 }
 
+RmGroupPicker *RichMenuPage::picker() const { return m_editor->header()->picker(); }
+QWidget *RichMenuPage::body() const { return m_body; }
 QWidget *RichMenuPage::currentBody() const { return m_body->currentWidget(); }
+QWidget *RichMenuPage::editorPaneCurrent() const { return m_editorPane->currentWidget(); }
+KitText *RichMenuPage::busyLabel() const { return m_editor->busyBar()->label(); }
+
+bool RichMenuPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_body && event->type() == QEvent::Resize)
+        setNarrow(m_body->width() < kTwoPanes);
+    return QWidget::eventFilter(watched, event);
+}
+
+void RichMenuPage::setNarrow(bool narrow)
+{
+    m_narrow = narrow;
+    m_list->parentWidget()->setVisible(!narrow);
+    m_editor->setNarrowPage(narrow);
+}
 
 void RichMenuPage::refreshView()
 {
     if (!m_state)
         return;
-    const std::optional<QString> &busy = m_state->busy();
-    m_busyLabel->setText(busy.value_or(QString()));
-    m_busyLabel->setVisible(busy.has_value());
-    m_picker->setVisible(m_state->group().has_value() || !m_state->groups().isEmpty());
-    if (m_state->loading() && m_state->groups().isEmpty()) {
+    const bool busy = m_state->busy().has_value();
+    for (QWidget *w : std::initializer_list<QWidget *>{m_refresh, m_more, m_new})
+        w->setEnabled(!busy);
+    if (m_state->loading() && m_state->groups().isEmpty())
         m_body->setCurrentWidget(m_loadingView);
-    } else if (m_state->group()) {
-        m_body->setCurrentWidget(m_groupView);
-    } else if (m_state->error() && m_state->groups().isEmpty()) {
+    else if (m_state->error() && m_state->groups().isEmpty() && !m_state->group()) {
         m_errorView->setMessage(*m_state->error());
         m_body->setCurrentWidget(m_errorView);
     } else {
-        m_body->setCurrentWidget(m_emptyView);
+        m_body->setCurrentWidget(m_panes);
     }
+
+    // The editor pane: the open group, or the empty state.
+    const std::optional<RichMenuGroup> &group = m_state->group();
+    if (group && !group->pages.isEmpty()) {
+        m_editorPane->setCurrentWidget(m_editor);
+    } else {
+        const bool noGroups = m_state->groups().isEmpty();
+        if (m_emptyForNoGroups != noGroups) {
+            m_emptyForNoGroups = noGroups;
+            if (m_emptyView) {
+                m_emptyView->hide();
+                m_emptyView->deleteLater();
+            }
+            QPushButton *action = filledButton(tr("新增選單"));
+            action->setIcon(lineIcon(Icon::add, [] { return currentScheme().onPrimary; }));
+            QPointer<RichMenuState> state(m_state);
+            connect(action, &QPushButton::clicked, this, [state] {
+                if (state)
+                    startDetached(state->newGroup(), "rich-menu new group");
+            });
+            EmptyState::Options options;
+            options.action = action;
+            options.groupKey = u"line"_s;
+            m_emptyView = new EmptyState(
+                lineIcon(Icon::gridView), noGroups ? tr("建立第一個圖文選單") : tr("選擇一個選單"),
+                noGroups ? tr("選一個版型開始：單頁選單，或上方有分頁列、可切換多頁的分頁選單。")
+                         : tr("從左側選擇要編輯的選單，或新增一個。"),
+                options);
+            m_emptyView->setObjectName(u"rmEmptyEditor"_s);
+            m_editorPane->addWidget(m_emptyView);
+        }
+        m_editorPane->setCurrentWidget(m_emptyView);
+    }
+
     // A failed reload keeps the groups on screen and says why above them.
     const bool reloadFailed = m_state->error() && !m_state->groups().isEmpty();
     m_reloadError->setText(reloadFailed ? tr("無法重新整理：") + *m_state->error() : QString());

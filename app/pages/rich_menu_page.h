@@ -1,7 +1,8 @@
-// The rich-menu page ("圖文選單") inside the cloud guard: the page header with the group picker,
-// refresh and "新增選單", the loading and error states, and the open group. Its state object
-// decides everything; the page answers the state's questions with the rich-menu dialogs and its
-// notices with snack bars.
+// The rich-menu page ("圖文選單") inside the cloud guard: the page header with refresh, "更多" and
+// "新增選單", the loading and error states, and from a body width of 1180 the group list beside
+// the open group's editor (below that the editor's header offers the group picker). Its state
+// object decides everything; the page answers the state's questions with the rich-menu dialogs and
+// its notices with snack bars.
 #pragma once
 
 #include "models/richmenu/rich_menu_state.h"
@@ -21,8 +22,10 @@ class EmptyState;
 class KitText;
 class PageHeader;
 class RmErrorView;
+class RichMenuEditor;
+class RichMenuListPane;
 class RmGroupPicker;
-class RmGroupPreview;
+class RmMenuButton;
 class WorkerApi;
 class WorkspaceController;
 
@@ -36,16 +39,27 @@ public:
     RichMenuState *state() const { return m_state; }
     CloudGuard *guard() const { return m_guard; }
     PageHeader *header() const { return m_header; }
-    RmGroupPicker *picker() const { return m_picker; }
+    static constexpr int kTwoPanes = 1180;
+
+    // The group picker of the editor's header (shown on a narrow page).
+    RmGroupPicker *picker() const;
     QToolButton *refreshButton() const { return m_refresh; }
+    RmMenuButton *moreButton() const { return m_more; }
     QPushButton *newButton() const { return m_new; }
-    // The body shown now: the loading placeholder, the error view, the empty state or the group.
+    // The page body, whose width decides between one and two panes.
+    QWidget *body() const;
+    // The body shown now: the loading placeholder, the error view or the panes.
     QWidget *currentBody() const;
     QWidget *loadingView() const { return m_loadingView; }
     RmErrorView *errorView() const { return m_errorView; }
+    QWidget *panesView() const { return m_panes; }
+    RichMenuListPane *listPane() const { return m_list; }
+    bool isNarrow() const { return m_narrow; }
+    // The editor pane shows the empty state or the editor.
+    QWidget *editorPaneCurrent() const;
     EmptyState *emptyView() const { return m_emptyView; }
-    RmGroupPreview *preview() const { return m_preview; }
-    KitText *busyLabel() const { return m_busyLabel; }
+    RichMenuEditor *editor() const { return m_editor; }
+    KitText *busyLabel() const;
     KitText *reloadError() const { return m_reloadError; }
 
     // RichMenuPrompts: the rich-menu dialogs and the snack bars.
@@ -59,26 +73,33 @@ public:
     QCoro::Task<void> showTestSent() override;
     QCoro::Task<std::optional<PickedRichMenuImage>> pickImage(QList<RichMenuArea> areas, QString size) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     WorkerApi *api();
     void refreshView();
+    void setNarrow(bool narrow);
 
     QPointer<WorkspaceController> m_ws;
     std::unique_ptr<WorkerApi> m_ownApi;
     RichMenuState *m_state = nullptr;
     CloudGuard *m_guard = nullptr;
     PageHeader *m_header = nullptr;
-    RmGroupPicker *m_picker = nullptr;
     QToolButton *m_refresh = nullptr;
+    RmMenuButton *m_more = nullptr;
     QPushButton *m_new = nullptr;
-    KitText *m_busyLabel = nullptr;
     KitText *m_reloadError = nullptr;
     QStackedWidget *m_body = nullptr;
     QWidget *m_loadingView = nullptr;
     RmErrorView *m_errorView = nullptr;
+    QWidget *m_panes = nullptr;
+    RichMenuListPane *m_list = nullptr;
+    QStackedWidget *m_editorPane = nullptr;
     EmptyState *m_emptyView = nullptr;
-    QWidget *m_groupView = nullptr;
-    RmGroupPreview *m_preview = nullptr;
+    std::optional<bool> m_emptyForNoGroups;
+    RichMenuEditor *m_editor = nullptr;
+    bool m_narrow = false;
 };
 
 } // namespace tovalia

@@ -8,11 +8,17 @@
 #include "widgets/common/empty_state.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/toast_host.h"
+#include "theme/theme_manager.h"
 #include "widgets/richmenu/richmenu_common.h"
 #include "widgets/richmenu/richmenu_dialogs.h"
 #include "widgets/richmenu/richmenu_group_picker.h"
 #include "widgets/richmenu/richmenu_canvas.h"
-#include "widgets/richmenu/richmenu_group_preview.h"
+#include "widgets/richmenu/richmenu_area_toolbar.h"
+#include "widgets/richmenu/richmenu_editor.h"
+#include "widgets/richmenu/richmenu_list_pane.h"
+#include "widgets/richmenu/richmenu_props_panel.h"
+#include "widgets/richmenu/richmenu_more_menu.h"
+#include "widgets/richmenu/richmenu_page_tabs.h"
 #include "widgets/richmenu/richmenu_image_dialog.h"
 #include "widgets/richmenu/richmenu_publish_dialog.h"
 #include "widgets/richmenu/richmenu_test_user_dialog.h"
@@ -24,6 +30,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QMenu>
@@ -38,6 +46,21 @@ using namespace tovalia::test;
 Q_DECLARE_METATYPE(tovalia::StatusTone)
 
 namespace {
+
+// Types `text` as an input method commits it (the way Chinese and emoji arrive).
+void typeText(QWidget *w, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+// A shown label under `root` reads `text`.
+bool showsText(QWidget *root, const QString &text)
+{
+    const QList<QLabel *> labels = root->findChildren<QLabel *>();
+    return std::any_of(labels.begin(), labels.end(), [&](QLabel *l) { return l->isVisible() && l->text() == text; });
+}
 
 // Decoding, cropping and compressing a full-size picture takes well under a second here and many
 // seconds on a small shared machine running other tests beside it.
@@ -85,6 +108,17 @@ class TestRichMenuPage : public QObject, WorkspaceFixture {
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
     ToastHost *toasts() const { return ToastHost::of(page); }
+    // Opens the editor header's "更多動作" and clicks the entry `name` (it must be enabled).
+    void clickMoreAction(const char *name)
+    {
+        RmMenuButton *more = page->editor()->header()->moreButton();
+        QTest::mouseClick(more, Qt::LeftButton);
+        QMenu *menu = more->menu();
+        QVERIFY(menu && QTest::qWaitForWindowExposed(menu));
+        auto *action = menu->findChild<QAction *>(name);
+        QVERIFY(action && action->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    }
     QMenu *openPicker()
     {
         QTest::mouseClick(page->picker(), Qt::LeftButton);
@@ -120,13 +154,104 @@ private Q_SLOTS:
         openPage();
         QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
         QCOMPARE(page->state()->group()->name, QStringLiteral("主選單"));
-        QCOMPARE(page->currentBody()->findChild<RmGroupPreview *>(), page->preview());
-        QVERIFY(waitUntil([this] { return !page->preview()->canvas()->picture().isNull(); }));
+        QCOMPARE(page->editorPaneCurrent(), page->editor());
+        QVERIFY(waitUntil([this] { return !page->editor()->canvas()->picture().isNull(); }));
         QVERIFY(page->picker()->accessibleName() == QStringLiteral("主選單"));
         QVERIFY(!page->refreshButton()->isHidden());
         QVERIFY(!page->newButton()->isHidden());
-        QCOMPARE(page->preview()->pageChips().size(), 2);
-        QVERIFY(page->preview()->pageChips().first()->isChecked());
+        QCOMPARE(page->editor()->pageTabs()->tabs().size(), 2);
+        QVERIFY(page->editor()->pageTabs()->tabs().first()->isChecked());
+    }
+
+    // The picture of the shown page: "載入中…" while it downloads, "已上傳" once it is at hand.
+    void pictureStateOfTheShownPage()
+    {
+        const qint64 first = menus->pageIds(live).first();
+        cloud->script(QStringLiteral("GET /v1/rich-menus/%1/image").arg(first), FakeReply::ok().heldUntil("picture"));
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        RmImageRow *row = page->editor()->workArea()->propsPanel()->pagePanel()->imageRow();
+        QVERIFY(waitUntil([row] { return row->statusText() == QStringLiteral("載入中…"); }));
+        QVERIFY(!row->button()); // the live group is locked
+        cloud->release("picture");
+        QVERIFY(waitUntil([this] { return page->state()->loadingImages().isEmpty(); }));
+    }
+
+    // The list beside the editor from a body 1180 wide, else the group picker in the header; a
+    // row of the list opens its group.
+    void twoPanesByBodyWidth()
+    {
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        for (int body : {1179, 1180, 1179, 1180}) {
+            const int extra = window->width() - page->body()->width();
+            window->resize(body + extra, 800);
+            QVERIFY(waitUntil([&] { return page->body()->width() == body; }));
+            const bool wide = body >= RichMenuPage::kTwoPanes;
+            QCOMPARE(page->isNarrow(), !wide);
+            QCOMPARE(page->listPane()->isVisible(), wide);
+            QCOMPARE(page->picker()->isVisible(), !wide);
+            QCOMPARE(page->editor()->header()->title()->isVisible(), wide);
+        }
+        QCOMPARE(page->listPane()->rows().size(), 2);
+        QVERIFY(page->listPane()->rows().at(0)->isSelected());
+        QTest::mouseClick(page->listPane()->rows().at(1), Qt::LeftButton);
+        QVERIFY(waitUntil([this] { return page->state()->group()->id == draft; }));
+        QVERIFY(waitUntil([this] { return page->listPane()->rows().size() == 2 && page->listPane()->rows().at(1)->isSelected(); }));
+        QVERIFY(checkLayout(window.get(), QStringLiteral("rich-menu-two-panes")));
+    }
+
+    // The live group: only "複製成新草稿" and "更多動作" with rename and the disabled delete, the lock
+    // notice, no toolbar. A draft: its actions, "儲存草稿" only with something to save and never
+    // while an operation runs.
+    void headerByGroup()
+    {
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        RmEditorHeader *header = page->editor()->header();
+        QVERIFY(header->duplicateButton()->isVisible());
+        for (QPushButton *b : {header->pictureButton(), header->testButton(), header->saveButton(), header->publishButton()})
+            QVERIFY(!b->isVisible());
+        QCOMPARE(header->statusBadge()->label(), QStringLiteral("使用中"));
+        QVERIFY(!header->unsavedPill()->isVisible());
+        QCOMPARE(page->editor()->lockText()->text(),
+                 QStringLiteral("這是目前所有顧客看到的選單，內容不可修改（可改名）。要調整請複製成新草稿，測試後再發布。"));
+        QVERIFY(!page->editor()->toolbar()->isVisible());
+        QVERIFY(!page->editor()->workArea()->canvasSection()->emptyPrompt()->isVisible());
+        QCOMPARE(page->editor()->workArea()->canvasSection()->hint()->text(), QStringLiteral("點選區塊可查看按鈕設定"));
+        QTest::mouseClick(header->moreButton(), Qt::LeftButton);
+        QMenu *menu = header->moreButton()->menu();
+        QVERIFY(menu && QTest::qWaitForWindowExposed(menu));
+        QCOMPARE(menuTexts(menu), QStringList({QStringLiteral("重新命名選單…"), QStringLiteral("刪除（使用中的選單不可刪）")}));
+        QVERIFY(!menuItem(menu, QStringLiteral("刪除（使用中的選單不可刪）"))->isEnabled());
+        menu->close();
+
+        await(page->state()->load(draft));
+        QVERIFY(!page->editor()->lockNotice()->isVisible());
+        QVERIFY(page->editor()->toolbar()->isVisible());
+        QVERIFY(header->publishButton()->isVisible());
+        QVERIFY(!header->saveButton()->isEnabled());
+        QCOMPARE(header->subtitle()->text(), QStringLiteral("3 頁・大版 2500×1686"));
+        RmPagePanel *panel = page->editor()->workArea()->propsPanel()->pagePanel();
+        QVERIFY(panel);
+        QLineEdit *name = panel->nameField()->field();
+        name->setFocus();
+        name->end(false);
+        typeText(name, QStringLiteral("２"));
+        QCOMPARE(page->state()->group()->name, QStringLiteral("夏日選單２"));
+        QVERIFY(header->saveButton()->isEnabled());
+        QCOMPARE(header->subtitle()->text(), QStringLiteral("3 頁・大版 2500×1686・有未儲存的修改"));
+        QCOMPARE(header->subtitle()->currentColor(), currentTokens().warning);
+
+        cloud->script(QStringLiteral("PUT /v1/rich-menu-groups/%1").arg(draft), FakeReply::ok().heldUntil("save"));
+        QTest::mouseClick(header->saveButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([this] { return page->state()->busy().has_value(); }));
+        QVERIFY(!header->saveButton()->isEnabled());
+        QVERIFY(!header->moreButton()->isEnabled());
+        QVERIFY(!page->refreshButton()->isEnabled());
+        QVERIFY(!page->editor()->busyBar()->isHidden());
+        cloud->release("save");
+        QVERIFY(waitUntil([this] { return !page->state()->busy(); }));
     }
 
     void theFirstLoadFailsThenRetries()
@@ -148,8 +273,11 @@ private Q_SLOTS:
         menus->removeGroup(draft);
         menus->setDefaultGroup(std::nullopt);
         openPage();
-        QVERIFY(waitUntil([this] { return page->currentBody() == page->emptyView(); }));
-        QVERIFY(page->picker()->isHidden());
+        QVERIFY(waitUntil([this] { return !page->state()->loading(); }));
+        QCOMPARE(page->currentBody(), page->panesView());
+        QCOMPARE(page->editorPaneCurrent(), page->emptyView());
+        QVERIFY(showsText(page->emptyView(), QStringLiteral("建立第一個圖文選單")));
+        QVERIFY(!page->picker()->isVisible());
     }
 
     // The menu: every group with its badge, the open one first-listed and checked; choosing a
@@ -173,7 +301,7 @@ private Q_SLOTS:
 
         // While an operation runs: disabled.
         cloud->script(QStringLiteral("POST /v1/rich-menu-groups/%1/duplicate").arg(draft), FakeReply::ok().heldUntil("dup"));
-        QTest::mouseClick(page->preview()->duplicateButton(), Qt::LeftButton);
+        clickMoreAction("rmDuplicateGroup");
         QVERIFY(waitUntil([this] { return page->state()->busy().has_value(); }));
         QVERIFY(!page->busyLabel()->isHidden());
         QCOMPARE(page->busyLabel()->text(), QStringLiteral("複製中（含背景圖）…"));
@@ -202,7 +330,14 @@ private Q_SLOTS:
         QCOMPARE(page->state()->group()->pages.size(), 1);
         QCOMPARE(page->state()->group()->pages.first().size, QStringLiteral("large"));
         QVERIFY(page->state()->group()->pages.first().areas.isEmpty());
-        QVERIFY(!page->preview()->findChild<StatusPill *>("rmUnsavedPill")->isHidden());
+        QVERIFY(!page->editor()->header()->unsavedPill()->isHidden());
+        QVERIFY(!page->editor()->header()->subtitle()->text().contains(QStringLiteral("・有未儲存的修改")));
+        QTest::mouseClick(page->editor()->header()->moreButton(), Qt::LeftButton);
+        QMenu *more = page->editor()->header()->moreButton()->menu();
+        QVERIFY(more && QTest::qWaitForWindowExposed(more));
+        QVERIFY(menuItem(more, QStringLiteral("捨棄這個新選單")));
+        more->close();
+        QVERIFY(waitUntil([this] { return !page->editor()->header()->moreButton()->menu(); }));
         QMenu *menu = openPicker();
         QVERIFY(menu);
         QWidget *unsaved = menu->findChild<QWidget *>("rmUnsaved");
@@ -216,7 +351,7 @@ private Q_SLOTS:
         openPage();
         QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
         await(page->state()->load(draft));
-        QTest::mouseClick(page->preview()->renameButton(), Qt::LeftButton);
+        clickMoreAction("rmRenameGroup");
         auto *dialog = openedDialog<RichMenuRenameDialog>();
         QVERIFY(dialog);
         QCOMPARE(dialog->field()->text(), QStringLiteral("夏日選單"));
@@ -238,7 +373,7 @@ private Q_SLOTS:
         QTest::mouseClick(shownButton(dialog, QStringLiteral("確定")), Qt::LeftButton);
         QVERIFY(waitUntil([this] { return page->state()->group()->name == QStringLiteral("夏日冰咖啡"); }));
         QCOMPARE(toasts()->message(), QStringLiteral("按「儲存草稿」後生效"));
-        QVERIFY(!page->preview()->findChild<StatusPill *>("rmUnsavedPill")->isHidden());
+        QVERIFY(page->editor()->header()->subtitle()->text().endsWith(QStringLiteral("・有未儲存的修改")));
 
         // Refresh while dirty keeps the working copy.
         QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
@@ -252,7 +387,7 @@ private Q_SLOTS:
         openPage();
         QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
         await(page->state()->load(draft));
-        QTest::mouseClick(page->preview()->deleteButton(), Qt::LeftButton);
+        clickMoreAction("rmDeleteGroup");
         auto *dialog = openedDialog<RmConfirmDialog>();
         QVERIFY(dialog);
         const QList<KitText *> texts = dialog->findChildren<KitText *>();
@@ -274,7 +409,7 @@ private Q_SLOTS:
         await(page->state()->load(draft));
         cloud->script(QStringLiteral("DELETE /v1/rich-menu-groups/%1").arg(draft),
                       FakeRichMenus::lineRefused(QStringLiteral("<b>size</b> must be 2500x1686")));
-        QTest::mouseClick(page->preview()->deleteButton(), Qt::LeftButton);
+        clickMoreAction("rmDeleteGroup");
         auto *confirm = openedDialog<RmConfirmDialog>();
         QVERIFY(confirm);
         QTest::mouseClick(confirm->findChild<QPushButton *>("rmConfirm"), Qt::LeftButton);
@@ -318,9 +453,9 @@ private Q_SLOTS:
         openPage();
         QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
         await(page->state()->load(draft));
-        QVERIFY(page->preview()->publishButton()->isVisible());
-        QVERIFY(!page->preview()->saveButton()->isEnabled());
-        QTest::mouseClick(page->preview()->publishButton(), Qt::LeftButton);
+        QVERIFY(page->editor()->publishButton()->isVisible());
+        QVERIFY(!page->editor()->saveButton()->isEnabled());
+        QTest::mouseClick(page->editor()->publishButton(), Qt::LeftButton);
         auto *dialog = openedDialog<RmConfirmDialog>();
         QVERIFY(dialog);
         QVERIFY(dialog->findChild<QWidget *>("rmPublishPage2"));
@@ -333,7 +468,7 @@ private Q_SLOTS:
         QTest::mouseClick(confirm, Qt::LeftButton);
         QVERIFY(waitUntil([this] { return menus->defaultGroup() == draft && page->state()->isDefault(); }));
         QVERIFY(page->state()->locked());
-        QVERIFY(!page->preview()->publishButton()->isVisible());
+        QVERIFY(!page->editor()->publishButton()->isVisible());
     }
 
     // Without a live group nothing is archived: the last sentence starts the note; "取消" answers no.
@@ -365,7 +500,7 @@ private Q_SLOTS:
         openPage();
         QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
         await(page->state()->load(draft));
-        QTest::mouseClick(page->preview()->testButton(), Qt::LeftButton);
+        QTest::mouseClick(page->editor()->testButton(), Qt::LeftButton);
         auto *dialog = openedDialog<RichMenuTestUserDialog>();
         QVERIFY(dialog);
         QVERIFY(waitUntil([dialog] { return !dialog->recentErrorText().isEmpty(); }));
@@ -393,7 +528,7 @@ private Q_SLOTS:
         Json recent = Json::array();
         recent.push_back({{"line_user_id", "U0000000000000000000000000000beef"}, {"display_name", "李小姐"}});
         cloud->script("GET /v1/conversations", FakeReply::ok({{"items", recent}}));
-        QTest::mouseClick(page->preview()->testButton(), Qt::LeftButton);
+        QTest::mouseClick(page->editor()->testButton(), Qt::LeftButton);
         dialog = openedDialog<RichMenuTestUserDialog>();
         QVERIFY(dialog);
         QCOMPARE(dialog->field()->text(), id);
@@ -436,7 +571,7 @@ private Q_SLOTS:
         openPage();
         QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
         await(page->state()->load(draft));
-        QTest::mouseClick(page->preview()->pictureButton(), Qt::LeftButton);
+        QTest::mouseClick(page->editor()->pictureButton(), Qt::LeftButton);
         auto *dialog = openedDialog<RichMenuImageDialog>();
         QVERIFY(dialog);
         QVERIFY(checkLayout(dialog, QStringLiteral("rich-menu-image")));
@@ -457,7 +592,7 @@ private Q_SLOTS:
                           kPictureWorkMs));
 
         // Another size: cropped and compressed to 2500 × 1686.
-        QTest::mouseClick(page->preview()->pictureButton(), Qt::LeftButton);
+        QTest::mouseClick(page->editor()->pictureButton(), Qt::LeftButton);
         dialog = openedDialog<RichMenuImageDialog>();
         QVERIFY(dialog);
         next = {small};

@@ -13,7 +13,7 @@
 #include "widgets/richmenu/richmenu_dialogs.h"
 #include "widgets/richmenu/richmenu_editor_panels.h"
 #include "widgets/richmenu/richmenu_canvas.h"
-#include "widgets/richmenu/richmenu_group_preview.h"
+#include "widgets/richmenu/richmenu_editor.h"
 #include "workspace_fixture.h"
 
 #include <QBuffer>
@@ -70,9 +70,9 @@ class TestRichMenuScreenshots : public QObject, WorkspaceFixture {
     ShotGallery gallery;
 
     // The page over a 1100 × 720 stage, once `ready` holds.
-    QWidget *pageShot(const std::function<bool(RichMenuPage *)> &ready)
+    QWidget *pageShot(const std::function<bool(RichMenuPage *)> &ready, int width = 1100, int height = 720)
     {
-        auto *stage = new ShotStage(1100, 720);
+        auto *stage = new ShotStage(width, height);
         auto *page = new RichMenuPage(ws.get());
         stage->add(page, 1);
         waitUntil([&] { return ready(page); });
@@ -119,8 +119,37 @@ private Q_SLOTS:
         QVERIFY(!run->dir().isEmpty());
         gallery.emplace("page", GalleryShot([this] {
             return pageShot([](RichMenuPage *p) {
-                return p->state()->group() && !p->preview()->canvas()->picture().isNull();
+                return p->state()->group() && !p->editor()->canvas()->picture().isNull();
             });
+        }));
+        // The live group with the list beside the editor, and the draft in a narrow window (the
+        // group picker in the header, the panel below the canvas).
+        gallery.emplace("editor-live-wide", GalleryShot([this] {
+            return pageShot(
+                [](RichMenuPage *p) {
+                    return p->state()->group() && !p->isNarrow() && !p->editor()->canvas()->picture().isNull();
+                },
+                1400, 860);
+        }));
+        gallery.emplace("editor-draft-narrow", GalleryShot([this] {
+            cloud->script("GET /v1/rich-menu-groups", FakeReply::ok({{"items", Json::array({menus->group(2)})}}));
+            return pageShot([](RichMenuPage *p) { return p->state()->group().has_value(); }, 720, 900);
+        }));
+        gallery.emplace("editor-new-wide", GalleryShot([this] {
+            return pageShot(
+                [](RichMenuPage *p) {
+                    if (!p->state()->group())
+                        return false;
+                    if (p->state()->group()->id) {
+                        RichMenu blank(QStringLiteral("主選單"), QStringLiteral("large"));
+                        RichMenuGroup fresh;
+                        fresh.name = QStringLiteral("新選單 12/17");
+                        fresh.pages = {blank};
+                        p->state()->open(fresh);
+                    }
+                    return true;
+                },
+                1400, 860);
         }));
         gallery.emplace("page-draft", GalleryShot([this] {
             cloud->script("GET /v1/rich-menu-groups", FakeReply::ok({{"items", Json::array({menus->group(2)})}}));
@@ -218,7 +247,7 @@ private Q_SLOTS:
                 QVERIFY(QTest::qWaitForWindowExposed(stage.get()));
                 auto *page = stage->findChild<RichMenuPage *>();
                 QVERIFY(page);
-                QVERIFY(issues ? page->preview()->issueSummary() != nullptr : page->preview()->multiPanel() != nullptr);
+                QVERIFY(issues ? page->editor()->issueSummary() != nullptr : page->editor()->multiPanel() != nullptr);
                 QVERIFY(checkLayout(stage.get(), QStringLiteral("richmenu-editor-%1-%2")
                                                      .arg(issues ? QStringLiteral("issues") : QStringLiteral("editing"),
                                                           dark ? QStringLiteral("dark") : QStringLiteral("light"))));

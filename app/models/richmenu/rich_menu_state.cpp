@@ -316,6 +316,23 @@ std::optional<QByteArray> RichMenuState::imageOf(const RichMenu &page) const
     return std::nullopt;
 }
 
+bool RichMenuState::pageHasImage(const RichMenu &page) const
+{
+    return m_pending.contains(page.localKey) || page.hasImage;
+}
+
+void RichMenuState::updatePage(const std::function<RichMenu(const RichMenu &)> &change)
+{
+    const int index = m_pageIndex;
+    updateGroup([&change, index](const RichMenuGroup &g) {
+        if (index < 0 || index >= g.pages.size())
+            return g;
+        QList<RichMenu> pages = g.pages;
+        pages[index] = change(pages.at(index));
+        return g.copyWith({.pages = pages});
+    });
+}
+
 // ---- Pictures ----------------------------------------------------------------------------------
 
 void RichMenuState::ensurePageImage()

@@ -287,6 +287,10 @@ public:
     const QString &chatBarText() const { return m_chatBarText; }
     // The picture of a page: its pending one, else the downloaded one, else none.
     std::optional<QByteArray> imageOf(const RichMenu &page) const;
+    // A page has a picture: one is pending for it or the stored page has one.
+    bool pageHasImage(const RichMenu &page) const;
+    // Replaces the shown page of the working copy by `change`'s result; nothing while locked.
+    void updatePage(const std::function<RichMenu(const RichMenu &)> &change);
 
     WorkerApi *api() const { return m_api; }
 

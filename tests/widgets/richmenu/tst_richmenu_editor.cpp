@@ -6,7 +6,7 @@
 #include "widgets/common/kit_text.h"
 #include "widgets/richmenu/richmenu_canvas.h"
 #include "widgets/richmenu/richmenu_editor_panels.h"
-#include "widgets/richmenu/richmenu_group_preview.h"
+#include "widgets/richmenu/richmenu_editor.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,12 +71,12 @@ class TestRichMenuEditor : public QObject {
 
     std::unique_ptr<ScriptedPrompts> prompts;
     std::unique_ptr<RichMenuState> state;
-    std::unique_ptr<RmGroupPreview> view;
+    std::unique_ptr<RichMenuEditor> view;
 
     void show(const RichMenuGroup &group)
     {
         state->open(group);
-        view = std::make_unique<RmGroupPreview>(state.get());
+        view = std::make_unique<RichMenuEditor>(state.get());
         view->resize(1000, 800);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));

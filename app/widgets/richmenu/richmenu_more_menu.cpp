@@ -1,0 +1,46 @@
+#include "widgets/richmenu/richmenu_more_menu.h"
+
+#include "widgets/common/kit_buttons.h"
+
+#include <QMenu>
+
+using namespace Qt::StringLiterals;
+
+namespace tovalia {
+
+RmMenuButton::RmMenuButton(const QIcon &icon, const QString &tooltip, std::function<void(QMenu *)> fill,
+                           QWidget *parent)
+    : QToolButton(parent), m_fill(std::move(fill))
+{
+    setIcon(icon);
+    setIconSize(QSize(20, 20));
+    setAutoRaise(true);
+    setToolTip(plainToolTip(tooltip));
+    setAccessibleName(tooltip);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QToolButton::clicked, this, &RmMenuButton::openMenu);
+}
+
+void RmMenuButton::openMenu()
+{
+    if (m_menu)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_fill)
+        m_fill(menu);
+    m_menu = menu;
+    menu->popup(mapToGlobal(QPoint(0, height() + 4)));
+}
+
+void fillRichMenuMoreMenu(QMenu *menu)
+{
+    QAction *rollback = menu->addAction(QObject::tr("還原上一版"));
+    rollback->setObjectName(u"rmRollback"_s);
+    rollback->setEnabled(false);
+    QAction *unlink = menu->addAction(QObject::tr("解除測試帳號的選單…"));
+    unlink->setObjectName(u"rmUnlinkTest"_s);
+    unlink->setEnabled(false);
+}
+
+} // namespace tovalia
