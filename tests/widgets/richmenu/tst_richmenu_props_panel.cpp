@@ -5,8 +5,10 @@
 #include "scripted_rich_menu_prompts.h"
 #include "test_images.h"
 #include "test_util.h"
+#include "models/key_caps.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/callout.h"
+#include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/richmenu/richmenu_area_editor.h"
 #include "widgets/richmenu/richmenu_area_toolbar.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
 
@@ -74,6 +77,15 @@ void typeText(QWidget *w, const QString &text)
     QInputMethodEvent event;
     event.setCommitString(text);
     QCoreApplication::sendEvent(w, &event);
+}
+
+QPushButton *shownButtonIn(QWidget *root, const QString &text)
+{
+    const QList<QPushButton *> buttons = root->findChildren<QPushButton *>();
+    for (QPushButton *b : buttons)
+        if (b->isVisible() && b->text() == text)
+            return b;
+    return nullptr;
 }
 
 void click(QWidget *w, Qt::KeyboardModifiers mods = {})
@@ -179,6 +191,86 @@ private Q_SLOTS:
         QCOMPARE(work()->panelIdentity() == identity, kept);
         QCOMPARE(work()->panelScroll() == scroll.data(), kept);
         QCOMPARE(work()->panelScroll()->verticalScrollBar()->value(), 0);
+    }
+
+    // Compact icon buttons below 800; the actions under the title below 560.
+    void headerArrangement_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("below");
+        QTest::newRow("559") << 559 << true << true;
+        QTest::newRow("560") << 560 << true << false;
+        QTest::newRow("799") << 799 << true << false;
+        QTest::newRow("800") << 800 << false << false;
+    }
+    void headerArrangement()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, compact);
+        QFETCH(bool, below);
+        state->open(groupOf(1, 1));
+        RmEditorHeader header(state.get());
+        header.resize(width, 120);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        QCOMPARE(header.isCompact(), compact);
+        QCOMPARE(header.actionsBelow(), below);
+        QCOMPARE(header.publishButton()->text(), compact ? QString() : u"發布"_s);
+        QCOMPARE(header.publishButton()->toolTip(), compact ? plainToolTip(u"發布為預設"_s) : plainToolTip(QString()));
+        QCOMPARE(header.saveButton()->accessibleName(), u"儲存草稿"_s);
+        QCOMPARE(header.saveButton()->toolTip(), plainToolTip(u"儲存草稿（%1）"_s.arg(shortcutComboText(u"S"_s))));
+        QCOMPARE(header.pictureButton()->toolTip(), plainToolTip(u"上傳第 1 頁「第 1 頁」的背景圖"_s));
+        const QRect title = header.title()->geometry();
+        const QRect actions = header.publishButton()->parentWidget()->geometry();
+        QCOMPARE(actions.top() > title.bottom(), below);
+    }
+
+    // The hint line: locked, draw mode, selecting.
+    void hintLine()
+    {
+        show(groupOf(1, 2));
+        RmCanvasSection *section = view->workArea()->canvasSection();
+        QCOMPARE(section->hint()->text(),
+                 u"Shift 點選加選・空白處拖曳框選・拉把手縮放・方向鍵微調・%1 複製・Delete 刪除"_s.arg(shortcutComboText(u"D"_s)));
+        click(view->drawButton());
+        QCOMPARE(section->hint()->text(), u"繪製模式：在畫布上拖曳框出新區塊（Esc 或 V 回到選取）"_s);
+        RichMenuGroup locked = groupOf(1, 2);
+        locked.status = u"published"_s;
+        state->open(locked);
+        QCOMPARE(section->hint()->text(), u"點選區塊可查看按鈕設定"_s);
+    }
+
+    // The empty page's prompt: the grid generator starts with 1 row on a small page, 2 on a
+    // large one, and 3 columns; "取消" changes nothing, "套用" lays the grid as one step.
+    void gridFromThePrompt_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("small") << u"small"_s << 1;
+        QTest::newRow("large") << u"large"_s << 2;
+    }
+    void gridFromThePrompt()
+    {
+        QFETCH(QString, size);
+        QFETCH(int, rows);
+        RichMenuGroup g = groupOf(1, 0);
+        g.pages[0] = RichMenu(u"主選單"_s, size);
+        show(g);
+        QWidget *prompt = view->workArea()->canvasSection()->emptyPrompt();
+        QVERIFY(prompt->isVisible());
+        auto *grid = prompt->findChild<QPushButton *>(u"rmPromptGrid"_s);
+        click(grid);
+        auto *dialog = view->findChild<RichMenuGridDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->rowsBox()->value(), rows);
+        QCOMPARE(dialog->columnsBox()->value(), 3);
+        click(shownButtonIn(dialog, u"套用"_s));
+        QCOMPARE(state->cur()->areas.size(), rows * 3);
+        QCOMPARE(state->cur()->areas.last().y + state->cur()->areas.last().h, richMenuHeight(size));
+        QCOMPARE(state->history().undoStack().size(), 1);
+        QVERIFY(prompt->isHidden());
     }
 
     // The header's title and the choice of panel by the valid selection.
