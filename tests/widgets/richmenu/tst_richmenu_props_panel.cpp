@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
@@ -224,6 +225,24 @@ private Q_SLOTS:
         const QRect title = header.title()->geometry();
         const QRect actions = header.publishButton()->parentWidget()->geometry();
         QCOMPARE(actions.top() > title.bottom(), below);
+    }
+
+    // Keys a focused field does not take reach the editor's shortcuts: Ctrl+S in the page-name
+    // field asks for a save, Ctrl+Z there stays the field's own.
+    void shortcutsPassTheFields()
+    {
+        show(groupOf(1, 2));
+        QSignalSpy save(state.get(), &RichMenuState::saveRequested);
+        QLineEdit *field = pagePanel()->pageNameField()->field();
+        field->setFocus();
+        QVERIFY(QTest::qWaitFor([field] { return field->hasFocus(); }));
+        QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(save.size(), 1);
+        state->commitAreas({}, u"清除"_s);
+        field = pagePanel()->pageNameField()->field();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(state->cur()->areas.isEmpty());
     }
 
     // The hint line: locked, draw mode, selecting.
