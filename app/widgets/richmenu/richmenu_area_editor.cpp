@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -131,6 +130,15 @@ KitText *fieldCaption()
     caption->setColorFn(muted);
     return caption;
 }
+
+// A 1-high line in the border colour.
+class Divider : public QWidget {
+public:
+    Divider() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), currentTheme().tokens.border); }
+};
 
 // The items of the type drop-down: the icon, the label and, small and muted, the description.
 class TypeItemDelegate : public QStyledItemDelegate {
@@ -390,11 +398,7 @@ void RichMenuAreaEditor::build()
 
     // Position and size
     column->addSpacing(18);
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    column->addWidget(divider);
+    column->addWidget(new Divider);
     column->addSpacing(18);
     auto *info = new InlineHelp(tr("拖曳區塊移動、拖曳把手縮放；開啟吸附時會對齊格線與其他區塊的邊。\n"
                                    "選取後可用方向鍵微調（Shift 一次移動較多）。輸入數字後按 Enter 套用。"),

@@ -1,7 +1,9 @@
 // The editor of one area, standing alone over a small page: every change goes into an area
 // history and comes back to the editor as the page's new area, the way the rich-menu page does it.
+#include "layout_check.h"
 #include "manual_clock.h"
 #include "models/richmenu/area_history.h"
+#include "theme/theme_manager.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/richmenu/richmenu_area_editor.h"
 
@@ -506,6 +508,36 @@ private Q_SLOTS:
         page.editor->setInput(page.input);
         QVERIFY(shownText(page.editor, "rmBoundsError").isEmpty());
         QVERIFY(page.editor->findChild<RmWarningLine *>(u"rmOverlapWarning"_s)->message().isEmpty());
+    }
+
+    // At the width of the properties panel, with every line a field can have under it.
+    void layout_data()
+    {
+        QTest::addColumn<RichMenuAction>("action");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("map link, light") << actionOf(u"uri"_s, u"門市地址"_s, u"https://"_s) << false;
+        QTest::newRow("retired postback, dark") << actionOf(u"postback"_s, u"一個很長很長很長很長很長很長的按鈕名稱"_s,
+                                                            u"action=hours"_s)
+                                                << true;
+        QTest::newRow("message") << actionOf(u"message"_s, u"營業時間"_s, u"營業時間"_s) << false;
+        QTest::newRow("page") << actionOf(u"page"_s, u"分頁"_s, {}, 0) << true;
+    }
+    void layout()
+    {
+        QFETCH(RichMenuAction, action);
+        QFETCH(bool, dark);
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        ThemeManager theme(options);
+        theme.setDark(dark, false);
+        Page page(areaOf(2400, 100, 300, 400, action), kRichMenuLargeHeight, 2);
+        RichMenuIssueList issues = page.input.issues;
+        issues.append(RichMenuIssue{2, 0, u"overlap"_s, u"與區塊 1 重疊，重疊處只有一個按鈕會生效"_s, true});
+        page.input.issues = issues;
+        page.editor->setInput(page.input);
+        page.window.resize(320, page.window.heightForWidth(320) > 0 ? page.window.heightForWidth(320)
+                                                                    : page.window.sizeHint().height());
+        QVERIFY(checkLayout(&page.window, u"area-editor-"_s + QString::fromLatin1(QTest::currentDataTag())));
     }
 
     void identity()
