@@ -444,9 +444,6 @@ QLineEdit *RichMenuAreaEditor::numberField(const QString &label)
     field->setAccessibleName(label);
     field->setValidator(new TextLimitValidator(TextLimit(kNumberDigits, TextLimit::Unit::utf16), field, digitsOnly));
     field->setInputMethodHints(Qt::ImhDigitsOnly);
-    QFont font = appFont(TextRole::bodyMedium);
-    font.setStyleHint(QFont::TypeWriter, QFont::PreferDefault); // figures of one width where the font has them
-    field->setFont(font);
     field->installEventFilter(this);
     connect(field, &QLineEdit::returnPressed, this, [this] {
         if (!m_input.readOnly)
@@ -601,7 +598,8 @@ void RichMenuAreaEditor::syncPages()
         shown << m_page->itemText(i);
     if (shown != items) {
         m_page->clear();
-        m_page->addItems(items);
+        for (const QString &item : std::as_const(items))
+            m_page->addItem(lineIcon(Icon::tab), item);
     }
     const auto &page = m_input.area.action.page;
     m_page->setCurrentIndex(page && *page >= 0 && *page < items.size() ? int(*page) : -1);
