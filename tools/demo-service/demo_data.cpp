@@ -270,6 +270,7 @@ DemoService::DemoService()
     serveDemoBranchBroadcasts(m_branch->cloud);
     serveDemoCanned(m_main->cloud);
     serveDemoRichMenus(m_main->cloud, now);
+    serveDemoBranchRichMenus(m_branch->cloud, now);
     serveLegacyBookingShop(m_legacy->cloud);
     seedLegacyServices(m_legacy->cloud);
     seedDemoBookingSettings(m_main->cloud);

@@ -53,6 +53,8 @@ Json morePage()
 
 } // namespace
 
+void seedActionShowcase(test::FakeRichMenus &menus, qint64 now);
+
 QByteArray demoRichMenuPng(int hue, int rows, int columns, int height)
 {
     const int width = 2500;
@@ -130,6 +132,59 @@ test::FakeRichMenus *serveDemoRichMenus(test::FakeCloudService &cloud, qint64 no
                      {"pages", Json::array({page("冬季主選單", "large", "選單",
                                                  Json::array({area(0, 0, 1250, 1686, postback("立即預約", "book")),
                                                               area(1250, 0, 1250, 1686, message("熱飲推薦", "熱飲推薦"))}))})}});
+    seedActionShowcase(*menus, now);
+    return menus;
+}
+
+// ---- A draft with every kind of button --------------------------------------------------------
+
+namespace {
+
+// A 4 × 3 grid cell of a large page.
+Json cell(int index, Json action)
+{
+    const int column = index % 4;
+    const int row = index / 4;
+    return area(column * 625, row * 562, 625, 562, std::move(action));
+}
+
+} // namespace
+
+// An unpublished draft whose buttons cover every action type and standard action, with a button
+// still sending the retired "action=hours" and a "門市地址" link.
+void seedActionShowcase(test::FakeRichMenus &menus, qint64 now)
+{
+    const Json first = page("動作一覽", "large", "按鈕示範",
+                            Json::array({cell(0, postback("立即預約", "book")),
+                                         cell(1, postback("我的預約", "my_bookings")),
+                                         cell(2, message("營業時間", "營業時間")),
+                                         cell(3, link("門市地址", kDemoMapUrl)),
+                                         cell(4, message("常見問題", "常見問題")),
+                                         cell(5, postback("聯絡客服", "contact")),
+                                         cell(6, postback("動作一覽", "noop")),
+                                         cell(7, postback("舊版營業時間", "hours")),
+                                         cell(8, link("官方網站", "https://kojima-cafe.example.com")),
+                                         cell(9, message("問價格", "我想查詢價格")),
+                                         cell(10, postback("集點卡", "stamp_card")),
+                                         cell(11, toPage("第二頁", 1))}));
+    const Json second = page("第二頁", "small", "按鈕示範",
+                             Json::array({area(0, 0, 1250, 843, toPage("回動作一覽", 0)),
+                                          area(1250, 0, 1250, 843, postback("第二頁", "noop"))}));
+    menus.addGroup({{"name", "按鈕動作示範"},
+                    {"status", "draft"},
+                    {"updated_at", now - 3600},
+                    {"pages", Json::array({first, second})}});
+}
+
+test::FakeRichMenus *serveDemoBranchRichMenus(test::FakeCloudService &cloud, qint64 now)
+{
+    test::FakeRichMenus *menus = test::FakeRichMenus::serve(cloud);
+    menus->addGroup({{"name", "二店主選單"},
+                     {"status", "draft"},
+                     {"updated_at", now - 86400},
+                     {"pages", Json::array({page("主選單", "large", "二店選單",
+                                                 Json::array({area(0, 0, 1250, 1686, postback("立即預約", "book")),
+                                                              area(1250, 0, 1250, 1686, link("門市地址", "https://"))}))})}});
     return menus;
 }
 

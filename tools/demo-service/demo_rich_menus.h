@@ -18,4 +18,7 @@ QByteArray demoRichMenuPng(int hue, int rows, int columns, int height = 1686);
 // Serves the rich-menu routes on `cloud` with the demo menus; `now` in epoch seconds.
 test::FakeRichMenus *serveDemoRichMenus(test::FakeCloudService &cloud, qint64 now);
 
+// The second shop's one draft menu, with a "門市地址" button while the shop has no map address.
+test::FakeRichMenus *serveDemoBranchRichMenus(test::FakeCloudService &cloud, qint64 now);
+
 } // namespace tovalia::demo

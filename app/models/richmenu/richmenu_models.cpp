@@ -328,6 +328,11 @@ RichMenuArea RichMenuArea::copyWith(const Changes &c) const
     return area;
 }
 
+QString RichMenuArea::toString() const
+{
+    return u"Area(%1,%2 %3x%4 %5)"_s.arg(x).arg(y).arg(w).arg(h).arg(action.type);
+}
+
 size_t qHash(const RichMenuArea &area, size_t seed)
 {
     return qHashMulti(seed, area.x, area.y, area.w, area.h, area.action);
@@ -376,6 +381,38 @@ std::optional<StandardAction> StandardAction::byData(const QString &data)
     if (!found || found->type != u"postback")
         return std::nullopt;
     return found;
+}
+
+std::optional<StandardAction> StandardAction::match(const RichMenuAction &action)
+{
+    if (action.type == u"postback")
+        return byData(action.data);
+    if (action.type == u"message") {
+        const QString sent = action.text.trimmed();
+        for (const StandardAction &a : all())
+            if (a.type == u"message" && a.text == sent)
+                return a;
+        return std::nullopt;
+    }
+    if (action.type == u"uri" && action.label == u"門市地址"_s)
+        return byKey(u"map"_s);
+    return std::nullopt;
+}
+
+RichMenuAction StandardAction::toAction(const QString &mapUrl, const std::optional<QString> &label) const
+{
+    RichMenuAction a;
+    a.type = type;
+    a.label = label.value_or(this->label);
+    if (type == u"uri") {
+        const QString address = mapUrl.trimmed();
+        a.uri = address.isEmpty() ? u"https://"_s : address;
+    } else if (type == u"message") {
+        a.text = text;
+    } else {
+        a.data = u"action="_s + key;
+    }
+    return a;
 }
 
 bool isDeprecatedPostback(const QString &data)

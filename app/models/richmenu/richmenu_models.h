@@ -117,6 +117,8 @@ struct RichMenuArea {
         std::optional<RichMenuAction> action{};
     };
     RichMenuArea copyWith(const Changes &changes) const;
+    // "Area(10,20 300x200 uri)": a debugging text.
+    QString toString() const;
 
     friend bool operator==(const RichMenuArea &, const RichMenuArea &) = default;
 };
@@ -142,6 +144,15 @@ struct StandardAction {
     // For data starting with "action=": the row its "action" value names (the data read as a
     // query string), when that row is a postback; none otherwise ("action=map" is a link).
     static std::optional<StandardAction> byData(const QString &data);
+    // The row an action is: a postback through `byData`; a message whose trimmed text is a
+    // message row's text (the first such row); a link labelled "門市地址" is "map" whatever its
+    // address; none for anything else.
+    static std::optional<StandardAction> match(const RichMenuAction &action);
+
+    // A new action of this row, labelled `label` or else the row's label, every field the type does
+    // not use empty and no page: a postback sends "action=" + key, a message its text, "map" opens
+    // the trimmed `mapUrl` or "https://" when that is blank.
+    RichMenuAction toAction(const QString &mapUrl, const std::optional<QString> &label = std::nullopt) const;
 
     friend bool operator==(const StandardAction &, const StandardAction &) = default;
 };

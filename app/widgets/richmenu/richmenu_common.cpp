@@ -8,7 +8,11 @@
 #include "widgets/common/kit_text.h"
 #include "widgets/richmenu/richmenu_painters.h"
 
+#include <QBuffer>
+#include <QCache>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QImageReader>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -16,6 +20,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -196,16 +201,23 @@ QCoro::Task<bool> answerOf(RmConfirmDialog *dialog)
 RmSectionLabel::RmSectionLabel(const QString &caption, QWidget *trailing, QWidget *parent)
     : QWidget(parent), m_trailing(trailing)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 10);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 10);
+    column->setSpacing(0);
+    auto *rowBox = new QWidget;
+    rowBox->setFixedHeight(28);
+    auto *row = new QHBoxLayout(rowBox);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto *label = new KitText(caption, textStyle(TextRole::labelLarge));
+    auto *label = new KitText(caption, textStyle(TextRole::labelMedium).withWeight(600).withLetterSpacing(0.4));
     label->setObjectName(u"rmSectionCaption"_s);
     label->setTextFormat(Qt::PlainText);
-    label->setMinimumHeight(28);
-    row->addWidget(label, 1);
+    label->setMaxLines(1);
+    label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    row->addWidget(label, 1, Qt::AlignVCenter);
     if (trailing)
         row->addWidget(trailing, 0, Qt::AlignVCenter);
+    column->addWidget(rowBox);
 }
 
 QString RmSectionLabel::caption() const
@@ -216,39 +228,99 @@ QString RmSectionLabel::caption() const
 
 // ---- Thumbnail --------------------------------------------------------------------------------
 
-RichMenuThumb::RichMenuThumb(int width, std::optional<RichMenu> page, std::optional<QByteArray> image, QWidget *parent)
-    : QWidget(parent), m_width(width), m_page(std::move(page))
+namespace {
+
+// The largest page picture a thumbnail decodes (the decoder allocates no more than it needs).
+constexpr qint64 kThumbMaxPixels = 16'000'000;
+
+// Decoded thumbnails by the picture's content and the pixel size; bounded by their bytes.
+QCache<QByteArray, QImage> &thumbCache()
 {
-    setImage(std::move(image));
+    static QCache<QByteArray, QImage> cache(4 * 1024); // KiB
+    return cache;
+}
+
+QByteArray thumbKey(const QByteArray &bytes, QSize size)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1) + '/' + QByteArray::number(size.width()) + 'x' +
+           QByteArray::number(size.height());
+}
+
+// A PNG, JPEG, WebP or GIF decoded straight at `size` (stretched to fill it); a null image for
+// anything else or a picture too large to decode.
+QImage decodeThumb(const QByteArray &bytes, QSize size)
+{
+    if (size.isEmpty() || bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(int(kThumbMaxPixels * 4 / (1024 * 1024)) + 1);
+    const QByteArray format = reader.format().toLower();
+    if (format != "png" && format != "jpeg" && format != "jpg" && format != "webp" && format != "gif")
+        return {};
+    const QSize full = reader.size();
+    if (!full.isValid() || qint64(full.width()) * full.height() > kThumbMaxPixels)
+        return {};
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+RichMenuThumb::RichMenuThumb(int width, std::optional<RichMenu> page, std::optional<QByteArray> image, QWidget *parent)
+    : QWidget(parent), m_width(std::max(0, width)), m_page(std::move(page))
+{
     setFixedSize(sizeHint());
+    setImage(std::move(image));
 }
 
 RichMenuThumb::~RichMenuThumb() = default;
 
 void RichMenuThumb::setPage(std::optional<RichMenu> page)
 {
+    const int before = thumbHeight();
     m_page = std::move(page);
-    setFixedSize(sizeHint());
+    if (thumbHeight() != before) {
+        setFixedSize(sizeHint());
+        std::optional<QByteArray> image = std::move(m_image);
+        m_image.reset();
+        setImage(std::move(image)); // the picture at the new size
+    }
     update();
 }
 
 void RichMenuThumb::setImage(std::optional<QByteArray> image)
 {
+    const bool empty = !image || image->isEmpty();
+    const bool same = m_image && image && (m_image->isSharedWith(*image) || *m_image == *image);
+    if (same)
+        return;
     m_image = std::move(image);
     m_scaled = QImage();
-    if (m_image && !m_image->isEmpty()) {
-        QImage decoded = QImage::fromData(*m_image);
-        if (!decoded.isNull())
-            m_scaled = decoded.scaled(QSize(m_width, thumbHeight()) * devicePixelRatioF(), Qt::IgnoreAspectRatio,
-                                      Qt::SmoothTransformation);
+    if (!empty) {
+        const QSize pixels = (QSizeF(m_width, thumbHeight()) * devicePixelRatioF()).toSize();
+        const QByteArray key = thumbKey(*m_image, pixels);
+        if (const QImage *hit = thumbCache().object(key)) {
+            m_scaled = *hit;
+        } else {
+            m_scaled = decodeThumb(*m_image, pixels);
+            if (!m_scaled.isNull())
+                thumbCache().insert(key, new QImage(m_scaled), int(std::max<qint64>(1, m_scaled.sizeInBytes() / 1024)));
+        }
     }
     update();
 }
 
 int RichMenuThumb::thumbHeight() const
 {
-    const int h = m_page && m_page->size == u"small"_s ? 843 : 1686;
-    return qRound(double(m_width) * h / 2500.0);
+    // The small height rounded, and the large one twice that, so a small page is exactly half as high.
+    const int small = int(std::lround(double(m_width) * kRichMenuSmallHeight / kRichMenuWidth));
+    return m_page && m_page->size == u"small"_s ? small : 2 * small;
 }
 
 QSize RichMenuThumb::sizeHint() const { return {m_width, thumbHeight()}; }
@@ -257,22 +329,30 @@ void RichMenuThumb::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 6, 6);
-    p.setClipPath(clip);
     const AppTheme &theme = currentTheme();
-    if (!m_scaled.isNull())
-        p.drawImage(QRectF(rect()), m_scaled);
-    else
-        p.fillRect(rect(), theme.scheme.surfaceContainer);
+    const QRectF box = QRectF(rect());
+    QPainterPath clip;
+    clip.addRoundedRect(box, 5, 5);
+    p.setClipPath(clip);
+    p.fillRect(rect(), theme.scheme.surfaceContainer);
+    const bool picture = !m_scaled.isNull();
+    if (picture)
+        p.drawImage(box, m_scaled);
     if (m_page) {
-        const QColor line = theme.tokens.groupColor(u"line"_s).solid;
-        QColor fill = line;
-        fill.setAlphaF(0.22f);
-        QColor outline = line;
-        outline.setAlphaF(0.55f);
-        ThumbPainter(m_page->areas, m_page->size == u"small"_s ? 843 : 1686, fill, outline).paint(p, QSizeF(size()));
+        QColor fill = Qt::transparent;
+        QColor outline = QColor(255, 255, 255);
+        outline.setAlphaF(0.85f);
+        if (!picture) {
+            const QColor line = theme.tokens.groupColor(u"line"_s).solid;
+            fill = withAlpha(line, theme.isDark() ? 0.22 : 0.14);
+            outline = withAlpha(line, 0.55);
+        }
+        ThumbPainter(m_page->areas, richMenuHeight(m_page->size), fill, outline).paint(p, box.size());
     }
+    p.setClipping(false);
+    p.setPen(QPen(theme.tokens.border, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
 }
 
 // ---- Hover row --------------------------------------------------------------------------------
