@@ -249,6 +249,27 @@ private Q_SLOTS:
         QVERIFY(section->rows()->isVisible());
     }
 
+    // Overlapping loads: an older answer that arrives last does not bring back an older list.
+    void olderLoadArrivingLastChangesNothing()
+    {
+        const qint64 first = broadcasts->add({{"title", "甲"}, {"status", "draft"}});
+        open();
+        broadcasts->add({{"title", "乙"}, {"status", "draft"}});
+        const Json before = Json::array({Json{{"id", first}, {"title", "甲"}, {"status", "draft"}}});
+        cloud->script(kList, FakeReply::ok({{"items", before}}).heldUntil(u"old"_s));
+        QCoro::Task<void> older = section->load();
+        QTRY_COMPARE(cloud->count(kList), 2);
+        await(section->load());
+        QCOMPARE(section->items()->size(), 2);
+        QVERIFY(section->loading());
+        cloud->release(u"old"_s);
+        await(std::move(older));
+        QCOMPARE(section->items()->size(), 2);
+        QCOMPARE(section->model()->rowCount(), 2);
+        QVERIFY(!section->loading());
+        QVERIFY(section->refreshButton()->isEnabled());
+    }
+
     void failedRereadKeepsTheListedBroadcast()
     {
         const qint64 id = broadcasts->add({{"title", "甲"}, {"status", "sending"}, {"recipients", 10}});
