@@ -12,6 +12,7 @@
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/picture_cache.h"
+#include "widgets/common/pull_to_refresh.h"
 #include "widgets/common/toolbar_search.h"
 #include "widgets/inbox/inbox_conversation_tile.h"
 
@@ -52,112 +53,10 @@ protected:
     }
 };
 
-// The rows, with 4 of space above the first and 12 below the last. Pulling them down from their
-// top — a drag with the mouse or a finger, or a trackpad's scroll past the top — by
-// `InboxListPane::kPullDistance` reloads the list; a refresh mark shows how far the pull got.
+// The rows, with 4 of space above the first and 12 below the last.
 class RowsView : public QListView {
 public:
     explicit RowsView(QWidget *parent) : QListView(parent) { setViewportMargins(0, 4, 0, 12); }
-
-    std::function<void()> onPull;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_dragging = false;
-        m_armed = event->button() == Qt::LeftButton && atTop();
-        m_pressY = event->position().y();
-        QListView::mousePressEvent(event);
-    }
-
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (m_armed && (event->buttons() & Qt::LeftButton)) {
-            const qreal dy = event->position().y() - m_pressY;
-            if (m_dragging || dy > kSlop) {
-                m_dragging = true;
-                setPull(std::max<qreal>(0, dy));
-                return;
-            }
-        }
-        QListView::mouseMoveEvent(event);
-    }
-
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        m_armed = false;
-        if (m_dragging) {
-            // A pull is no tap on the row under it.
-            m_dragging = false;
-            finishPull();
-            event->accept();
-            return;
-        }
-        QListView::mouseReleaseEvent(event);
-    }
-
-    void wheelEvent(QWheelEvent *event) override
-    {
-        // Only scrolling with phases (trackpads) pulls; a wheel's notch at the top does nothing.
-        if (event->phase() != Qt::NoScrollPhase) {
-            const qreal dy = event->pixelDelta().isNull() ? event->angleDelta().y() / 4.0 : event->pixelDelta().y();
-            if (event->phase() == Qt::ScrollEnd || event->phase() == Qt::ScrollMomentum) {
-                if (m_pull > 0)
-                    finishPull();
-                if (event->phase() == Qt::ScrollEnd) {
-                    event->accept();
-                    return;
-                }
-            } else if (atTop() && (dy > 0 || m_pull > 0)) {
-                setPull(std::max<qreal>(0, m_pull + dy));
-                event->accept();
-                return;
-            }
-        }
-        QListView::wheelEvent(event);
-    }
-
-    void paintEvent(QPaintEvent *event) override
-    {
-        QListView::paintEvent(event);
-        if (m_pull <= 0)
-            return;
-        const qreal progress = std::min<qreal>(1, m_pull / InboxListPane::kPullDistance);
-        QPainter p(viewport());
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setOpacity(0.35 + 0.65 * progress);
-        const qreal cx = viewport()->width() / 2.0;
-        const qreal cy = 4 + 14 * progress + 10;
-        p.translate(cx, cy);
-        p.rotate(270 * progress);
-        const QIcon icon = lineIcon(Icon::refresh, currentScheme().primary);
-        icon.paint(&p, QRect(-10, -10, 20, 20));
-    }
-
-private:
-    static constexpr qreal kSlop = 8;
-
-    bool atTop() const { return verticalScrollBar()->value() <= verticalScrollBar()->minimum(); }
-
-    void setPull(qreal pull)
-    {
-        m_pull = pull;
-        viewport()->update();
-    }
-
-    void finishPull()
-    {
-        const bool reload = m_pull >= InboxListPane::kPullDistance;
-        setPull(0);
-        if (reload && onPull)
-            onPull();
-    }
-
-    bool m_armed = false;
-    bool m_dragging = false;
-    qreal m_pressY = 0;
-    qreal m_pull = 0;
 };
 
 // The filter tabs side by side, sharing the row in their proportions as far as each tab's label
@@ -360,10 +259,11 @@ InboxListPane::InboxListPane(InboxListState *state, QWidget *parent, QNetworkAcc
         if (loaded && m_state)
             m_state->model()->pictureArrived(address);
     });
-    static_cast<RowsView *>(m_list)->onPull = [this] {
+    // Pulling the rows down from their top reloads the list.
+    new PullToRefresh(m_list, [this] {
         if (m_state)
             m_state->refreshList();
-    };
+    });
     rowsCol->addWidget(m_list, 1);
     m_stack->addWidget(m_rows);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {

@@ -4,6 +4,8 @@
 // and calls its operations.
 #pragma once
 
+#include "widgets/common/pull_to_refresh.h"
+
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
@@ -33,7 +35,7 @@ public:
     enum class Body { skeleton, error, noMatch, empty, rows };
 
     // Pulling the rows down from their top by this much reloads the list.
-    static constexpr int kPullDistance = 64;
+    static constexpr int kPullDistance = PullToRefresh::kDistance;
 
     // `network` fetches the rows' pictures (none: letters only).
     explicit InboxListPane(InboxListState *state, QWidget *parent = nullptr, QNetworkAccessManager *network = nullptr);

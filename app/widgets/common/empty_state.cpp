@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tovalia {
 
@@ -53,6 +54,21 @@ private:
     std::optional<QColor> m_color;
 };
 
+// The column's layout, at most the column's maximum width wide: its height for a width is the
+// height at the width the column will really have, so that a layout that asks at a wider width
+// (the centred column in a wide pane) does not give it too little room for its wrapped lines.
+class CappedColumnLayout : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    int heightForWidth(int width) const override
+    {
+        const QWidget *column = parentWidget();
+        const QMargins m = contentsMargins();
+        const int cap = column ? column->maximumWidth() - m.left() - m.right() : width;
+        return QVBoxLayout::heightForWidth(std::min(width, cap));
+    }
+};
+
 } // namespace
 
 EmptyState::EmptyState(const QIcon &icon, const QString &title, const QString &message, QWidget *parent)
@@ -74,7 +90,7 @@ void EmptyState::build(const QIcon &icon, const QString &title, const QString &m
     const bool compact = options.compact;
     m_column = new QWidget;
     m_column->setMaximumWidth(compact ? 420 : 520);
-    auto *v = new QVBoxLayout(m_column);
+    auto *v = new CappedColumnLayout(m_column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     auto *medallion = new Medallion(icon, medallionSize(), options.groupKey, options.color, m_column);

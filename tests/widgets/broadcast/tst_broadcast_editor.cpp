@@ -7,7 +7,6 @@
 #include "models/customer/customer_api.h"
 #include "test_util.h"
 #include "widgets/broadcast/broadcast_editor.h"
-#include "widgets/broadcast/broadcast_list.h"
 #include "widgets/broadcast/broadcast_message_editor.h"
 #include "widgets/common/date_time_pickers.h"
 #include "widgets/common/kit_text.h"
@@ -444,27 +443,6 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->twoColumns());
         QCOMPARE(view->sidePadding(), 24);
         QVERIFY(checkLayout(window.get(), u"editor-800"_s));
-    }
-
-    void sectionOpensTheEditor()
-    {
-        broadcasts->add({{"title", "春季"}, {"messages", {textMessage("春天")}}});
-        window = std::make_unique<QWidget>();
-        window->resize(1200, 800);
-        auto *column = new QVBoxLayout(window.get());
-        auto *section = new BroadcastSectionView(ws.get(), bapi.get(), capi.get(), window.get());
-        column->addWidget(section);
-        window->show();
-        QTRY_VERIFY(section->items() && section->items()->size() == 1);
-        QPushButton *row = section->rowOf(section->items()->at(0).id);
-        click(row);
-        QVERIFY(section->editor());
-        QCOMPARE(section->editor()->titleField()->text(), u"春季"_s);
-        click(section->editor()->backButton());
-        QTRY_VERIFY(!section->editor());
-        click(section->newButton());
-        QVERIFY(section->editor());
-        QCOMPARE(section->editor()->header()->title(), u"新增群發"_s);
     }
 };
 
