@@ -687,7 +687,7 @@ void RmPropsPanel::refresh()
         input.readOnly = m_state->locked();
         input.pageNames = m_state->group()->pageNames();
         input.currentPage = m_state->pageIndex();
-        const QString key = u"area-"_s + page.localKey + u"-"_s + QString::number(index);
+        const QString key = richMenuAreaEditorKey(page.localKey, index);
         if (m_area && key == m_areaKey) {
             m_area->setInput(input);
             return;
