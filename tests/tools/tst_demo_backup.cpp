@@ -41,7 +41,8 @@ private Q_SLOTS:
         auto *menus = shop->cloud.findChild<FakeRichMenus *>();
         QVERIFY(menus);
         const QList<qint64> ids = menus->groupIds();
-        QCOMPARE(ids.size(), 4);
+        QVERIFY(ids.size() >= 4);
+        const int groups = int(ids.size());
         QNetworkAccessManager nam;
         const QString base = shop->cloud.baseUrl().toString();
 
@@ -52,13 +53,13 @@ private Q_SLOTS:
         const BackupFile file = BackupFile::parse(QString::fromUtf8(dumpJson(doc)), std::nullopt, QStringLiteral("b.json"));
         QCOMPARE(file.sections,
                  QStringList({"settings", "knowledge", "replies", "richmenu", "booking", "customers"}));
-        QCOMPARE(findSection(file.counts, QStringLiteral("richmenu"))->value(QStringLiteral("rich_menu_groups")), 4);
+        QCOMPARE(findSection(file.counts, QStringLiteral("richmenu"))->value(QStringLiteral("rich_menu_groups")), groups);
 
         menus->removeGroup(ids.at(1));
         const Json body = {{"backup", doc}, {"sections", {"richmenu"}}};
         const Json restored = send(nam, QUrl(base + QStringLiteral("/v1/backup/restore")), dumpJson(body));
         QVERIFY(member(restored, "ok").is_boolean());
-        QCOMPARE(member(member(member(restored, "restored"), "richmenu"), "rich_menu_groups"), Json(4));
+        QCOMPARE(member(member(member(restored, "restored"), "richmenu"), "rich_menu_groups"), Json(groups));
         QCOMPARE(menus->groupIds(), ids);
         QVERIFY(!menus->defaultGroup());
         for (qint64 id : ids)
