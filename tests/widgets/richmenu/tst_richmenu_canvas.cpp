@@ -560,6 +560,18 @@ private Q_SLOTS:
         QCOMPARE(host.canvas->state().sel(), QList<int>({1}));
         host.key(Qt::Key_Right);
         QCOMPARE(host.areas.at(1).x, 810);
+
+        // Another page (a new key) drops a drag under way without a commit.
+        const qsizetype commits = host.commits.size();
+        host.press(host.centreOf(0));
+        host.moveTo(host.centreOf(0) + QPoint(40, 0));
+        QCOMPARE(host.canvas->state().op(), RichMenuCanvasState::Op::move);
+        RichMenuCanvasConfig next = host.canvas->config();
+        next.key = u"canvas-p2-large"_s;
+        host.canvas->setConfig(next);
+        QCOMPARE(host.canvas->state().op(), RichMenuCanvasState::Op::none);
+        host.release(host.centreOf(0) + QPoint(40, 0));
+        QCOMPARE(host.commits.size(), commits);
     }
 
     void hoverRow_data()
