@@ -49,6 +49,35 @@ private Q_SLOTS:
         QCOMPARE(decodeRichMenuPicture(png, 500).size(), QSize(500, 337));
     }
 
+    // The canvas showcase: a tab bar whose first tab is its own page, a small page with a picture of
+    // the small size, a page without a picture and a page whose areas overlap.
+    void canvasShowcase()
+    {
+        demo::DemoService service;
+        auto *menus = service.shop(QStringLiteral("ws-demo-1"))->cloud.findChild<FakeRichMenus *>();
+        QVERIFY(menus);
+        std::optional<RichMenuGroup> showcase;
+        for (const qint64 id : menus->groupIds()) {
+            const RichMenuGroup g = RichMenuGroup::fromJson(menus->group(id));
+            if (g.name == QStringLiteral("畫布示範選單"))
+                showcase = g;
+        }
+        QVERIFY(showcase);
+        const QList<RichMenu> &pages = showcase->pages;
+        QCOMPARE(pages.size(), 4);
+        QVERIFY(pages.at(0).areas.at(0).action.isNoop());
+        QCOMPARE(pages.at(0).areas.at(1).action.summaryWith(showcase->pageNames()), QStringLiteral("切換到「小版」"));
+        QCOMPARE(pages.at(1).size, QStringLiteral("small"));
+        const QList<qint64> ids = menus->pageIds(*showcase->id);
+        QCOMPARE(decodeRichMenuPicture(menus->image(ids.at(1))->first, 2500).size(), QSize(2500, 843));
+        QVERIFY(!pages.at(2).hasImage);
+        QVERIFY(pages.at(0).hasImage && pages.at(3).hasImage);
+        bool overlap = false;
+        for (const RichMenuIssue &issue : validateRichMenu(pages.at(3), 4, 3))
+            overlap = overlap || (issue.field == QStringLiteral("overlap") && issue.warning);
+        QVERIFY(overlap);
+    }
+
     // A test send needs a LINE user id of LINE's form: the customers chatting with the AI have one.
     void conversationsOfferTestUsers()
     {

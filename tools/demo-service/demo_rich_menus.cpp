@@ -51,6 +51,42 @@ Json morePage()
                              area(1250, 843, 1250, 843, toPage("回主選單", 0))}));
 }
 
+
+// A draft that shows what the canvas draws: a tab bar whose first tab is the page itself, a small
+// page with its picture, a page without one and a page whose areas overlap.
+void addCanvasShowcase(test::FakeRichMenus *menus, qint64 now)
+{
+    const Json tabs = Json::array({area(0, 0, 625, 250, postback("本頁", "noop")),
+                                   area(625, 0, 625, 250, toPage("小版", 1)),
+                                   area(1250, 0, 625, 250, toPage("無背景", 2)),
+                                   area(1875, 0, 625, 250, toPage("重疊", 3))});
+    Json tabBar = page("分頁列", "large", "分頁示範", tabs);
+    tabBar["areas"].push_back(area(0, 250, 1250, 1436, postback("立即預約", "book")));
+    tabBar["areas"].push_back(area(1250, 250, 1250, 1436, message("今日特調", "今天的特調是什麼？")));
+
+    const Json small = page("小版", "small", "小版示範",
+                            Json::array({area(0, 0, 834, 843, postback("我的預約", "my_bookings")),
+                                         area(834, 0, 833, 843, link("門市地址", kDemoMapUrl)),
+                                         area(1667, 0, 833, 843, toPage("回分頁列", 0))}));
+    const Json bare = page("無背景", "large", "尚無背景",
+                           Json::array({area(200, 200, 900, 600, message("外帶菜單", "外帶菜單")),
+                                        area(1400, 200, 900, 600, postback("", "")),
+                                        area(200, 1000, 2100, 500, toPage("回分頁列", 0))}));
+    const Json overlapping = page("重疊", "large", "重疊示範",
+                                  Json::array({area(100, 100, 1300, 900, postback("立即預約", "book")),
+                                               area(900, 600, 1300, 900, message("會員集點", "會員集點")),
+                                               area(1800, 1200, 600, 400, toPage("回分頁列", 0))}));
+
+    const qint64 id = menus->addGroup({{"name", "畫布示範選單"},
+                                       {"status", "draft"},
+                                       {"updated_at", now - 3 * 86400},
+                                       {"pages", Json::array({tabBar, small, bare, overlapping})}});
+    const QList<qint64> pages = menus->pageIds(id);
+    menus->setImage(pages.at(0), demoRichMenuPng(95, 2, 2));
+    menus->setImage(pages.at(1), demoRichMenuPng(160, 1, 3, 843));
+    menus->setImage(pages.at(3), demoRichMenuPng(330, 2, 3));
+}
+
 } // namespace
 
 void seedActionShowcase(test::FakeRichMenus &menus, qint64 now);
@@ -133,6 +169,7 @@ test::FakeRichMenus *serveDemoRichMenus(test::FakeCloudService &cloud, qint64 no
                                                  Json::array({area(0, 0, 1250, 1686, postback("立即預約", "book")),
                                                               area(1250, 0, 1250, 1686, message("熱飲推薦", "熱飲推薦"))}))})}});
     seedActionShowcase(*menus, now);
+    addCanvasShowcase(menus, now);
     return menus;
 }
 

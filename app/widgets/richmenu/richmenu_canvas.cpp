@@ -1,25 +1,35 @@
 #include "widgets/richmenu/richmenu_canvas.h"
 
+#include "models/richmenu/area_history.h"
 #include "models/richmenu/richmenu_picture.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/spinner.h"
 #include "widgets/richmenu/richmenu_painters.h"
 
+#include <QFontMetricsF>
 #include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace tovalia {
 
 namespace {
 
-// Pictures are decoded no wider than the canvas ever draws them.
-constexpr int kDecodeWidth = 1250;
-constexpr double kHandleSize = 8;
+// Pictures are decoded once, at the page's own width; the canvas scales its cached copy.
+constexpr int kDecodeWidth = kRichMenuWidth;
+// The summary line of an area box and the label beside its badge are cut to this width.
+constexpr double kChipTextMax = 180;
+// Below this size on screen an area's box shows no summary line.
+constexpr double kSummaryMinWidth = 90;
+constexpr double kSummaryMinHeight = 50;
 
 using Handle = RichMenuCanvasState::Handle;
+using Op = RichMenuCanvasState::Op;
 
 Qt::CursorShape cursorOf(Handle handle)
 {
@@ -36,11 +46,71 @@ Qt::CursorShape cursorOf(Handle handle)
     return Qt::ArrowCursor;
 }
 
+// Calls a callback of the page through a copy: the page may hand in new inputs, and so replace the
+// original, from inside the call.
+template <typename F, typename... Args>
+void callOut(const F &callback, Args &&...args)
+{
+    if (!callback)
+        return;
+    const F copy = callback;
+    copy(std::forward<Args>(args)...);
+}
+
+// A non-negative remainder.
+int wrapIndex(int value, int count) { return ((value % count) + count) % count; }
+
+// A text whose digits all take the width of the widest one, so that changing numbers keep their
+// place: its width, and with a painter, drawn from `left` on the baseline `baseline`.
+double tabularText(const QFontMetricsF &fm, const QString &text, QPainter *p = nullptr, double left = 0,
+                   double baseline = 0)
+{
+    double digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, fm.horizontalAdvance(QChar(c)));
+    double x = left;
+    for (const QChar ch : text) {
+        const bool isDigit = ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+        const double advance = fm.horizontalAdvance(ch);
+        if (p)
+            p->drawText(QPointF(isDigit ? x + (digit - advance) / 2 : x, baseline), QString(ch));
+        x += isDigit ? digit : advance;
+    }
+    return x - left;
+}
+
+QFont pixelFont(const QFont &base, double pixels, QFont::Weight weight = QFont::Normal)
+{
+    QFont f = base;
+    f.setPixelSize(std::max(1, int(std::lround(pixels))));
+    f.setWeight(weight);
+    return f;
+}
+
+QString boxText(const RmBox &box)
+{
+    return QStringLiteral("X %1  Y %2  ·  %3 × %4").arg(box.left).arg(box.top).arg(box.width()).arg(box.height());
+}
+
 } // namespace
+
+// What one area's box shows.
+struct RichMenuCanvas::AreaLook {
+    int index = 0;
+    RichMenuArea area;
+    bool selected = false;
+    bool hovered = false;
+    bool error = false;
+    bool warning = false;
+    bool hasImage = false;
+    bool currentTab = false;
+    QString summary;
+};
 
 RichMenuCanvas::RichMenuCanvas(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("rmCanvas"));
+    // Focus comes only with a press on the canvas, never by tabbing into it.
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
     setMinimumWidth(280);
@@ -50,13 +120,6 @@ RichMenuCanvas::RichMenuCanvas(QWidget *parent) : QWidget(parent)
     setAccessibleName(tr("選單畫布"));
     m_state.setRepaint([this] { update(); });
     relayout();
-}
-
-void RichMenuCanvas::relayout()
-{
-    // The height given counts too: a canvas squeezed below its preferred height shows the whole
-    // picture smaller rather than cut off.
-    m_state.layout(width(), height() > 0 ? std::optional<double>(height()) : std::nullopt);
 }
 
 RichMenuCanvas::~RichMenuCanvas()
@@ -69,6 +132,11 @@ RichMenuCanvas::~RichMenuCanvas()
 void RichMenuCanvas::setConfig(RichMenuCanvasConfig config)
 {
     const bool sizeChanged = config.core.size != m_config.core.size;
+    if (sizeChanged || config.key != m_config.key) {
+        // Another page, or the page at another size: nothing of the old gesture carries over.
+        m_state.cancel();
+        m_state.setHovered(std::nullopt);
+    }
     setImage(config.image);
     m_config = std::move(config);
     m_state.setInputs(m_config.core);
@@ -76,19 +144,23 @@ void RichMenuCanvas::setConfig(RichMenuCanvasConfig config)
         relayout();
         updateGeometry();
     }
+    placeSpinner();
     update();
 }
 
 void RichMenuCanvas::setImage(const std::optional<QByteArray> &bytes)
 {
     const QByteArray next = bytes.value_or(QByteArray());
-    if (next == m_bytes)
+    // The same bytes object (or equal bytes) is decoded once.
+    if (next.constData() == m_bytes.constData() || next == m_bytes)
         return;
     m_bytes = next;
     m_picture = QImage();
+    m_pictureFailed = false;
     if (m_decode) {
         m_decode->disconnect(this);
         m_decode->deleteLater();
+        m_decode.clear();
     }
     if (m_bytes.isEmpty())
         return;
@@ -97,12 +169,45 @@ void RichMenuCanvas::setImage(const std::optional<QByteArray> &bytes)
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
         if (watcher == m_decode) {
             m_picture = watcher->result();
+            m_pictureFailed = m_picture.isNull();
             m_decode.clear();
+            placeSpinner();
             update();
         }
         watcher->deleteLater();
     });
     watcher->setFuture(decodeRichMenuPictureAway(m_bytes, kDecodeWidth));
+}
+
+bool RichMenuCanvas::showsSpinner() const
+{
+    return m_bytes.isEmpty() ? m_config.imageLoading : isDecoding();
+}
+
+// ---- Layout
+
+void RichMenuCanvas::relayout()
+{
+    const double s = m_state.layout(width(), height() > 0 ? std::optional<double>(height()) : std::nullopt);
+    const double w = kRichMenuWidth * s + 2 * RichMenuCanvasState::kMargin;
+    const double h = m_state.h() * s + 2 * RichMenuCanvasState::kMargin;
+    m_origin = QPointF(std::floor(std::max(0.0, (width() - w) / 2)), std::floor(std::max(0.0, (height() - h) / 2)));
+    placeSpinner();
+}
+
+QRectF RichMenuCanvas::canvasRect() const
+{
+    const double s = scale();
+    return {m_origin,
+            QSizeF(kRichMenuWidth * s + 2 * RichMenuCanvasState::kMargin, m_state.h() * s + 2 * RichMenuCanvasState::kMargin)};
+}
+
+QPointF RichMenuCanvas::toCanvas(QPointF widget) const { return widget - m_origin; }
+
+QPointF RichMenuCanvas::widgetPoint(QPointF menu) const
+{
+    return m_origin + QPointF(menu.x() * scale() + RichMenuCanvasState::kMargin,
+                              menu.y() * scale() + RichMenuCanvasState::kMargin);
 }
 
 int RichMenuCanvas::heightForWidth(int width) const
@@ -121,141 +226,467 @@ void RichMenuCanvas::resizeEvent(QResizeEvent *event)
     relayout();
 }
 
-void RichMenuCanvas::paintEvent(QPaintEvent *)
+void RichMenuCanvas::placeSpinner()
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const AppTheme &t = currentTheme();
-    const RichMenuCanvasState &s = m_state;
-    const double scale = s.scale();
-    if (scale <= 0)
+    const bool shown = showsSpinner();
+    if (!shown && !m_spinner)
         return;
-    const int pageHeight = s.h();
-    const QRectF box(RichMenuCanvasState::kMargin, RichMenuCanvasState::kMargin, kRichMenuWidth * scale,
-                     pageHeight * scale);
+    if (!m_spinner) {
+        m_spinner = new SpinnerWidget(20, 2.5, {}, this);
+        m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const double s = scale();
+    const QPointF centre = m_origin
+        + QPointF(RichMenuCanvasState::kMargin + kRichMenuWidth * s / 2, RichMenuCanvasState::kMargin + m_state.h() * s / 2);
+    m_spinner->move((centre - QPointF(10, 10)).toPoint());
+    m_spinner->setVisible(shown);
+}
 
-    // The picture, or its placeholder.
-    QPainterPath frame;
-    frame.addRoundedRect(box, 6, 6);
-    p.save();
-    p.setClipPath(frame);
-    p.fillRect(box, t.scheme.surfaceContainerHigh);
-    const bool shown = !m_picture.isNull();
-    if (shown) {
-        p.drawImage(box, m_picture);
+// ---- Derived values for the views and the tests
+
+std::optional<RmBox> RichMenuCanvas::drawBox() const
+{
+    if (m_state.op() != Op::draw)
+        return std::nullopt;
+    return m_state.realBox(m_state.startReal(), m_state.curReal(), m_config.core.snap);
+}
+
+bool RichMenuCanvas::drawBoxTooSmall() const
+{
+    const std::optional<RmBox> box = drawBox();
+    return box && (box->width() < RichMenuCanvasState::kMinDrawn || box->height() < RichMenuCanvasState::kMinDrawn);
+}
+
+QString RichMenuCanvas::coordTagText() const
+{
+    if (const std::optional<RmBox> box = drawBox())
+        return boxText(*box);
+    const Op op = m_state.op();
+    if ((op != Op::move && op != Op::resize) || m_state.moving().isEmpty())
+        return {};
+    const QList<RichMenuArea> &areas = m_state.shownAreas();
+    if (op == Op::resize) {
+        const int index = m_state.moving().constFirst();
+        return index < areas.size() ? boxText(RmBox::of(areas.at(index))) : QString();
+    }
+    QList<RichMenuArea> moving;
+    for (int i : m_state.moving())
+        if (i < areas.size())
+            moving.append(areas.at(i));
+    if (moving.isEmpty())
+        return {};
+    const RmBox box = RmBox::unionOf(moving);
+    QString text = QStringLiteral("X %1  Y %2").arg(box.left).arg(box.top);
+    if (moving.size() >= 2)
+        text += tr("  ·  %1 個").arg(moving.size());
+    return text;
+}
+
+std::optional<int> RichMenuCanvas::hoveredArea() const
+{
+    return m_state.op() == Op::none ? m_state.hovered() : std::nullopt;
+}
+
+// ---- Painting
+
+const QPixmap &RichMenuCanvas::background()
+{
+    const AppTheme &t = currentTheme();
+    const double s = scale();
+    const int pageHeight = m_state.h();
+    const qreal dpr = devicePixelRatioF();
+    const QSizeF size(kRichMenuWidth * s, pageHeight * s);
+    const QString key = QStringLiteral("%1|%2x%3|%4|%5|%6|%7|%8|%9")
+                            .arg(pageHeight)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dpr)
+                            .arg(m_picture.cacheKey())
+                            .arg(int(m_pictureFailed) + 2 * int(showsSpinner()) + 4 * int(m_bytes.isEmpty()))
+                            .arg(t.scheme.surface.rgba())
+                            .arg(t.tokens.borderStrong.rgba())
+                            .arg(t.tokens.subtleFill.rgba());
+    if (key == m_backgroundKey && !m_background.isNull())
+        return m_background;
+    m_backgroundKey = key;
+    const QSize pixels(std::max(1, int(std::ceil(size.width() * dpr))), std::max(1, int(std::ceil(size.height() * dpr))));
+    m_background = QPixmap(pixels);
+    m_background.setDevicePixelRatio(dpr);
+    m_background.fill(Qt::transparent);
+    QPainter p(&m_background);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(QPointF(0, 0), size);
+    if (!m_bytes.isEmpty() && !m_picture.isNull()) {
+        p.drawImage(box, m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    } else if (!m_bytes.isEmpty() && m_pictureFailed) {
+        paintPlaceholder(p, box, tr("背景圖無法顯示"));
+    } else if (showsSpinner()) {
+        p.fillRect(box, t.tokens.subtleFill);
     } else {
-        p.save();
-        p.translate(box.topLeft());
-        GridPainter(t.tokens.border, pageHeight).paint(p, box.size());
-        p.restore();
-        QFont font = p.font();
-        font.setPixelSize(13);
-        p.setFont(font);
-        p.setPen(t.scheme.onSurfaceVariant);
-        const QString caption = m_config.imageLoading || isDecoding()
-            ? tr("背景圖載入中…")
-            : tr("尚未上傳背景圖") + QStringLiteral("\n") + tr("建議尺寸 2500 × %1 像素").arg(pageHeight);
-        p.drawText(box, Qt::AlignCenter, caption);
+        paintPlaceholder(p, box, tr("尚未上傳背景圖"));
     }
-    p.restore();
-    p.setPen(QPen(t.tokens.border, 1));
+    p.setPen(QPen(t.tokens.borderStrong, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(frame);
+    p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+    return m_background;
+}
 
-    // The areas, numbered from 1 and marked by their issues.
-    const QList<RichMenuArea> &areas = s.shownAreas();
-    const QList<int> selected = s.sel();
-    QFont numberFont = p.font();
-    numberFont.setPixelSize(11);
-    numberFont.setBold(true);
-    p.setFont(numberFont);
-    for (int i = 0; i < areas.size(); ++i) {
-        const QRectF r = s.toView(areas.at(i)).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor line = shown ? QColor(255, 255, 255, 230) : t.scheme.primary;
-        if (m_config.errorAreas.contains(i))
-            line = t.scheme.error;
-        else if (m_config.warningAreas.contains(i))
-            line = t.tokens.warning;
-        const bool isSelected = selected.contains(i);
-        QColor fill = withAlpha(t.scheme.primary, isSelected ? 0.28 : (shown ? 0.08 : 0.14));
-        if (s.hovered() == i && !isSelected)
-            fill = withAlpha(t.scheme.primary, 0.2);
-        QPainterPath path;
-        path.addRoundedRect(r, 3, 3);
-        p.fillPath(path, fill);
-        p.strokePath(path, QPen(isSelected ? t.scheme.primary : line, isSelected ? 2 : 1.2));
-        const QRectF badge(r.left() + 5, r.top() + 5, 18, 18);
-        QPainterPath dot;
-        dot.addRoundedRect(badge, 9, 9);
-        p.fillPath(dot, isSelected ? t.scheme.primary : QColor(0, 0, 0, 153));
-        p.setPen(isSelected ? t.scheme.onPrimary : QColor(Qt::white));
-        p.drawText(badge, Qt::AlignCenter, QString::number(i + 1));
+void RichMenuCanvas::paintPlaceholder(QPainter &p, const QRectF &box, const QString &message) const
+{
+    const AppTheme &t = currentTheme();
+    const int pageHeight = m_state.h();
+    p.fillRect(box, t.scheme.surface);
+    p.save();
+    p.translate(box.topLeft());
+    GridPainter(withAlpha(t.scheme.outlineVariant, 0.5), pageHeight).paint(p, box.size());
+    p.restore();
+
+    const QString caption = message + tr("・PNG / JPEG・") + QStringLiteral("2500") + QStringLiteral(" × ")
+        + QString::number(pageHeight) + tr("・1 MB 內");
+    const QFont font = pixelFont(p.font(), 12);
+    const QFontMetricsF fm(font);
+    constexpr double icon = 16;
+    constexpr double gap = 6;
+    constexpr double inset = 10;
+    const double w = icon + gap + fm.horizontalAdvance(caption);
+    const double h = std::max(icon, fm.height());
+    const double f = std::min({1.0, (box.width() - 2 * inset) / w, (box.height() - 2 * inset) / h});
+    if (f <= 0)
+        return;
+    p.save();
+    p.translate(box.right() - inset - w * f, box.bottom() - inset - h * f);
+    p.scale(f, f);
+    paintIcon(p, lineIcon(Icon::image), QRectF(0, (h - icon) / 2, icon, icon), t.scheme.onSurfaceVariant);
+    p.setFont(font);
+    p.setPen(t.scheme.onSurfaceVariant);
+    p.drawText(QRectF(icon + gap, 0, w - icon - gap, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+    p.restore();
+}
+
+void RichMenuCanvas::paintArea(QPainter &p, const AreaLook &a) const
+{
+    const AppTheme &t = currentTheme();
+    const QColor primary = t.scheme.primary;
+    const QRectF r = m_state.toView(a.area);
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+
+    QColor fill;
+    if (a.selected)
+        fill = withAlpha(primary, 0.20);
+    else if (a.hovered)
+        fill = withAlpha(primary, 0.12);
+    else if (a.currentTab)
+        fill = withAlpha(primary, a.hasImage ? 0.10 : 0.16);
+    else if (a.hasImage)
+        fill = withAlpha(Qt::black, 0.06);
+    else
+        fill = withAlpha(t.scheme.surface, 0.55);
+    p.fillRect(r, fill);
+
+    QColor line;
+    double width = 1;
+    if (a.error) {
+        line = t.scheme.error;
+        width = 2;
+    } else if (a.warning) {
+        line = t.tokens.warning;
+        width = 2;
+    } else if (a.hasImage) {
+        line = withAlpha(Qt::white, 0.85);
+    } else {
+        line = withAlpha(t.scheme.outline, 0.80);
+    }
+    p.setPen(QPen(line, width));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(width / 2, width / 2, -width / 2, -width / 2));
+
+    if (a.currentTab) {
+        const double bar = std::clamp(r.height() * 0.06, 3.0, 6.0);
+        p.fillRect(QRectF(r.left(), r.bottom() - bar, r.width(), bar), primary);
     }
 
-    // A multi-selection's outline, the single selection's handles.
-    if (selected.size() > 1) {
-        QList<RichMenuArea> chosen;
-        for (int i : selected)
-            chosen.append(areas.at(i));
-        const QRectF outline = s.toView(RmBox::unionOf(chosen)).adjusted(-3, -3, 3, 3);
+    // The label chip, laid out at its natural size and then scaled down to fit (never up).
+    const QFont labelFont = pixelFont(font(), 12, QFont::DemiBold);
+    const QFont summaryFont = pixelFont(font(), 11);
+    const QFont badgeFont = pixelFont(font(), 10, QFont::Bold);
+    const QFont tagFont = pixelFont(font(), 9, QFont::Bold);
+    const QFontMetricsF labelFm(labelFont);
+    const QFontMetricsF summaryFm(summaryFont);
+    const QFontMetricsF tagFm(tagFont);
+    constexpr double padX = 6;
+    constexpr double padY = 5;
+    constexpr double gap = 6;
+    constexpr double badge = 18;
+    constexpr double icon = 14;
+    constexpr double labelLineH = 16;
+    constexpr double summaryH = 14;
+
+    const QString trimmed = a.area.action.label.trimmed();
+    const QString label = labelFm.elidedText(trimmed.isEmpty() ? tr("未命名") : trimmed, Qt::ElideRight, kChipTextMax);
+    const double labelW = labelFm.horizontalAdvance(label);
+    const QString tabTag = tr("目前分頁");
+    const double tabTagW = tagFm.horizontalAdvance(tabTag) + 8;
+    const double labelLineW = labelW + (a.currentTab ? 4 + tabTagW : 0);
+    const bool withSummary = r.width() >= kSummaryMinWidth && r.height() >= kSummaryMinHeight;
+    const QString summary = withSummary ? summaryFm.elidedText(a.summary, Qt::ElideRight, kChipTextMax) : QString();
+    const double summaryW = withSummary ? summaryFm.horizontalAdvance(summary) : 0;
+    const double columnW = std::max(labelLineW, summaryW);
+    const double columnH = labelLineH + (withSummary ? 2 + summaryH : 0);
+    const bool tabIcon = a.area.action.type == QLatin1String("page") && !a.currentTab;
+    const bool issueIcon = a.error || a.warning;
+    const double chipW = padX + badge + gap + (tabIcon ? icon + gap : 0) + columnW + (issueIcon ? gap + icon : 0) + padX;
+    const double chipH = 2 * padY + std::max(badge, columnH);
+    const double f = std::min({1.0, (r.width() - 4) / chipW, (r.height() - 4) / chipH});
+    if (f <= 0.05)
+        return;
+
+    p.save();
+    p.translate(r.center());
+    p.scale(f, f);
+    p.translate(-chipW / 2, -chipH / 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(Qt::black, 0.62));
+    p.drawRoundedRect(QRectF(0, 0, chipW, chipH), 8, 8);
+    const double cy = chipH / 2;
+    double x = padX;
+
+    p.setBrush(a.error ? t.scheme.error : a.warning ? t.tokens.warning : primary);
+    p.drawEllipse(QRectF(x, cy - badge / 2, badge, badge));
+    p.setFont(badgeFont);
+    p.setPen(a.error ? t.scheme.onError : a.warning ? QColor(Qt::white) : t.scheme.onPrimary);
+    p.drawText(QRectF(x, cy - badge / 2, badge, badge), Qt::AlignCenter, QString::number(a.index + 1));
+    x += badge + gap;
+
+    if (tabIcon) {
+        paintIcon(p, lineIcon(Icon::tab), QRectF(x, cy - icon / 2, icon, icon), Qt::white);
+        x += icon + gap;
+    }
+
+    const double top = cy - columnH / 2;
+    p.setFont(labelFont);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(x, top, labelW + 1, labelLineH), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
+    if (a.currentTab) {
+        const QRectF tag(x + labelW + 4, top + 1, tabTagW, labelLineH - 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(primary);
+        p.drawRoundedRect(tag, 4, 4);
+        p.setFont(tagFont);
+        p.setPen(t.scheme.onPrimary);
+        p.drawText(tag, Qt::AlignCenter, tabTag);
+    }
+    if (withSummary) {
+        p.setFont(summaryFont);
+        p.setPen(withAlpha(Qt::white, 0.75));
+        p.drawText(QRectF(x, top + labelLineH + 2, summaryW + 1, summaryH),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, summary);
+    }
+    x += columnW + gap;
+
+    if (issueIcon)
+        paintIcon(p, lineIcon(a.error ? Icon::error : Icon::warning), QRectF(x, cy - icon / 2, icon, icon),
+                  a.error ? t.scheme.errorContainer : t.tokens.warningContainer);
+    p.restore();
+}
+
+void RichMenuCanvas::paintCoordTag(QPainter &p, const QRectF &anchor, const QString &text) const
+{
+    const AppTheme &t = currentTheme();
+    const QFont font = pixelFont(this->font(), 11, QFont::DemiBold);
+    const QFontMetricsF fm(font);
+    constexpr double chipH = 20;
+    constexpr double padX = 7;
+    const double w = tabularText(fm, text) + 2 * padX;
+    const double y = anchor.top() - RichMenuCanvasState::kMargin > 24 ? anchor.top() - 24 : anchor.bottom() + 6;
+    const QRectF chip(anchor.left(), y, w, chipH);
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.scheme.inverseSurface);
+    p.drawRoundedRect(chip, 5, 5);
+    p.setFont(font);
+    p.setPen(t.scheme.onInverseSurface);
+    tabularText(fm, text, &p, chip.left() + padX, chip.top() + (chipH - fm.height()) / 2 + fm.ascent());
+    p.restore();
+}
+
+void RichMenuCanvas::paintSelection(QPainter &p) const
+{
+    const AppTheme &t = currentTheme();
+    const QList<int> selected = m_state.sel();
+    const QList<RichMenuArea> &areas = m_state.shownAreas();
+    if (selected.isEmpty())
+        return;
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    QList<RichMenuArea> chosen;
+    for (int i : selected) {
+        if (i >= areas.size())
+            continue;
+        chosen.append(areas.at(i));
+        const QRectF r = m_state.toView(areas.at(i));
+        // A frame 1 pixel outside the area: white on the inside, primary on the outside.
+        p.setPen(QPen(withAlpha(Qt::white, 0.9), 1));
+        p.drawRect(r.adjusted(-0.5, -0.5, 0.5, 0.5));
+        p.setPen(QPen(t.scheme.primary, 2));
+        p.drawRect(r.adjusted(-2, -2, 2, 2));
+    }
+    if (chosen.size() >= 2) {
+        const QRectF group = m_state.toView(RmBox::unionOf(chosen))
+                                 .adjusted(-kGroupBoxGrow, -kGroupBoxGrow, kGroupBoxGrow, kGroupBoxGrow);
         p.save();
-        p.translate(outline.topLeft());
-        DashedRectPainter(t.scheme.primary).paint(p, outline.size());
+        p.translate(group.topLeft());
+        DashedRectPainter(t.scheme.primary).paint(p, group.size());
         p.restore();
     }
-    for (const auto &[handle, centre] : s.handles()) {
-        Q_UNUSED(handle)
+    const std::optional<Handle> dragged = m_state.op() == Op::resize ? m_state.handle() : std::nullopt;
+    for (const auto &[handle, centre] : m_state.handles()) {
         const QRectF knob(centre.x() - kHandleSize / 2, centre.y() - kHandleSize / 2, kHandleSize, kHandleSize);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(Qt::black, 0.12));
+        p.drawRoundedRect(knob.translated(0, 1).adjusted(-0.5, -0.5, 0.5, 0.5), 2.5, 2.5);
         p.setPen(QPen(t.scheme.primary, 1.5));
-        p.setBrush(Qt::white);
+        p.setBrush(dragged == handle ? t.scheme.primary : QColor(Qt::white));
         p.drawRoundedRect(knob, 2, 2);
     }
-
-    // Snap guides across the picture.
-    p.setPen(QPen(t.tokens.info, 1, Qt::DashLine));
-    for (int x : s.guideXs())
-        p.drawLine(QPointF(box.left() + x * scale, box.top()), QPointF(box.left() + x * scale, box.bottom()));
-    for (int y : s.guideYs())
-        p.drawLine(QPointF(box.left(), box.top() + y * scale), QPointF(box.right(), box.top() + y * scale));
-
-    // The band, the area being drawn.
-    if (s.op() == RichMenuCanvasState::Op::band) {
-        const QRectF band = s.toView(s.realBox(s.startReal(), s.curReal(), false));
-        p.setPen(QPen(t.scheme.primary, 1));
-        p.setBrush(withAlpha(t.scheme.primary, 0.12));
-        p.drawRect(band);
-    } else if (s.op() == RichMenuCanvasState::Op::draw) {
-        const RmBox drawn = s.realBox(s.startReal(), s.curReal(), m_config.core.snap);
-        const bool bigEnough = drawn.width() >= RichMenuCanvasState::kMinDrawn
-            && drawn.height() >= RichMenuCanvasState::kMinDrawn;
-        const QColor tone = bigEnough ? t.scheme.primary : t.scheme.error;
-        p.setPen(QPen(tone, 1.5, Qt::DashLine));
-        p.setBrush(withAlpha(tone, 0.16));
-        p.drawRect(s.toView(drawn));
-        p.setPen(t.scheme.onSurface);
-        p.drawText(s.toView(drawn).adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop,
-                   QStringLiteral("%1 × %2").arg(drawn.width()).arg(drawn.height()));
+    const Op op = m_state.op();
+    if ((op == Op::move || op == Op::resize) && !m_state.moving().isEmpty()) {
+        QList<RichMenuArea> moving;
+        for (int i : m_state.moving())
+            if (i < areas.size())
+                moving.append(areas.at(i));
+        if (!moving.isEmpty())
+            paintCoordTag(p, m_state.toView(RmBox::unionOf(moving)), coordTagText());
     }
+    p.restore();
+}
+
+void RichMenuCanvas::paintEvent(QPaintEvent *)
+{
+    const double s = scale();
+    if (s <= 0)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(m_origin);
+    const AppTheme &t = currentTheme();
+    const int pageHeight = m_state.h();
+    const QRectF menu(RichMenuCanvasState::kMargin, RichMenuCanvasState::kMargin, kRichMenuWidth * s, pageHeight * s);
+
+    // 1. The background, from its own cache.
+    p.drawPixmap(menu.topLeft(), background());
+
+    // 2. The areas, later ones above earlier ones.
+    const QList<RichMenuArea> &areas = m_state.shownAreas();
+    const QList<int> selected = m_state.sel();
+    const std::optional<int> hovered = hoveredArea();
+    for (int i = 0; i < areas.size(); ++i) {
+        AreaLook look;
+        look.index = i;
+        look.area = areas.at(i);
+        look.selected = selected.contains(i);
+        look.hovered = hovered == i;
+        look.error = m_config.errorAreas.contains(i);
+        look.warning = !look.error && m_config.warningAreas.contains(i);
+        look.hasImage = !m_bytes.isEmpty();
+        const RichMenuAction &action = look.area.action;
+        look.currentTab = action.isNoop()
+            || (action.type == QLatin1String("page") && action.page && *action.page == m_config.pageIndex);
+        look.summary = action.isNoop() ? tr("不動作（目前這一頁）") : action.summaryWith(m_config.pageNames);
+        paintArea(p, look);
+    }
+
+    // 3. The snap guides.
+    const QColor guide = QColor::fromRgba(kGuideColor);
+    for (int x : m_state.guideXs())
+        p.fillRect(QRectF(x * s + RichMenuCanvasState::kMargin - 0.5, menu.top(), 1, menu.height()), guide);
+    for (int y : m_state.guideYs())
+        p.fillRect(QRectF(menu.left(), y * s + RichMenuCanvasState::kMargin - 0.5, menu.width(), 1), guide);
+
+    // 4. The band.
+    if (m_state.op() == Op::band) {
+        const QRectF band = m_state.toView(m_state.realBox(m_state.startReal(), m_state.curReal(), false));
+        p.setPen(QPen(withAlpha(t.scheme.primary, 0.8), 1));
+        p.setBrush(withAlpha(t.scheme.primary, 0.08));
+        p.drawRect(band.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
+    // 5. The rectangle being drawn, in the error colour while it is too small to keep.
+    if (const std::optional<RmBox> box = drawBox()) {
+        const QColor tone = drawBoxTooSmall() ? t.scheme.error : t.scheme.primary;
+        const QRectF r = m_state.toView(*box);
+        p.setPen(QPen(tone, 1.5));
+        p.setBrush(withAlpha(tone, 0.14));
+        p.drawRect(r.adjusted(0.75, 0.75, -0.75, -0.75));
+        paintCoordTag(p, r, coordTagText());
+    }
+
+    // 6. The selection.
+    paintSelection(p);
+}
+
+// ---- Pointer
+
+void RichMenuCanvas::onHover(QPointF view)
+{
+    if (!canvasRect().contains(view + m_origin)) {
+        m_cursor = Qt::ArrowCursor;
+        setCursor(m_cursor);
+        m_state.setHovered(std::nullopt);
+        return;
+    }
+    const std::optional<Handle> handle = m_state.hitHandle(view);
+    const std::optional<int> area = m_state.hitArea(view);
+    const bool editable = !m_config.core.readOnly;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (handle)
+        shape = cursorOf(*handle);
+    else if (m_config.core.drawMode && editable && m_state.onMenu(view))
+        shape = Qt::CrossCursor;
+    else if (!area)
+        shape = Qt::ArrowCursor;
+    else
+        shape = editable ? Qt::SizeAllCursor : Qt::PointingHandCursor;
+    if (shape == m_cursor && area == m_state.hovered())
+        return;
+    m_cursor = shape;
+    setCursor(shape);
+    m_state.setHovered(area);
 }
 
 void RichMenuCanvas::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
+    // Only a press of exactly the primary button on the canvas counts (not in the space around
+    // it that centring leaves).
+    if (event->buttons() != Qt::LeftButton || !canvasRect().contains(event->position())) {
+        event->ignore();
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    m_state.pointerDown(event->position(), true, event->modifiers() & Qt::ShiftModifier);
+    const QPointer<RichMenuCanvas> alive(this);
+    m_state.pointerDown(toCanvas(event->position()), true, event->modifiers() & Qt::ShiftModifier);
+    if (!alive)
+        return;
     event->accept();
 }
 
 void RichMenuCanvas::mouseMoveEvent(QMouseEvent *event)
 {
-    if (event->buttons() & Qt::LeftButton) {
-        m_state.onMove(event->position());
-    } else {
-        m_state.setHovered(m_state.hitArea(event->position()));
-        updateCursor(event->position());
+    const QPointF view = toCanvas(event->position());
+    const bool gesture = m_state.op() != Op::none || m_state.pendingOp() != Op::none;
+    if (gesture && !(event->buttons() & Qt::LeftButton)) {
+        // The release went elsewhere: the gesture ends without a result.
+        cancelGesture();
+        onHover(view);
+    } else if (gesture) {
+        const QPointer<RichMenuCanvas> alive(this);
+        m_state.onMove(view);
+        if (!alive)
+            return;
+        setCursor(m_state.op() == Op::move ? Qt::ClosedHandCursor : m_cursor);
+    } else if (event->buttons() == Qt::NoButton) {
+        onHover(view);
     }
     event->accept();
 }
@@ -263,10 +694,23 @@ void RichMenuCanvas::mouseMoveEvent(QMouseEvent *event)
 void RichMenuCanvas::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
+        const QPointer<RichMenuCanvas> alive(this);
         m_state.pointerUp();
-        updateCursor(event->position());
+        if (!alive)
+            return;
+        setCursor(m_cursor);
+        if (event->buttons() == Qt::NoButton)
+            onHover(toCanvas(event->position()));
     }
     event->accept();
+}
+
+void RichMenuCanvas::cancelGesture()
+{
+    if (m_state.op() == Op::none && m_state.pendingOp() == Op::none)
+        return;
+    m_state.cancel();
+    setCursor(m_cursor);
 }
 
 void RichMenuCanvas::leaveEvent(QEvent *event)
@@ -277,55 +721,143 @@ void RichMenuCanvas::leaveEvent(QEvent *event)
 
 void RichMenuCanvas::focusOutEvent(QFocusEvent *event)
 {
-    if (m_state.op() != RichMenuCanvasState::Op::none || m_state.pendingOp() != RichMenuCanvasState::Op::none)
-        m_state.cancel();
+    cancelGesture();
     QWidget::focusOutEvent(event);
 }
 
-void RichMenuCanvas::updateCursor(QPointF pos)
+void RichMenuCanvas::hideEvent(QHideEvent *event)
 {
-    if (m_config.core.readOnly) {
-        setCursor(Qt::ArrowCursor);
-    } else if (const std::optional<Handle> handle = m_state.hitHandle(pos)) {
-        setCursor(cursorOf(*handle));
-    } else if (m_config.core.drawMode) {
-        setCursor(Qt::CrossCursor);
-    } else if (m_state.hitArea(pos)) {
-        setCursor(Qt::SizeAllCursor);
-    } else {
-        setCursor(Qt::ArrowCursor);
+    cancelGesture();
+    QWidget::hideEvent(event);
+}
+
+void RichMenuCanvas::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        cancelGesture();
+    QWidget::changeEvent(event);
+}
+
+// ---- Keyboard
+
+bool RichMenuCanvas::event(QEvent *event)
+{
+    // Keys the canvas acts on win over the window's shortcuts while it has the focus.
+    if (event->type() == QEvent::ShortcutOverride && onKey(static_cast<QKeyEvent *>(event), false)) {
+        event->accept();
+        return true;
     }
+    return QWidget::event(event);
+}
+
+bool RichMenuCanvas::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab walk through the areas while there are any.
+    if (!m_config.core.areas.isEmpty())
+        return false;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void RichMenuCanvas::keyPressEvent(QKeyEvent *event)
 {
-    const QList<int> selected = m_state.sel();
-    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && !command) {
-        if (!selected.isEmpty() && !m_config.core.readOnly && m_config.remove) {
-            m_config.remove(selected);
-            event->accept();
-            return;
-        }
-    } else if (event->key() == Qt::Key_D && command) {
-        if (!selected.isEmpty() && !m_config.core.readOnly && m_config.duplicate) {
-            m_config.duplicate();
-            event->accept();
-            return;
-        }
-    } else if (event->key() == Qt::Key_Escape && !command) {
-        if (m_config.core.drawMode && m_config.setDrawMode) {
-            m_config.setDrawMode(false);
-            event->accept();
-            return;
-        }
-        if (!selected.isEmpty() && m_config.core.select) {
-            m_config.core.select({});
-            event->accept();
-            return;
-        }
+    if (onKey(event, true)) {
+        event->accept();
+        return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool RichMenuCanvas::onKey(const QKeyEvent *event, bool apply)
+{
+    const RmCanvasInputs &in = m_config.core;
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool shift = mods & Qt::ShiftModifier;
+    const QList<int> selected = m_state.sel();
+    const int count = int(in.areas.size());
+
+    if (key == Qt::Key_Escape) {
+        if (in.drawMode) {
+            if (apply)
+                callOut(m_config.setDrawMode, false);
+            return true;
+        }
+        if (!selected.isEmpty()) {
+            if (apply)
+                callOut(in.select, QList<int>());
+            return true;
+        }
+        return false;
+    }
+    if (command && key == Qt::Key_A) {
+        if (apply) {
+            QList<int> all;
+            for (int i = 0; i < count; ++i)
+                all.append(i);
+            callOut(in.select, all);
+        }
+        return true;
+    }
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !command && count > 0) {
+        if (apply) {
+            const bool back = key == Qt::Key_Backtab || shift;
+            const int next = selected.isEmpty() ? (back ? count - 1 : 0)
+                                                : wrapIndex(selected.constLast() + (back ? -1 : 1), count);
+            callOut(in.select, QList<int>{next});
+        }
+        return true;
+    }
+    if (in.readOnly)
+        return false;
+    if (key == Qt::Key_V && !command) {
+        if (apply)
+            callOut(m_config.setDrawMode, false);
+        return true;
+    }
+    if (key == Qt::Key_R && !command && in.create) {
+        if (apply)
+            callOut(m_config.setDrawMode, true);
+        return true;
+    }
+    if (selected.isEmpty())
+        return false;
+    if (command && key == Qt::Key_D) {
+        if (apply)
+            callOut(m_config.duplicate);
+        return true;
+    }
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+        if (apply)
+            callOut(m_config.remove, selected);
+        return true;
+    }
+    int dx = 0;
+    int dy = 0;
+    switch (key) {
+    case Qt::Key_Left: dx = -1; break;
+    case Qt::Key_Right: dx = 1; break;
+    case Qt::Key_Up: dy = -1; break;
+    case Qt::Key_Down: dy = 1; break;
+    default: return false;
+    }
+    if (apply) {
+        const int step = in.snap ? (shift ? 50 : 10) : (shift ? 10 : 1);
+        nudge(dx * step, dy * step);
+    }
+    return true;
+}
+
+void RichMenuCanvas::nudge(int dx, int dy)
+{
+    const RmCanvasInputs &in = m_config.core;
+    // A nudge during a drag would be overwritten by the drag's own result.
+    if (m_state.op() != Op::none)
+        return;
+    const QList<RichMenuArea> moved = moveAreasBy(in.areas, m_state.sel(), dx, dy, m_state.h());
+    if (sameAreas(moved, in.areas))
+        return;
+    callOut(in.commit, moved, tr("微調位置"), std::optional<QString>(QStringLiteral("nudge")));
 }
 
 } // namespace tovalia

@@ -1,14 +1,19 @@
-// The canvas of one rich-menu page: the page's picture scaled to the width it is given with a
-// 14-pixel margin, its areas numbered and marked by their issues, the selection with its handles,
-// the snap guides, the band of a rubber-band selection and the preview of an area being drawn.
+// The canvas of one rich-menu page: one painted surface, as large as the space it is given allows
+// and centred in it, showing the page's picture (or its placeholder) inset by 14 pixels, the areas
+// numbered, labelled and marked by their issues, the snap guides, the band of a rubber-band
+// selection, the rectangle being drawn and the selection with its handles and coordinates.
+//
 // Pointer and key events go to its interaction core (RichMenuCanvasState), which decides what
-// they do; the page hands in its state through `setConfig` and takes the results by callbacks.
+// they do; the page hands in its state through `setConfig` and takes the results by callbacks,
+// synchronously from the event handlers. A drag changes only the canvas's own preview and hands
+// the page one result on release.
 #pragma once
 
 #include "widgets/richmenu/richmenu_canvas_state.h"
 
 #include <QByteArray>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -18,31 +23,71 @@ class QFutureWatcher;
 
 namespace tovalia {
 
+class SpinnerWidget;
+
 struct RichMenuCanvasConfig {
+    // Size, areas, selection, the editing flags and the select / commit / create callbacks.
     RmCanvasInputs core;
+    // The page's picture: a newly picked one, else the one loaded from the cloud service.
     std::optional<QByteArray> image;
+    // The page's picture is being downloaded.
     bool imageLoading = false;
     QList<int> errorAreas;
+    // Areas with a warning and no error.
     QList<int> warningAreas;
     int pageIndex = 0;
     QStringList pageNames;
+    // Delete these areas.
     std::function<void(const QList<int> &)> remove;
+    // Duplicate the selected areas.
     std::function<void()> duplicate;
+    // Switch drawing mode on or off.
     std::function<void(bool)> setDrawMode;
+    // The page's identity ("canvas-" + local key + "-" + size): a new key starts the canvas afresh,
+    // dropping a gesture under way. Empty keys never differ.
+    QString key;
 };
 
 class RichMenuCanvas : public QWidget {
     Q_OBJECT
 public:
+    // The frame of a selected area, the handles' size and the grown group box, in view pixels.
+    static constexpr double kHandleSize = 10;
+    static constexpr double kGroupBoxGrow = 4;
+    // Guides are drawn in this colour.
+    static constexpr QRgb kGuideColor = 0xFFE5398F;
+
     explicit RichMenuCanvas(QWidget *parent = nullptr);
     ~RichMenuCanvas() override;
 
     void setConfig(RichMenuCanvasConfig config);
+    const RichMenuCanvasConfig &config() const { return m_config; }
     RichMenuCanvasState &state() { return m_state; }
     const RichMenuCanvasState &state() const { return m_state; }
+
     // The decoded picture shown (null while none).
     const QImage &picture() const { return m_picture; }
     bool isDecoding() const { return !m_decode.isNull(); }
+    // The bytes given do not decode to a picture.
+    bool pictureFailed() const { return m_pictureFailed; }
+    // The background shows the loading spinner.
+    bool showsSpinner() const;
+
+    // View pixels per menu pixel.
+    double scale() const { return m_state.scale(); }
+    // The canvas inside the widget: (2500 × scale + 28) × (H × scale + 28), centred.
+    QRectF canvasRect() const;
+    // Widget position of a menu position.
+    QPointF widgetPoint(QPointF menu) const;
+
+    // The drawing box as a release would take it, while a draw is under way.
+    std::optional<RmBox> drawBox() const;
+    // The drawing box is too small to become an area (shown in the error colour).
+    bool drawBoxTooSmall() const;
+    // The text of the coordinate tag shown now (empty while none).
+    QString coordTagText() const;
+    // The area under the mouse, as the boxes show it (none while an operation runs).
+    std::optional<int> hoveredArea() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -50,6 +95,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -58,17 +105,39 @@ protected:
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    struct AreaLook;
+
     void setImage(const std::optional<QByteArray> &bytes);
     void relayout();
-    void updateCursor(QPointF pos);
+    void onHover(QPointF view);
+    void cancelGesture();
+    // The rule of the key table that applies; with `apply` it also takes effect.
+    bool onKey(const QKeyEvent *event, bool apply);
+    void nudge(int dx, int dy);
+    QPointF toCanvas(QPointF widget) const;
+    void placeSpinner();
+
+    const QPixmap &background();
+    void paintPlaceholder(QPainter &p, const QRectF &box, const QString &message) const;
+    void paintArea(QPainter &p, const AreaLook &look) const;
+    void paintSelection(QPainter &p) const;
+    void paintCoordTag(QPainter &p, const QRectF &anchor, const QString &text) const;
 
     RichMenuCanvasState m_state;
     RichMenuCanvasConfig m_config;
     QByteArray m_bytes;
     QImage m_picture;
+    bool m_pictureFailed = false;
     QPointer<QFutureWatcher<QImage>> m_decode;
+    QPointF m_origin;
+    QPixmap m_background;
+    QString m_backgroundKey;
+    SpinnerWidget *m_spinner = nullptr;
+    Qt::CursorShape m_cursor = Qt::ArrowCursor;
 };
 
 } // namespace tovalia

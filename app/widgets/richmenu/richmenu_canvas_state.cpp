@@ -21,7 +21,8 @@ int roundHalfAway(double v)
 
 bool containsReal(const RichMenuArea &a, QPointF p)
 {
-    return p.x() >= a.x && p.x() < double(a.x) + a.w && p.y() >= a.y && p.y() < double(a.y) + a.h;
+    // Edges included: a point on the border belongs to the area.
+    return p.x() >= a.x && p.x() <= double(a.x) + a.w && p.y() >= a.y && p.y() <= double(a.y) + a.h;
 }
 
 RmEdges edgesOf(RichMenuCanvasState::Handle handle)
@@ -104,12 +105,12 @@ std::optional<int> RichMenuCanvasState::hitArea(QPointF view) const
     if (m_scale <= 0)
         return std::nullopt;
     const QPointF real = toReal(view);
-    const QList<int> selected = sel();
-    for (auto it = selected.crbegin(); it != selected.crend(); ++it)
-        if (containsReal(m_in.areas.at(*it), real))
-            return *it;
-    for (int i = int(m_in.areas.size()) - 1; i >= 0; --i)
-        if (containsReal(m_in.areas.at(i), real))
+    const QList<RichMenuArea> &areas = shownAreas();
+    for (const int i : reversedSelection())
+        if (i < areas.size() && containsReal(areas.at(i), real))
+            return i;
+    for (int i = int(areas.size()) - 1; i >= 0; --i)
+        if (containsReal(areas.at(i), real))
             return i;
     return std::nullopt;
 }
@@ -118,7 +119,7 @@ QList<std::pair<RichMenuCanvasState::Handle, QPointF>> RichMenuCanvasState::hand
 {
     QList<std::pair<Handle, QPointF>> out;
     const QList<int> selected = sel();
-    if (selected.size() != 1 || m_scale <= 0)
+    if (m_in.readOnly || selected.size() != 1 || m_scale <= 0)
         return out;
     const QRectF r = toView(shownAreas().at(selected.constFirst()));
     const bool sides = r.width() >= kSideHandlesMin && r.height() >= kSideHandlesMin;
@@ -137,6 +138,21 @@ QList<std::pair<RichMenuCanvasState::Handle, QPointF>> RichMenuCanvasState::hand
     if (sides)
         out.append({Handle::l, QPointF(r.left(), cy)});
     return out;
+}
+
+QList<int> RichMenuCanvasState::reversedSelection() const
+{
+    QList<int> out = sel();
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+bool RichMenuCanvasState::onMenu(QPointF view) const
+{
+    if (m_scale <= 0)
+        return false;
+    const QPointF real = toReal(view);
+    return real.x() >= 0 && real.x() <= kRichMenuWidth && real.y() >= 0 && real.y() <= h();
 }
 
 std::optional<RichMenuCanvasState::Handle> RichMenuCanvasState::hitHandle(QPointF view) const
@@ -168,11 +184,12 @@ void RichMenuCanvasState::pointerDown(QPointF view, bool primary, bool shift)
             return;
         }
     }
+    const std::optional<int> hit = hitArea(view);
+    m_pressed = hit;
     if (m_in.drawMode && !m_in.readOnly && m_in.create) {
         m_pendingOp = Op::draw;
         return;
     }
-    const std::optional<int> hit = hitArea(view);
     if (!hit) {
         m_bandBase = shift ? s : QList<int>();
         if (!shift && !s.isEmpty())
@@ -180,7 +197,6 @@ void RichMenuCanvasState::pointerDown(QPointF view, bool primary, bool shift)
         m_pendingOp = Op::band;
         return;
     }
-    m_pressed = hit;
     if (shift) {
         QList<int> toggled = s;
         if (toggled.contains(*hit))
@@ -282,8 +298,8 @@ void RichMenuCanvasState::pointerUp()
 {
     if (m_op == Op::none) {
         if (m_pendingOp == Op::draw) {
-            if (const std::optional<int> hit = hitArea(m_downView))
-                select({*hit});
+            if (m_pressed)
+                select({*m_pressed});
             else if (!sel().isEmpty())
                 select({});
         } else if (m_collapseOnUp && m_pressed) {
@@ -294,7 +310,8 @@ void RichMenuCanvasState::pointerUp()
         if (box.width() >= kMinDrawn && box.height() >= kMinDrawn && m_in.create) {
             const RichMenuArea area = newAreaFor(m_in.size, m_in.areas)
                                           .copyWith({.x = box.left, .y = box.top, .w = box.width(), .h = box.height()});
-            m_in.create(area);
+            const auto create = m_in.create;
+            create(area);
         }
     } else if ((m_op == Op::move || m_op == Op::resize) && m_preview && !sameAreas(*m_preview, m_in.areas)) {
         QString label;
@@ -305,8 +322,8 @@ void RichMenuCanvasState::pointerUp()
         else
             label = trText("移動 %1 個區塊").arg(m_moving.size());
         const QList<RichMenuArea> result = *m_preview;
-        if (m_in.commit)
-            m_in.commit(result, label, std::nullopt);
+        if (const auto commit = m_in.commit)
+            commit(result, label, std::nullopt);
     }
     reset();
 }
@@ -343,8 +360,9 @@ void RichMenuCanvasState::repaint() const
 
 void RichMenuCanvasState::select(const QList<int> &indices) const
 {
-    if (m_in.select)
-        m_in.select(indices);
+    // Through a copy: the page may hand in new inputs, and so replace the original, from inside.
+    if (const auto callback = m_in.select)
+        callback(indices);
 }
 
 } // namespace tovalia

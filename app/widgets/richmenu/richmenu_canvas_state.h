@@ -84,9 +84,11 @@ public:
     // The area under a view position: the selected ones first (the last selected first), then all
     // of them from the last to the first.
     std::optional<int> hitArea(QPointF view) const;
-    // The handles the single selected area shows, with their view centres.
+    // The handles the single selected area shows, with their view centres; none while read-only.
     QList<std::pair<Handle, QPointF>> handles() const;
     std::optional<Handle> hitHandle(QPointF view) const;
+    // The view position lies on the menu (0 ≤ x ≤ 2500, 0 ≤ y ≤ H, edges included).
+    bool onMenu(QPointF view) const;
 
     // The pointer gesture.
     void pointerDown(QPointF view, bool primary, bool shift);
@@ -110,12 +112,15 @@ public:
     bool collapseOnUp() const { return m_collapseOnUp; }
     std::optional<Handle> handle() const { return m_handle; }
     const QList<int> &moving() const { return m_moving; }
+    // The area under the pointer at the press.
+    std::optional<int> downArea() const { return m_pressed; }
     std::optional<int> hovered() const { return m_hovered; }
     void setHovered(std::optional<int> index);
 
 private:
     void repaint() const;
     void reset();
+    QList<int> reversedSelection() const;
     void select(const QList<int> &indices) const;
 
     RmCanvasInputs m_in;

@@ -359,12 +359,13 @@ void RichMenuThumb::paintEvent(QPaintEvent *)
 
 RmHoverRow::RmHoverRow(QWidget *content, std::function<void()> onTap, bool selected, QMargins insets, int radius,
                        QWidget *parent)
-    : QWidget(parent), m_content(content), m_selected(selected), m_radius(radius)
+    : QWidget(parent), m_content(content), m_selected(selected), m_radius(std::max(0, radius))
 {
-    setAttribute(Qt::WA_Hover);
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(insets);
-    box->addWidget(content);
+    box->setSpacing(0);
+    if (content)
+        box->addWidget(content);
     setOnTap(std::move(onTap));
 }
 
@@ -381,7 +382,23 @@ void RmHoverRow::setSelected(bool selected)
 void RmHoverRow::setOnTap(std::function<void()> onTap)
 {
     m_onTap = std::move(onTap);
-    setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (m_onTap) {
+        setCursor(Qt::PointingHandCursor);
+        // A row that becomes tappable under the mouse shows its hover at once.
+        setHovered(underMouse());
+    } else {
+        unsetCursor();
+        m_pressed = false;
+        setHovered(false);
+    }
+    update();
+}
+
+void RmHoverRow::setHovered(bool hovered)
+{
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
     update();
 }
 
@@ -390,33 +407,51 @@ void RmHoverRow::paintEvent(QPaintEvent *)
     const AppTheme &theme = currentTheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    QColor fill;
     if (m_selected)
-        p.fillPath(shape, theme.tokens.selectedFill);
+        fill = theme.tokens.selectedFill;
     else if (m_hovered && m_onTap)
-        p.fillPath(shape, theme.tokens.rowHover);
+        fill = theme.tokens.rowHover;
+    if (fill.isValid()) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        p.fillPath(shape, fill);
+    }
+    // The selection bar: 3 wide at the left edge, 10 short of the top and the bottom.
     if (m_selected && height() > 20)
         p.fillRect(QRect(0, 10, 3, height() - 20), theme.scheme.primary);
 }
 
 void RmHoverRow::enterEvent(QEnterEvent *event)
 {
-    m_hovered = true;
-    update();
+    if (m_onTap)
+        setHovered(true);
     QWidget::enterEvent(event);
 }
 
 void RmHoverRow::leaveEvent(QEvent *event)
 {
-    m_hovered = false;
-    update();
+    setHovered(false);
     QWidget::leaveEvent(event);
+}
+
+void RmHoverRow::mousePressEvent(QMouseEvent *event)
+{
+    // Taking the press makes the whole row, its empty parts and plain labels included, the target
+    // of the release.
+    if (event->button() == Qt::LeftButton && m_onTap) {
+        m_pressed = true;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void RmHoverRow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
+    const bool pressed = std::exchange(m_pressed, false);
+    if (event->button() == Qt::LeftButton && pressed && m_onTap && rect().contains(event->position().toPoint())) {
+        event->accept();
         const std::function<void()> tap = m_onTap; // the tap may rebuild the list and delete this row
         tap();
         return;

@@ -123,13 +123,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void setHovered(bool hovered);
+
     QWidget *m_content = nullptr;
     std::function<void()> m_onTap;
     bool m_selected = false;
     bool m_hovered = false;
+    bool m_pressed = false;
     int m_radius = 8;
 };
 
