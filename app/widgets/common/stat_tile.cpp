@@ -3,6 +3,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_text.h"
 
@@ -94,6 +95,7 @@ StatTile::StatTile(const QString &label, const QString &value, const QIcon &icon
     labelText->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
     labelText->setMaxLines(1);
     labelText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    labelText->setToolTip(plainToolTip(label)); // the label is cut in a narrow tile
     top->addWidget(labelText, 1);
     m_mark = new TrailingMark(this);
     top->addWidget(m_mark);

@@ -479,6 +479,7 @@ void RmCanvasSection::refresh()
         if (issue.areaIndex && issue.warning && !config.errorAreas.contains(*issue.areaIndex) &&
             !config.warningAreas.contains(*issue.areaIndex))
             config.warningAreas.append(*issue.areaIndex);
+    config.key = key;
     config.pageIndex = m_state->pageIndex();
     config.pageNames = g.pageNames();
     config.remove = [state](const QList<int> &indices) {

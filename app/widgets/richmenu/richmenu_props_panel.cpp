@@ -360,6 +360,7 @@ RmAreaRow::RmAreaRow(RichMenuState *state, int index, const RichMenuIssueList &p
     m_summary = mutedKitText(area.action.isNoop() ? tr("目前分頁標籤（不動作）")
                                                   : area.action.summaryWith(state ? state->group()->pageNames() : QStringList()));
     m_summary->setMaxLines(1);
+    m_summary->setToolTip(plainToolTip(m_summary->text()));
     texts->addWidget(m_title);
     texts->addWidget(m_summary);
     row->addLayout(texts, 1);

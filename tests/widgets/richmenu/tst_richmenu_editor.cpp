@@ -85,8 +85,7 @@ class TestRichMenuEditor : public QObject {
     // The view position of a page position on the canvas.
     QPointF at(double x, double y) const
     {
-        const double s = canvas()->state().scale();
-        return {x * s + 14, y * s + 14};
+        return canvas()->widgetPoint(QPointF(x, y));
     }
     QList<RichMenuArea> areas() const { return state->cur()->areas; }
 
