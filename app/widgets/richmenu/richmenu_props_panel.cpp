@@ -708,6 +708,7 @@ void RmPropsPanel::refresh()
                 target->commitAreas(areas, label, mergeKey);
             });
         m_area->setObjectName(u"rmAreaEditor"_s);
+        m_area->setContentsMargins(16, 12, 16, 16); // as the page panel's column
         m_areaKey = key;
         m_column->addWidget(m_area);
         return;
@@ -725,6 +726,7 @@ void RmPropsPanel::refresh()
         return;
     clear();
     m_multi = new RmMultiPanel(m_state, valid, pageIssues);
+    m_multi->setContentsMargins(16, 12, 16, 16);
     m_multiKey = key;
     m_column->addWidget(m_multi);
 }
