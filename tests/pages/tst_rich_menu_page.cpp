@@ -602,6 +602,9 @@ private Q_SLOTS:
         QCOMPARE(dialog->picked()->header.height, 1686);
         QVERIFY(!dialog->picked()->note.isEmpty());
         dialog->reject();
+        // The rejected answer reaches the waiting pick on the next turn of the event loop: let it
+        // end before the page goes.
+        QCoreApplication::processEvents();
         setFilePanel({});
     }
 
