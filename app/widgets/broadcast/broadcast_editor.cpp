@@ -16,6 +16,7 @@
 #include "widgets/broadcast/broadcast_line_preview.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/callout.h"
+#include "widgets/common/danger_button.h"
 #include "widgets/common/date_time_pickers.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -126,15 +127,19 @@ QString subtitleOf(const std::optional<Broadcast> &b)
 
 BroadcastQuestionDialog::BroadcastQuestionDialog(const QString &title, const QIcon &icon, QWidget *content,
                                                  const QString &refuseLabel, const QString &confirmLabel,
-                                                 bool destructive, QWidget *parent)
+                                                 BroadcastQuestionLook look, QWidget *parent)
     : AppDialog(title, icon, content, parent)
 {
-    setDestructive(destructive);
+    setDestructive(look != BroadcastQuestionLook::plain);
     setGroupKey(u"customers"_s);
     setMaxWidth(480);
     setScrollable(true);
+    setShowClose(look == BroadcastQuestionLook::danger);
     m_refuse = textButton(refuseLabel, this);
-    m_confirm = filledButton(confirmLabel, this);
+    if (look == BroadcastQuestionLook::danger)
+        m_confirm = new DangerButton(confirmLabel, this);
+    else
+        m_confirm = filledButton(confirmLabel, this);
     connect(m_refuse, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, [this] {
         m_once.chosen = true;
@@ -167,7 +172,8 @@ namespace {
 BroadcastQuestionDialog *openQuestion(QWidget *context, const QString &title, Icon icon, QWidget *content,
                                       const QString &refuse, const QString &confirm, bool destructive)
 {
-    auto *dialog = new BroadcastQuestionDialog(title, lineIcon(icon), content, refuse, confirm, destructive,
+    const BroadcastQuestionLook look = destructive ? BroadcastQuestionLook::warning : BroadcastQuestionLook::plain;
+    auto *dialog = new BroadcastQuestionDialog(title, lineIcon(icon), content, refuse, confirm, look,
                                                dialogParentOf(context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();

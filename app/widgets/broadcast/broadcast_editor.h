@@ -37,13 +37,17 @@ class SegmentedControl;
 class StatusPill;
 class WorkspaceController;
 
-// A question of the editor with a confirm and a refuse button: true only through the confirm
-// button; false for the other, for closing, or for the dialog going away.
+// How a broadcast question looks: `plain`; `warning` with the icon in the error colour; `danger`
+// with that icon, a red confirm button and the close button (deleting or stopping something).
+enum class BroadcastQuestionLook { plain, warning, danger };
+
+// A question of the broadcast screens with a confirm and a refuse button: true only through the
+// confirm button; false for the other, for closing, or for the dialog going away.
 class BroadcastQuestionDialog : public AppDialog {
     Q_OBJECT
 public:
     BroadcastQuestionDialog(const QString &title, const QIcon &icon, QWidget *content, const QString &refuseLabel,
-                            const QString &confirmLabel, bool destructive, QWidget *parent = nullptr);
+                            const QString &confirmLabel, BroadcastQuestionLook look, QWidget *parent = nullptr);
     ~BroadcastQuestionDialog() override;
 
     bool isAnswered() const { return m_once.isAnswered(); }

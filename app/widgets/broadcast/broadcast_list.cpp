@@ -9,7 +9,6 @@
 #include "widgets/broadcast/broadcast_editor.h"
 #include "widgets/broadcast/broadcast_rows.h"
 #include "widgets/common/app_card.h"
-#include "widgets/common/danger_button.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -65,51 +64,23 @@ KitText *dialogText(const QString &text)
 
 } // namespace
 
-// ---- Confirmation ------------------------------------------------------------------------------
-
-BroadcastConfirmDialog::BroadcastConfirmDialog(const QString &title, const QIcon &icon, const QString &text,
-                                               const QString &refuseLabel, const QString &confirmLabel,
-                                               QWidget *parent)
-    : AppDialog(title, icon, dialogText(text), parent), m_text(text)
-{
-    setDestructive(true);
-    setGroupKey(u"customers"_s);
-    setMaxWidth(480);
-    setScrollable(true);
-    setShowClose(true);
-    m_refuse = textButton(refuseLabel, this);
-    m_confirm = new DangerButton(confirmLabel, this);
-    connect(m_refuse, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_confirm, &QPushButton::clicked, this, [this] {
-        m_once.chosen = true;
-        accept();
-    });
-    setActions({m_refuse, m_confirm});
-}
-
-BroadcastConfirmDialog::~BroadcastConfirmDialog()
-{
-    if (m_once.settleUnanswered())
-        Q_EMIT answered(m_once.answer());
-}
-
-void BroadcastConfirmDialog::done(int result)
-{
-    const bool first = m_once.settle();
-    AppDialog::done(result);
-    if (first)
-        Q_EMIT answered(m_once.answer());
-}
-
 namespace {
+
+// A call whose answer the list does not use (it reloads instead).
+template <typename T>
+QCoro::Task<void> withoutResult(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
 
 QCoro::Task<bool> confirm(QWidget *context, const QString &title, Icon icon, const QString &text,
                           const QString &refuse, const QString &confirmLabel)
 {
-    auto *dialog = new BroadcastConfirmDialog(title, lineIcon(icon), text, refuse, confirmLabel, dialogParentOf(context));
+    auto *dialog = new BroadcastQuestionDialog(title, lineIcon(icon), dialogText(text), refuse, confirmLabel,
+                                               BroadcastQuestionLook::danger, dialogParentOf(context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    co_return co_await AnswerAwaiter<BroadcastConfirmDialog, bool>(dialog);
+    co_return co_await answerOf(dialog);
 }
 
 } // namespace
@@ -440,50 +411,43 @@ void BroadcastSectionView::closeEditor(bool changed)
 
 QCoro::Task<void> BroadcastSectionView::deleteBroadcast(Broadcast b)
 {
-    QPointer self(this);
     const QString title = tr("刪除「%1」？").arg(b.displayTitle());
-    const QString text = tr("刪除後無法復原。");
-    const QString refuse = tr("取消");
-    const QString yes = tr("刪除");
-    auto ask = confirm(this, title, Icon::trash, text, refuse, yes);
-    const bool confirmed = co_await ask;
-    if (!self || !confirmed || !m_api)
-        co_return;
-    std::exception_ptr failure;
-    try {
-        auto task = m_api->deleteBroadcast(b.id);
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        showCustomerSnack(this, tr("刪除失敗：") + customerErrorText(failure), std::nullopt, true);
-        co_return;
-    }
-    showCustomerSnack(this, tr("已刪除"));
-    startDetached(load(), "broadcast list");
+    BroadcastApi *api = m_api;
+    const qint64 id = b.id;
+    std::function<QCoro::Task<void>()> call = [api, id] { return withoutResult(api->deleteBroadcast(id)); };
+    co_await askThenChange(title, Icon::trash, tr("刪除後無法復原。"), tr("取消"), tr("刪除"), std::move(call),
+                           tr("刪除失敗："), tr("已刪除"));
 }
 
 QCoro::Task<void> BroadcastSectionView::cancelBroadcast(Broadcast b)
 {
-    QPointer self(this);
     const bool sending = b.status == u"sending";
     const QString title = sending ? tr("停止傳送「%1」？").arg(b.displayTitle())
                                   : tr("取消排程「%1」？").arg(b.displayTitle());
     const QString text = sending ? tr("已送出的訊息無法收回；還沒送到的顧客不會再收到。")
                                  : tr("取消後不會傳送。已取消的群發可以刪除。");
-    const QString refuse = tr("不要");
     const QString yes = sending ? tr("停止傳送") : tr("取消排程");
     const Icon icon = sending ? Icon::block : Icon::eventBusy;
+    BroadcastApi *api = m_api;
+    const qint64 id = b.id;
+    std::function<QCoro::Task<void>()> call = [api, id] { return withoutResult(api->cancel(id)); };
+    co_await askThenChange(title, icon, text, tr("不要"), yes, std::move(call), tr("取消失敗："), tr("已取消"));
+}
+
+// The question, then the change: a failure shows `failurePrefix` with the error and changes
+// nothing more; a success shows `success` and reloads the list (the quota stays as it was).
+QCoro::Task<void> BroadcastSectionView::askThenChange(QString title, Icon icon, QString text, QString refuse,
+                                                      QString yes, std::function<QCoro::Task<void>()> call,
+                                                      QString failurePrefix, QString success)
+{
+    QPointer self(this);
     auto ask = confirm(this, title, icon, text, refuse, yes);
     const bool confirmed = co_await ask;
     if (!self || !confirmed || !m_api)
         co_return;
     std::exception_ptr failure;
     try {
-        auto task = m_api->cancel(b.id);
+        auto task = call();
         co_await task;
     } catch (...) {
         failure = std::current_exception();
@@ -491,10 +455,10 @@ QCoro::Task<void> BroadcastSectionView::cancelBroadcast(Broadcast b)
     if (!self)
         co_return;
     if (failure) {
-        showCustomerSnack(this, tr("取消失敗：") + customerErrorText(failure), std::nullopt, true);
+        showCustomerSnack(this, failurePrefix + customerErrorText(failure), std::nullopt, true);
         co_return;
     }
-    showCustomerSnack(this, tr("已取消"));
+    showCustomerSnack(this, success);
     startDetached(load(), "broadcast list");
 }
 

@@ -7,14 +7,14 @@
 
 #include "models/broadcast/broadcast_models.h"
 #include "widgets/broadcast/broadcast_rows.h"
-#include "widgets/common/app_dialog.h"
-#include "widgets/common/dialog_answer.h"
+#include "widgets/common/icons.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QPushButton;
@@ -37,34 +37,6 @@ class SectionCard;
 class StatTile;
 class StatusPill;
 class WorkspaceController;
-
-// A question before cancelling or deleting a broadcast: true only through the confirm button;
-// false for "取消" / "不要", for closing, or for the dialog going away.
-class BroadcastConfirmDialog : public AppDialog {
-    Q_OBJECT
-public:
-    BroadcastConfirmDialog(const QString &title, const QIcon &icon, const QString &text, const QString &refuseLabel,
-                           const QString &confirmLabel, QWidget *parent = nullptr);
-    ~BroadcastConfirmDialog() override;
-
-    bool isAnswered() const { return m_once.isAnswered(); }
-    bool answer() const { return m_once.answer(); }
-    QPushButton *confirmButton() const { return m_confirm; }
-    QPushButton *refuseButton() const { return m_refuse; }
-    QString text() const { return m_text; }
-
-Q_SIGNALS:
-    void answered(bool confirmed);
-
-protected:
-    void done(int result) override;
-
-private:
-    AnswerOnce<bool> m_once;
-    QString m_text;
-    QPushButton *m_refuse = nullptr;
-    QPushButton *m_confirm = nullptr;
-};
 
 // The key figures: the quota tile, then "傳送中", "已排程" and "草稿", 4 per row from 760 wide, else 2.
 class BroadcastKpis : public QWidget {
@@ -157,6 +129,8 @@ private:
     void reloadAll();
     QCoro::Task<void> deleteBroadcast(Broadcast b);
     QCoro::Task<void> cancelBroadcast(Broadcast b);
+    QCoro::Task<void> askThenChange(QString title, Icon icon, QString text, QString refuse, QString yes,
+                                    std::function<QCoro::Task<void>()> call, QString failurePrefix, QString success);
     void refreshHeader();
     void refreshBody();
     void refreshKpis();

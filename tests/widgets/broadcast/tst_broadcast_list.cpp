@@ -440,7 +440,7 @@ private Q_SLOTS:
 
         // "取消" answers no.
         clickRow(blank, BroadcastRowDelegate::Part::remove);
-        QPointer<BroadcastConfirmDialog> dialog = openedDialog<BroadcastConfirmDialog>();
+        QPointer<BroadcastQuestionDialog> dialog = openedDialog<BroadcastQuestionDialog>();
         QVERIFY(dialog);
         QVERIFY(showsText(dialog, u"刪除「未命名群發」？"_s));
         QVERIFY(showsText(dialog, u"刪除後無法復原。"_s));
@@ -451,7 +451,7 @@ private Q_SLOTS:
 
         // Deleted: "已刪除" and the list again, not the quota.
         clickRow(blank, BroadcastRowDelegate::Part::remove);
-        dialog = openedDialog<BroadcastConfirmDialog>();
+        dialog = openedDialog<BroadcastQuestionDialog>();
         QVERIFY(dialog);
         click(dialog->confirmButton());
         QTRY_COMPARE(toast(), u"已刪除"_s);
@@ -463,7 +463,7 @@ private Q_SLOTS:
         cloud->script(u"POST /v1/broadcasts/"_s + QString::number(scheduled) + u"/cancel"_s,
                       FakeReply::error(409, u"not_cancellable"_s, u"已經開始傳送"_s));
         clickRow(scheduled, BroadcastRowDelegate::Part::cancel);
-        dialog = openedDialog<BroadcastConfirmDialog>();
+        dialog = openedDialog<BroadcastQuestionDialog>();
         QVERIFY(dialog);
         QVERIFY(showsText(dialog, u"取消排程「週末」？"_s));
         QCOMPARE(dialog->refuseButton()->text(), u"不要"_s);
@@ -475,7 +475,7 @@ private Q_SLOTS:
 
         // Cancelled: "已取消" and the list again.
         clickRow(scheduled, BroadcastRowDelegate::Part::cancel);
-        dialog = openedDialog<BroadcastConfirmDialog>();
+        dialog = openedDialog<BroadcastQuestionDialog>();
         QVERIFY(dialog);
         click(dialog->confirmButton());
         QTRY_COMPARE(toast(), u"已取消"_s);
