@@ -1,5 +1,6 @@
 #include "core/task_util.h"
 #include "models/richmenu/rich_menu_state.h"
+#include "rich_menu_samples.h"
 #include "scripted_rich_menu_prompts.h"
 #include "test_util.h"
 #include "workspace_fixture.h"
@@ -12,25 +13,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-RichMenuArea areaAt(int x, int y, int w, int h, const QString &label = QStringLiteral("按鈕"))
-{
-    RichMenuArea a;
-    a.x = x;
-    a.y = y;
-    a.w = w;
-    a.h = h;
-    a.action.type = QStringLiteral("message");
-    a.action.label = label;
-    a.action.text = label;
-    return a;
-}
-
 // `n` areas 100 × 100 in rows of ten.
 QList<RichMenuArea> areasOf(int n)
 {
     QList<RichMenuArea> list;
     for (int i = 0; i < n; ++i)
-        list.append(areaAt(100 + (i % 10) * 200, 100 + (i / 10) * 200, 100, 100, QStringLiteral("按鈕 %1").arg(i + 1)));
+        list.append(messageAreaAt(100 + (i % 10) * 200, 100 + (i / 10) * 200, 100, 100, QStringLiteral("按鈕 %1").arg(i + 1)));
     return list;
 }
 
@@ -112,7 +100,7 @@ private Q_SLOTS:
     {
         state->open(groupWith(areasOf(19)));
         state->setDrawMode(true);
-        const RichMenuArea drawn = areaAt(0, 1000, 300, 300, QStringLiteral("畫的"));
+        const RichMenuArea drawn = messageAreaAt(0, 1000, 300, 300, QStringLiteral("畫的"));
         state->addArea(drawn);
         QCOMPARE(areas().size(), 20);
         QCOMPARE(areas().constLast(), drawn);
@@ -203,7 +191,7 @@ private Q_SLOTS:
     void splitAlignDistribute()
     {
         QList<RichMenuArea> list = areasOf(4);
-        list[2] = areaAt(600, 600, 900, 300);
+        list[2] = messageAreaAt(600, 600, 900, 300);
         state->open(groupWith(list));
         state->setSelection({2});
         state->split(3, true);

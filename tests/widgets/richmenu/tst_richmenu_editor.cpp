@@ -1,6 +1,7 @@
 // The open group's editor over the page state: the canvas driven by the mouse, the issue banner,
 // the multi-selection panel and the shortcuts.
 #include "models/richmenu/rich_menu_state.h"
+#include "rich_menu_samples.h"
 #include "scripted_rich_menu_prompts.h"
 #include "test_util.h"
 #include "widgets/common/kit_text.h"
@@ -19,19 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-RichMenuArea areaAt(int x, int y, int w, int h, const QString &label = u"按鈕"_s)
-{
-    RichMenuArea a;
-    a.x = x;
-    a.y = y;
-    a.w = w;
-    a.h = h;
-    a.action.type = u"message"_s;
-    a.action.label = label;
-    a.action.text = label;
-    return a;
-}
-
 RichMenuGroup draftOf(int pages, const QString &status = u"draft"_s)
 {
     RichMenuGroup g;
@@ -42,8 +30,8 @@ RichMenuGroup draftOf(int pages, const QString &status = u"draft"_s)
     for (int i = 0; i < pages; ++i) {
         RichMenu page(u"第 %1 頁"_s.arg(i + 1), u"large"_s);
         page.pageIndex = i;
-        page.areas = {areaAt(0, 0, 800, 800, u"預約"_s), areaAt(1000, 0, 800, 800, u"地址"_s),
-                      areaAt(0, 900, 800, 700, u"營業時間"_s)};
+        page.areas = {messageAreaAt(0, 0, 800, 800, u"預約"_s), messageAreaAt(1000, 0, 800, 800, u"地址"_s),
+                      messageAreaAt(0, 900, 800, 700, u"營業時間"_s)};
         g.pages.append(page);
     }
     return g;
@@ -132,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(state->selection(), QList<int>({2}));
         QVERIFY(!view->multiPanel());
         drag(canvas(), at(800, 1250), at(900, 1250));
-        QCOMPARE(areas().at(2), areaAt(0, 900, 900, 700, u"營業時間"_s));
+        QCOMPARE(areas().at(2), messageAreaAt(0, 900, 900, 700, u"營業時間"_s));
 
         // Draw mode: a dragged box becomes an area, selected, and draw mode ends.
         QTest::mouseClick(view->drawButton(), Qt::LeftButton);

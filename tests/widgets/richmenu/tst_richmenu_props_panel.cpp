@@ -2,6 +2,7 @@
 // panel's identity, the page settings (fields, counters, warnings, picture, area list) and the
 // rows of the areas.
 #include "models/richmenu/rich_menu_state.h"
+#include "rich_menu_samples.h"
 #include "scripted_rich_menu_prompts.h"
 #include "test_images.h"
 #include "test_util.h"
@@ -35,19 +36,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-RichMenuArea areaAt(int x, int y, int w, int h, const QString &label = u"按鈕"_s)
-{
-    RichMenuArea a;
-    a.x = x;
-    a.y = y;
-    a.w = w;
-    a.h = h;
-    a.action.type = u"message"_s;
-    a.action.label = label;
-    a.action.text = label;
-    return a;
-}
-
 // An unsaved group of `pages` pages with `areas` areas each (side by side, 100 wide).
 RichMenuGroup groupOf(int pages, int areas)
 {
@@ -57,7 +45,7 @@ RichMenuGroup groupOf(int pages, int areas)
         RichMenu page(u"第 %1 頁"_s.arg(i + 1), u"large"_s);
         page.pageIndex = i;
         for (int k = 0; k < areas; ++k)
-            page.areas.append(areaAt(k * 120, 0, 100, 100, u"按鈕 %1"_s.arg(k + 1)));
+            page.areas.append(messageAreaAt(k * 120, 0, 100, 100, u"按鈕 %1"_s.arg(k + 1)));
         g.pages.append(page);
     }
     return g;
@@ -452,7 +440,7 @@ private Q_SLOTS:
     {
         RichMenuGroup g = groupOf(1, 0);
         // Areas 1 and 2 overlap (a warning each); area 1 also has no label (an error).
-        g.pages[0].areas = {areaAt(0, 0, 600, 600, {}), areaAt(300, 300, 600, 600, u"地址"_s), areaAt(1500, 0, 500, 500)};
+        g.pages[0].areas = {messageAreaAt(0, 0, 600, 600, {}), messageAreaAt(300, 300, 600, 600, u"地址"_s), messageAreaAt(1500, 0, 500, 500)};
         for (bool dark : {false, true}) {
             theme->setDark(dark, false);
             show(g);
