@@ -107,7 +107,10 @@ class TestBookingWaitlistTab : public QObject, BookingViewFixture {
     {
         const int row = tab->model()->rowOf(id);
         QVERIFY(row >= 0);
-        const QRect rect = tab->view()->visualRect(tab->model()->index(row));
+        // The view lays its rows out an event after the model changes: a busy machine can be late.
+        const QModelIndex index = tab->model()->index(row);
+        QTRY_VERIFY(tab->view()->visualRect(index).width() == tab->view()->viewport()->width());
+        const QRect rect = tab->view()->visualRect(index);
         const QPoint at = (notify ? WaitlistDelegate::notifyRect(rect) : WaitlistDelegate::cancelRect(rect)).center();
         QTest::mouseClick(tab->view()->viewport(), Qt::LeftButton, {}, at);
     }
