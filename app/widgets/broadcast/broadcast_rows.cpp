@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -439,7 +440,10 @@ void BroadcastRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     if (b.status == u"sending") {
         const QString line = broadcastProgressLine(b);
         const QFont mf = metaFont();
-        const int textW = line.isEmpty() ? 0 : std::min(QFontMetrics(mf).horizontalAdvance(line), g.text.width() / 2);
+        // The line takes what it needs (a pixel more than its measured width, which the eliding
+        // measures a little differently) while the meter keeps 120 px, or half the width.
+        const int natural = int(std::ceil(QFontMetricsF(mf).horizontalAdvance(line))) + 1;
+        const int textW = line.isEmpty() ? 0 : std::min(natural, std::max(g.text.width() / 2, g.text.width() - 130));
         const int meterW = std::max(40, g.text.width() - textW - (textW > 0 ? 10 : 0));
         const QRectF track(g.text.left(), y + (kProgressLine - 6) / 2.0, std::min(meterW, g.text.width()), 6);
         p.setPen(Qt::NoPen);
