@@ -1,5 +1,6 @@
 #include "widgets/richmenu/richmenu_common.h"
 
+#include "models/richmenu/richmenu_picture.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/danger_button.h"
 #include "widgets/common/empty_state.h"
@@ -8,11 +9,9 @@
 #include "widgets/common/kit_text.h"
 #include "widgets/richmenu/richmenu_painters.h"
 
-#include <QBuffer>
 #include <QCache>
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QImageReader>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -230,9 +229,6 @@ QString RmSectionLabel::caption() const
 
 namespace {
 
-// The largest page picture a thumbnail decodes (the decoder allocates no more than it needs).
-constexpr qint64 kThumbMaxPixels = 16'000'000;
-
 // Decoded thumbnails by the picture's content and the pixel size; bounded by their bytes.
 QCache<QByteArray, QImage> &thumbCache()
 {
@@ -246,25 +242,13 @@ QByteArray thumbKey(const QByteArray &bytes, QSize size)
            QByteArray::number(size.height());
 }
 
-// A PNG, JPEG, WebP or GIF decoded straight at `size` (stretched to fill it); a null image for
-// anything else or a picture too large to decode.
+// The picture stretched to fill `size`, decoded at no more than that width; a null image for
+// anything the page-picture decoder refuses.
 QImage decodeThumb(const QByteArray &bytes, QSize size)
 {
     if (size.isEmpty() || bytes.isEmpty())
         return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(int(kThumbMaxPixels * 4 / (1024 * 1024)) + 1);
-    const QByteArray format = reader.format().toLower();
-    if (format != "png" && format != "jpeg" && format != "jpg" && format != "webp" && format != "gif")
-        return {};
-    const QSize full = reader.size();
-    if (!full.isValid() || qint64(full.width()) * full.height() > kThumbMaxPixels)
-        return {};
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
+    const QImage image = decodeRichMenuPicture(bytes, size.width());
     if (image.isNull())
         return {};
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
