@@ -249,6 +249,53 @@ void RichMenuGroupTemplateDialog::done(int result)
         Q_EMIT answered(m_once.answer());
 }
 
+// ---- Add page
+
+RichMenuAddPageDialog::RichMenuAddPageDialog(const std::optional<RichMenu> &current, const QString &mapUrl,
+                                             int count, QWidget *parent)
+    : AppDialog(tr("新增分頁"), lineIcon(Icon::add),
+                renameBody(tr("分頁名稱"), tr("第 %1 頁").arg(count + 1), std::nullopt), parent),
+      m_current(current), m_mapUrl(mapUrl)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setGroupKey(u"line"_s);
+    setMaxWidth(480);
+    setShowClose(true);
+    m_name = findChild<QLineEdit *>(u"renameField"_s);
+    QPushButton *cancel = textButton(tr("取消"), this);
+    QPushButton *ok = filledButton(tr("新增"), this);
+    ok->setDefault(true);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, &RichMenuAddPageDialog::submit);
+    setActions({cancel, ok});
+}
+
+RichMenuAddPageDialog::~RichMenuAddPageDialog()
+{
+    if (m_once.settleUnanswered())
+        Q_EMIT answered(m_once.answer());
+}
+
+void RichMenuAddPageDialog::submit()
+{
+    const QString name = m_name->text().trimmed();
+    if (name.isEmpty())
+        return;
+    RichMenu page(name, m_current ? m_current->size : u"large"_s);
+    if (m_current)
+        page.chatBarText = m_current->chatBarText;
+    m_once.chosen = page;
+    accept();
+}
+
+void RichMenuAddPageDialog::done(int result)
+{
+    const bool first = m_once.settle();
+    AppDialog::done(result);
+    if (first)
+        Q_EMIT answered(m_once.answer());
+}
+
 // ---- Openers
 
 RichMenuRenameDialog *showRichMenuRenameDialog(QWidget *context, const QString &initial, const QString &label,
@@ -266,6 +313,19 @@ RichMenuGroupTemplateDialog *showRichMenuGroupTemplatePicker(QWidget *context, c
     auto *dialog = new RichMenuGroupTemplateDialog(mapUrl, today, dialogParentOf(context));
     dialog->open();
     return dialog;
+}
+
+RichMenuAddPageDialog *showRichMenuAddPageDialog(QWidget *context, const std::optional<RichMenu> &current,
+                                                 const QString &mapUrl, int count)
+{
+    auto *dialog = new RichMenuAddPageDialog(current, mapUrl, count, dialogParentOf(context));
+    dialog->open();
+    return dialog;
+}
+
+QCoro::Task<std::optional<RichMenu>> answerOf(RichMenuAddPageDialog *dialog)
+{
+    co_return co_await AnswerAwaiter<RichMenuAddPageDialog, std::optional<RichMenu>>(dialog);
 }
 
 QCoro::Task<std::optional<QString>> answerOf(RichMenuRenameDialog *dialog)

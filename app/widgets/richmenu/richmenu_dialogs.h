@@ -78,6 +78,35 @@ private:
     AnswerOnce<std::optional<RichMenuGroupStart>> m_once;
 };
 
+// The start of a new page: its name, for now; the page is blank, of the current page's size.
+class RichMenuAddPageDialog : public AppDialog {
+    Q_OBJECT
+public:
+    // `current`: the shown page, if any; `mapUrl` goes into the map buttons of templates that have
+    // one; `count`: the group's page count, which names the new page.
+    RichMenuAddPageDialog(const std::optional<RichMenu> &current, const QString &mapUrl, int count,
+                          QWidget *parent = nullptr);
+    ~RichMenuAddPageDialog() override;
+
+    QLineEdit *nameField() const { return m_name; }
+    bool isAnswered() const { return m_once.isAnswered(); }
+    std::optional<RichMenu> answer() const { return m_once.answer(); }
+    // What "新增" and Enter do: closes with the new page, or shows why it cannot.
+    void submit();
+
+Q_SIGNALS:
+    void answered(std::optional<RichMenu> page);
+
+protected:
+    void done(int result) override;
+
+private:
+    std::optional<RichMenu> m_current;
+    QString m_mapUrl;
+    QLineEdit *m_name = nullptr;
+    AnswerOnce<std::optional<RichMenu>> m_once;
+};
+
 // The starts the picker offers on `today`: names end with the month and day ("新選單 12/17").
 QList<RichMenuGroupStart> richMenuGroupTemplates(const QString &mapUrl, const QDate &today);
 
@@ -87,7 +116,11 @@ RichMenuRenameDialog *showRichMenuRenameDialog(QWidget *context, const QString &
 RichMenuGroupTemplateDialog *showRichMenuGroupTemplatePicker(QWidget *context, const QString &mapUrl,
                                                              const QDate &today);
 
+RichMenuAddPageDialog *showRichMenuAddPageDialog(QWidget *context, const std::optional<RichMenu> &current,
+                                                 const QString &mapUrl, int count);
+
 QCoro::Task<std::optional<QString>> answerOf(RichMenuRenameDialog *dialog);
 QCoro::Task<std::optional<RichMenuGroupStart>> answerOf(RichMenuGroupTemplateDialog *dialog);
+QCoro::Task<std::optional<RichMenu>> answerOf(RichMenuAddPageDialog *dialog);
 
 } // namespace tovalia
