@@ -7,6 +7,7 @@
 #include "models/line_user_ids.h"
 
 #include <QSignalBlocker>
+#include <algorithm>
 namespace tovalia {
 
 using namespace Qt::StringLiterals;
@@ -103,12 +104,31 @@ void RichMenuState::duplicatePage(int index)
     if (picture && !picture->isEmpty()) {
         const std::optional<ImageHeader> header = parseImageHeader(*picture);
         m_pending.insert(copy.localKey, RmPendingImage{*picture, header ? header->mime : u"image/png"_s});
+    } else if (source.hasImage && source.id && !m_noImage.contains(*source.id)) {
+        // The stored picture is not downloaded yet: the copy gets it once it is.
+        m_pictureCopies[*source.id].append(copy.localKey);
+        loadImage(*source.id);
     }
     m_pageIndex = index + 1;
     m_selection.clear();
     syncControllers();
     snack(tr("已複製「%1」").arg(source.pageName));
     Q_EMIT changed();
+}
+
+void RichMenuState::carryPictureToCopies(qint64 pageId)
+{
+    const QStringList keys = m_pictureCopies.take(pageId);
+    const auto it = m_images.constFind(pageId);
+    if (keys.isEmpty() || it == m_images.cend() || !m_group)
+        return;
+    const std::optional<ImageHeader> header = parseImageHeader(*it);
+    for (const QString &key : keys) {
+        const bool present = std::any_of(m_group->pages.cbegin(), m_group->pages.cend(),
+                                         [&key](const RichMenu &page) { return page.localKey == key; });
+        if (present && !m_pending.contains(key))
+            m_pending.insert(key, RmPendingImage{*it, header ? header->mime : u"image/png"_s});
+    }
 }
 
 QCoro::Task<void> RichMenuState::deletePage(int index)

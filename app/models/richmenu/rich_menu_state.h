@@ -374,6 +374,10 @@ private:
     QString m_nameText;
     QString m_pageNameText;
     QString m_chatBarText;
+    // Copies of pages whose stored picture was still to be downloaded, by the source page's id:
+    // they get the picture as their own once it arrives.
+    QHash<qint64, QStringList> m_pictureCopies;
+    void carryPictureToCopies(qint64 pageId);
 };
 
 } // namespace tovalia

@@ -120,6 +120,7 @@ RmPageTab::RmPageTab(RichMenuPageTabs *strip, int index, const RichMenu &page, b
 
     m_name = new KitText(QString(), textStyle(current ? TextRole::titleSmall : TextRole::bodyMedium));
     m_name->setTextFormat(Qt::PlainText);
+    m_name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     const QString name = nameText();
     m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideRight, kNameWidth));
@@ -253,12 +254,12 @@ RichMenuPageTabs::RichMenuPageTabs(RichMenuPageTabsInput input, QWidget *parent)
     setObjectName(u"rmPageTabs"_s);
     setFixedHeight(kHeight);
     auto *bar = new QHBoxLayout(this);
-    bar->setContentsMargins(16, 0, 12, 1);
+    bar->setContentsMargins(0, 0, 0, 1);
     bar->setSpacing(8);
 
     auto *label = new KitText(tr("分頁"), textStyle(TextRole::labelLarge));
     label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
-    bar->addWidget(label);
+    bar->addWidget(label, 0, Qt::AlignVCenter);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(u"rmPageTabScroll"_s);
@@ -274,6 +275,7 @@ RichMenuPageTabs::RichMenuPageTabs(RichMenuPageTabsInput input, QWidget *parent)
     m_rowLayout->setSpacing(4);
     m_rowLayout->addStretch(1);
     m_scroll->setWidget(m_row);
+    m_row->setAutoFillBackground(false); // the scroll area turned it on
     bar->addWidget(m_scroll, 1);
 
     m_marker = new QWidget(m_row);

@@ -315,6 +315,23 @@ private Q_SLOTS:
         QVERIFY(!state->pending().contains(state->group()->pages.at(1).localKey));
     }
 
+    // A copy of a stored page whose picture was not downloaded yet gets it once it arrives.
+    void duplicateWaitsForTheStoredPicture()
+    {
+        const qint64 id = menus->addGroup({{"name", "草稿"}, {"status", "draft"},
+                                           {"pages", Json::array({storedPage("一"), storedPage("二")})}});
+        const qint64 second = menus->pageIds(id).at(1);
+        const QByteArray jpeg = jpegBytes();
+        menus->setImage(second, jpeg, "image/jpeg");
+        startLoaded();
+        QVERIFY(state->group()->pages.at(1).hasImage);
+        QVERIFY(!state->images().contains(second));
+        state->duplicatePage(1);
+        const QString copyKey = state->group()->pages.at(2).localKey;
+        QVERIFY(waitUntil([&] { return state->pending().contains(copyKey); }));
+        QCOMPARE(state->pending().value(copyKey), (RmPendingImage{jpeg, u"image/jpeg"_s}));
+    }
+
     void deleteAsksThenRemoves()
     {
         // A links to C and B; deleting C.
