@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSet>
+#include <QUrl>
 
 namespace tovalia {
 
@@ -122,6 +123,13 @@ std::optional<QString> lineIdsFieldError(const QString &text, int maximum, bool 
     if (n > maximum)
         return LineUserIds::tooManyMessage(maximum, n);
     return std::nullopt;
+}
+
+std::optional<QString> lineUserPathSegment(const QString &lineUserId)
+{
+    if (lineUserId.isEmpty() || lineUserId == u"."_s || lineUserId == u".."_s)
+        return std::nullopt;
+    return QString::fromLatin1(QUrl::toPercentEncoding(lineUserId));
 }
 
 } // namespace tovalia

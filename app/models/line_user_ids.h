@@ -30,6 +30,10 @@ struct LineUserIds {
     static QString tooManyMessage(int maximum, int count);
 };
 
+// A LINE user id as one percent-encoded path segment ("/" becomes "%2F"); none for an empty id
+// and for "." and "..", which would name another path.
+std::optional<QString> lineUserPathSegment(const QString &lineUserId);
+
 // A stored list as it is edited: one id per line, repeats kept.
 QString lineIdsForEditing(const QString &stored);
 

@@ -47,6 +47,8 @@ QIcon confirmIcon(RmConfirmIcon icon)
         return lineIcon(Icon::trash);
     case RmConfirmIcon::copy:
         return lineIcon(Icon::copy);
+    case RmConfirmIcon::history:
+        return lineIcon(Icon::undo);
     }
     return lineIcon(Icon::warning);
 }
@@ -58,10 +60,10 @@ QWidget *loadingPlaceholder()
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    auto *list = new AppCard(new SkeletonList(3), QMargins(0, 8, 0, 8));
+    auto *list = new AppCard(new SkeletonList(3, true, 76), QMargins(0, 8, 0, 8));
     list->setFixedWidth(264);
     row->addWidget(list, 0, Qt::AlignTop);
-    row->addWidget(new SkeletonCard(6), 1, Qt::AlignTop);
+    row->addWidget(new SkeletonCard(6, 480), 1, Qt::AlignTop);
     return box;
 }
 
@@ -93,7 +95,18 @@ RichMenuPage::RichMenuPage(WorkspaceController *ws, QWidget *parent) : QWidget(p
         if (state)
             startDetached(state->refresh(), "rich-menu refresh");
     });
-    m_more = new RmMenuButton(lineIcon(Icon::menu), tr("更多"), &fillRichMenuMoreMenu);
+    m_more = new RmMenuButton(lineIcon(Icon::menu), tr("更多"), [state](QMenu *menu) {
+        fillRichMenuMoreMenu(
+            menu,
+            [state] {
+                if (state && !state->busy())
+                    startDetached(state->rollback(), "rich-menu rollback");
+            },
+            [state] {
+                if (state && !state->busy())
+                    startDetached(state->unlinkTest(), "rich-menu unlink test user");
+            });
+    });
     m_more->setObjectName(u"rmPageMore"_s);
     m_new = filledButton(tr("新增選單"));
     m_new->setIcon(lineIcon(Icon::add, [] { return currentScheme().onPrimary; }));
@@ -106,8 +119,11 @@ RichMenuPage::RichMenuPage(WorkspaceController *ws, QWidget *parent) : QWidget(p
     column->addWidget(m_header);
 
     auto *content = new QWidget;
+    content->setObjectName(u"rmContent"_s);
+    content->installEventFilter(this);
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(32, 8, 32, 24);
+    m_content = content;
     contentColumn->setSpacing(10);
     m_reloadError = new KitText(QString(), textStyle(TextRole::bodySmall));
     m_reloadError->setObjectName(u"rmReloadError"_s);
@@ -191,6 +207,13 @@ bool RichMenuPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_body && event->type() == QEvent::Resize)
         setNarrow(m_body->width() < kTwoPanes);
+    if (watched == m_content && event->type() == QEvent::Resize) {
+        // Side margins of 16 below 600 wide, 24 below 900, else 32.
+        const int w = m_content->width();
+        const int side = w < 600 ? 16 : w < 900 ? 24 : 32;
+        if (QLayout *layout = m_content->layout(); layout && layout->contentsMargins().left() != side)
+            layout->setContentsMargins(side, 8, side, 24);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -199,6 +222,7 @@ void RichMenuPage::setNarrow(bool narrow)
     m_narrow = narrow;
     m_list->parentWidget()->setVisible(!narrow);
     m_editor->setNarrowPage(narrow);
+    refreshReloadError();
 }
 
 void RichMenuPage::refreshView()
@@ -250,9 +274,15 @@ void RichMenuPage::refreshView()
         m_editorPane->setCurrentWidget(m_emptyView);
     }
 
-    // A failed reload keeps the groups on screen and says why above them.
-    const bool reloadFailed = m_state->error() && !m_state->groups().isEmpty();
-    m_reloadError->setText(reloadFailed ? tr("無法重新整理：") + *m_state->error() : QString());
+    refreshReloadError();
+}
+
+void RichMenuPage::refreshReloadError()
+{
+    // A failed reload keeps the groups on screen; the list says why, or, while the list is not
+    // shown, a line above the editor.
+    const bool reloadFailed = m_state && m_state->error() && !m_state->groups().isEmpty() && m_narrow;
+    m_reloadError->setText(reloadFailed ? tr("更新失敗：") + *m_state->error() : QString());
     m_reloadError->setVisible(reloadFailed);
 }
 
@@ -294,9 +324,16 @@ QCoro::Task<bool> RichMenuPage::confirmPublish(RichMenuGroup group, bool hasLive
     co_return co_await answerOf(dialog);
 }
 
-QCoro::Task<std::optional<QString>> RichMenuPage::askTestUser()
+QCoro::Task<std::optional<QString>> RichMenuPage::askTestUser(RmTestUserRequest request)
 {
-    RichMenuTestUserDialog *dialog = showRichMenuTestUserDialog(this, api());
+    RichMenuTestUserDialog *dialog =
+        showRichMenuTestUserDialog(this, api(), request.title, request.confirmLabel, request.description);
+    co_return co_await answerOf(dialog);
+}
+
+QCoro::Task<std::optional<RichMenu>> RichMenuPage::addPage(std::optional<RichMenu> current, QString mapUrl, int count)
+{
+    RichMenuAddPageDialog *dialog = showRichMenuAddPageDialog(this, current, mapUrl, count);
     co_return co_await answerOf(dialog);
 }
 

@@ -69,7 +69,8 @@ public:
     QCoro::Task<void> showLineError(QString message) override;
     void notify(const RmNotice &notice) override;
     QCoro::Task<bool> confirmPublish(RichMenuGroup group, bool hasLiveGroup) override;
-    QCoro::Task<std::optional<QString>> askTestUser() override;
+    QCoro::Task<std::optional<QString>> askTestUser(RmTestUserRequest request) override;
+    QCoro::Task<std::optional<RichMenu>> addPage(std::optional<RichMenu> current, QString mapUrl, int count) override;
     QCoro::Task<void> showTestSent() override;
     QCoro::Task<std::optional<PickedRichMenuImage>> pickImage(QList<RichMenuArea> areas, QString size) override;
 
@@ -80,6 +81,7 @@ private:
     WorkerApi *api();
     void refreshView();
     void setNarrow(bool narrow);
+    void refreshReloadError();
 
     QPointer<WorkspaceController> m_ws;
     std::unique_ptr<WorkerApi> m_ownApi;
@@ -91,6 +93,7 @@ private:
     QPushButton *m_new = nullptr;
     KitText *m_reloadError = nullptr;
     QStackedWidget *m_body = nullptr;
+    QWidget *m_content = nullptr;
     QWidget *m_loadingView = nullptr;
     RmErrorView *m_errorView = nullptr;
     QWidget *m_panes = nullptr;

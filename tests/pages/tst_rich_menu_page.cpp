@@ -28,6 +28,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QFile>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -160,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(!page->refreshButton()->isHidden());
         QVERIFY(!page->newButton()->isHidden());
         QCOMPARE(page->editor()->pageTabs()->tabs().size(), 2);
-        QVERIFY(page->editor()->pageTabs()->tabs().first()->isChecked());
+        QVERIFY(page->editor()->pageTabs()->tabs().first()->isCurrent());
     }
 
     // The picture of the shown page: "載入中…" while it downloads, "已上傳" once it is at hand.
@@ -399,6 +402,116 @@ private Q_SLOTS:
         QCOMPARE(toasts()->message(), QStringLiteral("已刪除"));
         QVERIFY(toasts()->showsIcon());
         QCOMPARE(page->state()->group()->id, live);
+    }
+
+    // The tab strip's add button and tab menu reach the add-page dialog and the delete question.
+    void pagesThroughTheTabs()
+    {
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        await(page->state()->load(draft));
+        RichMenuPageTabs *tabs = page->editor()->pageTabs();
+        QCOMPARE(tabs->addButton()->text(), QStringLiteral("新增分頁 3/10"));
+        QTest::mouseClick(tabs->addButton(), Qt::LeftButton);
+        auto *add = openedDialog<RichMenuAddPageDialog>();
+        QVERIFY(add);
+        QCOMPARE(add->nameField()->text(), QStringLiteral("第 4 頁"));
+        add->submit();
+        QVERIFY(waitUntil([tabs] { return tabs->tabs().size() == 4; }));
+        QVERIFY(tabs->tabs().at(3)->isCurrent());
+        QCOMPARE(toasts()->message(), QStringLiteral("已新增「第 4 頁」，記得在其他頁加上「切換分頁」按鈕"));
+
+        RmPageTab *second = tabs->tabs().at(1);
+        QTest::mouseClick(second->menuButton(), Qt::LeftButton);
+        QMenu *menu = second->menuButton()->menu();
+        QVERIFY(menu && QTest::qWaitForWindowExposed(menu));
+        auto *remove = menu->findChild<QAction *>("rmTabDelete");
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+        auto *ask = openedDialog<RmConfirmDialog>();
+        QVERIFY(ask);
+        QTest::mouseClick(ask->findChild<QPushButton *>("rmConfirm"), Qt::LeftButton);
+        QVERIFY(waitUntil([tabs] { return tabs->tabs().size() == 3; }));
+        QCOMPARE(page->state()->group()->pageNames(),
+                 (QStringList{QStringLiteral("第 1 頁"), QStringLiteral("第 3 頁"), QStringLiteral("第 4 頁")}));
+        QVERIFY(page->state()->dirty());
+    }
+
+    // The header's "更多": "還原上一版" after its question, "解除測試帳號的選單…" with an id.
+    void headerMoreMenu()
+    {
+        const qint64 older = menus->addGroup(group("舊選單", "archived", 50, 1));
+        openPage();
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value(); }));
+        auto *more = page->findChild<RmMenuButton *>("rmPageMore");
+        auto choose = [more](const char *name) {
+            QTest::mouseClick(more, Qt::LeftButton);
+            QMenu *menu = more->menu();
+            QVERIFY(menu && QTest::qWaitForWindowExposed(menu));
+            auto *action = menu->findChild<QAction *>(name);
+            QVERIFY(action && action->isEnabled());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        };
+        choose("rmRollback");
+        auto *ask = openedDialog<RmConfirmDialog>();
+        QVERIFY(ask);
+        QTest::mouseClick(ask->findChild<QPushButton *>("rmConfirm"), Qt::LeftButton);
+        QVERIFY(waitUntil([this, older] { return page->state()->group()->id == older; }));
+        QCOMPARE(cloud->count("POST /v1/rich-menu-groups/rollback"), 1);
+        QCOMPARE(page->state()->defaultId(), std::optional(older));
+
+        const QString user = QStringLiteral("Uabcdef0123456789abcdef0123456789");
+        menus->addTestLink(user);
+        choose("rmUnlinkTest");
+        auto *dialog = openedDialog<RichMenuTestUserDialog>();
+        QVERIFY(dialog);
+        dialog->field()->setText(user);
+        QTest::mouseClick(shownButton(dialog, QStringLiteral("解除")), Qt::LeftButton);
+        QVERIFY(waitUntil([this, user] { return !menus->hasTestLink(user) && !page->state()->busy(); }));
+        QCOMPARE(toasts()->message(), QStringLiteral("已解除，該帳號會看到預設選單"));
+    }
+
+    // The group list: the count, the live star, the subtitle, the dot of unsaved changes on the
+    // open group only, and an unsaved new group first.
+    void listPaneTiles()
+    {
+        Json small = pageJson(QStringLiteral("小"), 0);
+        small["size"] = "small";
+        menus->addGroup({{"name", ""}, {"status", "draft"}, {"updated_at", 20},
+                         {"pages", Json::array({pageJson(QStringLiteral("大"), 1), small})}});
+        openPage();
+        window->resize(1400, 800);
+        QVERIFY(waitUntil([this] { return page->state()->group().has_value() && page->listPane()->isVisible(); }));
+        RichMenuListPane *list = page->listPane();
+        QCOMPARE(list->countText(), QStringLiteral("3"));
+        QCOMPARE(list->rows().size(), 3);
+        auto textOf = [](RmHoverRow *row, const char *name) {
+            auto *text = row->findChild<KitText *>(name);
+            return text ? text->text() : QString();
+        };
+        QVERIFY(list->rows().at(0)->findChild<QWidget *>("rmTileLive"));
+        QVERIFY(!list->rows().at(1)->findChild<QWidget *>("rmTileLive"));
+        QCOMPARE(textOf(list->rows().at(1), "rmTileName"), QStringLiteral("夏日選單"));
+        QVERIFY(textOf(list->rows().at(1), "rmTileSubtitle").startsWith(QStringLiteral("3 頁・大版・")));
+        QCOMPARE(textOf(list->rows().at(2), "rmTileName"), QStringLiteral("（未命名）"));
+        QVERIFY(textOf(list->rows().at(2), "rmTileSubtitle").startsWith(QStringLiteral("2 頁・大小版混合・")));
+
+        await(page->state()->load(draft));
+        QVERIFY(!list->rows().at(1)->findChild<QWidget *>("rmTileDirty"));
+        page->state()->addArea();
+        QVERIFY(waitUntil([list] { return list->rows().size() == 3 && list->rows().at(1)->findChild<QWidget *>("rmTileDirty"); }));
+        QVERIFY(!list->rows().at(0)->findChild<QWidget *>("rmTileDirty"));
+        QVERIFY(!list->rows().at(2)->findChild<QWidget *>("rmTileDirty"));
+
+        // A new group: its tile first, selected, unsaved, without date or dot.
+        page->state()->open(RichMenuGroup{std::nullopt, QStringLiteral("新選單"), QStringLiteral("draft"), std::nullopt,
+                                          std::nullopt, {RichMenu(QStringLiteral("主選單"), QStringLiteral("large"))}});
+        QVERIFY(waitUntil([list] { return list->rows().size() == 4; }));
+        QCOMPARE(list->countText(), QStringLiteral("4"));
+        RmHoverRow *fresh = list->rows().at(0);
+        QVERIFY(fresh->isSelected());
+        QVERIFY(fresh->findChild<QWidget *>("rmTileUnsaved"));
+        QVERIFY(!fresh->findChild<QWidget *>("rmTileDirty"));
+        QCOMPARE(textOf(fresh, "rmTileSubtitle"), QStringLiteral("1 頁・大版"));
     }
 
     // LINE's refusal: the dialog with the selectable message and the reasons; busy until closed.

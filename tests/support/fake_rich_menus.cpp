@@ -28,6 +28,51 @@ FakeRichMenus::FakeRichMenus(FakeCloudService &cloud) : QObject(&cloud), m_cloud
     m_cloud.on(QStringLiteral("POST /v1/rich-menu-groups"), [this](const RecordedRequest &r) {
         return write(r, [this, &r] { return createGroup(r); });
     });
+    m_cloud.on(QStringLiteral("POST /v1/rich-menu-groups/rollback"), [this](const RecordedRequest &r) {
+        return write(r, [this] { return rollback(); });
+    });
+}
+
+void FakeRichMenus::addTestLink(const QString &lineUserId)
+{
+    if (m_testLinks.contains(lineUserId))
+        return;
+    m_testLinks.insert(lineUserId);
+    const QString route = QStringLiteral("DELETE /v1/rich-menus/test-link/") + lineUserId;
+    m_cloud.on(route, [this, lineUserId](const RecordedRequest &r) {
+        return write(r, [this, lineUserId] {
+            if (!m_testLinks.remove(lineUserId))
+                return FakeReply::error(404, QStringLiteral("not_found"), QStringLiteral("這個帳號沒有測試選單"));
+            return FakeReply::ok();
+        });
+    });
+}
+
+FakeReply FakeRichMenus::rollback()
+{
+    // The archived group published last, then updated last.
+    auto stamp = [](const Json &g) {
+        const Json &published = member(g, "published_at");
+        const Json &updated = member(g, "updated_at");
+        return std::pair{published.is_number_integer() ? published.get<qint64>() : 0,
+                         updated.is_number_integer() ? updated.get<qint64>() : 0};
+    };
+    Json *previous = nullptr;
+    for (auto &[id, g] : m_groups) {
+        if (member(g, "status") != "archived")
+            continue;
+        if (!previous || stamp(g) > stamp(*previous))
+            previous = &g;
+    }
+    if (!previous)
+        return FakeReply::error(409, QStringLiteral("no_previous"), QStringLiteral("沒有可以還原的上一版"));
+    if (m_defaultId)
+        if (const auto live = m_groups.find(*m_defaultId); live != m_groups.end())
+            live->second["status"] = "archived";
+    (*previous)["status"] = "published";
+    (*previous)["updated_at"] = m_cloud.nowSecs();
+    m_defaultId = idOf(*previous);
+    return FakeReply::ok();
 }
 
 FakeRichMenus *FakeRichMenus::serve(FakeCloudService &cloud) { return new FakeRichMenus(cloud); }
@@ -432,6 +477,7 @@ FakeReply FakeRichMenus::test(qint64 groupId, const RecordedRequest &r)
     if (!user.is_string() || !isLineUserId(jsonString(user)))
         return FakeReply::error(400, QStringLiteral("bad_request"), QStringLiteral("LINE User ID 格式不正確"));
     testUser = jsonString(user);
+    addTestLink(testUser);
     if (member(it->second, "status") == "draft")
         it->second["status"] = "testing";
     return FakeReply::ok();

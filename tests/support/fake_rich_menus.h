@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <map>
 #include <optional>
 
@@ -58,6 +59,13 @@ public:
     std::optional<std::pair<QByteArray, QByteArray>> image(qint64 pageId) const;
     // The LINE user of the last test send, empty before.
     QString testUser;
+    // ---- Roll-back and test links ----
+    // POST "/v1/rich-menu-groups/rollback": the archived group published last (then updated
+    // last) goes live again and the live one is archived; 409 "no_previous" without one.
+    // DELETE "/v1/rich-menus/test-link/{id}": removes the personal menu of a LINE user who got
+    // a test send (or was given one here); 404 for any other user.
+    void addTestLink(const QString &lineUserId);
+    bool hasTestLink(const QString &lineUserId) const { return m_testLinks.contains(lineUserId); }
 
 private:
     explicit FakeRichMenus(FakeCloudService &cloud);
@@ -74,6 +82,7 @@ private:
     FakeReply deletePage(qint64 pageId);
     FakeReply reorder(qint64 groupId, const RecordedRequest &r);
     FakeReply publish(qint64 groupId);
+    FakeReply rollback();
     FakeReply test(qint64 groupId, const RecordedRequest &r);
     FakeReply putImage(qint64 pageId, const RecordedRequest &r);
     // The page of that id and its group, or nulls.
@@ -83,6 +92,7 @@ private:
 
     FakeCloudService &m_cloud;
     std::map<qint64, Json> m_groups;
+    QSet<QString> m_testLinks;
     QHash<qint64, std::pair<QByteArray, QByteArray>> m_images; // page id → (bytes, type)
     std::optional<qint64> m_defaultId;
     qint64 m_lastGroupId = 0;

@@ -7,6 +7,7 @@
 #include <QCoroSignal>
 #include <QObject>
 #include <deque>
+#include <tuple>
 
 namespace tovalia::test {
 
@@ -28,6 +29,10 @@ public:
     QList<std::pair<RichMenuGroup, bool>> publishAsked; // the group and whether a live one exists
     std::deque<std::optional<QString>> testUsers;
     int testUserAsked = 0;
+    QList<RmTestUserRequest> testUserRequests;
+    // The add-page dialog: its answers, and what it was opened with (current page, map, count).
+    std::deque<std::optional<RichMenu>> newPages;
+    QList<std::tuple<std::optional<RichMenu>, QString, int>> addPageAsked;
     int testSentShown = 0;
     std::deque<std::optional<PickedRichMenuImage>> pictures;
     QList<std::pair<QList<RichMenuArea>, QString>> pictureAsked;
@@ -77,13 +82,23 @@ public:
         publishAnswers.pop_front();
         co_return answer;
     }
-    QCoro::Task<std::optional<QString>> askTestUser() override
+    QCoro::Task<std::optional<QString>> askTestUser(RmTestUserRequest request) override
     {
         ++testUserAsked;
+        testUserRequests.append(request);
         if (testUsers.empty())
             co_return std::nullopt;
         std::optional<QString> answer = testUsers.front();
         testUsers.pop_front();
+        co_return answer;
+    }
+    QCoro::Task<std::optional<RichMenu>> addPage(std::optional<RichMenu> current, QString mapUrl, int count) override
+    {
+        addPageAsked.append({current, mapUrl, count});
+        if (newPages.empty())
+            co_return std::nullopt;
+        std::optional<RichMenu> answer = newPages.front();
+        newPages.pop_front();
         co_return answer;
     }
     QCoro::Task<void> showTestSent() override

@@ -87,6 +87,63 @@ void addCanvasShowcase(test::FakeRichMenus *menus, qint64 now)
     menus->setImage(pages.at(3), demoRichMenuPng(330, 2, 3));
 }
 
+// The groups the page tabs and the group list are shown with: a three-page tab-bar group whose
+// tabs switch between its pages, a group of a large and a small page, a group on test, and a
+// second archived group for "還原上一版".
+void addPageShowcase(test::FakeRichMenus *menus, qint64 now)
+{
+    const qint64 day = 86400;
+    const char *names[3] = {"預約", "菜單", "店家資訊"};
+    auto tabBar = [&names](int own) {
+        Json areas = Json::array();
+        for (int i = 0; i < 3; ++i) {
+            const int x = i * 834 - (i == 2 ? 1 : 0);
+            const int w = i == 0 ? 834 : 833;
+            areas.push_back(area(x < 0 ? 0 : x, 0, w, 250, i == own ? postback(names[i], "noop") : toPage(names[i], i)));
+        }
+        return areas;
+    };
+    Json book = page(names[0], "large", "預約", tabBar(0));
+    book["areas"].push_back(area(0, 250, 1250, 1436, postback("立即預約", "book")));
+    book["areas"].push_back(area(1250, 250, 1250, 1436, postback("我的預約", "my_bookings")));
+    Json menu = page(names[1], "large", "菜單", tabBar(1));
+    menu["areas"].push_back(area(0, 250, 2500, 1436, link("看菜單", "https://kojima-cafe.example.com/menu")));
+    Json info = page(names[2], "large", "店家資訊", tabBar(2));
+    info["areas"].push_back(area(0, 250, 1250, 1436, link("門市地址", kDemoMapUrl)));
+    info["areas"].push_back(area(1250, 250, 1250, 1436, message("營業時間", "營業時間")));
+    const qint64 tabs = menus->addGroup({{"name", "三頁分頁選單"},
+                                         {"status", "draft"},
+                                         {"updated_at", now - day},
+                                         {"pages", Json::array({book, menu, info})}});
+    const QList<qint64> tabPages = menus->pageIds(tabs);
+    menus->setImage(tabPages.at(0), demoRichMenuPng(18, 1, 2));
+    menus->setImage(tabPages.at(1), demoRichMenuPng(140, 1, 1));
+
+    menus->addGroup({{"name", "大小版混合示範"},
+                     {"status", "draft"},
+                     {"updated_at", now - 4 * day},
+                     {"pages", Json::array({page("大版首頁", "large", "選單",
+                                                 Json::array({area(0, 0, 2500, 1686, toPage("看小版", 1))})),
+                                            page("小版快捷", "small", "快捷",
+                                                 Json::array({area(0, 0, 1250, 843, postback("立即預約", "book")),
+                                                              area(1250, 0, 1250, 843, toPage("回首頁", 0))}))})}});
+
+    const qint64 testing = menus->addGroup({{"name", "春季試飲選單"},
+                                            {"status", "testing"},
+                                            {"updated_at", now - 6 * day},
+                                            {"pages", Json::array({page("試飲", "small", "試飲登記",
+                                                                        Json::array({area(0, 0, 2500, 843, message("登記試飲", "我想登記試飲"))}))})}});
+    menus->setImage(menus->pageIds(testing).at(0), demoRichMenuPng(290, 1, 1, 843));
+    menus->addTestLink(QStringLiteral("U4af4980629c0e3f2a6e3c1d0b7e9a215"));
+
+    menus->addGroup({{"name", "2024 秋季選單"},
+                     {"status", "archived"},
+                     {"published_at", now - 90 * day},
+                     {"updated_at", now - 60 * day},
+                     {"pages", Json::array({page("秋季主選單", "large", "選單",
+                                                 Json::array({area(0, 0, 2500, 1686, postback("立即預約", "book"))}))})}});
+}
+
 } // namespace
 
 void seedActionShowcase(test::FakeRichMenus &menus, qint64 now);
@@ -170,6 +227,7 @@ test::FakeRichMenus *serveDemoRichMenus(test::FakeCloudService &cloud, qint64 no
                                                               area(1250, 0, 1250, 1686, message("熱飲推薦", "熱飲推薦"))}))})}});
     seedActionShowcase(*menus, now);
     addCanvasShowcase(menus, now);
+    addPageShowcase(menus, now);
     return menus;
 }
 

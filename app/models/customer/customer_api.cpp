@@ -74,13 +74,6 @@ QString labelOf(CustomerSort sort)
     return {};
 }
 
-std::optional<QString> lineUserPathSegment(const QString &lineUserId)
-{
-    if (lineUserId.isEmpty() || lineUserId == u"."_s || lineUserId == u".."_s)
-        return std::nullopt;
-    return QString::fromLatin1(QUrl::toPercentEncoding(lineUserId));
-}
-
 QString customerErrorText(const std::exception &failure)
 {
     if (auto *api = dynamic_cast<const ApiException *>(&failure)) {

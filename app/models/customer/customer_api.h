@@ -7,6 +7,7 @@
 #include "models/customer/customer_fields.h"
 #include "models/customer/customer_models.h"
 #include "models/customer/customer_segment.h"
+#include "models/line_user_ids.h"
 
 #include <QList>
 #include <QPointer>
@@ -16,10 +17,6 @@
 #include <optional>
 
 namespace tovalia {
-
-// A LINE user id as one percent-encoded path segment ("/" becomes "%2F"); none for an empty id
-// and for "." and "..", which would name another path.
-std::optional<QString> lineUserPathSegment(const QString &lineUserId);
 
 // The text of a failed customer request: "你的帳號沒有這個權限" for a 403 refusal, the message of
 // another refusal, else the failure's own text.

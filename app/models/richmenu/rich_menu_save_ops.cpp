@@ -322,7 +322,8 @@ QCoro::Task<void> RichMenuState::sendTest()
     if (!self || !ready || !m_group || !m_group->id)
         co_return;
     const qint64 id = *m_group->id;
-    const std::optional<QString> user = co_await m_prompts->askTestUser();
+    RmTestUserRequest ask; // the dialog's own texts
+    const std::optional<QString> user = co_await m_prompts->askTestUser(ask);
     if (!self || !user)
         co_return;
     WorkerApi *api = m_api;

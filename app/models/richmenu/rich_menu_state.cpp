@@ -371,6 +371,7 @@ QCoro::Task<void> RichMenuState::fetchImage(qint64 pageId)
         m_images.insert(pageId, *bytes);
     else
         m_noImage.insert(pageId);
+    carryPictureToCopies(pageId);
     Q_EMIT changed();
 }
 

@@ -89,7 +89,7 @@ struct RichMenuGroupStart {
 };
 
 // The icon of a confirmation.
-enum class RmConfirmIcon { warning, remove, copy };
+enum class RmConfirmIcon { warning, remove, copy, history };
 
 struct RmConfirmRequest {
     QString title;
@@ -105,6 +105,13 @@ struct RmRenameRequest {
     QString initial;
     std::optional<QString> helper;
     int maxLength = 300;
+};
+
+// The texts of the test-user dialog; empty ones take the dialog's own.
+struct RmTestUserRequest {
+    QString title;
+    QString confirmLabel;
+    std::optional<QString> description;
 };
 
 // A snack bar of the page.
@@ -133,8 +140,11 @@ public:
     virtual void notify(const RmNotice &notice) = 0;
     // "發布「name」？" with the pages; true only for its confirm button.
     virtual QCoro::Task<bool> confirmPublish(RichMenuGroup group, bool hasLiveGroup) = 0;
-    // The LINE user a test goes to, or none.
-    virtual QCoro::Task<std::optional<QString>> askTestUser() = 0;
+    // A well-formed LINE user id, or none.
+    virtual QCoro::Task<std::optional<QString>> askTestUser(RmTestUserRequest request) = 0;
+    // The add-page dialog: the new page (not yet in the group), or none.
+    virtual QCoro::Task<std::optional<RichMenu>> addPage(std::optional<RichMenu> current, QString mapUrl,
+                                                         int count) = 0;
     // "已傳給測試帳號", until the user closes it.
     virtual QCoro::Task<void> showTestSent() = 0;
     // The image dialog of a page: a prepared picture, or none.
@@ -203,6 +213,28 @@ public:
     QCoro::Task<void> sendTest();
     // "背景圖": pending until the save for a page never stored, uploaded at once for a stored one.
     QCoro::Task<void> pickImage();
+
+    // ---- Pages and service operations (rich_menu_page_ops.cpp) ----
+    // A group holds at most this many pages, each name at most kMaxPageName code points.
+    static constexpr int kMaxPages = 10;
+    static constexpr int kMaxPageName = 30;
+    // Each does nothing without an open group or on a locked one, and applies a dialog's answer
+    // only while the state and its group are still there.
+    // Adds the page of the add-page dialog at the end and shows it.
+    QCoro::Task<void> addPage();
+    QCoro::Task<void> renamePage(int index);
+    // Inserts a copy right after the page, its picture pending for the copy; shows the copy.
+    void duplicatePage(int index);
+    // Removes the page after the question, with its history steps and pending picture.
+    QCoro::Task<void> deletePage(int index);
+    // Moves a page; the page shown stays shown wherever it goes.
+    void reorderPage(int from, int to);
+    // The first kMaxPageName code points of `name`.
+    static QString clipName(const QString &name);
+    // "還原上一版": republishes the newest archived group after the question, then reloads.
+    QCoro::Task<void> rollback();
+    // "解除測試帳號的選單…": removes the personal menu of the LINE user the dialog answers.
+    QCoro::Task<void> unlinkTest();
 
     // Area history.
     void undo();
@@ -342,6 +374,10 @@ private:
     QString m_nameText;
     QString m_pageNameText;
     QString m_chatBarText;
+    // Copies of pages whose stored picture was still to be downloaded, by the source page's id:
+    // they get the picture as their own once it arrives.
+    QHash<qint64, QStringList> m_pictureCopies;
+    void carryPictureToCopies(qint64 pageId);
 };
 
 } // namespace tovalia

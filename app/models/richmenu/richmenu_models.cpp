@@ -79,12 +79,22 @@ QString ImageHeader::toString() const
     return mime + u' ' + QString::number(width) + u'x' + QString::number(height);
 }
 
+namespace {
+
+// True when `bytes` begins with `prefix`.
+bool startsWith(const QByteArray &bytes, QByteArrayView prefix)
+{
+    return bytes.size() >= prefix.size() && std::memcmp(bytes.constData(), prefix.data(), size_t(prefix.size())) == 0;
+}
+
+} // namespace
+
 std::optional<ImageHeader> parseImageHeader(const QByteArray &bytes)
 {
-    static constexpr uchar kPngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    static constexpr char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
     const auto *d = reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype n = bytes.size();
-    if (n >= 8 && std::memcmp(d, kPngSignature, 8) == 0)
+    if (n >= 8 && startsWith(bytes, QByteArrayView(kPngSignature, 8)))
         return pngHeader(d, n); // never tried as JPEG
     if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8)
         return jpegHeader(d, n);
@@ -519,6 +529,91 @@ int countLinksTo(const QList<RichMenu> &pages, qsizetype index)
         }
     }
     return n;
+}
+
+QList<RichMenu> remapPageTargets(const QList<RichMenu> &pages, const std::function<qint64(qint64)> &map)
+{
+    QList<RichMenu> out;
+    out.reserve(pages.size());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const RichMenu &page = pages.at(i);
+        bool areasChanged = false;
+        QList<RichMenuArea> areas = page.areas;
+        for (RichMenuArea &area : areas) {
+            const RichMenuAction &action = area.action;
+            if (action.type != u"page" || !action.page || *action.page < 0)
+                continue;
+            const qint64 target = map(*action.page);
+            if (target == *action.page)
+                continue;
+            area = area.copyWith({.action = action.copyWith({.page = target})});
+            areasChanged = true;
+        }
+        if (!areasChanged && page.pageIndex == int(i)) {
+            out.append(page);
+            continue;
+        }
+        RichMenu::Changes changes;
+        changes.pageIndex = int(i);
+        if (areasChanged)
+            changes.areas = areas;
+        out.append(page.copyWith(changes));
+    }
+    return out;
+}
+
+QList<RichMenu> remapPageTargets(const QList<RichMenu> &pages, const QHash<qint64, qint64> &map)
+{
+    return remapPageTargets(pages, [&map](qint64 target) { return map.value(target, -1); });
+}
+
+QList<RichMenu> insertPage(const QList<RichMenu> &pages, const RichMenu &page, qsizetype at)
+{
+    at = std::clamp<qsizetype>(at, 0, pages.size());
+    const auto shift = [at](qint64 target) { return target >= at ? target + 1 : target; };
+    QList<RichMenu> out = remapPageTargets(pages, shift);
+    // The new page's own links follow the same shift, so a copy keeps naming its source's targets.
+    const QList<RichMenu> inserted = remapPageTargets(QList<RichMenu>{page}, shift);
+    out.insert(at, inserted.constFirst());
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out.at(i).pageIndex != int(i))
+            out[i] = out.at(i).copyWith({.pageIndex = int(i)});
+    }
+    return out;
+}
+
+QList<RichMenu> removePage(const QList<RichMenu> &pages, qsizetype index)
+{
+    QList<RichMenu> rest = pages;
+    if (index < 0 || index >= rest.size())
+        return remapPageTargets(rest, [](qint64 target) { return target; });
+    rest.removeAt(index);
+    return remapPageTargets(rest, [index](qint64 target) {
+        if (target == index)
+            return qint64(-1);
+        return target > index ? target - 1 : target;
+    });
+}
+
+QList<RichMenu> reorderPages(const QList<RichMenu> &pages, qsizetype from, qsizetype to)
+{
+    const qsizetype n = pages.size();
+    if (from == to || from < 0 || from >= n)
+        return remapPageTargets(pages, [](qint64 target) { return target; });
+    QList<qsizetype> order;
+    order.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        order.append(i);
+    order.removeAt(from);
+    order.insert(std::clamp<qsizetype>(to, 0, n - 1), from);
+    QHash<qint64, qint64> newPosition;
+    QList<RichMenu> moved;
+    moved.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        newPosition.insert(order.at(i), i);
+        moved.append(pages.at(order.at(i)));
+    }
+    return remapPageTargets(moved, newPosition);
 }
 
 RichMenuGroup RichMenuGroup::fromJson(const Json &obj)

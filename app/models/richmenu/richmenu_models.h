@@ -13,10 +13,12 @@
 #include "core/json.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 namespace tovalia {
@@ -214,6 +216,22 @@ struct RichMenu {
 // The number of areas on the other pages (every page except the one at `index`) that switch to
 // page `index`.
 int countLinksTo(const QList<RichMenu> &pages, qsizetype index);
+
+// Page operations that keep every "page" link on the page it named. They never change what they
+// are given: the result holds new records only where a value changed, every page's `pageIndex`
+// is its position, and a link without a page or with a negative one is never renumbered.
+//
+// Each link's target t becomes map(t); the pages are renumbered by position.
+QList<RichMenu> remapPageTargets(const QList<RichMenu> &pages, const std::function<qint64(qint64)> &map);
+// The same with a table: a target it does not hold becomes -1 (no target).
+QList<RichMenu> remapPageTargets(const QList<RichMenu> &pages, const QHash<qint64, qint64> &map);
+// Inserts `page` at `at` (clamped to 0…size); links to the pages from `at` on, the new page's
+// own included, follow them.
+QList<RichMenu> insertPage(const QList<RichMenu> &pages, const RichMenu &page, qsizetype at);
+// Removes the page at `index`: links to it become -1, links to later pages follow them.
+QList<RichMenu> removePage(const QList<RichMenu> &pages, qsizetype index);
+// Moves the page at `from` to `to` (clamped to the list); links follow their pages.
+QList<RichMenu> reorderPages(const QList<RichMenu> &pages, qsizetype from, qsizetype to);
 
 // One menu: a group of one to ten pages.
 struct RichMenuGroup {

@@ -745,11 +745,31 @@ void RichMenuEditor::refresh()
             tabs.errorPages.insert(*issue.pageIndex);
     for (int i = 0; i < g.pages.size(); ++i)
         if (!m_state->pageHasImage(g.pages.at(i)))
-            tabs.pagesWithoutImage.insert(i);
+            tabs.noImagePages.insert(i);
     QPointer<RichMenuState> state(m_state);
-    tabs.select = [state](int index) {
+    tabs.onSelect = [state](int index) {
         if (state)
             state->selectPage(index);
+    };
+    tabs.onReorder = [state](int from, int to) {
+        if (state)
+            state->reorderPage(from, to);
+    };
+    tabs.onAdd = [state] {
+        if (state)
+            startDetached(state->addPage(), "rich-menu add page");
+    };
+    tabs.onRename = [state](int index) {
+        if (state)
+            startDetached(state->renamePage(index), "rich-menu rename page");
+    };
+    tabs.onDelete = [state](int index) {
+        if (state)
+            startDetached(state->deletePage(index), "rich-menu delete page");
+    };
+    tabs.onDuplicate = [state](int index) {
+        if (state)
+            state->duplicatePage(index);
     };
     m_tabs->setInput(std::move(tabs));
 

@@ -1,5 +1,6 @@
 #include "widgets/richmenu/richmenu_more_menu.h"
 
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 
 #include <QMenu>
@@ -33,14 +34,14 @@ void RmMenuButton::openMenu()
     menu->popup(mapToGlobal(QPoint(0, height() + 4)));
 }
 
-void fillRichMenuMoreMenu(QMenu *menu)
+void fillRichMenuMoreMenu(QMenu *menu, const std::function<void()> &rollback, const std::function<void()> &unlink)
 {
-    QAction *rollback = menu->addAction(QObject::tr("還原上一版"));
-    rollback->setObjectName(u"rmRollback"_s);
-    rollback->setEnabled(false);
-    QAction *unlink = menu->addAction(QObject::tr("解除測試帳號的選單…"));
-    unlink->setObjectName(u"rmUnlinkTest"_s);
-    unlink->setEnabled(false);
+    QAction *back = menu->addAction(lineIcon(Icon::undo), QObject::tr("還原上一版"));
+    back->setObjectName(u"rmRollback"_s);
+    QObject::connect(back, &QAction::triggered, menu, rollback);
+    QAction *unlinkTest = menu->addAction(lineIcon(Icon::brokenLink), QObject::tr("解除測試帳號的選單…"));
+    unlinkTest->setObjectName(u"rmUnlinkTest"_s);
+    QObject::connect(unlinkTest, &QAction::triggered, menu, unlink);
 }
 
 } // namespace tovalia

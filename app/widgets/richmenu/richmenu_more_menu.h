@@ -27,8 +27,7 @@ private:
     QPointer<QMenu> m_menu;
 };
 
-// The page header's "更多": "還原上一版" and "解除測試帳號的選單…". Neither is offered yet: both
-// entries are shown disabled.
-void fillRichMenuMoreMenu(QMenu *menu);
+// The page header's "更多": "還原上一版" calls `rollback`, "解除測試帳號的選單…" calls `unlink`.
+void fillRichMenuMoreMenu(QMenu *menu, const std::function<void()> &rollback, const std::function<void()> &unlink);
 
 } // namespace tovalia
