@@ -95,7 +95,7 @@ RichMenuPage::RichMenuPage(WorkspaceController *ws, QWidget *parent) : QWidget(p
         if (state)
             startDetached(state->refresh(), "rich-menu refresh");
     });
-    m_more = new RmMenuButton(lineIcon(Icon::menu), tr("更多"), [state](QMenu *menu) {
+    m_more = new RmMenuButton(lineIcon(Icon::moreVert), tr("更多"), [state](QMenu *menu) {
         fillRichMenuMoreMenu(
             menu,
             [state] {

@@ -360,6 +360,20 @@ void shapes(Icon icon, QPainterPath &s, QPainterPath &f)
         line(s, 4, 12, 20, 12);
         line(s, 4, 17, 20, 17);
         break;
+    case Icon::moreVert:
+        circle(f, 12, 5.5, 1.8);
+        circle(f, 12, 12, 1.8);
+        circle(f, 12, 18.5, 1.8);
+        break;
+    case Icon::star:
+        polyline(f, {{12.00, 3.10}, {14.47, 9.20}, {21.04, 9.66}, {15.99, 13.90}, {17.58, 20.29}, {12.00, 16.80}, {6.42, 20.29}, {8.01, 13.90}, {2.96, 9.66}, {9.53, 9.20}}, true);
+        break;
+    case Icon::dragHandle:
+        for (const qreal y : {6.0, 12.0, 18.0}) {
+            circle(f, 9, y, 1.6);
+            circle(f, 15, y, 1.6);
+        }
+        break;
     case Icon::unfold:
         polyline(s, {{8, 9.5}, {12, 5.5}, {16, 9.5}});
         polyline(s, {{8, 14.5}, {12, 18.5}, {16, 14.5}});

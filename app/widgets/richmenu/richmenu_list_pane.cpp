@@ -65,7 +65,7 @@ protected:
 QLabel *starIcon(int size, const QString &tooltip)
 {
     auto *star = new QLabel;
-    star->setPixmap(lineIcon(Icon::verified, [] { return lineGroupColor(); }).pixmap(QSize(size, size), star->devicePixelRatioF()));
+    star->setPixmap(lineIcon(Icon::star, [] { return lineGroupColor(); }).pixmap(QSize(size, size), star->devicePixelRatioF()));
     star->setFixedSize(size, size);
     if (!tooltip.isEmpty())
         star->setToolTip(plainToolTip(tooltip));

@@ -103,7 +103,7 @@ RmPageTab::RmPageTab(RichMenuPageTabs *strip, int index, const RichMenu &page, b
     if (editable) {
         auto *handle = new QLabel(this);
         handle->setObjectName(u"rmPageTabHandle"_s);
-        handle->setPixmap(lineIcon(Icon::unfold, [] { return currentScheme().onSurfaceVariant; })
+        handle->setPixmap(lineIcon(Icon::dragHandle, [] { return currentScheme().onSurfaceVariant; })
                               .pixmap(QSize(16, 16), devicePixelRatioF()));
         handle->setFixedSize(16, 24);
         handle->setAlignment(Qt::AlignCenter);
@@ -149,7 +149,7 @@ RmPageTab::RmPageTab(RichMenuPageTabs *strip, int index, const RichMenu &page, b
 
     if (editable) {
         QPointer<RichMenuPageTabs> owner(strip);
-        m_menu = new RmMenuButton(lineIcon(Icon::menu), tr("分頁選項"), [owner, index](QMenu *menu) {
+        m_menu = new RmMenuButton(lineIcon(Icon::moreVert), tr("分頁選項"), [owner, index](QMenu *menu) {
             if (owner)
                 owner->fillTabMenu(menu, index);
         });
