@@ -2,6 +2,8 @@
 // goes through commitAreas, which records it in the history and replaces the shown page's areas.
 #include "models/richmenu/rich_menu_state.h"
 
+#include "models/key_caps.h"
+
 #include <algorithm>
 
 namespace tovalia {
@@ -134,6 +136,17 @@ void RichMenuState::split(int count, bool horizontal)
     }
     commitAreas(result->areas, (horizontal ? tr("左右") : tr("上下")) + tr("分割成 %1 等分").arg(count), std::nullopt,
                 result->newIndices);
+}
+
+bool RichMenuState::applyGrid(const QString &localKey, const QList<RichMenuArea> &before,
+                              const RichMenuGridResult &result)
+{
+    const std::optional<RichMenu> page = cur();
+    if (!page || locked() || page->localKey != localKey || page->areas != before)
+        return false;
+    commitAreas(result.areas, tr("格線產生器"), std::nullopt, result.newIndices);
+    snack(tr("已產生 %1 個區塊，可按 %2 復原").arg(result.newIndices.size()).arg(shortcutComboText(u"Z"_s)));
+    return true;
 }
 
 void RichMenuState::setDrawMode(bool on)

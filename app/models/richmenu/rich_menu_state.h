@@ -263,6 +263,11 @@ public:
     void align(RmAlign kind);
     void distribute(bool horizontal);
     void split(int count, bool horizontal);
+    // The grid generator's answer for the page it was opened on (`localKey`, whose areas were
+    // `before`): one step "格線產生器" that selects the new cells, and the notice with their
+    // number. Nothing, and false, when another page is shown, the page's areas have changed since
+    // or the group is locked.
+    bool applyGrid(const QString &localKey, const QList<RichMenuArea> &before, const RichMenuGridResult &result);
     void setDrawMode(bool on);
     void setSnap(bool on);
     void setAlignToCanvas(bool on);

@@ -1,11 +1,14 @@
 #include "models/richmenu/richmenu_tools.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
 namespace tovalia {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -346,6 +349,271 @@ std::optional<AreaChange> splitAreaAt(const QList<RichMenuArea> &areas, int inde
     for (int k = 0; k < int(parts->size()); ++k)
         edit.newIndices.append(index + k);
     return edit;
+}
+
+// ---- Grid generator -------------------------------------------------------------------------
+
+namespace {
+
+QString gridText(const char *text) { return QCoreApplication::translate("RichMenuGrid", text); }
+
+// "第 n 列" / "第 n 欄" (the 1-based track number) for the start of a track's message.
+QString trackName(int index, const QString &unit) { return gridText("第 %1 %2").arg(index + 1).arg(unit); }
+
+// The sizes, or the message for the first track under the minimum.
+TrackResult checkMin(QList<int> sizes, const QString &unit)
+{
+    for (int i = 0; i < int(sizes.size()); ++i) {
+        if (sizes.at(i) < kRichMenuMinTrack)
+            return TrackResult::ofError(trackName(i, unit)
+                                        + gridText("只有 %1px，至少要 %2 px").arg(sizes.at(i)).arg(kRichMenuMinTrack));
+    }
+    return TrackResult::ofSizes(std::move(sizes));
+}
+
+// Sums of six 64-bit entries may pass the 64-bit range: they are kept in 128 bits and written out
+// by hand.
+__extension__ typedef __int128 WideSum;
+
+QString wideText(WideSum v)
+{
+    if (v == 0)
+        return u"0"_s;
+    const bool negative = v < 0;
+    QString digits;
+    while (v != 0) {
+        const int d = int(v % 10);
+        digits.prepend(QChar(u'0' + (negative ? -d : d)));
+        v /= 10;
+    }
+    return negative ? u'-' + digits : digits;
+}
+
+TrackResult resolvePixels(const QStringList &inputs, int extent, const QString &unit)
+{
+    QList<std::optional<qint64>> given;
+    WideSum sum = 0;
+    int automatic = 0;
+    for (int i = 0; i < int(inputs.size()); ++i) {
+        QString text = inputs.at(i).trimmed();
+        if (text.endsWith(u"px"_s, Qt::CaseInsensitive))
+            text = text.chopped(2).trimmed();
+        if (text.isEmpty()) {
+            given.append(std::nullopt);
+            ++automatic;
+            continue;
+        }
+        bool ok = false;
+        const qint64 v = text.toLongLong(&ok, 10);
+        if (!ok || v < 1)
+            return TrackResult::ofError(trackName(i, unit) + gridText("請輸入正整數像素"));
+        given.append(v);
+        sum += v;
+    }
+    if (automatic == 0) {
+        if (sum != extent)
+            return TrackResult::ofError(
+                gridText("像素總和是 %1，需要剛好等於 %2（或留一格空白自動補齊）").arg(wideText(sum)).arg(extent));
+        QList<int> sizes;
+        for (const auto &v : std::as_const(given))
+            sizes.append(int(*v)); // each at most the extent, which the sum equals
+        return checkMin(sizes, unit);
+    }
+    const WideSum left = WideSum(extent) - sum;
+    if (left < WideSum(automatic) * kRichMenuMinTrack)
+        return TrackResult::ofError(gridText("像素總和 %1 太大，剩下的空間不夠分給 %2 個自動%3（總寬高 %4）")
+                                        .arg(wideText(sum))
+                                        .arg(automatic)
+                                        .arg(unit)
+                                        .arg(extent));
+    const QList<int> shares = splitEven(int(left), automatic); // left lies within 0..extent
+    QList<int> sizes;
+    int next = 0;
+    for (const auto &v : std::as_const(given))
+        sizes.append(v ? int(*v) : shares.at(next++));
+    return checkMin(sizes, unit);
+}
+
+TrackResult resolveRatios(const QStringList &inputs, int extent, const QString &unit)
+{
+    QList<double> ratios;
+    double sum = 0;
+    for (int i = 0; i < int(inputs.size()); ++i) {
+        const QString text = inputs.at(i).trimmed();
+        double r = 1;
+        if (!text.isEmpty()) {
+            bool ok = false;
+            r = text.toDouble(&ok);
+            if (!ok || !std::isfinite(r) || !(r > 0))
+                return TrackResult::ofError(trackName(i, unit) + gridText("的比例請輸入正數"));
+        }
+        // A ratio so large that the sum or the track's share is no longer a number is refused
+        // like any other unusable ratio.
+        sum += r;
+        if (!std::isfinite(sum) || !std::isfinite(double(extent) * r))
+            return TrackResult::ofError(trackName(i, unit) + gridText("的比例請輸入正數"));
+        ratios.append(r);
+    }
+    return checkMin(distributeByRatio(extent, ratios), unit);
+}
+
+} // namespace
+
+TrackResult resolveTrackSizes(const QStringList &inputs, int extent, bool pixels, const QString &unit)
+{
+    return pixels ? resolvePixels(inputs, extent, unit) : resolveRatios(inputs, extent, unit);
+}
+
+QList<int> distributeByRatio(int extent, const QList<double> &ratios)
+{
+    const int n = int(ratios.size());
+    double sum = 0;
+    for (double r : ratios)
+        sum += r;
+    if (n == 0 || !std::isfinite(sum) || !(sum > 0))
+        return splitEven(extent, n);
+
+    QList<int> sizes(n, 0);
+    QList<double> fractions(n, 0);
+    qint64 used = 0;
+    for (int i = 0; i < n; ++i) {
+        const double exact = double(extent) * ratios.at(i) / sum;
+        // A share outside the extent (a ratio that is no number, or below 0) counts as nothing.
+        const double whole = std::isfinite(exact) ? std::clamp(std::floor(exact), -double(std::abs(qint64(extent))),
+                                                               double(std::abs(qint64(extent))))
+                                                  : 0.0;
+        sizes[i] = int(whole);
+        fractions[i] = std::isfinite(exact) ? exact - whole : 0.0;
+        used += sizes.at(i);
+    }
+    QList<int> order(n);
+    for (int i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&fractions](int a, int b) { return fractions.at(a) > fractions.at(b); });
+
+    // Exact shares leave fewer pixels than tracks; rounding in the floating point may leave one
+    // more or one less, so the loop goes round the order as often as it takes.
+    qint64 left = qint64(extent) - used;
+    for (int k = 0; left > 0; k = (k + 1) % n, --left)
+        ++sizes[order.at(k)];
+    for (int k = n - 1; left < 0; k = (k + n - 1) % n, ++left)
+        --sizes[order.at(k)];
+    return sizes;
+}
+
+QList<RichMenuArea> gridAreas(const RmBox &bounds, const QList<int> &columnWidths, const QList<RichMenuAction> &carried,
+                              const QList<int> &rowHeights, int nextNumber)
+{
+    QList<RichMenuArea> cells;
+    cells.reserve(rowHeights.size() * columnWidths.size());
+    int y = bounds.top;
+    for (int h : rowHeights) {
+        int x = bounds.left;
+        for (int w : columnWidths) {
+            const int c = int(cells.size());
+            const RichMenuAction action =
+                c < carried.size() ? carried.at(c) : defaultActionFor(nextNumber + c - int(carried.size()));
+            cells.append(RichMenuArea{x, y, w, h, action});
+            x += w;
+        }
+        y += h;
+    }
+    return cells;
+}
+
+QList<RichMenuAction> actionsInReadingOrder(const QList<RichMenuArea> &areas)
+{
+    QList<RichMenuArea> sorted = areas;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const RichMenuArea &a, const RichMenuArea &b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    QList<RichMenuAction> actions;
+    actions.reserve(sorted.size());
+    for (const RichMenuArea &a : std::as_const(sorted))
+        actions.append(a.action);
+    return actions;
+}
+
+bool richMenuGridHasSelected(const QList<RichMenuArea> &areas, std::optional<int> selected)
+{
+    return selected && inRange(areas, *selected);
+}
+
+RmGridSetup richMenuGridStart(const QString &size, const QList<RichMenuArea> &areas, std::optional<int> selected)
+{
+    RmGridSetup setup;
+    setup.rows = size == u"small"_s ? 1 : 2;
+    setup.columns = 3;
+    setup.scope = richMenuGridHasSelected(areas, selected) ? RmGridScope::insideSelected : RmGridScope::replaceAll;
+    return setup;
+}
+
+RmBox richMenuGridBounds(const QString &size, const QList<RichMenuArea> &areas, std::optional<int> selected,
+                         RmGridScope scope)
+{
+    if (scope == RmGridScope::insideSelected && richMenuGridHasSelected(areas, selected))
+        return RmBox::of(areas.at(*selected));
+    return RmBox{0, 0, kRichMenuWidth, richMenuHeight(size)};
+}
+
+RmGridOutcome computeRichMenuGrid(const QString &size, const QList<RichMenuArea> &areas, std::optional<int> selected,
+                                  const RmGridSetup &setup)
+{
+    RmGridOutcome out;
+    out.bounds = richMenuGridBounds(size, areas, selected, setup.scope);
+    QList<RichMenuAction> carried;
+    switch (setup.scope) {
+    case RmGridScope::replaceAll:
+        if (setup.keepActions)
+            carried = actionsInReadingOrder(areas);
+        break;
+    case RmGridScope::add:
+        out.staying = areas;
+        break;
+    case RmGridScope::insideSelected:
+        for (int i = 0; i < int(areas.size()); ++i) {
+            if (!selected || i != *selected)
+                out.staying.append(areas.at(i));
+        }
+        if (setup.keepActions && richMenuGridHasSelected(areas, selected))
+            carried = {areas.at(*selected).action};
+        break;
+    }
+
+    // The texts of a direction while its box is ticked, else blanks resolved as equal ratios.
+    const auto inputs = [](int count, bool custom, const QStringList &texts) {
+        QStringList list;
+        for (int i = 0; i < count; ++i)
+            list.append(custom ? texts.value(i) : QString());
+        return list;
+    };
+    const int rows = std::clamp(setup.rows, 1, RmGridSetup::kMaxTracks);
+    const int columns = std::clamp(setup.columns, 1, RmGridSetup::kMaxTracks);
+    const TrackResult heights = resolveTrackSizes(inputs(rows, setup.customRows, setup.rowInputs), out.bounds.height(),
+                                                  setup.pixels && setup.customRows, gridText("列"));
+    if (!heights.ok()) {
+        out.error = *heights.error;
+        return out;
+    }
+    const TrackResult widths =
+        resolveTrackSizes(inputs(columns, setup.customColumns, setup.columnInputs), out.bounds.width(),
+                          setup.pixels && setup.customColumns, gridText("欄"));
+    if (!widths.ok()) {
+        out.error = *widths.error;
+        return out;
+    }
+
+    const int kept = int(out.staying.size());
+    const QList<RichMenuArea> cells = gridAreas(out.bounds, widths.sizes, carried, heights.sizes, kept + 1);
+    const int total = kept + int(cells.size());
+    if (total > kRichMenuMaxAreas) {
+        out.error = gridText("會有 %1 個區塊，超過 LINE 上限 %2 個，請減少列數或欄數").arg(total).arg(kRichMenuMaxAreas);
+        return out;
+    }
+    RichMenuGridResult result{out.staying + cells, {}};
+    for (int i = kept; i < total; ++i)
+        result.newIndices.append(i);
+    out.result = std::move(result);
+    return out;
 }
 
 } // namespace tovalia

@@ -1,5 +1,6 @@
 // The geometry of the rich-menu area editor: the integer box around areas, snapping while areas are
-// dragged or resized, and the layout commands (delete, duplicate, align, distribute, split).
+// dragged or resized, the layout commands (delete, duplicate, align, distribute, split) and the
+// grid generator's arithmetic (track sizes, cells, the generator's whole result).
 //
 // Every function is pure: it takes the page's areas and returns new values, never changes its
 // inputs and never fails. Positions are integer pixels of the page image, 2500 wide and `height`
@@ -11,6 +12,7 @@
 #include "models/richmenu/richmenu_models.h"
 
 #include <QList>
+#include <QStringList>
 #include <optional>
 
 namespace tovalia {
@@ -152,5 +154,107 @@ std::optional<QList<RichMenuArea>> splitArea(const RichMenuArea &area, int count
 // areas, and the tiles' indices; none when the index is out of range, the page would hold more
 // than 20 areas, or a tile would be too small.
 std::optional<AreaChange> splitAreaAt(const QList<RichMenuArea> &areas, int index, int count, bool horizontal);
+
+// ---- Grid generator -------------------------------------------------------------------------
+
+// The smallest row or column of a generated grid, in pixels.
+inline constexpr int kRichMenuMinTrack = 50;
+
+// One direction of a grid resolved: a size per track, in track order, summing exactly to the
+// extent; or the message that says why the inputs cannot give one.
+struct TrackResult {
+    QList<int> sizes;
+    std::optional<QString> error;
+
+    bool ok() const { return !error.has_value(); }
+
+    static TrackResult ofSizes(QList<int> sizes) { return TrackResult{std::move(sizes), std::nullopt}; }
+    static TrackResult ofError(QString message) { return TrackResult{{}, std::move(message)}; }
+
+    friend bool operator==(const TrackResult &, const TrackResult &) = default;
+};
+
+// What the grid generator hands back: the page's complete new list of areas (those that stay, in
+// their order, then the generated cells) and the ascending indices of the generated cells.
+struct RichMenuGridResult {
+    QList<RichMenuArea> areas;
+    QList<int> newIndices;
+
+    friend bool operator==(const RichMenuGridResult &, const RichMenuGridResult &) = default;
+};
+
+// The sizes of `inputs.size()` tracks filling `extent`; `unit` ("列" or "欄") names a track in
+// messages. Pixel mode: each text, trimmed and without a trailing "px" (any case), is blank
+// (automatic: the pixels left are split evenly over the automatic tracks, at least 50 each) or a
+// base-10 integer of at least 1; the given sizes must then sum to the extent exactly when no track
+// is automatic. Ratio mode: each text is blank (1) or a finite number above 0, and the extent is
+// shared by `distributeByRatio`. Every track ends at least 50 pixels; the first track that breaks a
+// rule names the message.
+TrackResult resolveTrackSizes(const QStringList &inputs, int extent, bool pixels, const QString &unit);
+
+// `extent` shared in proportion to `ratios` by the largest remainder: each track takes the whole
+// part of extent × ratio ÷ sum, and the pixels left go one each to the tracks with the largest
+// fractional parts (track order among equals). Always sums to `extent`. Ratios that sum to no
+// positive finite number share it evenly.
+QList<int> distributeByRatio(int extent, const QList<double> &ratios);
+
+// The cells of a grid over `bounds`, row by row from the top and from the left within a row: cell c
+// takes `carried[c]` while there is one, else `defaultActionFor`(nextNumber + c − carried count).
+QList<RichMenuArea> gridAreas(const RmBox &bounds, const QList<int> &columnWidths, const QList<RichMenuAction> &carried,
+                              const QList<int> &rowHeights, int nextNumber);
+
+// The areas' actions top to bottom, then left to right (equal positions in list order).
+QList<RichMenuAction> actionsInReadingOrder(const QList<RichMenuArea> &areas);
+
+// What a generated grid replaces.
+enum class RmGridScope {
+    replaceAll,     // the whole page, every area replaced
+    add,            // the whole page, after the areas there are
+    insideSelected, // the selected area's box, in its place
+};
+
+// The generator's choices; the texts of tracks beyond the counts are ignored.
+struct RmGridSetup {
+    static constexpr int kMaxTracks = 6;
+
+    int rows = 2;
+    int columns = 3;
+    bool pixels = false;
+    bool customRows = false;
+    bool customColumns = false;
+    bool keepActions = true;
+    QStringList rowInputs;
+    QStringList columnInputs;
+    RmGridScope scope = RmGridScope::replaceAll;
+};
+
+// The generator's outcome for one set of choices.
+struct RmGridOutcome {
+    RmBox bounds;
+    // The result, or none with `error`.
+    std::optional<RichMenuGridResult> result;
+    QString error;
+    // The areas that stay, ahead of the cells (known also with an error).
+    QList<RichMenuArea> staying;
+
+    int cellCount() const { return result ? int(result->newIndices.size()) : 0; }
+};
+
+// Whether `selected` names an area of the page: the generator offers its inside only then.
+bool richMenuGridHasSelected(const QList<RichMenuArea> &areas, std::optional<int> selected);
+
+// The generator's starting choices for a page: 2 rows (1 on a small page), 3 columns, ratios, the
+// selected area's inside when one is named, else the whole page replaced.
+RmGridSetup richMenuGridStart(const QString &size, const QList<RichMenuArea> &areas, std::optional<int> selected);
+
+// The box the grid fills: the selected area's for `insideSelected` with a valid index, else the page.
+RmBox richMenuGridBounds(const QString &size, const QList<RichMenuArea> &areas, std::optional<int> selected,
+                         RmGridScope scope);
+
+// The areas that stay and the actions carried by the scope; rows, then columns, resolved within the
+// bounds (the first message ends it); the cells numbered on from the areas that stay; at most 20
+// areas in all.
+RmGridOutcome computeRichMenuGrid(const QString &size, const QList<RichMenuArea> &areas, std::optional<int> selected,
+                                  const RmGridSetup &setup);
 
 } // namespace tovalia

@@ -1,40 +1,70 @@
-// The toolbar over the rich-menu canvas: select or draw, snapping, a new area, the grid
-// generator, split, duplicate, delete, undo and redo. It holds no state: every button shows what
-// it is given and calls the action it is given; an action it is not given is disabled.
+// The row of tools above the rich-menu canvas: select or draw, a new area, the grid generator,
+// split, duplicate and delete, align and distribute, undo and redo with the steps they would take,
+// and the snapping chip. It holds no state: the page gives it everything it shows and a callback
+// for everything it does, anew at every refresh. A control whose rule says no is disabled and
+// still shows its tooltip. The row scrolls sideways when it is narrower than its tools.
 #pragma once
 
-#include <QDialog>
+#include "models/richmenu/richmenu_tools.h"
+
 #include <QList>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
-class QPushButton;
-class QSpinBox;
-class QToolButton;
+class QCheckBox;
+class QMenu;
+class QScrollArea;
 
 namespace tovalia {
-
-class RichMenuState;
 
 struct RichMenuAreaToolbarInput {
     bool drawMode = false;
     bool snap = true;
-    int selected = 0;
+    int selectedCount = 0;
     int areaCount = 0;
     bool alignToCanvas = false;
-    std::function<void(bool)> setDrawMode;
-    std::function<void(bool)> setSnap;
-    std::function<void(bool)> setAlignToCanvas;
-    std::function<void()> addArea;
-    std::function<void()> openGrid;
-    std::function<void(int count, bool horizontal)> split;
-    std::function<void()> duplicate;
-    std::function<void()> deleteSelection;
-    std::function<void()> undo; // none: nothing to undo
-    std::function<void()> redo; // none: nothing to redo
-    QString undoLabel;
-    QString redoLabel;
+    std::function<void(bool draw)> onMode;
+    std::function<void(bool on)> onSnap;
+    std::function<void(bool toCanvas)> onAlignReference;
+    std::function<void()> onAdd;
+    std::function<void()> onGrid;
+    std::function<void(int count, bool sideBySide)> onSplit;
+    std::function<void()> onDuplicate;
+    std::function<void()> onDelete;
+    std::function<void(RmAlign align)> onAlign;
+    std::function<void(bool horizontal)> onDistribute;
+    std::function<void()> onUndo; // none: nothing to undo
+    std::function<void()> onRedo; // none: nothing to redo
+    std::optional<QString> undoLabel;
+    std::optional<QString> redoLabel;
+};
+
+// A tool button with a drop-down mark that opens its menu below itself on a press and closes it
+// on the next press; the menu is the button's own and lives as long as it (never a nested event
+// loop).
+class RmToolMenuButton : public QPushButton {
+    Q_OBJECT
+public:
+    RmToolMenuButton(const QIcon &icon, QWidget *parent = nullptr);
+
+    QMenu *toolMenu() const { return m_menu; }
+    bool isMenuOpen() const;
+    void toggleMenu();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QMenu *m_menu = nullptr;
+    // The press that closed the menu from outside is the same press that reaches the button.
+    bool m_closedByPress = false;
 };
 
 class RichMenuAreaToolbar : public QWidget {
@@ -45,51 +75,53 @@ public:
     void setInput(RichMenuAreaToolbarInput input);
     const RichMenuAreaToolbarInput &input() const { return m_input; }
 
+    // The two segments of the tool switch.
+    QPushButton *selectButton() const { return m_select; }
     QPushButton *drawButton() const { return m_draw; }
-    QPushButton *snapButton() const { return m_snap; }
     QPushButton *addButton() const { return m_add; }
     QPushButton *gridButton() const { return m_grid; }
-    QToolButton *splitButton() const { return m_split; }
-    QToolButton *duplicateButton() const { return m_duplicate; }
-    QToolButton *deleteButton() const { return m_delete; }
-    QToolButton *undoButton() const { return m_undo; }
-    QToolButton *redoButton() const { return m_redo; }
+    RmToolMenuButton *splitButton() const { return m_split; }
+    QPushButton *duplicateButton() const { return m_duplicate; }
+    QPushButton *deleteButton() const { return m_delete; }
+    RmToolMenuButton *alignButton() const { return m_align; }
+    RmToolMenuButton *distributeButton() const { return m_distribute; }
+    QPushButton *undoButton() const { return m_undo; }
+    QPushButton *redoButton() const { return m_redo; }
+    QPushButton *snapButton() const { return m_snap; }
+    // The two reference entries of the align menu, which leave it open.
+    QCheckBox *canvasReference() const { return m_toCanvas; }
+    QCheckBox *firstReference() const { return m_toFirst; }
+    // The sideways scrolling row.
+    QScrollArea *scroller() const { return m_scroll; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void sync();
+    void fitHeight();
 
     RichMenuAreaToolbarInput m_input;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_bar = nullptr;
+    QPushButton *m_select = nullptr;
     QPushButton *m_draw = nullptr;
-    QPushButton *m_snap = nullptr;
     QPushButton *m_add = nullptr;
     QPushButton *m_grid = nullptr;
-    QToolButton *m_split = nullptr;
-    QToolButton *m_duplicate = nullptr;
-    QToolButton *m_delete = nullptr;
-    QToolButton *m_undo = nullptr;
-    QToolButton *m_redo = nullptr;
+    RmToolMenuButton *m_split = nullptr;
+    QPushButton *m_duplicate = nullptr;
+    QPushButton *m_delete = nullptr;
+    RmToolMenuButton *m_align = nullptr;
+    RmToolMenuButton *m_distribute = nullptr;
+    QPushButton *m_undo = nullptr;
+    QPushButton *m_redo = nullptr;
+    QPushButton *m_snap = nullptr;
+    QCheckBox *m_toCanvas = nullptr;
+    QCheckBox *m_toFirst = nullptr;
 };
-
-// The grid generator: rows and columns of equal areas over the whole page.
-class RichMenuGridDialog : public QDialog {
-    Q_OBJECT
-public:
-    RichMenuGridDialog(int rows, int columns, QWidget *parent = nullptr);
-
-    QSpinBox *rowsBox() const { return m_rows; }
-    QSpinBox *columnsBox() const { return m_columns; }
-
-Q_SIGNALS:
-    // "套用": the chosen rows and columns. "取消" closes without a result.
-    void chosen(int rows, int columns);
-
-private:
-    QSpinBox *m_rows = nullptr;
-    QSpinBox *m_columns = nullptr;
-};
-
-// Opens the grid generator for the shown page of `state` (1 row to start on a small page, else 2;
-// 3 columns) and replaces the page's areas by the chosen grid as one undoable step.
-RichMenuGridDialog *openRichMenuGrid(QWidget *context, RichMenuState *state);
 
 } // namespace tovalia

@@ -13,6 +13,7 @@
 #include "widgets/richmenu/richmenu_canvas.h"
 #include "widgets/richmenu/richmenu_common.h"
 #include "widgets/richmenu/richmenu_editor_panels.h"
+#include "widgets/richmenu/richmenu_grid_dialog.h"
 #include "widgets/richmenu/richmenu_group_picker.h"
 #include "widgets/richmenu/richmenu_more_menu.h"
 #include "widgets/richmenu/richmenu_page_tabs.h"
@@ -311,7 +312,7 @@ RmCanvasSection::RmCanvasSection(RichMenuState *state, QWidget *parent) : QWidge
     QPointer<RichMenuState> target(state);
 
     m_toolbar = new RichMenuAreaToolbar({});
-    m_column->addWidget(m_toolbar);
+    m_column->addWidget(m_toolbar, 0, Qt::AlignHCenter);
     m_canvasSlot = new QVBoxLayout;
     m_canvasSlot->setContentsMargins(0, 0, 0, 0);
     m_column->addLayout(m_canvasSlot, 1);
@@ -390,50 +391,58 @@ void RmCanvasSection::refresh()
         RichMenuAreaToolbarInput in;
         in.drawMode = m_state->drawMode();
         in.snap = m_state->snap();
-        in.selected = int(valid.size());
+        in.selectedCount = int(valid.size());
         in.areaCount = int(page.areas.size());
         in.alignToCanvas = m_state->alignToCanvas();
-        in.setDrawMode = [state](bool on) {
+        in.onMode = [state](bool on) {
             if (state)
                 state->setDrawMode(on);
         };
-        in.setSnap = [state](bool on) {
+        in.onSnap = [state](bool on) {
             if (state)
                 state->setSnap(on);
         };
-        in.setAlignToCanvas = [state](bool on) {
+        in.onAlignReference = [state](bool on) {
             if (state)
                 state->setAlignToCanvas(on);
         };
-        in.addArea = [state] {
+        in.onAdd = [state] {
             if (state)
                 state->addArea();
         };
-        in.openGrid = [this] { openRichMenuGrid(this, m_state); };
-        in.split = [state](int count, bool horizontal) {
+        in.onGrid = [this] { openRichMenuGrid(this, m_state); };
+        in.onSplit = [state](int count, bool sideBySide) {
             if (state)
-                state->split(count, horizontal);
+                state->split(count, sideBySide);
         };
-        in.duplicate = [state] {
+        in.onDuplicate = [state] {
             if (state)
                 state->duplicateSelected();
         };
-        in.deleteSelection = [state] {
+        in.onDelete = [state] {
             if (state)
                 state->deleteSelected();
         };
+        in.onAlign = [state](RmAlign kind) {
+            if (state)
+                state->align(kind);
+        };
+        in.onDistribute = [state](bool horizontal) {
+            if (state)
+                state->distribute(horizontal);
+        };
         if (m_state->history().canUndo())
-            in.undo = [state] {
+            in.onUndo = [state] {
                 if (state)
                     state->undo();
             };
         if (m_state->history().canRedo())
-            in.redo = [state] {
+            in.onRedo = [state] {
                 if (state)
                     state->redo();
             };
-        in.undoLabel = m_state->history().undoLabel().value_or(QString());
-        in.redoLabel = m_state->history().redoLabel().value_or(QString());
+        in.undoLabel = m_state->history().undoLabel();
+        in.redoLabel = m_state->history().redoLabel();
         m_toolbar->setInput(std::move(in));
     }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 using namespace tovalia;
 using namespace Qt::StringLiterals;
@@ -537,6 +538,179 @@ private Q_SLOTS:
             QVERIFY(result.isSharedWith(areas));
         else
             QCOMPARE(describe(result), expected);
+    }
+
+    // ---- Grid generator ---------------------------------------------------------------------
+
+    void ratioDistribution_data()
+    {
+        QTest::addColumn<int>("extent");
+        QTest::addColumn<QList<double>>("ratios");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("2500 by 1:1:1") << 2500 << QList<double>{1, 1, 1} << "[834,833,833]";
+        QTest::newRow("2500 by 1:2") << 2500 << QList<double>{1, 2} << "[833,1667]";
+        QTest::newRow("2500 by 1:2:1") << 2500 << QList<double>{1, 2, 1} << "[625,1250,625]";
+        QTest::newRow("1686 by 2:1:1") << 1686 << QList<double>{2, 1, 1} << "[843,422,421]";
+        QTest::newRow("843 in six") << 843 << QList<double>(6, 1.0) << "[141,141,141,140,140,140]";
+        // Equal fractions: the earlier tracks take the pixels left.
+        QTest::newRow("ties in track order") << 10 << QList<double>{1, 1, 1, 1} << "[3,3,2,2]";
+        QTest::newRow("a vanishing share") << 2500 << QList<double>{1e-300, 1} << "[0,2500]";
+        QTest::newRow("ratios that are no numbers share evenly")
+            << 10 << QList<double>{std::numeric_limits<double>::infinity(), 1} << "[5,5]";
+    }
+    void ratioDistribution()
+    {
+        QFETCH(int, extent);
+        QFETCH(QList<double>, ratios);
+        QFETCH(QString, expected);
+        QCOMPARE(describe(distributeByRatio(extent, ratios)), expected);
+    }
+
+    void trackSizes_data()
+    {
+        QTest::addColumn<QString>("inputs"); // the texts joined by "|"
+        QTest::addColumn<int>("extent");
+        QTest::addColumn<bool>("pixels");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("expected"); // the sizes, or the message
+
+        const QString rowsTooMany = u"像素總和是 1600，需要剛好等於 1686（或留一格空白自動補齊）"_s;
+        QTest::newRow("automatic rows share the rest") << "300||" << kLarge << true << "列" << "[300,693,693]";
+        QTest::newRow("px suffix") << "300px||" << kLarge << true << "列" << "[300,693,693]";
+        QTest::newRow("PX suffix with spaces") << " 300 PX ||" << kLarge << true << "列" << "[300,693,693]";
+        QTest::newRow("px alone is automatic") << "px||" << kLarge << true << "列" << "[562,562,562]";
+        QTest::newRow("uneven rest, earlier first") << "|1000|" << kLarge << true << "列" << "[343,1000,343]";
+        QTest::newRow("all given, exact") << "843|843" << kLarge << true << "列" << "[843,843]";
+        QTest::newRow("all given, short") << "800|400|400" << kLarge << true << "列" << rowsTooMany;
+        QTest::newRow("rest of 86 is enough") << "1600|" << kLarge << true << "列" << "[1600,86]";
+        QTest::newRow("rest of 36 is not")
+            << "1650|" << kLarge << true << "列" << "像素總和 1650 太大，剩下的空間不夠分給 1 個自動列（總寬高 1686）";
+        QTest::newRow("given beyond the extent")
+            << "3000||" << 2500 << true << "欄" << "像素總和 3000 太大，剩下的空間不夠分給 2 個自動欄（總寬高 2500）";
+        QTest::newRow("hexadecimal") << "0x10|" << kLarge << true << "列" << "第 1 列請輸入正整數像素";
+        QTest::newRow("zero") << "|0" << kLarge << true << "列" << "第 2 列請輸入正整數像素";
+        QTest::newRow("negative") << "-5|" << kLarge << true << "欄" << "第 1 欄請輸入正整數像素";
+        QTest::newRow("fraction") << "|12.5|" << kLarge << true << "列" << "第 2 列請輸入正整數像素";
+        QTest::newRow("beyond 64 bits") << "|99999999999999999999" << kLarge << true << "列" << "第 2 列請輸入正整數像素";
+        QTest::newRow("huge entries sum past 64 bits")
+            << "9223372036854775807|9223372036854775807" << kLarge << true << "列"
+            << "像素總和是 18446744073709551614，需要剛好等於 1686（或留一格空白自動補齊）";
+        QTest::newRow("exact but one too small") << "1230|1230|40" << 2500 << true << "欄" << "第 3 欄只有 40px，至少要 50 px";
+
+        QTest::newRow("ratios") << "2|1|1" << kLarge << false << "列" << "[843,422,421]";
+        QTest::newRow("blank ratios are 1") << " | 2 |" << 2500 << false << "欄" << "[625,1250,625]";
+        for (const QString &bad : {u"0"_s, u"-1"_s, u"abc"_s, u"1:2"_s, u"inf"_s, u"nan"_s})
+            QTest::addRow("ratio %s", qPrintable(bad)) << "|" + bad + "|" << kLarge << false << "列" << "第 2 列的比例請輸入正數";
+        QTest::newRow("ratio whose share is no number")
+            << "1e300|1.7e308|1" << 2500 << false << "欄" << "第 2 欄的比例請輸入正數";
+        QTest::newRow("six columns of 290") << "|||||" << 290 << false << "欄" << "第 1 欄只有 49px，至少要 50 px";
+    }
+    void trackSizes()
+    {
+        QFETCH(QString, inputs);
+        QFETCH(int, extent);
+        QFETCH(bool, pixels);
+        QFETCH(QString, unit);
+        QFETCH(QString, expected);
+        const TrackResult r = resolveTrackSizes(inputs.split(u'|'), extent, pixels, unit);
+        QCOMPARE(r.ok() ? describe(r.sizes) : *r.error, expected);
+        if (r.ok())
+            QCOMPARE(std::accumulate(r.sizes.cbegin(), r.sizes.cend(), 0), extent);
+    }
+
+    void readingOrder()
+    {
+        const Areas areas = {area(500, 100, 10, 10, u"c"_s), area(0, 100, 10, 10, u"b"_s), area(900, 0, 10, 10, u"a"_s),
+                             area(0, 100, 10, 10, u"b2"_s)};
+        QStringList labels;
+        for (const RichMenuAction &a : actionsInReadingOrder(areas))
+            labels << a.label;
+        QCOMPARE(labels, QStringList({u"a"_s, u"b"_s, u"b2"_s, u"c"_s}));
+    }
+
+    void gridCells()
+    {
+        const QList<RichMenuAction> carried = {area(0, 0, 1, 1, u"舊"_s).action};
+        const Areas cells = gridAreas(RmBox{100, 200, 400, 500}, {100, 200}, carried, {120, 180}, 5);
+        QCOMPARE(describe(cells), u"(100,200,100,120)舊 (200,200,200,120)按鈕 5 (100,320,100,180)按鈕 6 (200,320,200,180)按鈕 7"_s);
+        QCOMPARE(cells.at(1).action, defaultActionFor(5));
+    }
+
+    // The generator over a page: the scope chooses the bounds, the areas that stay and the actions
+    // carried; the cells are numbered on from the areas that stay.
+    void grid_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("pageAreas"); // area i: (i·120, 0, 100, 100) labelled "舊 i"
+        QTest::addColumn<int>("selected");  // -1: none
+        QTest::addColumn<int>("scope");
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("cells"); // the new cells, or the message
+        QTest::addColumn<QString>("newIndices");
+
+        const int all = int(RmGridScope::replaceAll);
+        const int add = int(RmGridScope::add);
+        QTest::newRow("small page") << "small" << 0 << -1 << all << true << 1 << 3
+                                    << "(0,0,834,843)按鈕 1 (834,0,833,843)按鈕 2 (1667,0,833,843)按鈕 3" << "[0,1,2]";
+        QTest::newRow("large page")
+            << "large" << 0 << -1 << all << true << 2 << 3
+            << "(0,0,834,843)按鈕 1 (834,0,833,843)按鈕 2 (1667,0,833,843)按鈕 3 "
+               "(0,843,834,843)按鈕 4 (834,843,833,843)按鈕 5 (1667,843,833,843)按鈕 6"
+            << "[0,1,2,3,4,5]";
+        QTest::newRow("added after 3") << "large" << 3 << -1 << add << true << 2 << 2
+                                       << "(0,0,1250,843)按鈕 4 (1250,0,1250,843)按鈕 5 (0,843,1250,843)按鈕 6 "
+                                          "(1250,843,1250,843)按鈕 7"
+                                       << "[3,4,5,6]";
+        // The old actions in reading order: area 3 sits highest, then 0, 1, 2 left to right.
+        QTest::newRow("replacing 4, keeping")
+            << "large" << 4 << -1 << all << true << 2 << 3
+            << "(0,0,834,843)舊 3 (834,0,833,843)舊 0 (1667,0,833,843)舊 1 "
+               "(0,843,834,843)舊 2 (834,843,833,843)按鈕 1 (1667,843,833,843)按鈕 2"
+            << "[0,1,2,3,4,5]";
+        QTest::newRow("replacing 4, not keeping")
+            << "large" << 4 << -1 << all << false << 1 << 2 << "(0,0,1250,1686)按鈕 1 (1250,0,1250,1686)按鈕 2" << "[0,1]";
+        QTest::newRow("inside the selected, keeping")
+            << "large" << 5 << 2 << int(RmGridScope::insideSelected) << true << 2 << 2
+            << "(240,0,50,50)舊 2 (290,0,50,50)按鈕 5 (240,50,50,50)按鈕 6 (290,50,50,50)按鈕 7" << "[4,5,6,7]";
+        QTest::newRow("22 areas") << "large" << 18 << -1 << add << true << 2 << 2
+                                  << "會有 22 個區塊，超過 LINE 上限 20 個，請減少列數或欄數" << "";
+        QTest::newRow("20 areas") << "large" << 18 << -1 << add << true << 1 << 2
+                                  << "(0,0,1250,1686)按鈕 19 (1250,0,1250,1686)按鈕 20" << "[18,19]";
+        QTest::newRow("too narrow inside") << "large" << 5 << 1 << int(RmGridScope::insideSelected) << true << 1 << 3
+                                           << "第 1 欄只有 34px，至少要 50 px" << "";
+    }
+    void grid()
+    {
+        QFETCH(QString, size);
+        QFETCH(int, pageAreas);
+        QFETCH(int, selected);
+        QFETCH(int, scope);
+        QFETCH(bool, keep);
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        QFETCH(QString, cells);
+        QFETCH(QString, newIndices);
+        Areas areas;
+        for (int i = 0; i < pageAreas; ++i)
+            areas.append(area(i * 120, i == 3 ? -10 : 0, 100, 100, u"舊 %1"_s.arg(i)));
+        const std::optional<int> sel = selected < 0 ? std::nullopt : std::optional<int>(selected);
+        RmGridSetup setup = richMenuGridStart(size, areas, sel);
+        setup.scope = RmGridScope(scope);
+        setup.keepActions = keep;
+        setup.rows = rows;
+        setup.columns = columns;
+        const RmGridOutcome out = computeRichMenuGrid(size, areas, sel, setup);
+        if (!out.result) {
+            QCOMPARE(out.error, cells);
+            return;
+        }
+        const RichMenuGridResult &r = *out.result;
+        const int kept = int(out.staying.size());
+        QCOMPARE(r.areas.mid(0, kept), out.staying);
+        QCOMPARE(describe(r.areas.mid(kept)), cells);
+        QCOMPARE(describe(r.newIndices), newIndices);
     }
 
     void splitOne_data()

@@ -16,6 +16,7 @@
 #include "widgets/richmenu/richmenu_canvas.h"
 #include "widgets/richmenu/richmenu_common.h"
 #include "widgets/richmenu/richmenu_editor.h"
+#include "widgets/richmenu/richmenu_grid_dialog.h"
 #include "widgets/richmenu/richmenu_props_panel.h"
 
 #include <QInputMethodEvent>
@@ -271,8 +272,8 @@ private Q_SLOTS:
         auto *dialog = view->findChild<RichMenuGridDialog *>();
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QCOMPARE(dialog->rowsBox()->value(), rows);
-        QCOMPARE(dialog->columnsBox()->value(), 3);
+        QCOMPARE(dialog->rowsStepper()->value(), rows);
+        QCOMPARE(dialog->columnsStepper()->value(), 3);
         click(shownButtonIn(dialog, u"套用"_s));
         QCOMPARE(state->cur()->areas.size(), rows * 3);
         QCOMPARE(state->cur()->areas.last().y + state->cur()->areas.last().h, richMenuHeight(size));
