@@ -56,7 +56,12 @@ private slots:
             const CappedFile read = readCappedFile(path, 1024);
             QVERIFY2(read.error == CappedFile::Error::unreadable, qPrintable(path));
             QVERIFY(read.bytes.isEmpty());
+            QVERIFY(!read.denied);
         }
+        // What exists gets a short reason; a missing file none.
+        QCOMPARE(readCappedFile(dir.path(), 1024).reason, u"這是資料夾，不是檔案"_s);
+        QCOMPARE(readCappedFile(u"/dev/zero"_s, 1024).reason, u"這不是一般檔案"_s);
+        QCOMPARE(readCappedFile(dir.filePath(u"missing.png"_s), 1024).reason, QString());
     }
 
     void theHookGetsTheRequestAndItsAnswerOnlyReachesALiveWidget()
