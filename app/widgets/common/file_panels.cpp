@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace tovalia {
@@ -86,9 +87,11 @@ CappedFile readCappedFile(const QString &path, qint64 cap)
         out.error = CappedFile::Error::tooLarge;
         return out;
     }
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
+        const int failure = errno;
         out.error = CappedFile::Error::unreadable;
-        out.denied = file.error() == QFileDevice::PermissionsError;
+        out.denied = failure == EPERM || failure == EACCES || file.error() == QFileDevice::PermissionsError;
         out.reason = file.errorString();
         return out;
     }

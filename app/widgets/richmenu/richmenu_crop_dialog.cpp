@@ -10,6 +10,7 @@
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/segmented_control.h"
+#include "widgets/common/spinner.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/richmenu/richmenu_painters.h"
 
@@ -269,6 +270,7 @@ RichMenuCropDialog::RichMenuCropDialog(RmSource source, QImage image, const QStr
     m_cancel = textButton(tr("取消"), this);
     m_apply = filledButton(tr("套用"), this);
     m_apply->setObjectName(u"rmCropApply"_s);
+    m_apply->setIcon(lineIcon(Icon::check, [] { return currentScheme().onPrimary; }));
     m_apply->setDefault(true);
     connect(m_cancel, &QPushButton::clicked, this, &RichMenuCropDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, [this] {
@@ -399,9 +401,16 @@ void RichMenuCropDialog::refresh()
     m_bgChoice->setCurrentIndex(int(m_bg));
     m_errorBox->setMessage(m_error);
     m_errorBox->setVisible(!m_error.isEmpty());
-    m_apply->setEnabled(!m_busy);
-    m_apply->setText(m_busy ? tr("處理中…") : tr("套用"));
-    m_apply->setIcon(m_busy ? QIcon() : lineIcon(Icon::check, [] { return currentScheme().onPrimary; }));
+    if (m_busy != isButtonBusy(m_apply)) {
+        // While preparing: "處理中…" with the spinner in place of the icon, and disabled.
+        if (m_busy)
+            m_apply->setText(tr("處理中…"));
+        setButtonBusy(m_apply, m_busy, {}, true);
+        if (!m_busy) {
+            m_apply->setText(tr("套用"));
+            m_apply->setIcon(lineIcon(Icon::check, [] { return currentScheme().onPrimary; }));
+        }
+    }
     setShowClose(!m_busy);
     m_viewport->setCursor(m_busy ? Qt::WaitCursor : Qt::SizeAllCursor);
     static_cast<CropViewport *>(m_viewport)->progress()->setVisible(m_busy);

@@ -394,6 +394,7 @@ void RichMenuImageDialog::browse()
 {
     FilePanelRequest request;
     request.mode = FilePanelRequest::Mode::openOne;
+    request.acceptLabel = tr("選擇");
     request.nameFilters = {tr("圖片") + u" (*.png *.jpg *.jpeg *.webp *.heic *.heif)"_s};
     QPointer<RichMenuImageDialog> self(this);
     showFilePanel(this, request, [self](QStringList paths) {

@@ -125,6 +125,30 @@ private Q_SLOTS:
         QCOMPARE(RichMenuImageDialog::normalizePath(typed), path);
     }
 
+    void theFallbackReaderTakesOfferedFormatsWithinThePixelLimit_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("WebP") << encodedImage(photoLikeImage(120, 80), "WEBP") << QSize(120, 80);
+        QTest::newRow("a format the panel does not offer") << encodedImage(photoLikeImage(120, 80), "BMP") << QSize();
+        // Refused from the header alone: the padding behind it is no picture.
+        QTest::newRow("above 60,000,000 pixels") << pngHeaderOnly(10000, 6001, 4096) << QSize();
+        QTest::newRow("a header over broken data") << pngHeaderOnly(100, 100, 4096) << QSize();
+        QTest::newRow("nothing") << QByteArray() << QSize();
+    }
+    void theFallbackReaderTakesOfferedFormatsWithinThePixelLimit()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        const std::optional<RmSource> source = RichMenuImageDialog::decodeWithEngine(bytes);
+        QCOMPARE(source.has_value(), size.isValid());
+        if (source) {
+            QCOMPARE(QSize(source->width(), source->height()), size);
+            QCOMPARE(source->format(), u"other"_s);
+            QVERIFY(!source->hasAlpha());
+        }
+    }
+
     void readFailuresShowUnderThePath_data()
     {
         QTest::addColumn<QString>("file");
