@@ -21,7 +21,7 @@ QStringList writeSamplePictures(const QString &folder)
         {QStringLiteral("photo-3000x2000.png"), [] { return test::encodedImage(test::photoLikeImage(3000, 2000), "PNG"); }},
         {QStringLiteral("fits-2500x1686.png"), [] { return test::encodedImage(test::photoLikeImage(2500, 1686), "PNG"); }},
         {QStringLiteral("large-2500x1686.jpg"),
-         [] { return test::encodedImage(test::photoLikeImage(2500, 1686, 24), "JPEG", 95); }},
+         [] { return test::encodedImage(test::photoLikeImage(2500, 1686, 32), "JPEG", 95); }},
         {QStringLiteral("transparent-edges-1000x1000.png"), [] { return test::transparentEdgesPng(1000); }},
         {QStringLiteral("photo-1200x800.webp"), [] { return test::encodedImage(test::photoLikeImage(1200, 800), "WEBP", 90); }},
     };

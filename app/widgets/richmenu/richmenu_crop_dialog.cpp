@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -231,9 +232,8 @@ RichMenuCropDialog::RichMenuCropDialog(RmSource source, QImage image, const QStr
     bgRow->setSpacing(10);
     auto *bgLabel = new KitText(tr("空白處底色"), textStyle(TextRole::labelMedium));
     bgRow->addWidget(bgLabel);
-    m_bgChoice = new SegmentedControl({{tr("白色"), swatch(rgbOf(RmBg::White))},
-                                       {tr("黑色"), swatch(rgbOf(RmBg::Black))},
-                                       {tr("自動"), swatch(rgbOf(RmBg::Auto))}});
+    // The segments paint their icons in their ink, so the chosen colour shows in a swatch beside them.
+    m_bgChoice = new SegmentedControl({{tr("白色"), {}}, {tr("黑色"), {}}, {tr("自動"), {}}});
     m_bgChoice->setSize(SegmentedControl::Size::compact);
     m_bgChoice->setCurrentIndex(int(m_bg));
     connect(m_bgChoice, &SegmentedControl::chosen, this, [this](int index) {
@@ -243,6 +243,10 @@ RichMenuCropDialog::RichMenuCropDialog(RmSource source, QImage image, const QStr
         refresh();
     });
     bgRow->addWidget(m_bgChoice);
+    m_swatch = new QLabel;
+    m_swatch->setObjectName(u"rmCropSwatch"_s);
+    m_swatch->setFixedSize(14, 14);
+    bgRow->addWidget(m_swatch);
     bgRow->addWidget(new InlineHelp(tr("「完整顯示」或圖片比框小時，框內沒有圖片的地方會填這個顏色；透明的 PNG 也會填上這個顏色。「自動」取圖片邊緣的平均色。")));
     bgRow->addStretch(1);
     if (!m_areas.isEmpty()) {
@@ -399,6 +403,7 @@ void RichMenuCropDialog::refresh()
                        static_cast<QWidget *>(m_cancel)})
         w->setEnabled(!m_busy);
     m_bgChoice->setCurrentIndex(int(m_bg));
+    m_swatch->setPixmap(swatch(rgbOf(m_bg)).pixmap(14, 14));
     m_errorBox->setMessage(m_error);
     m_errorBox->setVisible(!m_error.isEmpty());
     if (m_busy != isButtonBusy(m_apply)) {

@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 class QAbstractButton;
+class QLabel;
 class QPushButton;
 class QSlider;
 class QToolButton;
@@ -126,6 +127,7 @@ private:
     QPushButton *m_fill = nullptr;
     QPushButton *m_showAll = nullptr;
     SegmentedControl *m_bgChoice = nullptr;
+    QLabel *m_swatch = nullptr;
     QAbstractButton *m_chip = nullptr;
     Callout *m_errorBox = nullptr;
     QPushButton *m_cancel = nullptr;
