@@ -5,6 +5,7 @@
 #include "theme/status_tone.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/callout.h"
+#include "widgets/common/enter_keys.h"
 #include "widgets/common/file_panels.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -291,6 +292,8 @@ RichMenuImageDialog::RichMenuImageDialog(const QList<RichMenuArea> &areas, const
     });
     connect(m_browse, &QPushButton::clicked, this, &RichMenuImageDialog::browse);
     connect(m_check, &QToolButton::clicked, this, &RichMenuImageDialog::read);
+    // Enter in the path checks it; the dialog's default button does not run a second read.
+    setOwnsEnter(m_path);
     connect(m_path, &QLineEdit::returnPressed, this, &RichMenuImageDialog::read);
     connect(m_path, &QLineEdit::textChanged, this, [this] {
         if (m_busyText.isEmpty() && (m_picked || !m_errorText.isEmpty() || m_source))

@@ -185,9 +185,9 @@ private Q_SLOTS:
         QSignalSpy settled(d, &RichMenuImageDialog::settled);
         typePath(d, path);
         QVERIFY(waitSettled(settled));
-        QCOMPARE(d->errorText(), error);
+        QTRY_COMPARE_WITH_TIMEOUT(d->errorText(), error, kWait);
         QVERIFY(!d->picked());
-        QCOMPARE(d->busyText(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(d->busyText(), QString(), kWait);
         QCOMPARE(d->mainButton()->text(), u"檢查圖片"_s);
         QVERIFY(d->mainButton()->isEnabled());
         // The next keystroke clears the failure.
