@@ -11,7 +11,7 @@ ensure_packages "${extra[@]}"
 build_tree
 
 log=$(mktemp -t tovalia-demo.XXXXXX)
-./build/tools/demo-service/tovalia-demo-service >"$log" 2>&1 &
+./build/tools/demo-service/tovalia-demo-service --sample-pictures build/sample-pictures >"$log" 2>&1 &
 demo_pid=$!
 trap 'kill $demo_pid 2>/dev/null || true; rm -f "$log"' EXIT
 for _ in $(seq 1 100); do
@@ -23,6 +23,13 @@ server=$(sed -n 's/^ACCOUNT_SERVER=//p' "$log")
 echo "Demo service: $server"
 echo "Demo accounts:"
 sed -n 's/^DEMO_ACCOUNT /  /p' "$log"
+for _ in $(seq 1 300); do
+  grep -q '^SAMPLE_PICTURES=' "$log" && break
+  kill -0 $demo_pid 2>/dev/null || break
+  sleep 0.1
+done
+pictures=$(sed -n 's/^SAMPLE_PICTURES=//p' "$log")
+if [ -n "$pictures" ]; then echo "Sample pictures for rich-menu backgrounds: $pictures"; fi
 
 console=(./build/runner/tovalia --account-server "$server" --ephemeral-secrets)
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

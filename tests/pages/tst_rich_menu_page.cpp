@@ -690,6 +690,7 @@ private Q_SLOTS:
         QVERIFY(checkLayout(dialog, QStringLiteral("rich-menu-image")));
         next = {huge, exact};
         QTest::mouseClick(dialog->browseButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([dialog] { return !dialog->errorText().isEmpty(); }, kPictureWorkMs));
         QCOMPARE(dialog->errorText(), QStringLiteral("檔案太大（%1），請使用 80 MB 以下的圖片").arg(fmtBytes(kRmImageFileCap + 1)));
         QVERIFY(!dialog->picked());
         QTest::mouseClick(dialog->browseButton(), Qt::LeftButton);
@@ -710,6 +711,8 @@ private Q_SLOTS:
         QVERIFY(dialog);
         next = {small};
         QTest::mouseClick(dialog->browseButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([dialog] { return dialog->cropDialog() != nullptr; }, kPictureWorkMs));
+        QTest::mouseClick(dialog->cropDialog()->applyButton(), Qt::LeftButton);
         QVERIFY(waitUntil([dialog] { return dialog->picked().has_value(); }, kPictureWorkMs));
         QCOMPARE(dialog->picked()->header.width, 2500);
         QCOMPARE(dialog->picked()->header.height, 1686);

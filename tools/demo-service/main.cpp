@@ -1,10 +1,12 @@
 // The demo service: the account server and the demo shops' cloud services on loopback, with demo
 // data, so that the console can be tried without the vendor's servers.
 #include "demo_data.h"
+#include "demo_sample_pictures.h"
 #include "demo_scale.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <cstdio>
 #include <vector>
 
@@ -17,6 +19,10 @@ int main(int argc, char *argv[])
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port of the account server (0: any free port)."),
                                   QStringLiteral("PORT"), QStringLiteral("0"));
     parser.addOption(portOption);
+    QCommandLineOption picturesOption(QStringLiteral("sample-pictures"),
+                                      QStringLiteral("Folder to write sample pictures into (rich-menu backgrounds)."),
+                                      QStringLiteral("DIR"));
+    parser.addOption(picturesOption);
     // The sizes of a busy shop, each a number of records added to the main shop.
     struct SizeOption {
         QCommandLineOption option;
@@ -63,5 +69,11 @@ int main(int argc, char *argv[])
     for (const auto &a : demo.demoAccounts())
         std::printf("DEMO_ACCOUNT %s / %s  (%s)\n", qPrintable(a.email), qPrintable(a.password), qPrintable(a.note));
     std::fflush(stdout);
+    if (parser.isSet(picturesOption)) {
+        const QString folder = QDir(parser.value(picturesOption)).absolutePath();
+        if (!tovalia::demo::writeSamplePictures(folder).isEmpty())
+            std::printf("SAMPLE_PICTURES=%s\n", qPrintable(folder));
+        std::fflush(stdout);
+    }
     return app.exec();
 }

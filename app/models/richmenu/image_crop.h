@@ -5,7 +5,12 @@
 
 #include "models/richmenu/image_prep.h"
 
+#include <QPoint>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
+#include <algorithm>
 #include <optional>
 
 namespace tovalia {
@@ -35,6 +40,30 @@ public:
     const RmRect &rect() const { return m_rect; }
     void setRect(const RmRect &r) { m_rect = clamp(r); }
 
+    // Cover width ÷ frame width: 1 when the picture just fills the frame, more when magnified.
+    double zoom() const { return m_cover.w / m_rect.w; }
+    // The zoom at which the whole picture fits in the frame: min(1, cover ÷ contain).
+    double zMin() const { return std::min(1.0, m_cover.w / m_contain.w); }
+    static constexpr double kZMax = 4;
+    // The frame reaches beyond the picture by more than half a pixel on some side.
+    bool letterboxed() const;
+    // The output's scale against the frame: 2500 ÷ frame width (above 1 magnifies).
+    double outputScale() const;
+
+    // Zooms to `factor` (held within zMin … 4) about `focal` (view coordinates; the centre of
+    // `frame` without one): the picture's point under it stays put unless clamping moves the frame.
+    // `frame` is where the frame sits in the view; one without width counts as 1 pixel wide.
+    void zoomTo(double factor, const QRectF &frame, std::optional<QPointF> focal = std::nullopt);
+    // Moves the picture by `delta` view pixels (the frame by minus that, in source pixels); nothing
+    // while the frame has no width.
+    void pan(QPointF delta, const QRectF &frame);
+    // The frame centred on the picture at its present size.
+    void center();
+
+    // Where the page-shaped frame sits in a view of `view`: the largest that leaves 28 pixels all
+    // round, centred.
+    static QRectF frameIn(QSizeF view, int th);
+
 private:
     int m_sw;
     int m_sh;
@@ -43,5 +72,13 @@ private:
     RmRect m_contain;
     RmRect m_rect;
 };
+
+// One wheel or trackpad scroll of `dy` pixels (positive: towards the user, down) multiplies the
+// zoom by e^(dy ÷ −400): scrolling down zooms out.
+double rmWheelZoomFactor(double dy);
+// A wheel event's vertical movement as `dy` above: the pixel delta when the platform gives one,
+// else the angle delta (120 to a notch) at 50 pixels a notch. Qt's deltas are positive away from
+// the user, hence the sign.
+double rmWheelDy(QPoint pixelDelta, QPoint angleDelta);
 
 } // namespace tovalia

@@ -1,5 +1,6 @@
 #include "widgets/common/file_panels.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -7,6 +8,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace tovalia {
@@ -72,16 +74,34 @@ CappedFile readCappedFile(const QString &path, qint64 cap)
     CappedFile out;
     const QFileInfo info(path);
     QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    if (!info.isFile()) {
+        // A folder, a pipe or a device: never opened (a pipe would block, a device never end).
         out.error = CappedFile::Error::unreadable;
+        if (info.exists())
+            out.reason = info.isDir() ? QCoreApplication::translate("FilePanels", "這是資料夾，不是檔案")
+                                      : QCoreApplication::translate("FilePanels", "這不是一般檔案");
         return out;
     }
-    out.size = file.size();
+    out.size = info.size();
     if (out.size > cap) {
         out.error = CappedFile::Error::tooLarge;
         return out;
     }
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int failure = errno;
+        out.error = CappedFile::Error::unreadable;
+        out.denied = failure == EPERM || failure == EACCES || file.error() == QFileDevice::PermissionsError;
+        out.reason = file.errorString();
+        return out;
+    }
     out.bytes = file.read(cap + 1);
+    if (file.error() != QFileDevice::NoError) {
+        out.bytes.clear();
+        out.error = CappedFile::Error::unreadable;
+        out.reason = file.errorString();
+        return out;
+    }
     out.size = std::max<qint64>(out.size, out.bytes.size());
     if (out.bytes.size() > cap) {
         out.bytes.clear();

@@ -39,7 +39,13 @@ struct CappedFile {
     QByteArray bytes;
     std::optional<Error> error;
     qint64 size = 0; // the size on disk, or what was read when that is more
+    // Why an unreadable file could not be read: the system's message, or a short reason for what is
+    // no regular file; empty when unknown.
+    QString reason;
+    // The system refused access (permission denied, operation not permitted).
+    bool denied = false;
 };
+// Blocking file I/O: callers on the UI thread run it on a worker for files that may be large.
 CappedFile readCappedFile(const QString &path, qint64 cap);
 
 } // namespace tovalia

@@ -1,21 +1,34 @@
 #include "widgets/richmenu/richmenu_image_dialog.h"
 
+#include "core/paths.h"
 #include "core/task_util.h"
-#include "models/richmenu/image_prep.h"
+#include "theme/status_tone.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/callout.h"
+#include "widgets/common/enter_keys.h"
 #include "widgets/common/file_panels.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/richmenu/richmenu_crop_dialog.h"
 
+#include <QBuffer>
+#include <cstring>
 #include <QCoro/QCoroFuture>
-#include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -23,17 +36,111 @@ namespace tovalia {
 
 namespace {
 
-KitText *errorLine(const QString &name)
+constexpr int kThumbWidth = 200;
+
+QString tr(const char *text) { return RichMenuImageDialog::tr(text); }
+
+// The texts that name the desktop: macOS's own words there, the Linux ones elsewhere.
+QString deniedText()
 {
-    auto *text = new KitText(QString(), textStyle(TextRole::bodySmall));
-    text->setObjectName(name);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setMaxLines(4);
-    text->setColorFn([](const AppTheme &t) { return t.scheme.error; });
-    text->hide();
-    return text;
+#ifdef Q_OS_MACOS
+    return tr("macOS 沒有允許 App 讀取這個位置。請先把圖片移到「下載項目」資料夾，再貼上新的路徑。");
+#else
+    return tr("系統沒有允許 App 讀取這個位置。請先把圖片移到「下載項目」資料夾，再貼上新的路徑。");
+#endif
 }
+
+QString tipText()
+{
+#ifdef Q_OS_MACOS
+    return tr("建議用「選擇檔案…」。也可以在 Finder 選取檔案後按 ⌥⌘C（Option＋Command＋C）拷貝路徑貼到這裡；貼路徑時若無法讀取，請先把圖片放到「下載項目」資料夾。");
+#else
+    return tr("建議用「選擇檔案…」。也可以在檔案管理員選取檔案後按 Ctrl＋C 拷貝，再貼到這裡；貼路徑時若無法讀取，請先把圖片放到「下載項目」資料夾。");
+#endif
+}
+
+QString hintText()
+{
+#ifdef Q_OS_MACOS
+    return tr("/Users/你的名字/Downloads/menu.png");
+#else
+    return tr("/home/你的名字/Downloads/menu.png");
+#endif
+}
+
+// The file as read, or the text of why it was not.
+struct ReadOutcome {
+    QByteArray bytes;
+    QString error;
+};
+
+// On the worker: a regular file within the cap, read once.
+ReadOutcome readPicture(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return {{}, tr("找不到這個檔案，請確認路徑是否正確")};
+    CappedFile file = readCappedFile(path, kRmImageFileCap);
+    if (!file.error)
+        return {std::move(file.bytes), {}};
+    switch (*file.error) {
+    case CappedFile::Error::tooLarge:
+        return {{}, tr("檔案太大（%1），請使用 80 MB 以下的圖片").arg(fmtBytes(file.size))};
+    case CappedFile::Error::empty:
+        return {{}, tr("檔案是空的")};
+    case CappedFile::Error::unreadable:
+        break;
+    }
+    if (file.denied)
+        return {{}, deniedText()};
+    return {{}, file.reason.isEmpty() ? tr("無法讀取檔案") : tr("無法讀取檔案：") + file.reason};
+}
+
+// On the worker: the picked file at the thumbnail's size.
+QImage thumbnailOf(const QByteArray &bytes, QSize size)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setScaledSize(size);
+    return reader.read();
+}
+
+// A displayable image over the preview's pixels, sharing them.
+QImage toUiImage(int width, int height, const QByteArray &rgba)
+{
+    if (width < 1 || height < 1 || rgba.size() < qsizetype(width) * height * 4)
+        return {};
+    auto *held = new QByteArray(rgba);
+    return QImage(reinterpret_cast<const uchar *>(held->constData()), width, height, width * 4,
+                  QImage::Format_RGBA8888, [](void *p) { delete static_cast<QByteArray *>(p); }, held);
+}
+
+KitText *bodyText(const QString &text, TextRole role, const QString &name = {})
+{
+    auto *label = new KitText(text, textStyle(role));
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The card of the prepared picture: sunken surface, divider border, rounded corners.
+class ResultCard final : public QWidget {
+public:
+    ResultCard() { setObjectName(u"rmImageResultCard"_s); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const AppTheme &t = currentTheme();
+        p.setPen(QPen(t.tokens.border, 1));
+        p.setBrush(t.tokens.subtleFill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
 
 QWidget *imageBody()
 {
@@ -41,29 +148,37 @@ QWidget *imageBody()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto *intro = new KitText(RichMenuImageDialog::tr("支援 PNG、JPEG、WebP。尺寸不符會先裁切成選單的比例，超過 1 MB 自動壓縮。"),
-                              textStyle(TextRole::bodyMedium));
-    intro->setWordWrap(true);
-    column->addWidget(intro);
-    QPushButton *browse = tonalButton(RichMenuImageDialog::tr("選擇檔案…"));
+    column->addWidget(bodyText(tr("支援 PNG、JPEG、WebP。尺寸不符會先開啟裁切工具，超過 1 MB 自動壓縮。"), TextRole::bodyMedium));
+    QPushButton *browse = tonalButton(tr("選擇檔案…"));
     browse->setObjectName(u"rmImageBrowse"_s);
     browse->setIcon(lineIcon(Icon::documentFile));
     column->addWidget(browse, 0, Qt::AlignLeft);
-    auto *caption = new KitText(RichMenuImageDialog::tr("或貼上檔案路徑："), textStyle(TextRole::labelMedium));
+    auto *caption = new KitText(tr("或貼上檔案路徑："), textStyle(TextRole::labelMedium));
     column->addWidget(caption);
+
+    auto *pathRow = new QHBoxLayout;
+    pathRow->setSpacing(6);
     auto *path = new QLineEdit;
     path->setObjectName(u"rmImagePath"_s);
-    path->setPlaceholderText(RichMenuImageDialog::tr("/Users/你的名字/Downloads/menu.png"));
-    path->setAccessibleName(RichMenuImageDialog::tr("圖片檔案路徑"));
+    path->setPlaceholderText(hintText());
+    path->setAccessibleName(tr("圖片檔案路徑"));
+    path->addAction(lineIcon(Icon::documentFile), QLineEdit::LeadingPosition);
     caption->setBuddy(path);
-    column->addWidget(path);
-    column->addWidget(errorLine(u"rmImageError"_s));
-    auto *tip = new KitText(RichMenuImageDialog::tr("建議用「選擇檔案…」。也可以拷貝圖片的完整路徑貼到這裡。"),
-                            textStyle(TextRole::bodySmall));
+    pathRow->addWidget(path, 1);
+    QToolButton *check = iconButton(lineIcon(Icon::arrowForward), tr("檢查圖片"));
+    check->setObjectName(u"rmImageCheck"_s);
+    pathRow->addWidget(check);
+    column->addLayout(pathRow);
+    KitText *error = bodyText(QString(), TextRole::bodySmall, u"rmImageError"_s);
+    error->setMaxLines(4);
+    error->setColorFn([](const AppTheme &t) { return t.scheme.error; });
+    error->hide();
+    column->addWidget(error);
+
+    auto *tip = new AsideTip(lineIcon(Icon::lightbulb), tipText());
     tip->setObjectName(u"rmImageTip"_s);
-    tip->setWordWrap(true);
-    tip->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
     column->addWidget(tip);
+
     auto *progress = new QProgressBar;
     progress->setObjectName(u"rmImageProgress"_s);
     progress->setRange(0, 0);
@@ -71,35 +186,70 @@ QWidget *imageBody()
     progress->setMaximumHeight(4);
     progress->hide();
     column->addWidget(progress);
-    auto *busy = new KitText(QString(), textStyle(TextRole::bodySmall));
-    busy->setObjectName(u"rmImageBusy"_s);
+    KitText *busy = bodyText(QString(), TextRole::bodySmall, u"rmImageBusy"_s);
     busy->hide();
     column->addWidget(busy);
-    auto *result = new KitText(QString(), textStyle(TextRole::bodyMedium));
-    result->setObjectName(u"rmImageResult"_s);
-    result->setTextFormat(Qt::PlainText);
-    result->setWordWrap(true);
-    result->hide();
-    column->addWidget(result);
+
+    auto *callout = new Callout(QString(), StatusTone::info);
+    callout->setObjectName(u"rmImageCropCallout"_s);
+    callout->setIcon(lineIcon(Icon::image, [] { return toneSolid(StatusTone::info); }));
+    QPushButton *cropNow = textButton(tr("裁切圖片…"));
+    cropNow->setObjectName(u"rmImageCropNow"_s);
+    callout->setTrailing(cropNow);
+    callout->hide();
+    column->addWidget(callout);
+
+    auto *card = new ResultCard;
+    auto *cardRow = new QHBoxLayout(card);
+    cardRow->setContentsMargins(12, 12, 12, 12);
+    cardRow->setSpacing(12);
+    auto *thumb = new QLabel;
+    thumb->setObjectName(u"rmImageThumb"_s);
+    cardRow->addWidget(thumb, 0, Qt::AlignTop);
+    auto *side = new QVBoxLayout;
+    side->setSpacing(4);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    auto *ok = new QLabel;
+    ok->setPixmap(lineIcon(Icon::checkCircle, [] { return currentTheme().tokens.success; }).pixmap(18, 18));
+    titleRow->addWidget(ok);
+    KitText *title = bodyText(QString(), TextRole::titleSmall, u"rmImageResultTitle"_s);
+    title->setTextStyle(textStyle(TextRole::titleSmall).withWeight(700));
+    titleRow->addWidget(title, 1);
+    side->addLayout(titleRow);
+    KitText *notes = bodyText(QString(), TextRole::bodySmall, u"rmImageResultNotes"_s);
+    notes->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    side->addWidget(notes);
+    QPushButton *recrop = textButton(tr("重新裁切"));
+    recrop->setObjectName(u"rmImageRecrop"_s);
+    recrop->setIcon(lineIcon(Icon::image));
+    side->addWidget(recrop, 0, Qt::AlignLeft);
+    side->addStretch(1);
+    cardRow->addLayout(side, 1);
+    card->hide();
+    column->addWidget(card);
     return content;
 }
 
-// A typed path as the file system knows it: blanks around it gone, "~" for the home folder.
-QString cleanPath(QString text)
+QPixmap roundedThumb(const QImage &image, QSize size, qreal dpr)
 {
-    text = text.trimmed();
-    if (text.size() >= 2 && ((text.startsWith(u'"') && text.endsWith(u'"')) || (text.startsWith(u'\'') && text.endsWith(u'\''))))
-        text = text.mid(1, text.size() - 2);
-    text.replace(u"\\ "_s, u" "_s);
-    if (text == u"~"_s || text.startsWith(u"~/"_s))
-        text = QDir::homePath() + text.mid(1);
-    return text;
+    QPixmap pixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 6, 6);
+    p.setClipPath(clip);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), image);
+    return pixmap;
 }
 
 } // namespace
 
 RichMenuImageDialog::RichMenuImageDialog(const QList<RichMenuArea> &areas, const QString &size, QWidget *parent)
-    : AppDialog(tr("上傳背景圖"), lineIcon(Icon::image), imageBody(), parent), m_areas(areas),
+    : AppDialog(tr("上傳背景圖"), lineIcon(Icon::image), imageBody(), parent), m_areas(areas), m_size(size),
       m_height(richMenuHeight(size))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -109,12 +259,19 @@ RichMenuImageDialog::RichMenuImageDialog(const QList<RichMenuArea> &areas, const
     setShowClose(true);
     setSubtitle(richMenuSizeLabel(size) + u"・"_s + tr("%1 × %2 像素").arg(kRichMenuWidth).arg(m_height));
     m_path = findChild<QLineEdit *>(u"rmImagePath"_s);
+    m_check = findChild<QToolButton *>(u"rmImageCheck"_s);
     m_browse = findChild<QPushButton *>(u"rmImageBrowse"_s);
     m_progress = findChild<QProgressBar *>(u"rmImageProgress"_s);
     m_busy = findChild<KitText *>(u"rmImageBusy"_s);
     m_error = findChild<KitText *>(u"rmImageError"_s);
-    m_result = findChild<KitText *>(u"rmImageResult"_s);
-    m_tip = findChild<KitText *>(u"rmImageTip"_s);
+    m_tip = findChild<QWidget *>(u"rmImageTip"_s);
+    m_cropCallout = findChild<Callout *>(u"rmImageCropCallout"_s);
+    m_card = findChild<QWidget *>(u"rmImageResultCard"_s);
+    m_thumb = findChild<QLabel *>(u"rmImageThumb"_s);
+    m_resultTitle = findChild<KitText *>(u"rmImageResultTitle"_s);
+    m_resultNotes = findChild<KitText *>(u"rmImageResultNotes"_s);
+    m_recrop = findChild<QPushButton *>(u"rmImageRecrop"_s);
+    m_thumb->setFixedSize(kThumbWidth, int(std::lround(double(kThumbWidth) * m_height / kRichMenuWidth)));
 
     m_cancel = textButton(tr("取消"), this);
     m_main = filledButton(tr("檢查圖片"), this);
@@ -122,19 +279,28 @@ RichMenuImageDialog::RichMenuImageDialog(const QList<RichMenuArea> &areas, const
     m_main->setDefault(true);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_main, &QPushButton::clicked, this, [this] {
+        if (!m_busyText.isEmpty())
+            return;
         if (m_picked) {
             m_once.chosen = m_picked;
             accept();
+        } else if (m_cropPending && m_source) {
+            startCrop();
         } else {
             read();
         }
     });
     connect(m_browse, &QPushButton::clicked, this, &RichMenuImageDialog::browse);
+    connect(m_check, &QToolButton::clicked, this, &RichMenuImageDialog::read);
+    // Enter in the path checks it; the dialog's default button does not run a second read.
+    setOwnsEnter(m_path);
     connect(m_path, &QLineEdit::returnPressed, this, &RichMenuImageDialog::read);
-    connect(m_path, &QLineEdit::textEdited, this, [this] {
-        if (m_picked || !m_error->isHidden())
+    connect(m_path, &QLineEdit::textChanged, this, [this] {
+        if (m_busyText.isEmpty() && (m_picked || !m_errorText.isEmpty() || m_source))
             resetPicked();
     });
+    connect(m_recrop, &QPushButton::clicked, this, &RichMenuImageDialog::startCrop);
+    connect(findChild<QPushButton *>(u"rmImageCropNow"_s), &QPushButton::clicked, this, &RichMenuImageDialog::startCrop);
     setActions({m_cancel, m_main});
     refresh();
 }
@@ -145,9 +311,87 @@ RichMenuImageDialog::~RichMenuImageDialog()
         Q_EMIT answered(m_once.answer());
 }
 
-QString RichMenuImageDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
-QString RichMenuImageDialog::busyText() const { return m_busyText; }
-QString RichMenuImageDialog::resultText() const { return m_result->isHidden() ? QString() : m_result->text(); }
+QString RichMenuImageDialog::normalizePath(const QString &typed)
+{
+    QString text = typed.trimmed();
+    if (text.size() >= 2 && ((text.startsWith(u'"') && text.endsWith(u'"')) || (text.startsWith(u'\'') && text.endsWith(u'\''))))
+        text = text.mid(1, text.size() - 2);
+    if (text.startsWith(u"file://"_s)) {
+        // Only what is a local file by its URL becomes a path; anything else stays as typed.
+        const QUrl url(text, QUrl::StrictMode);
+        if (url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty())
+            text = url.toLocalFile();
+    }
+    text.replace(u"\\ "_s, u" "_s);
+    if (text == u"~"_s || text.startsWith(u"~/"_s)) {
+        if (const std::optional<QString> home = realHome())
+            text = *home + text.mid(1);
+    }
+    return text;
+}
+
+std::optional<QString> RichMenuImageDialog::realHome()
+{
+    const QString home = userHome();
+    if (home.isEmpty())
+        return std::nullopt;
+    return home;
+}
+
+std::optional<RmSource> RichMenuImageDialog::decodeWithEngine(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    // The formats the open panel offers, and only where a reader for them is installed.
+    static const QList<QByteArray> offered = {"png", "jpeg", "jpg", "webp", "heic", "heif"};
+    if (!offered.contains(reader.format().toLower()))
+        return std::nullopt;
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > kRmMaxPixels)
+        return std::nullopt;
+    // Enough for the largest picture allowed at 4 bytes a pixel, and no more.
+    reader.setAllocationLimit(int(kRmMaxPixels * 4 / (1024 * 1024)) + 1);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull() || qint64(image.width()) * image.height() > kRmMaxPixels)
+        return std::nullopt;
+    image = image.convertToFormat(QImage::Format_RGBA8888);
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray rgba(qsizetype(image.width()) * image.height() * 4, Qt::Uninitialized);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(rgba.data() + qsizetype(y) * image.width() * 4, image.constScanLine(y), size_t(image.width()) * 4);
+    try {
+        return rmSourceFromRgba(image.width(), image.height(), std::move(rgba));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QString RichMenuImageDialog::errorText() const { return m_errorText; }
+
+QString RichMenuImageDialog::cropNotice() const
+{
+    if (m_cropCallout->isHidden() || !m_source)
+        return {};
+    return tr("圖片尺寸是 %1×%2，需要裁切成 %3 × %4 才能使用。")
+        .arg(m_source->width())
+        .arg(m_source->height())
+        .arg(kRichMenuWidth)
+        .arg(m_height);
+}
+
+QString RichMenuImageDialog::resultText() const
+{
+    if (m_card->isHidden())
+        return {};
+    return m_resultTitle->text() + u"\n"_s + m_resultNotes->text();
+}
 
 void RichMenuImageDialog::browse()
 {
@@ -157,33 +401,60 @@ void RichMenuImageDialog::browse()
     request.nameFilters = {tr("圖片") + u" (*.png *.jpg *.jpeg *.webp *.heic *.heif)"_s};
     QPointer<RichMenuImageDialog> self(this);
     showFilePanel(this, request, [self](QStringList paths) {
-        if (!self || paths.isEmpty() || !self->m_busyText.isEmpty())
+        if (!self || self->m_once.isAnswered() || paths.isEmpty() || !self->m_busyText.isEmpty())
             return;
         self->m_path->setText(paths.first());
         self->read();
     });
 }
 
+bool RichMenuImageDialog::gone(const QPointer<RichMenuImageDialog> &self, int seq)
+{
+    return !self || self->m_once.isAnswered() || seq != self->m_seq;
+}
+
 void RichMenuImageDialog::resetPicked()
 {
+    ++m_seq;
     m_picked.reset();
-    m_error->clear();
-    m_error->hide();
+    m_result.reset();
+    m_errorText.clear();
+    m_bytes.clear();
+    m_source.reset();
+    m_cropRect.reset();
+    m_preview = QImage();
+    m_cropPending = false;
+    m_thumb->clear();
     refresh();
 }
 
 void RichMenuImageDialog::setBusy(const QString &text)
 {
+    const bool changed = text != m_busyText;
     m_busyText = text;
     refresh();
+    if (changed)
+        Q_EMIT busyChanged(text);
 }
 
 void RichMenuImageDialog::fail(const QString &text)
 {
-    m_busyText.clear();
-    m_error->setText(text);
-    m_error->show();
+    setBusy(QString());
+    m_errorText = text;
     refresh();
+    Q_EMIT settled();
+}
+
+void RichMenuImageDialog::finish(const RmPrepResult &result)
+{
+    setBusy(QString());
+    m_errorText.clear();
+    m_cropPending = false;
+    m_result = result;
+    m_picked = PickedRichMenuImage{result.bytes, result.header(), result.info.note()};
+    m_thumb->clear();
+    refresh();
+    startDetached(makeThumbnail(result.bytes), "rich-menu picture thumbnail");
     Q_EMIT settled();
 }
 
@@ -193,90 +464,199 @@ void RichMenuImageDialog::refresh()
     m_progress->setVisible(busy);
     m_busy->setText(m_busyText);
     m_busy->setVisible(busy);
-    for (QWidget *w : {static_cast<QWidget *>(m_browse), static_cast<QWidget *>(m_path),
-                       static_cast<QWidget *>(m_main), static_cast<QWidget *>(m_cancel)})
+    m_error->setText(m_errorText);
+    m_error->setVisible(!m_errorText.isEmpty());
+    for (QWidget *w : {static_cast<QWidget *>(m_browse), static_cast<QWidget *>(m_path), static_cast<QWidget *>(m_check),
+                       static_cast<QWidget *>(m_recrop), static_cast<QWidget *>(m_main), static_cast<QWidget *>(m_cancel)})
         w->setEnabled(!busy);
-    m_tip->setVisible(!m_picked);
+    m_tip->setVisible(!m_picked && !m_source);
+
+    const bool waitsForCrop = m_cropPending && m_source && !m_picked;
+    m_cropCallout->setVisible(waitsForCrop);
+    if (waitsForCrop)
+        m_cropCallout->setMessage(cropNotice());
+
     if (m_picked) {
         const ImageHeader &h = m_picked->header;
-        QString text = (h.mime == u"image/png"_s ? u"PNG"_s : u"JPEG"_s) + u"・"_s
-            + u"%1 × %2"_s.arg(h.width).arg(h.height) + u"・"_s + fmtBytes(m_picked->bytes.size());
-        text += u"\n"_s + (m_picked->note.isEmpty() ? tr("尺寸與大小都符合，直接使用原檔") : m_picked->note);
-        m_result->setText(text);
+        m_resultTitle->setText((h.mime == u"image/png"_s ? u"PNG"_s : u"JPEG"_s) + u"・"_s
+                               + u"%1 × %2"_s.arg(h.width).arg(h.height) + u"・"_s + fmtBytes(m_picked->bytes.size()));
+        const QStringList notes = m_result ? m_result->info.notes() : QStringList();
+        m_resultNotes->setText(notes.isEmpty() ? tr("尺寸與大小都符合，直接使用原檔") : notes.join(u'\n'));
     }
-    m_result->setVisible(m_picked.has_value());
-    m_main->setText(m_picked ? tr("使用這張圖") : tr("檢查圖片"));
-    m_main->setIcon(lineIcon(m_picked ? Icon::arrowOutward : Icon::search, [] { return currentScheme().onPrimary; }));
+    m_card->setVisible(m_picked.has_value());
+    const bool needsCrop = m_source && (m_source->width() != kRichMenuWidth || m_source->height() != m_height);
+    m_recrop->setVisible(m_picked && needsCrop);
+
+    if (m_picked) {
+        m_main->setText(tr("使用這張圖"));
+        m_main->setIcon(lineIcon(Icon::arrowOutward, [] { return currentScheme().onPrimary; }));
+    } else if (waitsForCrop) {
+        m_main->setText(tr("裁切圖片…"));
+        m_main->setIcon(lineIcon(Icon::image, [] { return currentScheme().onPrimary; }));
+    } else {
+        m_main->setText(tr("檢查圖片"));
+        m_main->setIcon(lineIcon(Icon::search, [] { return currentScheme().onPrimary; }));
+    }
 }
 
 void RichMenuImageDialog::read()
 {
-    if (!m_busyText.isEmpty())
+    if (!m_busyText.isEmpty() || m_once.isAnswered())
         return;
-    const QString path = cleanPath(m_path->text());
-    resetPicked();
+    const QString path = normalizePath(m_path->text());
     if (path.isEmpty()) {
-        fail(tr("請輸入圖片的完整路徑"));
+        m_errorText = tr("請輸入圖片的完整路徑");
+        refresh();
+        Q_EMIT settled();
         return;
     }
-    if (!QFileInfo::exists(path)) {
-        fail(tr("找不到這個檔案，請確認路徑是否正確"));
-        return;
-    }
+    resetPicked();
     setBusy(tr("讀取圖片…"));
-    // Read once, within the cap: the upload sends these bytes, never the file again.
-    CappedFile file = readCappedFile(path, kRmImageFileCap);
-    if (file.error) {
-        switch (*file.error) {
-        case CappedFile::Error::tooLarge:
-            fail(tr("檔案太大（%1），請使用 80 MB 以下的圖片").arg(fmtBytes(file.size)));
-            return;
-        case CappedFile::Error::empty:
-            fail(tr("檔案是空的"));
-            return;
-        case CappedFile::Error::unreadable:
-            fail(tr("無法讀取檔案"));
-            return;
-        }
+    startDetached(readFile(path), "rich-menu picture");
+}
+
+QCoro::Task<void> RichMenuImageDialog::readFile(QString path)
+{
+    QPointer<RichMenuImageDialog> self(this);
+    const int seq = m_seq;
+    ReadOutcome read = co_await QtConcurrent::run(readPicture, path);
+    if (gone(self, seq))
+        co_return;
+    if (!read.error.isEmpty() || read.bytes.isEmpty()) {
+        fail(read.error.isEmpty() ? tr("無法讀取檔案") : read.error);
+        co_return;
     }
-    startDetached(process(std::move(file.bytes)), "rich-menu picture");
+    QByteArray bytes = std::move(read.bytes);
+    co_await process(bytes);
 }
 
 QCoro::Task<void> RichMenuImageDialog::process(QByteArray bytes)
 {
     QPointer<RichMenuImageDialog> self(this);
-    const int seq = ++m_readSeq;
+    const int seq = m_seq;
+    if (bytes.isEmpty()) {
+        fail(tr("檔案是空的"));
+        co_return;
+    }
+    // A file that already fits: taken as it is, nothing decoded.
     if (rmPassesThrough(bytes, m_height)) {
-        const std::optional<ImageHeader> header = parseImageHeader(bytes);
-        m_picked = PickedRichMenuImage{bytes, header.value_or(ImageHeader{}), QString()};
+        try {
+            finish(prepareRichMenuImage(bytes, m_height));
+        } catch (const RmImageException &e) {
+            fail(e.message);
+        }
+        co_return;
+    }
+
+    std::optional<RmDecoded> decoded;
+    QString failure;
+    try {
+        decoded = co_await decodeRichMenuSourceAsync(bytes);
+    } catch (const RmImageException &e) {
+        failure = e.message;
+    } catch (const std::exception &e) {
+        failure = tr("無法讀取圖片：") + QString::fromUtf8(e.what());
+    }
+    if (gone(self, seq))
+        co_return;
+    if (!decoded) {
+        std::optional<RmSource> engine = co_await QtConcurrent::run(&RichMenuImageDialog::decodeWithEngine, bytes);
+        if (gone(self, seq))
+            co_return;
+        if (engine) {
+            try {
+                decoded = co_await rmPreviewAsync(std::move(*engine));
+                failure.clear();
+            } catch (...) {
+                // The first failure stays the one shown.
+            }
+            if (gone(self, seq))
+                co_return;
+        }
+    }
+    if (!decoded) {
+        fail(failure.isEmpty() ? tr("無法讀取這個圖片格式") : failure);
+        co_return;
+    }
+    m_bytes = bytes;
+    m_preview = toUiImage(decoded->previewWidth, decoded->previewHeight, decoded->previewRgba);
+    m_source = std::move(decoded->source);
+    decoded.reset();
+
+    if (m_source->width() != kRichMenuWidth || m_source->height() != m_height) {
         setBusy(QString());
-        Q_EMIT settled();
+        co_await openCrop();
         co_return;
     }
     setBusy(tr("壓縮圖片…"));
     std::optional<RmPrepResult> result;
-    QString failure;
     try {
-        result = co_await prepareRichMenuFileAsync(bytes, m_height);
+        const RmSource source = *m_source;
+        std::optional<QByteArray> input = bytes;
+        result = co_await prepareRichMenuSourceAsync(source, m_height, input);
     } catch (const RmImageException &e) {
         failure = e.message;
     } catch (const std::exception &e) {
         failure = tr("處理圖片時發生錯誤：") + QString::fromUtf8(e.what());
     }
-    if (!self || seq != m_readSeq)
+    if (gone(self, seq))
         co_return;
-    if (!result) {
+    if (result)
+        finish(*result);
+    else
         fail(failure);
+}
+
+void RichMenuImageDialog::startCrop()
+{
+    if (!m_busyText.isEmpty() || m_cropDialog)
+        return;
+    startDetached(openCrop(), "rich-menu crop");
+}
+
+QCoro::Task<void> RichMenuImageDialog::openCrop()
+{
+    if (!m_source || m_preview.isNull() || m_cropDialog)
+        co_return;
+    QPointer<RichMenuImageDialog> self(this);
+    const int seq = m_seq;
+    m_cropDialog = showRichMenuCropDialog(this, *m_source, m_preview, m_size, m_bytes, m_areas, m_cropRect, m_bg);
+    Q_EMIT cropOpened(m_cropDialog);
+    std::optional<RmCropOutcome> outcome = co_await answerOf(m_cropDialog.data());
+    if (gone(self, seq))
+        co_return;
+    if (!outcome) {
+        // A new picture waits for its crop; an earlier result stays as it was.
+        m_cropPending = !m_picked;
+        refresh();
+        Q_EMIT settled();
         co_return;
     }
-    m_picked = PickedRichMenuImage{result->bytes, result->header(), result->info.note()};
-    setBusy(QString());
-    Q_EMIT settled();
+    m_cropRect = outcome->rect;
+    m_bg = outcome->bg;
+    finish(outcome->result);
+}
+
+QCoro::Task<void> RichMenuImageDialog::makeThumbnail(QByteArray bytes)
+{
+    QPointer<RichMenuImageDialog> self(this);
+    const int seq = m_seq;
+    const qreal dpr = devicePixelRatioF();
+    const QSize size = m_thumb->size();
+    const QSize scaled = size * dpr;
+    QImage image = co_await QtConcurrent::run(thumbnailOf, bytes, scaled);
+    if (gone(self, seq) || image.isNull())
+        co_return;
+    m_thumb->setPixmap(roundedThumb(image, size, dpr));
 }
 
 void RichMenuImageDialog::done(int result)
 {
     const bool first = m_once.settle();
+    // Nothing is kept once the dialog closes.
+    m_preview = QImage();
+    m_source.reset();
+    m_bytes.clear();
     AppDialog::done(result);
     if (first)
         Q_EMIT answered(m_once.answer());

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 #include <memory>
+#include <unistd.h>
 
 using namespace tovalia;
 using namespace Qt::StringLiterals;
@@ -56,7 +57,28 @@ private slots:
             const CappedFile read = readCappedFile(path, 1024);
             QVERIFY2(read.error == CappedFile::Error::unreadable, qPrintable(path));
             QVERIFY(read.bytes.isEmpty());
+            QVERIFY(!read.denied);
         }
+        // What exists gets a short reason; a missing file none.
+        QCOMPARE(readCappedFile(dir.path(), 1024).reason, u"這是資料夾，不是檔案"_s);
+        QCOMPARE(readCappedFile(u"/dev/zero"_s, 1024).reason, u"這不是一般檔案"_s);
+        QCOMPARE(readCappedFile(dir.filePath(u"missing.png"_s), 1024).reason, QString());
+    }
+
+    void aFileTheSystemKeepsFromUsSaysSo()
+    {
+        if (::geteuid() == 0)
+            QSKIP("running as root: every file can be read");
+        QTemporaryDir dir;
+        QFile f(dir.filePath(u"locked.png"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("png");
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::WriteOwner));
+        const CappedFile read = readCappedFile(f.fileName(), 1024);
+        QVERIFY(read.error == CappedFile::Error::unreadable);
+        QVERIFY(read.denied);
+        QVERIFY(!read.reason.isEmpty());
     }
 
     void theHookGetsTheRequestAndItsAnswerOnlyReachesALiveWidget()
