@@ -1,50 +1,47 @@
 #include "demo_broadcasts.h"
 
+#include "demo_bookings.h"
+#include "fake_customer_store.h"
+
+#include <QBuffer>
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <algorithm>
 
 namespace tovalia::demo {
 
 namespace {
 
-// Friends of the demo shop's LINE account that have a customer record.
-constexpr qint64 kFriends = 240;
-// This month's LINE messages: most of the plan's limit used, what is left below kFriends, so that
-// a push to every friend meets the quota question.
+// This month's LINE messages: most of the plan's limit used, what is left below the register's
+// LINE friends, so that a push to every friend meets the quota question.
 constexpr qint64 kQuotaLimit = 500;
 constexpr qint64 kQuotaUsed = 460;
 
-// Customers per tag, as the demo tag list counts them.
-qint64 taggedCount(const QString &tag)
+// The picture of the sent card broadcast: a warm gradient with a cup, served on loopback.
+QByteArray cardPicture()
 {
-    static const QHash<QString, qint64> counts = {{QStringLiteral("VIP"), 12},    {QStringLiteral("常客"), 30},
-                                                  {QStringLiteral("新客"), 18},   {QStringLiteral("企業訂購"), 3},
-                                                  {QStringLiteral("拉花課"), 6},  {QStringLiteral("員工"), 2},
-                                                  {QStringLiteral("回頭客"), 24}};
-    return counts.value(tag, 1);
-}
-
-qint64 tagSum(const Json &tags)
-{
-    qint64 sum = 0;
-    if (tags.is_array())
-        for (const Json &t : tags)
-            sum += taggedCount(jsonString(t));
-    return sum;
-}
-
-qint64 roughCount(const Json &segment)
-{
-    qint64 n = kFriends;
-    if (const Json &any = member(segment, "tags_any"); any.is_array())
-        n = std::min(n, tagSum(any));
-    if (const Json &days = member(segment, "last_visit_within_days"); days.is_number_integer())
-        n = std::min(n, std::max<qint64>(1, days.get<qint64>() * 2 / 3));
-    if (const Json &ids = member(segment, "service_ids"); ids.is_array())
-        n = std::min(n, qint64(ids.size()) * 25);
-    n -= tagSum(member(segment, "exclude_tags"));
-    return std::max<qint64>(0, n);
+    QImage image(800, 520, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient fill(0, 0, 800, 520);
+    fill.setColorAt(0, QColor(0xFFE8C39E));
+    fill.setColorAt(1, QColor(0xFF8B5E3C));
+    p.fillRect(image.rect(), fill);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFFFFF8F0));
+    p.drawRoundedRect(QRectF(300, 170, 200, 190), 30, 30);
+    p.drawEllipse(QRectF(470, 210, 90, 90));
+    p.setBrush(QColor(0xFF6B4226));
+    p.drawEllipse(QRectF(320, 180, 160, 50));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace
@@ -52,15 +49,21 @@ qint64 roughCount(const Json &segment)
 test::FakeBroadcasts *serveDemoBroadcasts(test::FakeCloudService &cloud)
 {
     test::FakeBroadcasts *broadcasts = test::FakeBroadcasts::serve(cloud);
-    broadcasts->countOf = roughCount;
+    // The estimate counts the demo register's LINE friends that meet the conditions.
+    broadcasts->countRegister(test::FakeCustomerStore::serve(cloud));
+    broadcasts->serviceNames = {{kPourOver, QStringLiteral("手沖咖啡體驗")},
+                                {kLatteArt, QStringLiteral("拉花課程")},
+                                {kRoastingClass, QStringLiteral("烘豆入門課")},
+                                {kPrivateRoom, QStringLiteral("包場聚會")}};
+    const QByteArray picture = cardPicture();
+    cloud.on(QStringLiteral("GET /demo/broadcast-card.png"),
+             [picture](const test::RecordedRequest &) { return test::FakeReply::raw(picture, 200, "image/png"); });
     broadcasts->quotaRemaining = kQuotaLimit - kQuotaUsed;
     broadcasts->quota = Json{{"type", "limited"},
                              {"limit", kQuotaLimit},
                              {"used", kQuotaUsed},
                              {"remaining", kQuotaLimit - kQuotaUsed},
                              {"month", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM")).toStdString()}};
-    broadcasts->sample = Json::array({Json{{"id", 51}, {"name", "李小姐"}, {"display_name", "李小姐"}},
-                                      Json{{"id", 53}, {"display_name", "周小姐"}}});
     // A sending broadcast moves on by a tenth each time it is read.
     broadcasts->deliveredPerRead = 12;
 
@@ -71,6 +74,7 @@ test::FakeBroadcasts *serveDemoBroadcasts(test::FakeCloudService &cloud)
                      {"segment", Json::object()},
                      {"messages", {text("秋季限定「桂花烏龍拿鐵」開賣囉！即日起到月底，第二杯半價 ☕"),
                                    Json{{"type", "card"},
+                                        {"image_url", (cloud.baseUrl().toString() + QStringLiteral("/demo/broadcast-card.png")).toStdString()},
                                         {"title", "桂花烏龍拿鐵"},
                                         {"text", "微甜桂花香，配上烏龍茶底與鮮奶。"},
                                         {"button_label", "看菜單"},
