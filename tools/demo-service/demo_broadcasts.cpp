@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 
 namespace tovalia::demo {
@@ -51,10 +52,10 @@ test::FakeBroadcasts *serveDemoBroadcasts(test::FakeCloudService &cloud)
     test::FakeBroadcasts *broadcasts = test::FakeBroadcasts::serve(cloud);
     // The estimate counts the demo register's LINE friends that meet the conditions.
     broadcasts->countRegister(test::FakeCustomerStore::serve(cloud));
-    broadcasts->serviceNames = {{kPourOver, QStringLiteral("手沖咖啡體驗")},
-                                {kLatteArt, QStringLiteral("拉花課程")},
-                                {kRoastingClass, QStringLiteral("烘豆入門課")},
-                                {kPrivateRoom, QStringLiteral("包場聚會")}};
+    broadcasts->serviceNames = {{demo_ids::kPourOver, QStringLiteral("手沖咖啡體驗")},
+                                {demo_ids::kLatteArt, QStringLiteral("拉花課程")},
+                                {demo_ids::kRoastingClass, QStringLiteral("烘豆入門課")},
+                                {demo_ids::kPrivateRoom, QStringLiteral("包場聚會")}};
     const QByteArray picture = cardPicture();
     cloud.on(QStringLiteral("GET /demo/broadcast-card.png"),
              [picture](const test::RecordedRequest &) { return test::FakeReply::raw(picture, 200, "image/png"); });
@@ -74,7 +75,6 @@ test::FakeBroadcasts *serveDemoBroadcasts(test::FakeCloudService &cloud)
                      {"segment", Json::object()},
                      {"messages", {text("秋季限定「桂花烏龍拿鐵」開賣囉！即日起到月底，第二杯半價 ☕"),
                                    Json{{"type", "card"},
-                                        {"image_url", (cloud.baseUrl().toString() + QStringLiteral("/demo/broadcast-card.png")).toStdString()},
                                         {"title", "桂花烏龍拿鐵"},
                                         {"text", "微甜桂花香，配上烏龍茶底與鮮奶。"},
                                         {"button_label", "看菜單"},
@@ -135,6 +135,27 @@ test::FakeBroadcasts *serveDemoBroadcasts(test::FakeCloudService &cloud)
                      {"mode", "push"},
                      {"progress", {{"sent", 36}, {"failed", 2}, {"pending", 82}}},
                      {"updated_at", now - 300}});
+    // A sent card whose picture the demo serves: its address is known once the service listens,
+    // right after the start, in the event loop.
+    QTimer::singleShot(0, broadcasts, [&cloud, broadcasts, now] {
+        if (cloud.port() == 0)
+            return;
+        const std::string picture = (cloud.baseUrl().toString() + QStringLiteral("/demo/broadcast-card.png")).toStdString();
+        broadcasts->add({{"title", "冬季甜點上市"},
+                         {"segment", {{"tags_any", {"VIP"}}}},
+                         {"messages", {Json{{"type", "card"},
+                                            {"image_url", picture},
+                                            {"title", "{顧客名}，冬季甜點上市囉"},
+                                            {"text", "焦糖布丁與栗子蒙布朗，本週起每天限量。"},
+                                            {"button_label", "看甜點"},
+                                            {"button_url", "https://example.com/desserts"}}}},
+                         {"status", "sent"},
+                         {"recipients", 18},
+                         {"sent", 18},
+                         {"mode", "push"},
+                         {"sent_at", now - 3 * 24 * 3600},
+                         {"updated_at", now - 3 * 24 * 3600}});
+    });
     return broadcasts;
 }
 

@@ -632,7 +632,12 @@ void BroadcastEditorView::refreshEstimate()
 {
     m_previewCard->setEstimate({m_previewCount, m_previewSample, m_previewLoading, m_previewError});
     const bool hinted = m_quota && !m_quota->unlimited() && m_previewCount;
-    m_previewCard->setQuotaHint(hinted ? quotaHint(*m_previewCount) : nullptr);
+    const std::optional<qint64> hintFor = hinted ? m_previewCount : std::nullopt;
+    // The note is made again only when the count it speaks of changed.
+    if (hintFor != m_hintFor) {
+        m_hintFor = hintFor;
+        m_previewCard->setQuotaHint(hintFor ? quotaHint(*hintFor) : nullptr);
+    }
 }
 
 int BroadcastEditorView::rightColumnWidth() const { return width() >= kWideRightFrom ? 400 : 360; }

@@ -222,6 +222,7 @@ private:
     QList<Customer> m_previewSample;
     bool m_previewLoading = false;
     std::optional<QString> m_previewError;
+    std::optional<qint64> m_hintFor;
 
     PageHeader *m_header = nullptr;
     StatusPill *m_statusPill = nullptr;

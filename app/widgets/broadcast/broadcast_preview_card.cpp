@@ -212,8 +212,11 @@ void BroadcastPreviewCard::setChat(const QList<BroadcastMessage> &messages, cons
 
 void BroadcastPreviewCard::setQuotaHint(Callout *hint)
 {
-    if (m_quota)
+    if (m_quota) {
+        m_quotaHolder->removeWidget(m_quota);
+        m_quota->hide();
         m_quota->deleteLater();
+    }
     m_quota = hint;
     if (hint)
         m_quotaHolder->addWidget(hint);

@@ -20,6 +20,7 @@
 #include "widgets/common/toast_host.h"
 #include "widgets/common/toggle_switch.h"
 #include "widgets/customer/customer_detail_parts.h"
+#include "layout_check.h"
 #include "workspace_fixture.h"
 
 #include <QApplication>
@@ -83,10 +84,11 @@ class TestBroadcastAudience : public QObject, WorkspaceFixture {
     std::unique_ptr<QWidget> window;
     QPointer<BroadcastEditorView> view;
 
-    void open(std::optional<Broadcast> broadcast = std::nullopt, std::optional<MessageQuota> quota = std::nullopt)
+    void open(std::optional<Broadcast> broadcast = std::nullopt, std::optional<MessageQuota> quota = std::nullopt,
+              int width = 1200)
     {
         window = std::make_unique<QWidget>();
-        window->resize(1200, 900);
+        window->resize(width, 900);
         auto *column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
         view = new BroadcastEditorView(ws.get(), bapi.get(), capi.get(), std::move(broadcast), std::move(quota),
@@ -428,6 +430,7 @@ private Q_SLOTS:
         cloud->release(u"first"_s);
         QTRY_VERIFY(!picker->searching());
         QCOMPARE(rowTitles(picker), (QStringList{u"王小美"_s, u"陳先生"_s}));
+        QVERIFY(checkLayout(picker, u"customer-picker"_s));
         QCOMPARE(BroadcastCustomerPickerDialog::rowSubtitle(picker->results()[0]), u"0912345678 · 到店 3 次"_s);
         QCOMPARE(BroadcastCustomerPickerDialog::rowSubtitle(picker->results()[1]), u"到店 0 次"_s);
 
@@ -488,6 +491,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->customerPicker());
         QVERIFY(view->segment().customerIds.isEmpty());
         QVERIFY(!view->previewTimer()->isActive());
+    }
+
+    void rowsStandBesideTheirLabelsFrom560Wide_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("wide window") << 1200 << true;
+        QTest::newRow("narrow window") << 520 << false;
+    }
+    void rowsStandBesideTheirLabelsFrom560Wide()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, beside);
+        broadcasts->serveServices(Json::array({{{"id", 1}, {"name", "手沖咖啡體驗"}}, {{"id", 2}, {"name", "拉花課程"}}}));
+        register_->addCustomer(lineCustomer(8, "王小美"));
+        open(stored({{"segment", {{"customer_ids", {8, 99}}, {"tags_any", {"VIP"}}, {"last_visit_before_days", 30}}},
+                     {"messages", Json::array({{{"type", "text"}, {"text", "嗨"}}})}}),
+             std::nullopt, width);
+        QTRY_COMPARE(card()->serviceChips().size(), 2);
+        QTRY_COMPARE(view->customerNames().size(), 1);
+        for (AudienceRow *row : card()->rows()) {
+            QCOMPARE(row->sideBySide(), beside);
+            QCOMPARE(row->width() >= AudienceRow::kSideBySideFrom, beside);
+            if (beside)
+                QCOMPARE(row->labelColumn()->width(), AudienceRow::kLabelWidth);
+        }
+        QVERIFY(checkLayout(window.get(), u"audience-"_s + QString::number(width)));
     }
 
     void quotaHintFollowsTheCount_data()
