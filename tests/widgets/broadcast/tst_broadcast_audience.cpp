@@ -493,6 +493,28 @@ private Q_SLOTS:
         QVERIFY(!view->previewTimer()->isActive());
     }
 
+    void closingWhileRequestsWaitDeliversNothing()
+    {
+        register_->addCustomer(lineCustomer(1, "王小美"));
+        cloud->script(kPreview, FakeReply::ok({{"count", 5}, {"sample", Json::array()}}).heldUntil(u"count"_s));
+        cloud->script(kSearch, FakeReply::ok({{"items", register_->customers()}}).heldUntil(u"search"_s));
+        open();
+        QTRY_COMPARE(cloud->count(kPreview), 1);
+        QPointer<BroadcastCustomerPickerDialog> picker = openPicker();
+        QVERIFY(picker);
+        QTRY_COMPARE(cloud->count(kSearch), 1);
+        int answered = 0;
+        QObject guard;
+        connect(&nam, &QNetworkAccessManager::finished, &guard, [&answered] { ++answered; });
+        window.reset();
+        QVERIFY(!view);
+        QVERIFY(!picker);
+        cloud->release(u"count"_s);
+        cloud->release(u"search"_s);
+        QTRY_COMPARE(answered, 2);
+        QCoreApplication::processEvents();
+    }
+
     void rowsStandBesideTheirLabelsFrom560Wide_data()
     {
         QTest::addColumn<int>("width");
