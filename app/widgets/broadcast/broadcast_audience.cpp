@@ -67,7 +67,7 @@ public:
         int cursor = 0;
         for (int i = 0; i < input.size(); ++i) {
             const QChar c = input.at(i);
-            if (c >= u'0' && c <= u'9' && digits.size() < AudienceNumberField::kMaxDigits) {
+            if (c >= u'0' && c <= u'9' && digits.size() < NumberField::kMaxDigits) {
                 digits.append(c);
                 if (i < pos)
                     ++cursor;
@@ -114,7 +114,7 @@ std::optional<qint64> audienceNumberOf(const QString &text)
 
 // ---- Number field ------------------------------------------------------------------------------
 
-AudienceNumberField::AudienceNumberField(const QString &prefix, const QString &suffix, QWidget *parent)
+NumberField::NumberField(const QString &prefix, const QString &suffix, QWidget *parent)
     : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
@@ -140,7 +140,7 @@ AudienceNumberField::AudienceNumberField(const QString &prefix, const QString &s
     });
 }
 
-void AudienceNumberField::setValue(qint64 value)
+void NumberField::setValue(qint64 value)
 {
     bool ok = false;
     const qint64 shown = m_field->text().toLongLong(&ok);
@@ -148,7 +148,7 @@ void AudienceNumberField::setValue(qint64 value)
         m_field->setText(QString::number(value));
 }
 
-void AudienceNumberField::setTexts(const QString &prefix, const QString &suffix)
+void NumberField::setTexts(const QString &prefix, const QString &suffix)
 {
     m_prefix->setText(prefix);
     m_prefix->setVisible(!prefix.isEmpty());
@@ -157,11 +157,11 @@ void AudienceNumberField::setTexts(const QString &prefix, const QString &suffix)
     m_field->setAccessibleName((prefix + u' ' + suffix).trimmed());
 }
 
-void AudienceNumberField::setFieldEnabled(bool enabled) { m_field->setEnabled(enabled); }
+void NumberField::setFieldEnabled(bool enabled) { m_field->setEnabled(enabled); }
 
-QString AudienceNumberField::prefixText() const { return m_prefix->isVisibleTo(this) ? m_prefix->text() : QString(); }
+QString NumberField::prefixText() const { return m_prefix->isVisibleTo(this) ? m_prefix->text() : QString(); }
 
-QString AudienceNumberField::suffixText() const { return m_suffix->isVisibleTo(this) ? m_suffix->text() : QString(); }
+QString NumberField::suffixText() const { return m_suffix->isVisibleTo(this) ? m_suffix->text() : QString(); }
 
 // ---- Chips -------------------------------------------------------------------------------------
 
@@ -277,8 +277,8 @@ void AudienceRow::arrange(int width)
     }
 }
 
-AudienceTagRow::AudienceTagRow(const QString &label, CustomerTagStore *store,
-                               std::function<void(const QStringList &)> onChange, QWidget *parent)
+TagPickRow::TagPickRow(const QString &label, CustomerTagStore *store, std::function<void(const QStringList &)> onChange,
+                       QWidget *parent)
     : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
@@ -292,7 +292,7 @@ AudienceTagRow::AudienceTagRow(const QString &label, CustomerTagStore *store,
     row->addWidget(m_editor, 1);
 }
 
-void AudienceTagRow::setTags(const QStringList &tags) { m_editor->setTags(tags); }
+void TagPickRow::setTags(const QStringList &tags) { m_editor->setTags(tags); }
 
 // ---- The card ----------------------------------------------------------------------------------
 
@@ -316,7 +316,7 @@ BroadcastAudienceCard::BroadcastAudienceCard(const BroadcastAudience &audience, 
                                                       &BroadcastAudience::excludeTags};
     for (int i = 0; i < 3; ++i) {
         QStringList BroadcastAudience::*list = lists[i];
-        m_tagRows[i] = new AudienceTagRow(tagLabels[i], store, [this, list](const QStringList &next) {
+        m_tagRows[i] = new TagPickRow(tagLabels[i], store, [this, list](const QStringList &next) {
             change([&](BroadcastAudience &a) { a.*list = next; });
         });
         tagColumn->addWidget(m_tagRows[i]);
@@ -405,9 +405,9 @@ QWidget *BroadcastAudienceCard::visitControl()
     m_visit->setSize(SegmentedControl::Size::compact);
     connect(m_visit, &SegmentedControl::chosen, this,
             [this](int i) { change([i](BroadcastAudience &a) { a.visit = AudienceVisit(i); }); });
-    m_visitDays = new AudienceNumberField(QString(), QString());
+    m_visitDays = new NumberField(QString(), QString());
     m_visitDays->setObjectName(u"bc-audience-visit-days"_s);
-    connect(m_visitDays, &AudienceNumberField::accepted, this,
+    connect(m_visitDays, &NumberField::accepted, this,
             [this](qint64 n) { change([n](BroadcastAudience &a) { a.visitDays = n; }); });
     auto *box = new QWidget;
     auto *flow = new FlowLayout(box, 12, 8);
@@ -425,8 +425,8 @@ QWidget *BroadcastAudienceCard::minVisitsControl()
     connect(m_minVisitsBox, &QCheckBox::clicked, this, [this](bool on) {
         change([on](BroadcastAudience &a) { a.minVisits = on ? std::optional<qint64>(2) : std::nullopt; });
     });
-    m_minVisits = new AudienceNumberField(QString(), tr("次"));
-    connect(m_minVisits, &AudienceNumberField::accepted, this,
+    m_minVisits = new NumberField(QString(), tr("次"));
+    connect(m_minVisits, &NumberField::accepted, this,
             [this](qint64 n) { change([n](BroadcastAudience &a) { a.minVisits = n; }); });
     return hbox({m_minVisitsBox, m_minVisits}, 6);
 }
@@ -463,8 +463,8 @@ QWidget *BroadcastAudienceCard::bookedControl()
     connect(m_bookedBox, &QCheckBox::clicked, this, [this](bool on) {
         change([on](BroadcastAudience &a) { a.bookedWithin = on ? std::optional<qint64>(30) : std::nullopt; });
     });
-    m_booked = new AudienceNumberField(tr("最近"), tr("天內有預約"));
-    connect(m_booked, &AudienceNumberField::accepted, this,
+    m_booked = new NumberField(tr("最近"), tr("天內有預約"));
+    connect(m_booked, &NumberField::accepted, this,
             [this](qint64 n) { change([n](BroadcastAudience &a) { a.bookedWithin = n; }); });
     return hbox({m_bookedBox, m_booked}, 6);
 }

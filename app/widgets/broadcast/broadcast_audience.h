@@ -43,13 +43,13 @@ std::optional<qint64> audienceNumberOf(const QString &text);
 // A short number field between an optional text before and after it. Typing keeps digits only,
 // at most four; a number of 1 to 9999 is reported, anything else changes nothing until the field
 // is shown with a value again.
-class AudienceNumberField : public QWidget {
+class NumberField : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kFieldWidth = 72;
     static constexpr int kMaxDigits = 4;
 
-    AudienceNumberField(const QString &prefix, const QString &suffix, QWidget *parent = nullptr);
+    NumberField(const QString &prefix, const QString &suffix, QWidget *parent = nullptr);
 
     // Shows `value`: the text is replaced when it does not read as `value`.
     void setValue(qint64 value);
@@ -124,10 +124,10 @@ private:
 };
 
 // A row of tags under a condition: the label in a column 128 wide beside the tag editor.
-class AudienceTagRow : public QWidget {
+class TagPickRow : public QWidget {
     Q_OBJECT
 public:
-    AudienceTagRow(const QString &label, CustomerTagStore *store, std::function<void(const QStringList &)> onChange,
+    TagPickRow(const QString &label, CustomerTagStore *store, std::function<void(const QStringList &)> onChange,
                    QWidget *parent = nullptr);
     void setTags(const QStringList &tags);
     CustomerTagsEditor *editor() const { return m_editor; }
@@ -160,17 +160,17 @@ public:
     SectionCard *card() const { return m_card; }
     QWidget *body() const { return m_body; }
     const QList<AudienceRow *> &rows() const { return m_rows; }
-    AudienceTagRow *tagRow(int index) const { return m_tagRows[index]; }
+    TagPickRow *tagRow(int index) const { return m_tagRows[index]; }
     SegmentedControl *visitChoice() const { return m_visit; }
-    AudienceNumberField *visitDaysField() const { return m_visitDays; }
+    NumberField *visitDaysField() const { return m_visitDays; }
     QCheckBox *minVisitsBox() const { return m_minVisitsBox; }
-    AudienceNumberField *minVisitsField() const { return m_minVisits; }
+    NumberField *minVisitsField() const { return m_minVisits; }
     SegmentedControl *birthdayChoice() const { return m_birthday; }
     QComboBox *monthChoice() const { return m_month; }
     KitText *noServicesText() const { return m_noServices; }
     QList<AudienceChip *> serviceChips() const { return m_serviceChips; }
     QCheckBox *bookedBox() const { return m_bookedBox; }
-    AudienceNumberField *bookedField() const { return m_booked; }
+    NumberField *bookedField() const { return m_booked; }
     QList<AudiencePersonChip *> customerChips() const { return m_customerChips; }
     AudienceChip *addCustomerChip() const { return m_addCustomer; }
     ToggleSwitch *includeBlockedSwitch() const { return m_includeBlocked; }
@@ -200,11 +200,11 @@ private:
     SectionCard *m_card = nullptr;
     QWidget *m_body = nullptr;
     QList<AudienceRow *> m_rows;
-    AudienceTagRow *m_tagRows[3] = {nullptr, nullptr, nullptr};
+    TagPickRow *m_tagRows[3] = {nullptr, nullptr, nullptr};
     SegmentedControl *m_visit = nullptr;
-    AudienceNumberField *m_visitDays = nullptr;
+    NumberField *m_visitDays = nullptr;
     QCheckBox *m_minVisitsBox = nullptr;
-    AudienceNumberField *m_minVisits = nullptr;
+    NumberField *m_minVisits = nullptr;
     SegmentedControl *m_birthday = nullptr;
     QComboBox *m_month = nullptr;
     QWidget *m_servicesBox = nullptr;
@@ -213,7 +213,7 @@ private:
     QList<AudienceChip *> m_serviceChips;
     QList<std::pair<qint64, QString>> m_drawnServices;
     QCheckBox *m_bookedBox = nullptr;
-    AudienceNumberField *m_booked = nullptr;
+    NumberField *m_booked = nullptr;
     QWidget *m_customersBox = nullptr;
     FlowLayout *m_customersFlow = nullptr;
     QList<AudiencePersonChip *> m_customerChips;

@@ -213,7 +213,7 @@ private Q_SLOTS:
     void numberFieldsTakeOnlyPositiveNumbers()
     {
         openCounted();
-        AudienceNumberField *visits = card()->minVisitsField();
+        NumberField *visits = card()->minVisitsField();
         QVERIFY(!visits->field()->isEnabled());
         QCOMPARE(visits->field()->text(), u"2"_s);
         click(card()->minVisitsBox());
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(visits->field()->text(), u"2"_s);
         QVERIFY(!visits->field()->isEnabled());
 
-        AudienceNumberField *booked = card()->bookedField();
+        NumberField *booked = card()->bookedField();
         click(card()->bookedBox());
         QCOMPARE(view->segment().bookedWithinDays, std::optional<qint64>(30));
         for (const QString &rejected : {u"0"_s, QString(), u"abc"_s}) {
