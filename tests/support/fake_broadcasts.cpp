@@ -1,5 +1,8 @@
 #include "fake_broadcasts.h"
 
+#include "fake_customer_search.h"
+#include "fake_customer_store.h"
+
 #include <algorithm>
 
 namespace tovalia::test {
@@ -30,7 +33,10 @@ FakeBroadcasts::FakeBroadcasts(FakeCloudService &cloud) : QObject(&cloud), m_clo
         return [this, handler](const RecordedRequest &r) { return m_cloud.tokenAccepted(r) ? handler(r) : unauthorized(); };
     };
     m_cloud.on(u"POST /v1/broadcasts/preview"_s, guarded([this](const RecordedRequest &r) {
-        return FakeReply::ok({{"count", count(segmentOf(r.json ? *r.json : Json()))}, {"sample", sample}});
+        const Json segment = segmentOf(r.json ? *r.json : Json());
+        if (m_register)
+            return FakeReply::ok(registerPreview(segment));
+        return FakeReply::ok({{"count", count(segment)}, {"sample", sample}});
     }));
     m_cloud.on(u"POST /v1/broadcasts"_s, guarded([this](const RecordedRequest &r) { return create(r); }));
     m_cloud.on(u"GET /v1/broadcasts"_s, guarded([this](const RecordedRequest &) {
@@ -53,6 +59,57 @@ FakeBroadcasts::FakeBroadcasts(FakeCloudService &cloud) : QObject(&cloud), m_clo
 }
 
 FakeBroadcasts *FakeBroadcasts::serve(FakeCloudService &cloud) { return new FakeBroadcasts(cloud); }
+
+void FakeBroadcasts::countRegister(FakeCustomerStore *store, int sampleSize)
+{
+    m_register = store;
+    m_sampleSize = sampleSize;
+}
+
+Json FakeBroadcasts::registerPreview(const Json &segmentJson) const
+{
+    const CustomerSegment segment = CustomerSegment::fromJson(segmentJson);
+    const qint64 now = m_cloud.nowSecs();
+    const auto numberOf = [](const Json &v) { return v.is_number_integer() ? v.get<qint64>() : 0; };
+    const auto didService = [&](const Json &booking) {
+        if (jsonString(member(booking, "status")) != u"completed")
+            return false;
+        const qint64 id = numberOf(member(booking, "service_id"));
+        const QString name = jsonString(member(booking, "service_name"));
+        for (qint64 wanted : segment.serviceIds) {
+            if (id == wanted)
+                return true;
+            const auto named = serviceNames.find(wanted);
+            if (id == 0 && named != serviceNames.end() &&
+                (name == named->second || name.startsWith(named->second + u"（"_s)))
+                return true;
+        }
+        return false;
+    };
+    const auto bookedSoon = [&](const Json &booking) {
+        const QString status = jsonString(member(booking, "status"));
+        const qint64 start = numberOf(member(booking, "start_at"));
+        return status != u"cancelled" && start >= now && start <= now + *segment.bookedWithinDays * 86400;
+    };
+    QList<Json> found;
+    for (const Json &c : m_register->customers()) {
+        if (jsonString(member(c, "line_user_id")).isEmpty() || !customerInSegment(c, segment, now))
+            continue;
+        const Json bookings = m_register->bookings(numberOf(member(c, "id")));
+        if (!segment.serviceIds.isEmpty() && std::none_of(bookings.begin(), bookings.end(), didService))
+            continue;
+        if (segment.bookedWithinDays && std::none_of(bookings.begin(), bookings.end(), bookedSoon))
+            continue;
+        found << c;
+    }
+    std::stable_sort(found.begin(), found.end(), [&](const Json &a, const Json &b) {
+        return numberOf(member(a, "last_visit_at")) > numberOf(member(b, "last_visit_at"));
+    });
+    Json picked = Json::array();
+    for (qsizetype i = 0; i < found.size() && i < m_sampleSize; ++i)
+        picked.push_back(found[i]);
+    return {{"count", qint64(found.size())}, {"sample", picked}};
+}
 
 void FakeBroadcasts::serveServices(Json items)
 {

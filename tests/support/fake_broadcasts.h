@@ -15,6 +15,8 @@
 
 namespace tovalia::test {
 
+class FakeCustomerStore;
+
 class FakeBroadcasts : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +30,14 @@ public:
     std::function<qint64(const Json &segment)> countOf;
     // The "sample" of a preview reply.
     Json sample = Json::array();
+    // Counts the customers of the shop's register instead: those bound to LINE that meet the
+    // segment (fake_customer_search's conditions; "service_ids" by a completed booking of one of
+    // the services, by its "service_id" or by its "service_name" as `serviceNames` names the id (a
+    // name followed by a variant in "（…）" counts too);
+    // "booked_within_days" by a booking not cancelled that starts between now and that many days
+    // on). The first `sampleSize` of them, most recent visit first, are the sample.
+    void countRegister(FakeCustomerStore *store, int sampleSize = 5);
+    std::map<qint64, QString> serviceNames;
     // The LINE messages still free this month; none means no limit. A send whose estimate needs
     // more is refused with "quota_exceeded" (HTTP `quotaRefusalStatus`) unless it carries
     // "force": true.
@@ -83,7 +93,11 @@ private:
     FakeReply cancel(qint64 id);
     FakeReply remove(qint64 id);
 
+    Json registerPreview(const Json &segment) const;
+
     FakeCloudService &m_cloud;
+    FakeCustomerStore *m_register = nullptr;
+    int m_sampleSize = 5;
     std::map<qint64, Stored> m_stored;
     QList<Sent> m_sends;
     QList<Tested> m_tests;

@@ -21,6 +21,7 @@
 #include "widgets/shell/migration_banner.h"
 #include "test_util.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -355,6 +356,41 @@ private Q_SLOTS:
             const MessageQuota quota = await(broadcasts.quota());
             QCOMPARE(quota.limit, qint64(500));
             QVERIFY(quota.remaining < 240); // a push to every friend meets the quota question
+
+            // The estimate counts the register's LINE friends, so it follows the conditions.
+            const BroadcastPreview everyone = await(broadcasts.preview(CustomerSegment{}));
+            QVERIFY(everyone.count > quota.remaining);
+            CustomerSegment vip;
+            vip.tagsAny = {QStringLiteral("VIP")};
+            CustomerSegment latteArt;
+            latteArt.serviceIds = {2};
+            CustomerSegment bookedSoon;
+            bookedSoon.bookedWithinDays = 30;
+            CustomerSegment regulars;
+            regulars.minVisits = 8;
+            for (const CustomerSegment &narrower : {vip, latteArt, bookedSoon, regulars}) {
+                const BroadcastPreview some = await(broadcasts.preview(narrower));
+                QVERIFY(some.count > 0 && some.count < everyone.count);
+                QVERIFY(!some.sample.isEmpty() && some.sample.size() <= 5);
+                for (const Customer &c : some.sample)
+                    QVERIFY(c.hasLine() && !c.blocked);
+            }
+            const BroadcastPreview vips = await(broadcasts.preview(vip));
+            for (const Customer &c : vips.sample)
+                QVERIFY(c.tags.contains(QStringLiteral("VIP")));
+
+            // The sent card's picture is served on this computer.
+            QString picture;
+            for (const Broadcast &b : list)
+                for (const BroadcastMessage &m : b.messages)
+                    if (m.isCard() && !m.imageUrl.isEmpty())
+                        picture = m.imageUrl;
+            QVERIFY(picture.startsWith(QStringLiteral("http://127.0.0.1:")));
+            std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(QUrl(picture))));
+            QSignalSpy done(reply.get(), &QNetworkReply::finished);
+            QVERIFY(done.wait());
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+            QVERIFY(!QImage::fromData(reply->readAll()).isNull());
         }
         const auto ws = open("ws-demo-3");
         WorkerApi api(ws.get(), &nam);

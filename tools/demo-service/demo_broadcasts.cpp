@@ -1,50 +1,48 @@
 #include "demo_broadcasts.h"
 
+#include "demo_bookings.h"
+#include "fake_customer_store.h"
+
+#include <QBuffer>
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTimer>
 #include <algorithm>
 
 namespace tovalia::demo {
 
 namespace {
 
-// Friends of the demo shop's LINE account that have a customer record.
-constexpr qint64 kFriends = 240;
-// This month's LINE messages: most of the plan's limit used, what is left below kFriends, so that
-// a push to every friend meets the quota question.
+// This month's LINE messages: most of the plan's limit used, what is left below the register's
+// LINE friends, so that a push to every friend meets the quota question.
 constexpr qint64 kQuotaLimit = 500;
 constexpr qint64 kQuotaUsed = 460;
 
-// Customers per tag, as the demo tag list counts them.
-qint64 taggedCount(const QString &tag)
+// The picture of the sent card broadcast: a warm gradient with a cup, served on loopback.
+QByteArray cardPicture()
 {
-    static const QHash<QString, qint64> counts = {{QStringLiteral("VIP"), 12},    {QStringLiteral("常客"), 30},
-                                                  {QStringLiteral("新客"), 18},   {QStringLiteral("企業訂購"), 3},
-                                                  {QStringLiteral("拉花課"), 6},  {QStringLiteral("員工"), 2},
-                                                  {QStringLiteral("回頭客"), 24}};
-    return counts.value(tag, 1);
-}
-
-qint64 tagSum(const Json &tags)
-{
-    qint64 sum = 0;
-    if (tags.is_array())
-        for (const Json &t : tags)
-            sum += taggedCount(jsonString(t));
-    return sum;
-}
-
-qint64 roughCount(const Json &segment)
-{
-    qint64 n = kFriends;
-    if (const Json &any = member(segment, "tags_any"); any.is_array())
-        n = std::min(n, tagSum(any));
-    if (const Json &days = member(segment, "last_visit_within_days"); days.is_number_integer())
-        n = std::min(n, std::max<qint64>(1, days.get<qint64>() * 2 / 3));
-    if (const Json &ids = member(segment, "service_ids"); ids.is_array())
-        n = std::min(n, qint64(ids.size()) * 25);
-    n -= tagSum(member(segment, "exclude_tags"));
-    return std::max<qint64>(0, n);
+    QImage image(800, 520, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient fill(0, 0, 800, 520);
+    fill.setColorAt(0, QColor(0xFFE8C39E));
+    fill.setColorAt(1, QColor(0xFF8B5E3C));
+    p.fillRect(image.rect(), fill);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFFFFF8F0));
+    p.drawRoundedRect(QRectF(300, 170, 200, 190), 30, 30);
+    p.drawEllipse(QRectF(470, 210, 90, 90));
+    p.setBrush(QColor(0xFF6B4226));
+    p.drawEllipse(QRectF(320, 180, 160, 50));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace
@@ -52,15 +50,21 @@ qint64 roughCount(const Json &segment)
 test::FakeBroadcasts *serveDemoBroadcasts(test::FakeCloudService &cloud)
 {
     test::FakeBroadcasts *broadcasts = test::FakeBroadcasts::serve(cloud);
-    broadcasts->countOf = roughCount;
+    // The estimate counts the demo register's LINE friends that meet the conditions.
+    broadcasts->countRegister(test::FakeCustomerStore::serve(cloud));
+    broadcasts->serviceNames = {{demo_ids::kPourOver, QStringLiteral("手沖咖啡體驗")},
+                                {demo_ids::kLatteArt, QStringLiteral("拉花課程")},
+                                {demo_ids::kRoastingClass, QStringLiteral("烘豆入門課")},
+                                {demo_ids::kPrivateRoom, QStringLiteral("包場聚會")}};
+    const QByteArray picture = cardPicture();
+    cloud.on(QStringLiteral("GET /demo/broadcast-card.png"),
+             [picture](const test::RecordedRequest &) { return test::FakeReply::raw(picture, 200, "image/png"); });
     broadcasts->quotaRemaining = kQuotaLimit - kQuotaUsed;
     broadcasts->quota = Json{{"type", "limited"},
                              {"limit", kQuotaLimit},
                              {"used", kQuotaUsed},
                              {"remaining", kQuotaLimit - kQuotaUsed},
                              {"month", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM")).toStdString()}};
-    broadcasts->sample = Json::array({Json{{"id", 51}, {"name", "李小姐"}, {"display_name", "李小姐"}},
-                                      Json{{"id", 53}, {"display_name", "周小姐"}}});
     // A sending broadcast moves on by a tenth each time it is read.
     broadcasts->deliveredPerRead = 12;
 
@@ -131,6 +135,27 @@ test::FakeBroadcasts *serveDemoBroadcasts(test::FakeCloudService &cloud)
                      {"mode", "push"},
                      {"progress", {{"sent", 36}, {"failed", 2}, {"pending", 82}}},
                      {"updated_at", now - 300}});
+    // A sent card whose picture the demo serves: its address is known once the service listens,
+    // right after the start, in the event loop.
+    QTimer::singleShot(0, broadcasts, [&cloud, broadcasts, now] {
+        if (cloud.port() == 0)
+            return;
+        const std::string picture = (cloud.baseUrl().toString() + QStringLiteral("/demo/broadcast-card.png")).toStdString();
+        broadcasts->add({{"title", "冬季甜點上市"},
+                         {"segment", {{"tags_any", {"VIP"}}}},
+                         {"messages", {Json{{"type", "card"},
+                                            {"image_url", picture},
+                                            {"title", "{顧客名}，冬季甜點上市囉"},
+                                            {"text", "焦糖布丁與栗子蒙布朗，本週起每天限量。"},
+                                            {"button_label", "看甜點"},
+                                            {"button_url", "https://example.com/desserts"}}}},
+                         {"status", "sent"},
+                         {"recipients", 18},
+                         {"sent", 18},
+                         {"mode", "push"},
+                         {"sent_at", now - 3 * 24 * 3600},
+                         {"updated_at", now - 3 * 24 * 3600}});
+    });
     return broadcasts;
 }
 

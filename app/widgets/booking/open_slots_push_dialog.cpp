@@ -240,7 +240,7 @@ QString openSlotsMeta(const OpenSlotService &service)
 
 // ---- The dialog -------------------------------------------------------------------------------
 
-QString OpenSlotsPushDialog::sampleName() { return tr("王小明"); }
+QString OpenSlotsPushDialog::sampleName() { return BroadcastLinePreview::fixedSampleName(); }
 
 OpenSlotsPushDialog::OpenSlotsPushDialog(BookingStore *data, const QDateTime &day, const Clock *clock, QWidget *parent)
     : BookingDialogFrame(tr("推播空檔"), tr("把還有空位的時段推給顧客，顧客按時間就能直接預約"), {dialogBody()}, {},

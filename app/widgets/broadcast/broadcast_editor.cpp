@@ -13,6 +13,8 @@
 #include "theme/formatters.h"
 #include "theme/status_tone.h"
 #include "theme/theme_manager.h"
+#include "widgets/broadcast/broadcast_audience.h"
+#include "widgets/broadcast/broadcast_customer_picker.h"
 #include "widgets/broadcast/broadcast_line_preview.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/callout.h"
@@ -193,6 +195,8 @@ BroadcastEditorView::BroadcastEditorView(WorkspaceController *ws, BroadcastApi *
     m_pollTimer.setSingleShot(true);
     m_pollTimer.setInterval(kPollMs);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { startDetached(pollNow(), "broadcast poll"); });
+    m_previewTimer.setSingleShot(true);
+    connect(&m_previewTimer, &QTimer::timeout, this, [this] { startDetached(countAudience(), "audience count"); });
 
     // Opening: the stored audience, messages and time.
     m_audience = BroadcastAudience::fresh(now().date().month());
@@ -260,15 +264,24 @@ BroadcastEditorView::BroadcastEditorView(WorkspaceController *ws, BroadcastApi *
     // The stored broadcast of a sending is read again at once, then every 5 seconds.
     if (broadcast && broadcast->status == u"sending")
         startDetached(reread(), "broadcast re-read");
+    // The audience: its count at once, the tags, the services and the names of picked customers.
+    refreshPreview(true);
     if (m_ws && m_customers) {
         if (WorkspaceScope *scope = WorkspaceScope::of(m_ws.data())) {
             if (CustomerTagStore *tags = scope->customerTags())
                 startDetached(tags->load(CustomerApi(m_customers->api())), "customer tags");
         }
     }
+    startDetached(loadServices(), "broadcast services");
+    if (!m_audience.customerIds.isEmpty())
+        startDetached(loadCustomerNames(), "picked customer names");
 }
 
-BroadcastEditorView::~BroadcastEditorView() { m_pollTimer.stop(); }
+BroadcastEditorView::~BroadcastEditorView()
+{
+    m_pollTimer.stop();
+    m_previewTimer.stop();
+}
 
 QDateTime BroadcastEditorView::now() const
 {
@@ -434,26 +447,22 @@ SectionCard *BroadcastEditorView::buildStatusCard()
 
 QWidget *BroadcastEditorView::buildAudienceCard()
 {
-    // The audience's own controls come with the audience card; until then the card says whom the
-    // stored conditions reach and keeps them as they are.
-    auto *card = new SectionCard(tr("傳給誰"), lineIcon(Icon::people),
-                                 mutedText(m_audience.segment().isEmpty() ? tr("所有已加好友的顧客")
-                                                                          : tr("依已儲存的條件挑選顧客"),
-                                           TextRole::bodyMedium));
-    card->setSubtitle(tr("不設條件＝所有已加好友的顧客；條件之間是「而且」。"));
-    card->setObjectName(u"bc-audience-card"_s);
-    return card;
+    CustomerTagStore *tags = nullptr;
+    if (WorkspaceScope *scope = m_ws ? WorkspaceScope::of(m_ws.data()) : nullptr)
+        tags = scope->customerTags();
+    m_audienceCard = new BroadcastAudienceCard(m_audience, tags);
+    m_audienceCard->setReadOnly(readOnly());
+    connect(m_audienceCard, &BroadcastAudienceCard::edited, this, &BroadcastEditorView::segChanged);
+    connect(m_audienceCard, &BroadcastAudienceCard::pickRequested, this,
+            [this] { startDetached(pickCustomers(), "customer picker"); });
+    return m_audienceCard;
 }
 
 QWidget *BroadcastEditorView::buildPreviewCard()
 {
-    QString shop;
-    if (m_ws && m_ws->workspace())
-        shop = m_ws->workspace()->shopName;
-    m_preview = new BroadcastLinePreview(messages(), shop, tr("王小明"));
-    auto *card = new SectionCard(tr("預覽"), lineIcon(Icon::eye), m_preview);
-    card->setObjectName(u"bc-preview-card"_s);
-    return card;
+    m_previewCard = new BroadcastPreviewCard(m_ws ? m_ws->nam() : nullptr);
+    m_previewCard->chat()->setNetwork(m_ws ? m_ws->nam() : nullptr);
+    return m_previewCard;
 }
 
 QWidget *BroadcastEditorView::buildSendCard()
@@ -538,7 +547,7 @@ void BroadcastEditorView::refresh()
         refreshStatusCard();
     m_messagesCard->setDrafts(m_msgs, ro, personal());
     refreshSendCard();
-    refreshPreview();
+    refreshPreviewCard();
 }
 
 void BroadcastEditorView::refreshTopBar()
@@ -609,12 +618,26 @@ void BroadcastEditorView::refreshSendCard()
     m_noAudience->setVisible(none);
 }
 
-void BroadcastEditorView::refreshPreview()
+void BroadcastEditorView::refreshPreviewCard()
 {
     QString shop;
     if (m_ws && m_ws->workspace())
         shop = m_ws->workspace()->shopName;
-    m_preview->setInputs(messages(), shop, tr("王小明"));
+    m_previewCard->setChat(messages(), shop, personal());
+    m_audienceCard->setReadOnly(readOnly());
+    refreshEstimate();
+}
+
+void BroadcastEditorView::refreshEstimate()
+{
+    m_previewCard->setEstimate({m_previewCount, m_previewSample, m_previewLoading, m_previewError});
+    const bool hinted = m_quota && !m_quota->unlimited() && m_previewCount;
+    const std::optional<qint64> hintFor = hinted ? m_previewCount : std::nullopt;
+    // The note is made again only when the count it speaks of changed.
+    if (hintFor != m_hintFor) {
+        m_hintFor = hintFor;
+        m_previewCard->setQuotaHint(hintFor ? quotaHint(*hintFor) : nullptr);
+    }
 }
 
 int BroadcastEditorView::rightColumnWidth() const { return width() >= kWideRightFrom ? 400 : 360; }
@@ -691,6 +714,118 @@ void BroadcastEditorView::setScheduled(bool scheduled)
 {
     m_scheduled = scheduled;
     refreshSendCard();
+}
+
+// ---- The audience ------------------------------------------------------------------------------
+
+void BroadcastEditorView::segChanged(const BroadcastAudience &next)
+{
+    if (readOnly()) {
+        m_audienceCard->setAudience(m_audience);
+        return;
+    }
+    m_audience = next;
+    m_audienceCard->setAudience(m_audience);
+    refreshPreview(false);
+}
+
+void BroadcastEditorView::refreshPreview(bool immediate)
+{
+    m_previewTimer.stop();
+    m_previewTimer.start(immediate ? 0 : kPreviewDelayMs);
+}
+
+QCoro::Task<void> BroadcastEditorView::countAudience()
+{
+    QPointer self(this);
+    const quint64 seq = ++m_previewSeq;
+    m_previewLoading = true;
+    refreshEstimate();
+    const CustomerSegment seg = segment();
+    std::optional<BroadcastPreview> reply;
+    std::exception_ptr failure;
+    try {
+        auto task = m_api->preview(seg);
+        reply = co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Only the latest refresh changes what is shown; an overtaken one leaves the spinner to it.
+    if (!self || seq != m_previewSeq)
+        co_return;
+    if (reply) {
+        m_previewCount = reply->count;
+        m_previewSample = reply->sample;
+        m_previewError.reset();
+    } else {
+        m_previewError = customerErrorText(failure);
+    }
+    m_previewLoading = false;
+    refreshEstimate();
+    refreshSendCard();
+}
+
+QCoro::Task<void> BroadcastEditorView::loadServices()
+{
+    QPointer self(this);
+    QList<std::pair<qint64, QString>> services;
+    try {
+        auto task = m_api->services();
+        services = co_await task;
+    } catch (...) {
+        // Without the list the row reads as for a shop without services.
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_services = services;
+    m_audienceCard->setServices(m_services);
+}
+
+QCoro::Task<void> BroadcastEditorView::loadCustomerNames()
+{
+    QPointer self(this);
+    if (!m_customers)
+        co_return;
+    const QList<qint64> ids = m_audience.customerIds.mid(0, kNamesLoaded);
+    CustomerApi api(m_customers->api());
+    for (const qint64 id : ids) {
+        std::optional<CustomerDetail> detail;
+        try {
+            auto task = api.get(id);
+            detail = co_await task;
+        } catch (...) {
+            // The chip keeps "#<id>".
+        }
+        if (!self)
+            co_return;
+        if (detail) {
+            m_customerNames.insert(id, detail->customer.label());
+            m_audienceCard->setCustomerNames(m_customerNames);
+        }
+    }
+}
+
+QCoro::Task<void> BroadcastEditorView::pickCustomers()
+{
+    QPointer self(this);
+    if (readOnly() || !m_customers || m_picker)
+        co_return;
+    const QSet<qint64> exclude(m_audience.customerIds.begin(), m_audience.customerIds.end());
+    auto *dialog = new BroadcastCustomerPickerDialog(CustomerApi(m_customers->api()), exclude,
+                                                     m_ws ? m_ws->nam() : nullptr, dialogParentOf(this));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_picker = dialog;
+    dialog->open();
+    auto answer = answerOf(dialog);
+    const std::optional<Customer> picked = co_await answer;
+    if (!self || !picked)
+        co_return;
+    BroadcastAudience next = m_audience;
+    next.customerIds.append(picked->id);
+    m_customerNames.insert(picked->id, picked->label());
+    m_audienceCard->setCustomerNames(m_customerNames);
+    segChanged(next);
 }
 
 // ---- Saving, testing, sending -------------------------------------------------------------------

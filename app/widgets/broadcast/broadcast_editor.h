@@ -7,12 +7,15 @@
 
 #include "models/broadcast/broadcast_api.h"
 #include "models/broadcast/broadcast_editor_rules.h"
+#include "widgets/broadcast/broadcast_customer_picker.h"
 #include "widgets/broadcast/broadcast_message_editor.h"
+#include "widgets/broadcast/broadcast_preview_card.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/date_time_pickers.h"
 #include "widgets/common/dialog_answer.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -26,6 +29,7 @@ class QVBoxLayout;
 namespace tovalia {
 
 class AppCard;
+class BroadcastAudienceCard;
 class BroadcastLinePreview;
 class Callout;
 class CustomerApi;
@@ -73,6 +77,9 @@ class BroadcastEditorView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPollMs = 5000;
+    static constexpr int kPreviewDelayMs = 500;
+    // Names of stored picked customers read when the page opens, at most.
+    static constexpr int kNamesLoaded = 20;
 
     // `ws`, `api` and `customers` outlive the page. `broadcast` is none for a new one; `quota` is the
     // month's quota as the list last read it.
@@ -94,8 +101,14 @@ public:
     const BroadcastAudience &audience() const { return m_audience; }
     // The audience count; none while unknown.
     std::optional<qint64> audienceCount() const { return m_previewCount; }
+    const QList<Customer> &audienceSample() const { return m_previewSample; }
+    bool previewLoading() const { return m_previewLoading; }
+    const std::optional<QString> &previewError() const { return m_previewError; }
     CustomerSegment segment() const { return m_audience.segment(); }
     QTimer *pollTimer() { return &m_pollTimer; }
+    QTimer *previewTimer() { return &m_previewTimer; }
+    const QList<std::pair<qint64, QString>> &services() const { return m_services; }
+    const QHash<qint64, QString> &customerNames() const { return m_customerNames; }
 
     // ---- What the page does ------------------------------------------------------------------
     std::optional<QString> validate() const;
@@ -112,6 +125,13 @@ public:
     // The quota note for `needed` messages.
     Callout *quotaHint(qint64 needed) const;
     void setScheduled(bool scheduled);
+    // Applies one audience change (ignored while read-only) and re-arms the count refresh.
+    void segChanged(const BroadcastAudience &next);
+    // Arms the count refresh: at once with `immediate`, else after kPreviewDelayMs; only the last
+    // arming within that time asks.
+    void refreshPreview(bool immediate = false);
+    // Opens the customer picker and adds the customer chosen.
+    QCoro::Task<void> pickCustomers();
 
     // ---- Views -----------------------------------------------------------------------------
     PageHeader *header() const { return m_header; }
@@ -126,6 +146,9 @@ public:
     KitText *scheduleText() const { return m_when; }
     QPushButton *sendButton() const { return m_sendButton; }
     BroadcastMessagesCard *messagesCard() const { return m_messagesCard; }
+    BroadcastAudienceCard *audienceCard() const { return m_audienceCard; }
+    BroadcastPreviewCard *previewCard() const { return m_previewCard; }
+    BroadcastCustomerPickerDialog *customerPicker() const { return m_picker; }
     SectionCard *statusCard() const { return m_statusCard; }
     QWidget *nameCard() const { return m_nameCard; }
     QWidget *sendCard() const { return m_sendCard; }
@@ -149,6 +172,9 @@ protected:
 
 private:
     QCoro::Task<void> reread();
+    QCoro::Task<void> countAudience();
+    QCoro::Task<void> loadServices();
+    QCoro::Task<void> loadCustomerNames();
     QCoro::Task<void> readAgain(bool polled);
     QCoro::Task<void> saveDraft();
     void setBusy(bool busy);
@@ -170,7 +196,8 @@ private:
     void refreshTopBar();
     void refreshStatusCard();
     void refreshSendCard();
-    void refreshPreview();
+    void refreshPreviewCard();
+    void refreshEstimate();
     void refreshLayout();
 
     QPointer<WorkspaceController> m_ws;
@@ -187,7 +214,15 @@ private:
     bool m_changed = false;
     QTimer m_pollTimer;
     BroadcastAudience m_audience;
+    QList<std::pair<qint64, QString>> m_services;
+    QHash<qint64, QString> m_customerNames;
+    QTimer m_previewTimer;
+    quint64 m_previewSeq = 0;
     std::optional<qint64> m_previewCount;
+    QList<Customer> m_previewSample;
+    bool m_previewLoading = false;
+    std::optional<QString> m_previewError;
+    std::optional<qint64> m_hintFor;
 
     PageHeader *m_header = nullptr;
     StatusPill *m_statusPill = nullptr;
@@ -215,7 +250,9 @@ private:
     KitText *m_progressLine = nullptr;
     Callout *m_errorNote = nullptr;
     BroadcastMessagesCard *m_messagesCard = nullptr;
-    BroadcastLinePreview *m_preview = nullptr;
+    BroadcastAudienceCard *m_audienceCard = nullptr;
+    BroadcastPreviewCard *m_previewCard = nullptr;
+    QPointer<BroadcastCustomerPickerDialog> m_picker;
     QWidget *m_sendCard = nullptr;
     QLineEdit *m_testId = nullptr;
     QPushButton *m_test = nullptr;

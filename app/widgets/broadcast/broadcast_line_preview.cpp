@@ -6,8 +6,11 @@
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/picture_cache.h"
+#include "widgets/common/picture_loader.h"
 
 #include <QHBoxLayout>
+#include <QNetworkAccessManager>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -62,6 +65,84 @@ QString firstCharacter(const QString &text)
 }
 
 } // namespace
+
+// ---- The card picture
+
+LineCardPicture::LineCardPicture(QNetworkAccessManager *network, QWidget *parent)
+    : QWidget(parent), m_loader(new PictureLoader(network, [this] { return pixelBox(); }, this))
+{
+    setObjectName(u"line-preview-picture"_s);
+    setFixedSize(kWidth, kHeight);
+    m_loader->setAddressRule(listPictureAllowed);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &LineCardPicture::fetch);
+    connect(m_loader, &PictureLoader::settled, this, [this](bool loaded) {
+        m_failed = !loaded;
+        update();
+    });
+}
+
+bool LineCardPicture::shows(const QString &address) { return listPictureAllowed(address.trimmed()); }
+
+QSize LineCardPicture::pixelBox() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QSize(int(std::ceil(kWidth * ratio)), int(std::ceil(kHeight * ratio)));
+}
+
+void LineCardPicture::setAddress(const QString &address)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed == m_address)
+        return;
+    m_address = trimmed;
+    m_failed = false;
+    m_settle.stop();
+    // The older fetch goes at once; a picture already decoded at this size shows at once.
+    if (cachedBoxedPicture(trimmed, pixelBox())) {
+        fetch();
+        return;
+    }
+    m_loader->setAddress(QString());
+    m_settle.start();
+    update();
+}
+
+void LineCardPicture::fetch()
+{
+    m_settle.stop();
+    m_loader->setAddress(m_address);
+    if (!m_loader->fetchStarted() && m_loader->picture().isNull())
+        m_failed = true; // nothing can be fetched: no manager, or an address not allowed
+    update();
+}
+
+LineCardPicture::State LineCardPicture::state() const
+{
+    if (!m_loader->picture().isNull() && m_loader->address() == m_address)
+        return State::shown;
+    return m_failed ? State::broken : State::waiting;
+}
+
+void LineCardPicture::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The bubble's top corners cut the picture.
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(0, 0, width(), height() + 14), 14, 14);
+    p.setClipPath(corners);
+    const State now = state();
+    if (now == State::shown) {
+        p.drawImage(QRectF(rect()), m_loader->picture());
+        return;
+    }
+    p.fillRect(rect(), QColor(0xFFE4E6EA));
+    if (now == State::broken)
+        paintLineIcon(p, Icon::brokenImage, QRectF(width() / 2.0 - 16, height() / 2.0 - 16, 32, 32), QColor(0xFF8A9099));
+}
 
 // ---- The shared chat pieces
 
@@ -122,6 +203,16 @@ BroadcastLinePreview::BroadcastLinePreview(const QList<BroadcastMessage> &messag
     rebuild();
 }
 
+QString BroadcastLinePreview::fixedSampleName() { return tr("王小明"); }
+
+void BroadcastLinePreview::setNetwork(QNetworkAccessManager *network)
+{
+    m_network = network;
+    qDeleteAll(m_pictures);
+    m_pictures.clear();
+    rebuild();
+}
+
 void BroadcastLinePreview::setInputs(const QList<BroadcastMessage> &messages, const QString &shopName,
                                      const QString &sampleName)
 {
@@ -158,6 +249,12 @@ QString BroadcastLinePreview::fill(const QString &text, const QString &sampleNam
 
 void BroadcastLinePreview::rebuild()
 {
+    // The card pictures leave their bubbles before these go, and are handed out again in order.
+    for (LineCardPicture *picture : std::as_const(m_pictures)) {
+        picture->hide();
+        picture->setParent(this);
+    }
+    m_usedPictures.clear();
     clearLayout(m_rows);
     qDeleteAll(m_bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     delete m_bar->layout();
@@ -229,6 +326,8 @@ void BroadcastLinePreview::rebuild()
         m_rows->addWidget(row);
     }
     m_rows->addStretch(1);
+    while (m_pictures.size() > m_usedPictures.size())
+        delete m_pictures.takeLast();
     update();
 }
 
@@ -257,19 +356,45 @@ QWidget *BroadcastLinePreview::card(const BroadcastMessage &message)
     const ChatColors colors = chatColors();
     auto *bubble = new LineChatBox(colors.bubble, 14);
     bubble->setFixedWidth(240);
-    auto *v = new QVBoxLayout(bubble);
+    bubble->setObjectName(u"line-preview-card"_s);
+    auto *outer = new QVBoxLayout(bubble);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    if (LineCardPicture::shows(message.imageUrl)) {
+        const int index = int(m_usedPictures.size());
+        if (index >= m_pictures.size())
+            m_pictures << new LineCardPicture(m_network, this);
+        LineCardPicture *picture = m_pictures[index];
+        m_usedPictures << picture;
+        picture->setAddress(message.imageUrl);
+        outer->addWidget(picture);
+        picture->show();
+    }
+    auto *texts = new QWidget;
+    auto *v = new QVBoxLayout(texts);
     v->setContentsMargins(12, 10, 12, 10);
     v->setSpacing(4);
     if (!message.title.trimmed().isEmpty())
         v->addWidget(lineChatText(fill(message.title.trimmed(), m_sampleName), TextRole::bodyMedium, colors.ink, 700));
     if (!message.text.trimmed().isEmpty())
         v->addWidget(lineChatText(fill(message.text.trimmed(), m_sampleName), TextRole::bodySmall, faded(colors.ink, 0.75)));
+    outer->addWidget(texts);
     if (!message.buttonUrl.trimmed().isEmpty()) {
+        auto *rule = new QWidget;
+        rule->setObjectName(u"line-preview-rule"_s);
+        rule->setFixedHeight(1);
+        rule->setAutoFillBackground(true);
+        QPalette palette = rule->palette();
+        palette.setColor(QPalette::Window, faded(colors.ink, 0.1));
+        rule->setPalette(palette);
+        outer->addWidget(rule);
         const QString label = message.buttonLabel.trimmed().isEmpty() ? tr("查看詳情")
                                                                        : fill(message.buttonLabel.trimmed(), m_sampleName);
         KitText *button = lineChatText(label, TextRole::labelLarge, QColor(kCardButton), 600);
+        button->setObjectName(u"line-preview-button"_s);
         button->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        v->addWidget(button);
+        button->setContentsMargins(12, 10, 12, 10);
+        outer->addWidget(button);
     }
     return bubble;
 }

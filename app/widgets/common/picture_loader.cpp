@@ -112,7 +112,16 @@ bool avatarPictureAllowed(const QString &address)
 }
 
 PictureLoader::PictureLoader(QNetworkAccessManager *network, std::function<int()> side, QObject *parent)
-    : QObject(parent), m_network(network), m_side(std::move(side))
+    : PictureLoader(network, std::function<QSize()>([side = std::move(side)] {
+                        const int s = side();
+                        return QSize(s, s);
+                    }),
+                    parent)
+{
+}
+
+PictureLoader::PictureLoader(QNetworkAccessManager *network, std::function<QSize()> box, QObject *parent)
+    : QObject(parent), m_network(network), m_box(std::move(box)), m_allowed(avatarPictureAllowed)
 {
     m_deadline = new QTimer(this);
     m_deadline->setSingleShot(true);
@@ -124,7 +133,9 @@ PictureLoader::PictureLoader(QNetworkAccessManager *network, std::function<int()
 
 PictureLoader::~PictureLoader() { cancelFetch(); }
 
-QString PictureLoader::cacheKey(int side) const { return pictureKey(m_address, QSize(side, side)); }
+void PictureLoader::setAddressRule(std::function<bool(const QString &)> allowed) { m_allowed = std::move(allowed); }
+
+QString PictureLoader::cacheKey(QSize box) const { return pictureKey(m_address, box); }
 
 bool PictureLoader::setAddress(const QString &address)
 {
@@ -140,9 +151,9 @@ bool PictureLoader::setAddress(const QString &address)
 
 void PictureLoader::startFetch()
 {
-    if (!m_network || !avatarPictureAllowed(m_address))
+    if (!m_network || !m_allowed || !m_allowed(m_address))
         return;
-    if (const QImage *hit = pictureCache().object(cacheKey(m_side()))) {
+    if (const QImage *hit = pictureCache().object(cacheKey(m_box()))) {
         m_picture = *hit;
         return;
     }
@@ -194,11 +205,11 @@ void PictureLoader::onFinished()
         const QByteArray bytes = body->takeBody();
         if (!body->tooLarge()) {
             // Decoding can take long for a large picture: never on this thread.
-            m_decodeSide = m_side();
+            m_decodeBox = m_box();
             auto *decode = new QFutureWatcher<QImage>(this);
             m_decode = decode;
             connect(decode, &QFutureWatcher<QImage>::finished, this, &PictureLoader::onDecoded);
-            decode->setFuture(QtConcurrent::run(decodePictureBytes, bytes, QSize(m_decodeSide, m_decodeSide)));
+            decode->setFuture(QtConcurrent::run(decodePictureBytes, bytes, m_decodeBox));
             return;
         }
     }
@@ -214,7 +225,7 @@ void PictureLoader::onDecoded()
     decode->deleteLater();
     const QImage image = decode->result();
     if (!image.isNull()) {
-        pictureCache().insert(cacheKey(m_decodeSide), new QImage(image),
+        pictureCache().insert(cacheKey(m_decodeBox), new QImage(image),
                               int(std::max<qint64>(1, image.sizeInBytes() / 1024)));
         m_picture = image;
     }

@@ -1,7 +1,7 @@
-// The fetching of a small web picture for an avatar: only over http or https, without cookies or
-// stored credentials, at most `kMaxPictureBytes` within `kPictureTimeoutMs`, decoded as a square at
-// the pixel side the avatar needs on a worker thread, and kept in a small process-wide cache of
-// decoded pictures.
+// The fetching of a small web picture for an avatar or a card: only over http or https, without
+// cookies or stored credentials, at most `kMaxPictureBytes` within `kPictureTimeoutMs`, decoded on
+// a worker thread at the pixel size it is drawn at (the square of an avatar, the box of a card
+// picture), and kept in a small process-wide cache of decoded pictures.
 #pragma once
 
 #include <QImage>
@@ -48,7 +48,13 @@ public:
     // `network` fetches pictures (the application's one manager); without it nothing is fetched.
     // `side` tells the square's side in device pixels whenever a picture is looked up or decoded.
     PictureLoader(QNetworkAccessManager *network, std::function<int()> side, QObject *parent);
+    // The same for a picture drawn in a box of `box` device pixels: it covers the box and its
+    // middle is kept.
+    PictureLoader(QNetworkAccessManager *network, std::function<QSize()> box, QObject *parent);
     ~PictureLoader() override;
+
+    // Which addresses are fetched at all; avatarPictureAllowed unless told otherwise.
+    void setAddressRule(std::function<bool(const QString &)> allowed);
 
     // Drops the current picture and starts on `address` (from the cache when it holds it); false
     // when the address is the current one and already fetched or fetching, and nothing changed.
@@ -69,10 +75,11 @@ private:
     void cancelFetch();
     void onFinished();
     void onDecoded();
-    QString cacheKey(int side) const;
+    QString cacheKey(QSize box) const;
 
     QPointer<QNetworkAccessManager> m_network;
-    std::function<int()> m_side;
+    std::function<QSize()> m_box;
+    std::function<bool(const QString &)> m_allowed;
     QString m_address;
     QPointer<QNetworkReply> m_reply;
     std::shared_ptr<BoundedReplyBody> m_body;
@@ -80,7 +87,7 @@ private:
     // The decode of the current address on a worker thread; its result is dropped once the
     // address changed or the loader is gone.
     QPointer<QFutureWatcher<QImage>> m_decode;
-    int m_decodeSide = 0;
+    QSize m_decodeBox;
     QImage m_picture;
     bool m_fetchStarted = false;
 };

@@ -254,7 +254,8 @@ private Q_SLOTS:
         QVERIFY(shownButton(confirm, u"立即傳送"_s));
         click(confirm->confirmButton());
         QPointer<BroadcastQuestionDialog> quota;
-        QTRY_VERIFY((quota = openedDialog<BroadcastQuestionDialog>()) && quota.data() != confirm);
+        // Told apart by name: the confirmation is gone, and the next dialog may take its address.
+        QTRY_VERIFY((quota = openedDialog<BroadcastQuestionDialog>()) && quota->objectName() == u"bc-quota"_s);
         QVERIFY(shownButton(quota, u"先不要"_s));
         QVERIFY(shownButton(quota, u"仍要傳送"_s));
         if (!sendAnyway) {
