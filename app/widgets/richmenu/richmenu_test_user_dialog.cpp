@@ -200,7 +200,7 @@ void RichMenuTestUserDialog::showRecent()
     followField();
     const bool any = !m_users->isEmpty();
     m_recent->setVisible(any);
-    if (auto *caption = findChild<KitText *>(u"rmRecentCaption"_s))
+    if (auto *caption = findChild<QWidget *>(u"rmRecentCaption"_s))
         caption->setVisible(any);
 }
 

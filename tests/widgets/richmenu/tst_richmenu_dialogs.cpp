@@ -77,6 +77,15 @@ RichMenu storedSmallPage()
     return page;
 }
 
+// A text the member sees in `root`.
+bool shownText(QWidget *root, const QString &text)
+{
+    for (KitText *label : root->findChildren<KitText *>())
+        if (label->isVisibleTo(root) && label->text() == text)
+            return true;
+    return false;
+}
+
 int inkPixels(const QImage &image, const QRect &part, const QColor &ground)
 {
     int n = 0;
@@ -426,6 +435,7 @@ private Q_SLOTS:
         QVERIFY(dialog->progress()->isHidden());
         QComboBox *box = dialog->recentBox();
         QVERIFY(!box->isHidden());
+        QVERIFY(shownText(dialog, u"從最近的顧客選擇"_s));
         QCOMPARE(box->count(), 2);
         QCOMPARE(box->itemText(0), u"李小姐\u3000U01234567…"_s);
         QCOMPARE(box->itemText(1), u"（未命名顧客）\u3000Ufedcba98…"_s);
