@@ -10,6 +10,7 @@
 #include "widgets/common/toast_host.h"
 #include "theme/theme_manager.h"
 #include "widgets/richmenu/richmenu_common.h"
+#include "widgets/richmenu/richmenu_areas_preview.h"
 #include "widgets/richmenu/richmenu_dialogs.h"
 #include "widgets/richmenu/richmenu_group_picker.h"
 #include "widgets/richmenu/richmenu_canvas.h"
@@ -325,11 +326,11 @@ private Q_SLOTS:
         QTest::mouseClick(page->newButton(), Qt::LeftButton);
         auto *dialog = openedDialog<RichMenuGroupTemplateDialog>();
         QVERIFY(dialog);
-        auto *card = dialog->findChild<QPushButton *>("template0");
-        QVERIFY(card);
+        RichMenuTemplateCard *card = dialog->cards().last(); // "空白"
+        QVERIFY(card && card->isVisible());
         QTest::mouseClick(card, Qt::LeftButton);
         QVERIFY(waitUntil([this] { return page->state()->group() && !page->state()->group()->id; }));
-        QCOMPARE(page->state()->group()->name, QStringLiteral("新選單 12/17"));
+        QCOMPARE(page->state()->group()->name, QStringLiteral("自訂選單 12/17"));
         QCOMPARE(page->state()->group()->pages.size(), 1);
         QCOMPARE(page->state()->group()->pages.first().size, QStringLiteral("large"));
         QVERIFY(page->state()->group()->pages.first().areas.isEmpty());

@@ -10,6 +10,8 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/richmenu/richmenu_common.h"
+#include "models/richmenu/richmenu_templates.h"
+#include "widgets/common/segmented_control.h"
 #include "widgets/richmenu/richmenu_dialogs.h"
 #include "widgets/richmenu/richmenu_editor_panels.h"
 #include "widgets/richmenu/richmenu_canvas.h"
@@ -206,6 +208,25 @@ private Q_SLOTS:
                                         [] {
                                             return overWindow([](QWidget *w) {
                                                 return showRichMenuGroupTemplatePicker(w, QString(), QDate(2026, 12, 17));
+                                            });
+                                        },
+                                        true));
+        gallery.emplace("template-tabs", GalleryShot(
+                                             [] {
+                                                 return overWindow([](QWidget *w) {
+                                                     RichMenuGroupTemplateDialog *d =
+                                                         showRichMenuGroupTemplatePicker(w, QString(), QDate(2026, 12, 17));
+                                                     d->modeSwitch()->segment(1)->click();
+                                                     return d;
+                                                 });
+                                             },
+                                             true));
+        gallery.emplace("add-page", GalleryShot(
+                                        [] {
+                                            return overWindow([](QWidget *w) {
+                                                RichMenu current(QStringLiteral("主選單"), QStringLiteral("large"));
+                                                current.areas = RichMenuTemplate::byKey(QStringLiteral("large6"))->buildAreas(QString());
+                                                return showRichMenuAddPageDialog(w, current, QString(), 1);
                                             });
                                         },
                                         true));

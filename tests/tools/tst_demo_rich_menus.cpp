@@ -91,6 +91,11 @@ private Q_SLOTS:
             ids.insert(lineUserId);
         }
         QCOMPARE(ids.size(), 5);
+        // One of them has no name in its LINE profile.
+        const Json nameless = inbox->store()->conversation(demo::DemoInbox::kNamelessConversation);
+        QVERIFY(isLineUserId(jsonString(member(nameless, "line_user_id"))));
+        QVERIFY(!ids.contains(jsonString(member(nameless, "line_user_id"))));
+        QCOMPARE(jsonString(member(nameless, "display_name")), QString());
         QCOMPARE(jsonString(member(inbox->store()->conversation(201), "line_user_id")), QStringLiteral("Udemo201"));
     }
 };

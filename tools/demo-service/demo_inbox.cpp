@@ -209,6 +209,11 @@ void DemoInbox::seed()
         say(id, "out", "您好！請問想詢問什麼呢？", 3600 + n * 60 - 5, {{"sender", "ai"}, {"delivery", "reply"}});
         finish(id);
     }
+    // A follower whose LINE profile gives no name: the rich-menu test offers "（未命名顧客）".
+    conversation(kNamelessConversation, "", {{"line_user_id", demoLineUserId(kNamelessConversation)}});
+    say(kNamelessConversation, "in", "請問有停車位嗎？", 7200);
+    say(kNamelessConversation, "out", "附近有收費停車場，步行約 3 分鐘。", 7195, {{"sender", "ai"}, {"delivery", "reply"}});
+    finish(kNamelessConversation);
 }
 
 } // namespace tovalia::demo

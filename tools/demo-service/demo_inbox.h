@@ -19,6 +19,8 @@ public:
     static constexpr qint64 kCustomerConversation = 201;
     // A new LINE friend with a picture and no customer record: the panel saves to the contact.
     static constexpr qint64 kNewFriendConversation = 210;
+    // A customer chatting with the AI whose LINE profile has no display name.
+    static constexpr qint64 kNamelessConversation = 306;
     static constexpr int kReplyWindowSecs = 30;
     static constexpr int kMinGapSecs = 20;
     static constexpr int kMaxGapSecs = 40;
@@ -53,7 +55,7 @@ private:
 // Hands conversation `id` of the inbox on `cloud` over to a person, when `cloud` serves one.
 void handOverConversation(test::FakeCloudService &cloud, qint64 id, const QString &question);
 
-// The LINE user id of the customers chatting with the AI (conversations 301 to 305): "U" and 32
+// The LINE user id of the customers chatting with the AI (conversations 301 to 306): "U" and 32
 // lower-case hexadecimal digits, the same on every run.
 std::string demoLineUserId(qint64 conversation);
 

@@ -5,14 +5,18 @@
 #include "models/richmenu/richmenu_models.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,6 +25,10 @@ using namespace Qt::StringLiterals;
 namespace tovalia {
 
 namespace {
+
+constexpr int kBodyWidth = 480;
+// The dialog's body is inset by 24 on either side.
+constexpr int kDialogPadding = 48;
 
 QString defaultDescription()
 {
@@ -56,12 +64,22 @@ QWidget *testUserBody(const QString &description)
     progress->setAccessibleName(RichMenuTestUserDialog::tr("載入最近的顧客"));
     column->addWidget(progress);
 
-    auto *recentCaption = new KitText(RichMenuTestUserDialog::tr("從最近的顧客選擇"), textStyle(TextRole::labelLarge));
+    // "從最近的顧客選擇" with the people icon, over the drop-down.
+    auto *recentCaption = new QWidget;
     recentCaption->setObjectName(u"rmRecentCaption"_s);
+    auto *captionRow = new QHBoxLayout(recentCaption);
+    captionRow->setContentsMargins(0, 4, 0, 0);
+    captionRow->setSpacing(6);
+    auto *people = new QLabel;
+    people->setPixmap(lineIcon(Icon::people).pixmap(16, 16));
+    captionRow->addWidget(people);
+    auto *recentText = new KitText(RichMenuTestUserDialog::tr("從最近的顧客選擇"), textStyle(TextRole::labelLarge));
+    captionRow->addWidget(recentText, 1);
     auto *recent = new QComboBox;
     recent->setObjectName(u"rmRecentUsers"_s);
     recent->setAccessibleName(RichMenuTestUserDialog::tr("從最近的顧客選擇"));
-    recentCaption->setBuddy(recent);
+    recent->setPlaceholderText(RichMenuTestUserDialog::tr("從最近的顧客選擇"));
+    recentText->setBuddy(recent);
     recentCaption->hide();
     recent->hide();
     column->addWidget(recentCaption);
@@ -78,8 +96,10 @@ QWidget *testUserBody(const QString &description)
     auto *field = new QLineEdit(rememberedTestUser());
     field->setObjectName(u"rmLineUserId"_s);
     field->setPlaceholderText(u"U1234567890abcdef1234567890abcdef"_s);
-    field->setFont(monospaceFont(textStyle(TextRole::bodyMedium)));
+    field->setFont(monospaceFont(textStyle(TextRole::bodyMedium).withSize(13)));
     field->setAccessibleName(RichMenuTestUserDialog::tr("LINE User ID"));
+    field->addAction(lineIcon(Icon::badge), QLineEdit::LeadingPosition);
+    nameFieldIcons(field, RichMenuTestUserDialog::tr("LINE User ID"));
     caption->setBuddy(field);
     column->addWidget(caption);
     column->addWidget(field);
@@ -90,6 +110,11 @@ QWidget *testUserBody(const QString &description)
     error->setColorFn([](const AppTheme &t) { return t.scheme.error; });
     error->hide();
     column->addWidget(error);
+    column->addWidget(mutedText(
+        RichMenuTestUserDialog::tr("自己的 User ID 可在 LINE Developers Console → 你的 Messaging API Channel → Basic settings 最下方「Your user ID」找到。"),
+        TextRole::bodySmall));
+    // The body prefers 480 wide and may shrink in a narrow window.
+    column->addSpacerItem(new QSpacerItem(kBodyWidth, 0, QSizePolicy::Preferred, QSizePolicy::Fixed));
     return content;
 }
 
@@ -103,7 +128,8 @@ RichMenuTestUserDialog::RichMenuTestUserDialog(WorkerApi *api, const QString &ti
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setGroupKey(u"line"_s);
-    setMaxWidth(480);
+    setMaxWidth(kBodyWidth + kDialogPadding);
+    setScrollable(true);
     setShowClose(true);
     m_field = findChild<QLineEdit *>(u"rmLineUserId"_s);
     m_recent = findChild<QComboBox *>(u"rmRecentUsers"_s);
@@ -112,12 +138,16 @@ RichMenuTestUserDialog::RichMenuTestUserDialog(WorkerApi *api, const QString &ti
     m_error = findChild<KitText *>(u"rmLineUserIdError"_s);
 
     connect(m_recent, &QComboBox::activated, this, [this](int index) {
-        if (m_users && index >= 0 && index < m_users->size())
+        if (m_users && index >= 0 && index < m_users->size()) {
             m_field->setText(m_users->at(index).lineUserId);
+            m_error->hide();
+            m_error->clear();
+        }
     });
     connect(m_field, &QLineEdit::textChanged, this, [this] {
         m_error->hide();
         m_error->clear();
+        followField();
     });
 
     QPushButton *cancel = textButton(tr("取消"), this);
@@ -167,10 +197,24 @@ void RichMenuTestUserDialog::showRecent()
     for (const RmRecentUser &user : std::as_const(*m_users))
         m_recent->addItem(user.name + u"\u3000"_s + user.lineUserId.left(9) + u"…"_s);
     m_recent->setCurrentIndex(-1);
+    followField();
     const bool any = !m_users->isEmpty();
     m_recent->setVisible(any);
-    if (auto *caption = findChild<KitText *>(u"rmRecentCaption"_s))
+    if (auto *caption = findChild<QWidget *>(u"rmRecentCaption"_s))
         caption->setVisible(any);
+}
+
+void RichMenuTestUserDialog::followField()
+{
+    if (!m_users)
+        return;
+    const QString id = m_field->text().trimmed();
+    int match = -1;
+    for (int i = 0; i < m_users->size() && match < 0; ++i)
+        if (m_users->at(i).lineUserId == id)
+            match = i;
+    if (m_recent->currentIndex() != match)
+        m_recent->setCurrentIndex(match);
 }
 
 QString RichMenuTestUserDialog::recentErrorText() const

@@ -51,6 +51,8 @@ protected:
 private:
     QCoro::Task<void> loadRecent();
     void showRecent();
+    // Shows as chosen the recent customer whose id the field holds (trimmed), or none.
+    void followField();
 
     WorkerApi *m_api;
     QLineEdit *m_field = nullptr;
