@@ -305,7 +305,7 @@ QCoro::Task<std::optional<QString>> RichMenuPage::rename(RmRenameRequest request
 QCoro::Task<std::optional<RichMenuGroupStart>> RichMenuPage::pickTemplate(QString mapUrl)
 {
     const Clock *clock = m_ws && m_ws->clock() ? m_ws->clock() : SystemClock::instance();
-    RichMenuGroupTemplateDialog *dialog = showRichMenuGroupTemplatePicker(this, mapUrl, clock->now().date());
+    RichMenuGroupTemplateDialog *dialog = showRichMenuGroupTemplatePicker(this, mapUrl, clock->now().toLocalTime().date());
     co_return co_await answerOf(dialog);
 }
 
