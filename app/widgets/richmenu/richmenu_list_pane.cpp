@@ -205,6 +205,7 @@ RmHoverRow *RichMenuListPane::groupTile(const RichMenuGroup &listed, bool select
     title->setObjectName(u"rmTileName"_s);
     title->setTextFormat(Qt::PlainText);
     title->setMaxLines(1);
+    title->setToolTip(plainToolTip(name));
     titleRow->addWidget(title, 1);
     if (live) {
         titleRow->addSpacing(4);
@@ -223,6 +224,7 @@ RmHoverRow *RichMenuListPane::groupTile(const RichMenuGroup &listed, bool select
     const std::optional<QString> date = unsaved ? std::nullopt : std::optional(richMenuTileDate(listed.updatedAt));
     KitText *subtitle = mutedKitText(richMenuTileSubtitle(shown.pages, date));
     subtitle->setObjectName(u"rmTileSubtitle"_s);
+    subtitle->setToolTip(plainToolTip(subtitle->text())); // it may be cut at the tile's width
     subtitle->setMaxLines(1);
     texts->addWidget(subtitle);
     texts->addSpacing(6);
