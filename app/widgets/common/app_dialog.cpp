@@ -327,7 +327,12 @@ void AppDialog::fit()
     // inset: content that grows while the dialog is open (a list of slots) wraps or scrolls
     // instead of pushing the dialog past the window's edge.
     QSize room(10000 + 2 * 24, 10000 + 2 * 24);
-    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr)
+    // A dialog opened over another dialog takes its room from the window under both, not from
+    // the smaller dialog it was opened from.
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    while (owner && qobject_cast<QDialog *>(owner) && owner->parentWidget())
+        owner = owner->parentWidget()->window();
+    if (owner)
         room = owner->size();
     else if (QScreen *screen = QGuiApplication::primaryScreen())
         room = screen->availableGeometry().size();
@@ -345,7 +350,7 @@ void AppDialog::fit()
     if (height == before.height() && w == before.width() && isVisible())
         return;
     setFixedHeight(height);
-    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr; owner && !m_moved) {
+    if (owner && !m_moved) {
         const QRect g = owner->geometry();
         move(g.center() - QPoint(width() / 2, this->height() / 2));
     }

@@ -187,6 +187,30 @@ private Q_SLOTS:
         dialog->close();
     }
 
+    // A tall dialog opened from a small one takes its room from the window under both: it is not
+    // squeezed into the small dialog's height.
+    void dialogOverADialogTakesTheWindowsRoom()
+    {
+        Window window;
+        window.root.resize(900, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        QTest::mouseClick(window.button, Qt::LeftButton);
+        QPointer<AppDialog> first = window.opened;
+        QVERIFY(QTest::qWaitForWindowExposed(first));
+        QVERIFY(first->height() < 400);
+        auto *tall = new QWidget;
+        tall->setMinimumSize(400, 560);
+        auto *second = new AppDialog(u"裁切"_s, lineIcon(Icon::image), tall, dialogParentOf(first));
+        second->setAttribute(Qt::WA_DeleteOnClose);
+        second->setScrollable(false);
+        second->open();
+        QVERIFY(QTest::qWaitForWindowExposed(second));
+        QVERIFY2(second->height() > 560, qPrintable(QString::number(second->height())));
+        QVERIFY(second->height() <= 800 - 2 * 24);
+        second->close();
+        first->close();
+    }
+
     void dialogOverADialogDimsOnlyTheCard()
     {
         theme->setDark(false, false);
