@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <algorithm>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -512,6 +513,8 @@ RichMenuAreaToolbar::RichMenuAreaToolbar(RichMenuAreaToolbarInput input, QWidget
 
     m_scroll->setWidget(m_bar);
     m_bar->setAutoFillBackground(false);
+    // The row's width is known only once it is laid out: the height follows the scroll range.
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitHeight(); });
     sync();
 }
 
@@ -563,22 +566,30 @@ void RichMenuAreaToolbar::sync()
     fitHeight();
 }
 
-QSize RichMenuAreaToolbar::sizeHint() const
-{
-    const QSize bar = m_bar->sizeHint();
-    return QSize(bar.width(), bar.height());
-}
+QSize RichMenuAreaToolbar::sizeHint() const { return QSize(m_bar->sizeHint().width(), wantedHeight()); }
 
-QSize RichMenuAreaToolbar::minimumSizeHint() const { return QSize(120, m_bar->sizeHint().height()); }
+QSize RichMenuAreaToolbar::minimumSizeHint() const { return QSize(120, wantedHeight()); }
 
-void RichMenuAreaToolbar::fitHeight()
+int RichMenuAreaToolbar::wantedHeight() const
 {
     // Room for the sideways scroll bar only while the row does not fit.
     const int bar = m_bar->sizeHint().height();
-    const bool scrolls = width() < m_bar->sizeHint().width();
-    const int h = bar + (scrolls ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0);
-    if (height() != h || minimumHeight() != h)
+    const QScrollBar *sideways = m_scroll->horizontalScrollBar();
+    const bool scrolls = width() < std::max(m_bar->sizeHint().width(), m_bar->minimumSizeHint().width()) ||
+                         sideways->maximum() > 0;
+    return bar + (scrolls ? sideways->sizeHint().height() : 0);
+}
+
+void RichMenuAreaToolbar::fitHeight()
+{
+    const int h = wantedHeight();
+    if (height() != h || minimumHeight() != h) {
         setFixedHeight(h);
+        updateGeometry();
+    }
+    // The scroll area itself too: its viewport keeps the row's whole height above the bar.
+    if (m_scroll->height() != h || m_scroll->minimumHeight() != h)
+        m_scroll->setFixedHeight(h);
 }
 
 void RichMenuAreaToolbar::resizeEvent(QResizeEvent *event)

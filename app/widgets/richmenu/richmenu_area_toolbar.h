@@ -104,6 +104,7 @@ protected:
 private:
     void sync();
     void fitHeight();
+    int wantedHeight() const;
 
     RichMenuAreaToolbarInput m_input;
     QScrollArea *m_scroll = nullptr;
