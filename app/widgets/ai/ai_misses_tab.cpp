@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -120,20 +121,23 @@ KitText *muted(const QString &text, TextRole role = TextRole::bodySmall)
     return t;
 }
 
-QWidget *block(const QString &label, const QString &text, std::optional<StatusTone> tone)
+// A labelled card with a selectable text, the text left for its owner to fill.
+QWidget *block(const QString &label, std::optional<StatusTone> tone, KitText **text)
 {
     auto *box = new QWidget;
     auto *l = new QVBoxLayout(box);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(muted(label, TextRole::labelMedium));
-    auto *t = new KitText(text, textStyle(TextRole::bodyMedium));
-    t->setWordWrap(true);
-    t->setSelectable(true);
-    l->addWidget(t);
+    *text = new KitText({}, textStyle(TextRole::bodyMedium));
+    (*text)->setWordWrap(true);
+    (*text)->setSelectable(true);
+    l->addWidget(*text);
     auto *card = new AppCard(box, QMargins(14, 10, 14, 10));
     card->setColorFn([tone](const AppTheme &th) { return tone ? toneColors(*tone).background : th.tokens.subtleFill; });
     return card;
 }
+
+QString tabText(const char *text) { return QCoreApplication::translate("AiMissesTab", text); }
 
 QWidget *smallSpinner()
 {
@@ -284,6 +288,197 @@ QCoro::Task<void> ResolveDialog::run(QString answer)
     accept();
 }
 
+// ---- the detail beside the list
+
+// Built once and filled for each question: a pick changes texts and what shows, not widgets.
+class MissDetailView : public QWidget {
+public:
+    struct Actions {
+        std::function<void(const AiMiss &)> ignore;
+        std::function<void()> submit;
+        std::function<void(const AiMiss &)> reopen;
+    };
+    struct Shown {
+        AiMiss miss;
+        bool busy = false;
+        std::optional<QString> answerError;
+        QString countText;
+        bool countWarns = false;
+        QString position;
+        QString when;
+    };
+
+    MissDetailView(QPlainTextEdit *answer, Actions actions);
+    void show(const Shown &shown);
+
+private:
+    Actions m_actions;
+    AiMiss m_miss;
+    std::optional<qint64> m_shownId;
+    QScrollArea *m_scroll = nullptr;
+    StatusPill *m_reason = nullptr;
+    StatusPill *m_count = nullptr;
+    KitText *m_position = nullptr;
+    KitText *m_question = nullptr;
+    KitText *m_when = nullptr;
+    QWidget *m_replyBlock = nullptr;
+    KitText *m_reply = nullptr;
+    QWidget *m_answeredBlock = nullptr;
+    KitText *m_answered = nullptr;
+    QWidget *m_answerSection = nullptr;
+    QPlainTextEdit *m_answer = nullptr;
+    KitText *m_error = nullptr;
+    QWidget *m_spinner = nullptr;
+    QPushButton *m_ignore = nullptr;
+    QPushButton *m_submit = nullptr;
+    QPushButton *m_reopen = nullptr;
+};
+
+MissDetailView::MissDetailView(QPlainTextEdit *answer, Actions actions)
+    : m_actions(std::move(actions)), m_answer(answer)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto *col = new QWidget;
+    auto *l = new QVBoxLayout(col);
+    l->setContentsMargins(24, 20, 24, 20);
+    l->setSpacing(12);
+
+    auto *pills = new QHBoxLayout;
+    m_reason = new StatusPill({});
+    pills->addWidget(m_reason);
+    m_count = new StatusPill({});
+    m_count->setObjectName(u"missCountPill"_s);
+    pills->addWidget(m_count);
+    pills->addStretch(1);
+    m_position = muted({});
+    m_position->setObjectName(u"missPosition"_s);
+    pills->addWidget(m_position);
+    l->addLayout(pills);
+    m_question = new KitText({}, textStyle(TextRole::titleLarge));
+    m_question->setWordWrap(true);
+    m_question->setSelectable(true);
+    l->addWidget(m_question);
+    m_when = muted({});
+    l->addWidget(m_when);
+    m_replyBlock = block(tabText("當時 AI 的回覆"), std::nullopt, &m_reply);
+    l->addWidget(m_replyBlock);
+    m_answeredBlock = block(tabText("已補充的答案（已加入知識庫「常見問題補充」）"), StatusTone::success, &m_answered);
+    l->addWidget(m_answeredBlock);
+
+    m_answerSection = new QWidget;
+    auto *al = new QVBoxLayout(m_answerSection);
+    al->setContentsMargins(0, 0, 0, 0);
+    al->setSpacing(12);
+    al->addWidget(new KitText(tabText("補上答案"), textStyle(TextRole::titleSmall)));
+    m_answer->setParent(m_answerSection);
+    m_answer->setMinimumHeight(m_answer->fontMetrics().lineSpacing() * 5 + 16);
+    m_answer->setMaximumHeight(m_answer->fontMetrics().lineSpacing() * 10 + 16);
+    m_answer->show();
+    al->addWidget(m_answer);
+    const auto counterText = [field = m_answer] {
+        return QString::number(field->toPlainText().size()) + u"/"_s + QString::number(AiMissesTab::kMaxAnswer);
+    };
+    auto *counter = muted(counterText());
+    counter->setObjectName(u"missAnswerCounter"_s);
+    counter->setTextAlignment(Qt::AlignRight);
+    connect(m_answer, &QPlainTextEdit::textChanged, counter, [counter, counterText] { counter->setText(counterText()); });
+    al->addWidget(counter);
+    m_error = new KitText({}, textStyle(TextRole::bodySmall));
+    m_error->setObjectName(u"missAnswerError"_s);
+    m_error->setMaxLines(3);
+    m_error->setWordWrap(true);
+    m_error->setColorFn([](const AppTheme &th) { return th.scheme.error; });
+    al->addWidget(m_error);
+    al->addWidget(muted(tabText("會以「問：…／答：…」附加到知識庫「常見問題補充」（沒有時自動建立），可以隨時到知識庫修改。")));
+    l->addWidget(m_answerSection);
+    l->addStretch(1);
+    m_scroll->setWidget(col);
+    outer->addWidget(m_scroll, 1);
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(24, 10, 24, 12);
+    bar->setSpacing(kButtonGap);
+    m_spinner = smallSpinner();
+    bar->addWidget(m_spinner);
+    bar->addStretch(1);
+    QPointer self(this);
+    // The buttons act after the click has been handled: what they start may change this view.
+    const auto later = [self](std::function<void(MissDetailView &)> fn) {
+        return [self, fn = std::move(fn)] {
+            if (self)
+                QMetaObject::invokeMethod(self.data(), [self, fn] {
+                    if (self)
+                        fn(*self);
+                }, Qt::QueuedConnection);
+        };
+    };
+    m_ignore = outlinedButton(tabText("忽略"));
+    m_ignore->setObjectName(u"missIgnore"_s);
+    connect(m_ignore, &QPushButton::clicked, this, later([](MissDetailView &v) {
+        if (v.m_actions.ignore)
+            v.m_actions.ignore(v.m_miss);
+    }));
+    m_submit = filledButton(tabText("加入知識庫"));
+    m_submit->setObjectName(u"missSubmit"_s);
+    m_submit->setToolTip(plainToolTip(tabText("加入知識庫（") + shortcutComboText(QStringLiteral("↵")) + tabText("）")));
+    connect(m_submit, &QPushButton::clicked, this, later([](MissDetailView &v) {
+        if (v.m_actions.submit)
+            v.m_actions.submit();
+    }));
+    m_reopen = outlinedButton(tabText("重新開啟"));
+    m_reopen->setObjectName(u"missReopen"_s);
+    connect(m_reopen, &QPushButton::clicked, this, later([](MissDetailView &v) {
+        if (v.m_actions.reopen)
+            v.m_actions.reopen(v.m_miss);
+    }));
+    bar->addWidget(m_ignore);
+    bar->addWidget(m_submit);
+    bar->addWidget(m_reopen);
+    outer->addLayout(bar);
+}
+
+void MissDetailView::show(const Shown &shown)
+{
+    const AiMiss &miss = shown.miss;
+    m_miss = miss;
+    setObjectName(u"miss-%1"_s.arg(miss.id));
+    const bool open = miss.status == QLatin1String("open");
+    const bool failure = reasonIsFailure(miss.reason);
+    m_reason->setLabel(AiMiss::reasonLabel(miss.reason));
+    m_reason->setTone(failure ? StatusTone::danger : StatusTone::info);
+    m_reason->setTip(reasonTip(miss.reason));
+    m_count->setLabel(shown.countText);
+    m_count->setTone(shown.countWarns ? StatusTone::warning : StatusTone::neutral);
+    m_position->setText(shown.position);
+    m_question->setText(miss.question);
+    m_when->setText(shown.when);
+    const QString reply = miss.reply.trimmed();
+    m_reply->setText(reply);
+    m_replyBlock->setVisible(!reply.isEmpty());
+    const QString answered = miss.answer.trimmed();
+    m_answered->setText(answered);
+    m_answeredBlock->setVisible(miss.status == QLatin1String("resolved") && !answered.isEmpty());
+    m_answerSection->setVisible(open);
+    m_answer->setEnabled(!shown.busy);
+    m_error->setText(shown.answerError.value_or(QString()));
+    m_error->setVisible(shown.answerError.has_value());
+    m_spinner->setVisible(shown.busy);
+    m_ignore->setVisible(open);
+    m_submit->setVisible(open);
+    m_reopen->setVisible(!open);
+    for (QPushButton *button : {m_ignore, m_submit, m_reopen})
+        button->setEnabled(!shown.busy);
+    // Another question starts at its top.
+    if (m_shownId != miss.id)
+        m_scroll->verticalScrollBar()->setValue(0);
+    m_shownId = miss.id;
+}
+
 // ---- the tab
 
 AiMissesTab::AiMissesTab(AiMissesStore *store, KbStore *kb, AiHeaderBuilder header, std::function<void()> onOpenKb,
@@ -363,7 +558,6 @@ AiMissesTab::AiMissesTab(AiMissesStore *store, KbStore *kb, AiHeaderBuilder head
     m_answer->setObjectName(u"missAnswer"_s);
     m_answer->setAccessibleName(tr("補上答案"));
     m_answer->setPlaceholderText(answerHint());
-    m_answer->hide();
     new SubmitKeys(m_answer, [this] { submitInline(); });
     connect(m_answer, &QPlainTextEdit::textChanged, this, [this] {
         if (m_answer->toPlainText().size() > kMaxAnswer)
@@ -373,6 +567,24 @@ AiMissesTab::AiMissesTab(AiMissesStore *store, KbStore *kb, AiHeaderBuilder head
             refresh();
         }
     });
+
+    QPointer self(this);
+    MissDetailView::Actions actions;
+    actions.ignore = [self](const AiMiss &miss) {
+        if (self)
+            self->setStatus(miss, u"ignored"_s);
+    };
+    actions.submit = [self] {
+        if (self)
+            self->submitInline();
+    };
+    actions.reopen = [self](const AiMiss &miss) {
+        if (self)
+            self->setStatus(miss, u"open"_s);
+    };
+    m_detail = new MissDetailView(m_answer, std::move(actions));
+    m_detail->hide();
+    m_detailLayout->addWidget(m_detail);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -554,122 +766,6 @@ QString AiMissesTab::detailKey(const std::optional<QList<AiMiss>> &list) const
     return parts.join(sep);
 }
 
-QWidget *AiMissesTab::detail(const AiMiss &miss)
-{
-    auto *pane = new QWidget;
-    pane->setObjectName(u"miss-%1"_s.arg(miss.id));
-    auto *outer = new QVBoxLayout(pane);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *col = new QWidget;
-    auto *l = new QVBoxLayout(col);
-    l->setContentsMargins(24, 20, 24, 20);
-    l->setSpacing(12);
-    const bool busy = m_busy.contains(miss.id);
-
-    auto *pills = new QHBoxLayout;
-    auto *reason = new StatusPill(AiMiss::reasonLabel(miss.reason),
-                                  reasonIsFailure(miss.reason) ? StatusTone::danger : StatusTone::info);
-    reason->setTip(reasonTip(miss.reason));
-    pills->addWidget(reason);
-    auto *count = new StatusPill(countText(), countWarns() ? StatusTone::warning : StatusTone::neutral);
-    count->setObjectName(u"missCountPill"_s);
-    pills->addWidget(count);
-    pills->addStretch(1);
-    auto *position = muted(positionText());
-    position->setObjectName(u"missPosition"_s);
-    pills->addWidget(position);
-    l->addLayout(pills);
-    auto *question = new KitText(miss.question, textStyle(TextRole::titleLarge));
-    question->setWordWrap(true);
-    question->setSelectable(true);
-    l->addWidget(question);
-    l->addWidget(muted(tr("最後詢問 ") + fmtAgo(miss.lastAt, *m_clock) + u"（"_s + fmtUnix(miss.lastAt) + tr("）・第一次 ")
-                       + fmtUnix(miss.createdAt)));
-    if (!miss.reply.trimmed().isEmpty())
-        l->addWidget(block(tr("當時 AI 的回覆"), miss.reply.trimmed(), std::nullopt));
-    if (miss.status == QLatin1String("resolved") && !miss.answer.trimmed().isEmpty())
-        l->addWidget(block(tr("已補充的答案（已加入知識庫「常見問題補充」）"), miss.answer.trimmed(), StatusTone::success));
-    if (miss.status == QLatin1String("open")) {
-        l->addWidget(new KitText(tr("補上答案"), textStyle(TextRole::titleSmall)));
-        m_answer->setParent(col);
-        m_answer->setEnabled(!busy);
-        m_answer->setMinimumHeight(m_answer->fontMetrics().lineSpacing() * 5 + 16);
-        m_answer->setMaximumHeight(m_answer->fontMetrics().lineSpacing() * 10 + 16);
-        m_answer->show();
-        l->addWidget(m_answer);
-        auto *counter = muted(QString::number(m_answer->toPlainText().size()) + u"/"_s + QString::number(kMaxAnswer));
-        counter->setObjectName(u"missAnswerCounter"_s);
-        counter->setTextAlignment(Qt::AlignRight);
-        connect(m_answer, &QPlainTextEdit::textChanged, counter, [counter, field = m_answer] {
-            counter->setText(QString::number(field->toPlainText().size()) + u"/"_s + QString::number(kMaxAnswer));
-        });
-        l->addWidget(counter);
-        if (m_answerError) {
-            auto *error = new KitText(*m_answerError, textStyle(TextRole::bodySmall));
-            error->setObjectName(u"missAnswerError"_s);
-            error->setMaxLines(3);
-            error->setWordWrap(true);
-            error->setColorFn([](const AppTheme &th) { return th.scheme.error; });
-            l->addWidget(error);
-        }
-        l->addWidget(muted(tr("會以「問：…／答：…」附加到知識庫「常見問題補充」（沒有時自動建立），可以隨時到知識庫修改。")));
-    }
-    l->addStretch(1);
-    scroll->setWidget(col);
-    outer->addWidget(scroll, 1);
-
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(24, 10, 24, 12);
-    bar->setSpacing(kButtonGap);
-    if (busy)
-        bar->addWidget(smallSpinner());
-    bar->addStretch(1);
-    QPointer self(this);
-    if (miss.status == QLatin1String("open")) {
-        QPushButton *ignore = outlinedButton(tr("忽略"));
-        ignore->setObjectName(u"missIgnore"_s);
-        ignore->setEnabled(!busy);
-        connect(ignore, &QPushButton::clicked, this, [self, miss] {
-            if (self)
-                QMetaObject::invokeMethod(self.data(), [self, miss] {
-                    if (self)
-                        self->setStatus(miss, u"ignored"_s);
-                }, Qt::QueuedConnection);
-        });
-        QPushButton *add = filledButton(tr("加入知識庫"));
-        add->setObjectName(u"missSubmit"_s);
-        add->setToolTip(plainToolTip(tr("加入知識庫（") + shortcutComboText(QStringLiteral("↵")) + tr("）")));
-        add->setEnabled(!busy);
-        connect(add, &QPushButton::clicked, this, [self] {
-            if (self)
-                QMetaObject::invokeMethod(self.data(), [self] {
-                    if (self)
-                        self->submitInline();
-                }, Qt::QueuedConnection);
-        });
-        bar->addWidget(ignore);
-        bar->addWidget(add);
-    } else {
-        QPushButton *reopen = outlinedButton(tr("重新開啟"));
-        reopen->setObjectName(u"missReopen"_s);
-        reopen->setEnabled(!busy);
-        connect(reopen, &QPushButton::clicked, this, [self, miss] {
-            if (self)
-                QMetaObject::invokeMethod(self.data(), [self, miss] {
-                    if (self)
-                        self->setStatus(miss, u"open"_s);
-                }, Qt::QueuedConnection);
-        });
-        bar->addWidget(reopen);
-    }
-    outer->addLayout(bar);
-    return pane;
-}
-
 void AiMissesTab::refresh()
 {
     if (!m_store)
@@ -741,17 +837,27 @@ void AiMissesTab::refresh()
     if (key == m_detailKey)
         return;
     m_detailKey = key;
-    // The answer field outlives the detail it sits in.
-    m_answer->hide();
-    m_answer->setParent(this);
-    clearLayout(m_detailLayout);
-    if (m_wide && list) {
-        if (list->isEmpty())
-            m_detailLayout->addWidget(new EmptyState(lineIcon(Icon::checkCircle), tr("沒有要處理的問題"),
-                                                     tr("左側清單是空的。")));
-        else if (cur)
-            m_detailLayout->addWidget(detail(*cur));
+    const bool showDetail = m_wide && list && !list->isEmpty() && cur;
+    if (showDetail) {
+        MissDetailView::Shown shown;
+        shown.miss = *cur;
+        shown.busy = m_busy.contains(cur->id);
+        shown.answerError = m_answerError;
+        shown.countText = countText();
+        shown.countWarns = countWarns();
+        shown.position = positionText();
+        shown.when = tr("最後詢問 ") + fmtAgo(cur->lastAt, *m_clock) + u"（"_s + fmtUnix(cur->lastAt) + tr("）・第一次 ")
+                     + fmtUnix(cur->createdAt);
+        m_detail->show(shown);
     }
+    m_detail->setVisible(showDetail);
+    const bool showEmpty = m_wide && list && list->isEmpty();
+    if (showEmpty && !m_detailEmpty) {
+        m_detailEmpty = new EmptyState(lineIcon(Icon::checkCircle), tr("沒有要處理的問題"), tr("左側清單是空的。"));
+        m_detailLayout->addWidget(m_detailEmpty);
+    }
+    if (m_detailEmpty)
+        m_detailEmpty->setVisible(showEmpty);
 }
 
 void AiMissesTab::setStatus(const AiMiss &miss, const QString &status)

@@ -28,6 +28,7 @@ class AiMissListModel;
 class AiMissesStore;
 class AiRowList;
 class Callout;
+class MissDetailView;
 class MissRowDelegate;
 class Clock;
 class KbStore;
@@ -103,7 +104,6 @@ private:
     QWidget *listState(const std::optional<QList<AiMiss>> &list);
     QString listStateKey(const std::optional<QList<AiMiss>> &list) const;
     QString detailKey(const std::optional<QList<AiMiss>> &list) const;
-    QWidget *detail(const AiMiss &miss);
     void rowPart(const QModelIndex &index, int part);
     void rowTapped(const QModelIndex &index);
     std::optional<QList<AiMiss>> currentList() const;
@@ -135,6 +135,8 @@ private:
     QWidget *m_divider = nullptr;
     QWidget *m_detailPane = nullptr;
     QVBoxLayout *m_detailLayout = nullptr;
+    MissDetailView *m_detail = nullptr;
+    QWidget *m_detailEmpty = nullptr;
     QPlainTextEdit *m_answer = nullptr;
 };
 

@@ -16,7 +16,9 @@
 #include "workspace_json.h"
 
 #include <QAbstractItemModelTester>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QPushButton>
@@ -263,12 +265,21 @@ private Q_SLOTS:
     }
 
     // Beside the detail, a click on a row shows its question, and so do Down and Enter; the rows
-    // change their selection alone.
+    // change their selection alone, and the detail changes its texts, not its widgets.
     void pickByMouseAndKeys()
     {
         const QList<qint64> ids = addOpen({3, 2, 1});
         AiMissesTab *tab = makeTab(1200);
         QTRY_COMPARE(tab->missModel()->ids(), ids);
+        const auto shownQuestion = [tab] {
+            for (QLabel *label : tab->findChildren<QLabel *>())
+                if (label->isVisible() && label->text().startsWith("問題 "))
+                    return label->text();
+            return QString();
+        };
+        QCOMPARE(shownQuestion(), "問題 1");
+        QPointer<QPushButton> submit = tab->findChild<QPushButton *>("missSubmit");
+        QVERIFY(submit && submit->isVisible());
         QAbstractItemModelTester tester(tab->missModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(tab->missModel(), &QAbstractItemModel::modelReset);
         AiRowList *list = tab->missList();
@@ -278,6 +289,8 @@ private Q_SLOTS:
         QCOMPARE(tab->missModel()->selectedId(), ids[2]);
         QVERIFY(tab->findChild<QWidget *>(QString("miss-%1").arg(ids[2])));
         QCOMPARE(tab->positionText(), "3 / 3");
+        QCOMPARE(shownQuestion(), "問題 3");
+        QCOMPARE(tab->findChild<QPushButton *>("missSubmit"), submit.data());
 
         list->setFocus(Qt::TabFocusReason);
         QTest::keyClick(list, Qt::Key_Up);
