@@ -80,12 +80,13 @@ public:
         QElapsedTimer t;
         t.start();
         const int type = event->type();
+        // Named before the event: it may delete its receiver (a deferred delete does).
+        const char *className = receiver->metaObject()->className();
         const bool done = QApplication::notify(receiver, event);
         const double ms = t.nsecsElapsed() / 1e6;
         --m_depth;
         if (ms > longest.ms)
-            longest = {ms, QString::fromLatin1(receiver->metaObject()->className()) + QStringLiteral(" event ")
-                               + QString::number(type)};
+            longest = {ms, QString::fromLatin1(className) + QStringLiteral(" event ") + QString::number(type)};
         return done;
     }
 

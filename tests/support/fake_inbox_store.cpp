@@ -196,6 +196,12 @@ FakeReply FakeInboxStore::list(const RecordedRequest &r) const
     bool delta = false;
     const qint64 since = r.queryValue(QStringLiteral("since")).toLongLong(&delta);
 
+    // A full list is written once per change of the store and filter: the demo's inbox may hold
+    // many thousands of conversations, and a console asks for the same list again and again.
+    const QString filterKey = status + u'\x1f' + QString::number(unreadOnly) + u'\x1f' + q + u'\x1f' + tag;
+    if (!delta && m_listCache.seq == m_seq && m_listCache.filter == filterKey && !m_listCache.items.isEmpty())
+        return listReply(m_listCache.items);
+
     QList<const Entry *> picked;
     for (const auto &[id, e] : m_conversations) {
         const Json &c = e.conversation;
@@ -227,10 +233,22 @@ FakeReply FakeInboxStore::list(const RecordedRequest &r) const
     items.get_ref<Json::array_t &>().reserve(order.size());
     for (const auto &entry : order)
         items.push_back(std::get<2>(entry)->conversation);
-    Json reply = {{"items", std::move(items)}, {"server_time", now()}};
+    const QByteArray written = dumpJson(items);
+    if (!delta)
+        m_listCache = {m_seq, filterKey, written};
+    return listReply(written);
+}
+
+FakeReply FakeInboxStore::listReply(const QByteArray &items) const
+{
+    QByteArray body = R"({"ok":true,"items":)";
+    body.reserve(items.size() + 96);
+    body += items;
+    body += R"(,"server_time":)" + dumpJson(now());
     if (!omitCursor)
-        reply["cursor"] = m_seq;
-    return FakeReply::ok(reply);
+        body += R"(,"cursor":)" + QByteArray::number(m_seq);
+    body += '}';
+    return FakeReply::raw(std::move(body), 200, "application/json");
 }
 
 FakeReply FakeInboxStore::detail(qint64 id) const

@@ -77,6 +77,8 @@ private:
     double now() const;
 
     FakeReply list(const RecordedRequest &r) const;
+    // A list reply around the written items.
+    FakeReply listReply(const QByteArray &items) const;
     FakeReply detail(qint64 id) const;
     FakeReply messagePage(qint64 id, const RecordedRequest &r) const;
     FakeReply post(qint64 id, const RecordedRequest &r, bool note);
@@ -89,6 +91,13 @@ private:
     QHash<QString, Json> m_contacts;
     QSet<QString> m_contactRoutes;
     qint64 m_seq = 0;
+    // The last full list written, for the store's state (`seq`) and the list's filter.
+    struct ListCache {
+        qint64 seq = -1;
+        QString filter;
+        QByteArray items;
+    };
+    mutable ListCache m_listCache;
     qint64 m_lastConversationId = 0;
     qint64 m_lastMessageId = 0;
 };

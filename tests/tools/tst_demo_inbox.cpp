@@ -244,10 +244,17 @@ private Q_SLOTS:
         // Only what changed after the cursor comes back.
         const qint64 cursor = jsonIntegerPart(all["cursor"]).value_or(0);
         QVERIFY(ids(get(QStringLiteral("/v1/conversations?status=all&since=%1").arg(cursor))).isEmpty());
+        QCOMPARE(get(QStringLiteral("/v1/conversations?status=all"))["items"], all["items"]);
         inbox->customerWrites();
         const Json delta = get(QStringLiteral("/v1/conversations?status=all&since=%1").arg(cursor));
         QCOMPARE(ids(delta), QList<qint64>{DemoInbox::kCustomerConversation});
         QVERIFY(jsonIntegerPart(delta["cursor"]).value_or(0) > cursor);
+        // The full list asked again after a change is written anew, with the change in it.
+        const Json fresh = get(QStringLiteral("/v1/conversations?status=all"));
+        QCOMPARE(fresh["cursor"], delta["cursor"]);
+        for (const Json &c : fresh["items"])
+            if (c["id"] == Json(DemoInbox::kCustomerConversation))
+                QCOMPARE(c, inbox->store()->conversation(DemoInbox::kCustomerConversation));
         inbox->store()->omitCursor = true;
         QVERIFY(!get(QStringLiteral("/v1/conversations")).contains("cursor"));
 
