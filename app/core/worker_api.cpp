@@ -260,23 +260,26 @@ QCoro::Task<std::any> WorkerApi::getReadAwayErased(QString path, std::optional<Q
         std::exception_ptr error;
     };
     // The parse and the read away from the UI thread; a reply that is not "ok" is judged here, as
-    // every other reply is (the retired hook belongs to this thread). The job is made in a
-    // statement of its own: the compiler destroys temporaries of a co_await expression twice.
-    QFuture<Read> job = QtConcurrent::run([reply, read = std::move(read)] {
-        Read out;
+    // every other reply is (the retired hook belongs to this thread). What was read is handed over
+    // through a box of its own, not as the future's result: a future's result is copied out, and the
+    // copy would share the read lists with the result kept until the future goes, so the first
+    // change of a list here would copy all of it. The job is made in a statement of its own: the
+    // compiler destroys temporaries of a co_await expression twice.
+    auto box = std::make_shared<Read>();
+    QFuture<void> job = QtConcurrent::run([box, reply, read = std::move(read)] {
         try {
             const Json obj = workerObjectOrFailure(reply.status, reply.body);
             const Json &ok = member(obj, "ok");
             if (ok.is_boolean() && ok.get<bool>()) {
-                out.value = read(obj);
-                out.ok = true;
+                box->value = read(obj);
+                box->ok = true;
             }
         } catch (...) {
-            out.error = std::current_exception();
+            box->error = std::current_exception();
         }
-        return out;
     });
-    Read outcome = co_await job;
+    co_await job;
+    Read outcome = std::move(*box);
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     if (!outcome.ok) {

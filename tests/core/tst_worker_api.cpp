@@ -246,6 +246,10 @@ private Q_SLOTS:
         QCOMPARE(await(api->getReadAway("/v1/list", QueryPairs{{"a", "1"}}, &readMembers)),
                  QStringList({"ok", "items"}));
         QCOMPARE(lastCloudRequest().queryValue("a"), QStringLiteral("1"));
+        // What was read is the caller's alone: a list the caller changes is not copied first.
+        cloud->script("GET /v1/list", FakeReply::ok({{"items", Json::array({1, 2, 3})}}));
+        QStringList members = await(api->getReadAway("/v1/list", std::nullopt, &readMembers));
+        QVERIFY(members.isDetached());
         // What the reader throws is the caller's failure.
         cloud->script("GET /v1/list", FakeReply::ok({{"items", 1}}));
         QVERIFY(failureIs<RecordFormatError>(awaitFailure(api->getReadAway("/v1/list", std::nullopt, &readItems))));
