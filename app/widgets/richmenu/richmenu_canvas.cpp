@@ -20,8 +20,11 @@ namespace tovalia {
 
 namespace {
 
-// Pictures are decoded once, at the page's own width; the canvas scales its cached copy.
-constexpr int kDecodeWidth = kRichMenuWidth;
+// Pictures are decoded at the width the page is drawn at on the screen, rounded up to a step so
+// that small changes of the window do not decode again; a wider page decodes it again, a
+// narrower one scales the copy it has. A full page's picture (2,500 px wide) is 17 MB decoded,
+// the same picture at a usual canvas width a few.
+constexpr int kDecodeStep = 256;
 // The summary line of an area box and the label beside its badge are cut to this width.
 constexpr double kChipTextMax = 180;
 // Below this size on screen an area's box shows no summary line.
@@ -156,7 +159,20 @@ void RichMenuCanvas::setImage(const std::optional<QByteArray> &bytes)
         return;
     m_bytes = next;
     m_picture = QImage();
+    m_decodedWidth = 0;
     m_pictureFailed = false;
+    decodeWhenShown();
+}
+
+int RichMenuCanvas::wantedPictureWidth() const
+{
+    const double shown = std::ceil(kRichMenuWidth * scale() * devicePixelRatioF());
+    const int stepped = int(std::ceil(std::max(1.0, shown) / kDecodeStep)) * kDecodeStep;
+    return std::clamp(stepped, kDecodeStep, kRichMenuWidth);
+}
+
+void RichMenuCanvas::decodePicture()
+{
     if (m_decode) {
         m_decode->disconnect(this);
         m_decode->deleteLater();
@@ -164,6 +180,8 @@ void RichMenuCanvas::setImage(const std::optional<QByteArray> &bytes)
     }
     if (m_bytes.isEmpty())
         return;
+    const int width = wantedPictureWidth();
+    m_decodedWidth = width;
     auto *watcher = new QFutureWatcher<QImage>(this);
     m_decode = watcher;
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
@@ -176,12 +194,29 @@ void RichMenuCanvas::setImage(const std::optional<QByteArray> &bytes)
         }
         watcher->deleteLater();
     });
-    watcher->setFuture(decodeRichMenuPictureAway(m_bytes, kDecodeWidth));
+    watcher->setFuture(decodeRichMenuPictureAway(m_bytes, width));
+}
+
+void RichMenuCanvas::decodeWhenShown()
+{
+    // Decoded once the canvas has its size, so that the first decode is at the width shown.
+    if (m_bytes.isEmpty() || m_pictureFailed || width() <= 0)
+        return;
+    if (m_decodedWidth == 0) {
+        decodePicture();
+        return;
+    }
+    // A picture narrower than the width asked for is as sharp as it gets.
+    if (!m_picture.isNull() && m_picture.width() < m_decodedWidth)
+        return;
+    if (wantedPictureWidth() > m_decodedWidth)
+        decodePicture();
 }
 
 bool RichMenuCanvas::showsSpinner() const
 {
-    return m_bytes.isEmpty() ? m_config.imageLoading : isDecoding();
+    // A picture decoded again at a larger width keeps showing the smaller one meanwhile.
+    return m_bytes.isEmpty() ? m_config.imageLoading : isDecoding() && m_picture.isNull();
 }
 
 // ---- Layout
@@ -192,6 +227,7 @@ void RichMenuCanvas::relayout()
     const double w = kRichMenuWidth * s + 2 * RichMenuCanvasState::kMargin;
     const double h = m_state.h() * s + 2 * RichMenuCanvasState::kMargin;
     m_origin = QPointF(std::floor(std::max(0.0, (width() - w) / 2)), std::floor(std::max(0.0, (height() - h) / 2)));
+    decodeWhenShown();
     placeSpinner();
 }
 

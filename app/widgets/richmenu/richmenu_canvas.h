@@ -67,7 +67,11 @@ public:
 
     // The decoded picture shown (null while none).
     const QImage &picture() const { return m_picture; }
-    bool isDecoding() const { return !m_decode.isNull(); }
+    // True from a new picture until it is decoded (also while the canvas waits for its size).
+    bool isDecoding() const
+    {
+        return !m_decode.isNull() || (!m_bytes.isEmpty() && m_decodedWidth == 0 && !m_pictureFailed);
+    }
     // The bytes given do not decode to a picture.
     bool pictureFailed() const { return m_pictureFailed; }
     // The background shows the loading spinner.
@@ -112,6 +116,10 @@ private:
     struct AreaLook;
 
     void setImage(const std::optional<QByteArray> &bytes);
+    // The width the picture is decoded at for the page as it is drawn now.
+    int wantedPictureWidth() const;
+    void decodePicture();
+    void decodeWhenShown();
     void relayout();
     void onHover(QPointF view);
     void cancelGesture();
@@ -132,6 +140,7 @@ private:
     QByteArray m_bytes;
     QImage m_picture;
     bool m_pictureFailed = false;
+    int m_decodedWidth = 0; // the width the picture was (or is being) decoded at
     QPointer<QFutureWatcher<QImage>> m_decode;
     QPointF m_origin;
     QPixmap m_background;

@@ -546,6 +546,34 @@ private Q_SLOTS:
         QVERIFY(!host.canvas->grab().isNull());
     }
 
+    // A full page's picture is decoded at the width the page is drawn at (in steps), and again,
+    // wider, when the canvas grows; the smaller copy shows meanwhile, without a spinner.
+    void pictureDecodedAtTheWidthShown()
+    {
+        Host host(threeAreas());
+        QImage picture(2500, 1686, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        host.image = png;
+        host.push();
+        QTRY_VERIFY(!host.canvas->isDecoding());
+        const int shown = int(std::ceil(2500 * host.canvas->scale() * host.canvas->devicePixelRatioF()));
+        QCOMPARE(host.canvas->picture().width(), (shown + 255) / 256 * 256);
+        QVERIFY(host.canvas->picture().width() < 2500);
+
+        const int before = host.canvas->picture().width();
+        host.canvas->resize(host.canvas->width() * 2, host.canvas->height() * 2);
+        QVERIFY(host.canvas->isDecoding());
+        QVERIFY(!host.canvas->showsSpinner());
+        QCOMPARE(host.canvas->picture().width(), before);
+        QTRY_VERIFY(!host.canvas->isDecoding());
+        QVERIFY(host.canvas->picture().width() > before);
+        QCOMPARE(host.canvas->picture().height() * 2500 / host.canvas->picture().width(), 1686);
+    }
+
     void newInputs()
     {
         Host host(threeAreas());
