@@ -2,6 +2,7 @@
 
 #include "core/auth_controller.h"
 #include "core/clock.h"
+#include "core/memory_release.h"
 #include "core/native_notifications.h"
 #include "core/push_service.h"
 #include "core/software_updater.h"
@@ -43,6 +44,7 @@ void startConsole(QMainWindow *window, const PlatformServices &services, QNetwor
     // the browser opener, preferences, the host's updater and the notification and push channels.
     new ThemeManager(window);
     setUrlOpener(services.urlOpener);
+    setFreedMemoryRelease(services.releaseFreedMemory);
     UiPrefs::setSharedStore(services.secureStorage);
     setSoftwareUpdater(new SoftwareUpdater(services.updater, window));
     new NativeNotifications(services.notifications, window);

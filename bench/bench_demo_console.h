@@ -6,6 +6,7 @@
 #include "core/auth_controller.h"
 #include "core/clock.h"
 #include "core/memory_key_store.h"
+#include "core/memory_release.h"
 #include "core/ui_prefs.h"
 #include "local_time_zone.h"
 #include "screens/home_shell.h"
@@ -19,6 +20,9 @@
 #include <QProcess>
 #include <QCoro/QCoroTask>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,12 +53,15 @@ T awaitTask(QCoro::Task<T> task)
 }
 
 // What the console's host does before its application starts: the offscreen platform unless
-// another is set, the time zone read once; and the offscreen platform's warning on every window
-// that it cannot pass size hints on is dropped.
+// another is set, the time zone read once, freed memory given back after quiet moments; and the
+// offscreen platform's warning on every window that it cannot pass size hints on is dropped.
 inline void startLikeTheConsole()
 {
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
     pinLocalTimeZone();
+#ifdef __GLIBC__
+    setFreedMemoryRelease([] { malloc_trim(0); });
+#endif
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
         if (!text.contains(QLatin1String("propagateSizeHints")))
             std::fprintf(stderr, "%s\n", qPrintable(text));

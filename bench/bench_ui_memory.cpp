@@ -59,10 +59,16 @@ int main(int argc, char **argv)
     settle();
     const double withInbox = residentMiB();
 
+    // Each page's share is printed as it is visited: the growth of the resident set once the page
+    // has settled (memory the page before freed is given back meanwhile, as the console does).
     const NavView nav = console.state()->nav();
+    double before = residentMiB();
     for (const NavEntry *entry : nav.entries()) {
         console.state()->go(entry->id);
         settle();
+        const double now = residentMiB();
+        std::printf("  %-24s %+.1f MiB\n", qPrintable(entry->id), now - before);
+        before = now;
     }
     const double afterTour = residentMiB();
     console.state()->go(u"dashboard.home"_s);

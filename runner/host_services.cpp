@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace tovalia {
 
@@ -35,6 +38,11 @@ HostServices::HostServices(const HostOptions &options)
     m_services.push = new AbsentChannel(QStringLiteral("tovalia/push"), m_channels.get());
     m_services.appInfo = AppInfo{QStringLiteral("Tovalia"), QStringLiteral(TOVALIA_VERSION), QStringLiteral("1")};
     m_services.accountServer = options.accountServer;
+#ifdef __GLIBC__
+    // The C library keeps what was freed in its heaps and per-thread arenas; a trim hands the
+    // unused pages back (a page full of pictures or a list of thousands leaves tens of MB).
+    m_services.releaseFreedMemory = [] { malloc_trim(0); };
+#endif
 }
 
 HostServices::~HostServices() = default;

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <optional>
 
 namespace tovalia {
@@ -78,6 +79,9 @@ struct PlatformServices {
     MethodChannel *updater = nullptr;       // "tovalia/updater"
     MethodChannel *push = nullptr;          // "tovalia/push" (phone builds only)
     UrlOpener *urlOpener = nullptr;
+    // Gives memory the program freed back to the system (core/memory_release.h); none where the
+    // allocator does it by itself.
+    std::function<void()> releaseFreedMemory;
     AppInfo appInfo;
     QUrl accountServer;
 };

@@ -1,4 +1,5 @@
 #include "core/worker_api.h"
+#include "core/memory_release.h"
 
 #include "core/api_exception.h"
 #include "core/clock.h"
@@ -28,6 +29,9 @@ namespace {
 constexpr UiText uiText{"WorkerApi"};
 
 const QByteArray kJson = "application/json"_ba;
+
+// A reply at least this large leaves enough freed memory after its parse to be worth giving back.
+constexpr qsizetype kLargeReplyBytes = 1 << 20;
 
 // Waits for `task` at most `limit`. None when the time ran out first; the task itself runs on
 // and its result is dropped.
@@ -280,6 +284,9 @@ QCoro::Task<std::any> WorkerApi::getReadAwayErased(QString path, std::optional<Q
     });
     co_await job;
     Read outcome = std::move(*box);
+    // The parsed document is gone by now: a large one leaves much freed memory behind.
+    if (reply.body.size() >= kLargeReplyBytes)
+        releaseFreedMemorySoon();
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     if (!outcome.ok) {

@@ -1,5 +1,6 @@
 #include "screens/shell_view.h"
 
+#include "core/memory_release.h"
 #include "core/auth_controller.h"
 #include "core/cross_oa_watcher.h"
 #include "core/notification_watcher.h"
@@ -381,6 +382,9 @@ void InnerShellView::refresh()
         m_pageAreaLayout->addWidget(m_pages->view(), 1);
         m_pages->view()->show();
         m_fade->play();
+        // What the page before left behind (its pictures, its lists' reads) goes back to the
+        // system once the new one has settled.
+        releaseFreedMemorySoon();
     }
     m_scope->setCurrentEntryId(entry.id);
     m_scope->setGroupIcon(navIcon(headerIconFor(entry)));
