@@ -3,10 +3,12 @@
 // and the peak memory (resident set) it reached.
 //
 //   bench_image_prep [--quick] [--runs N] [FILE…]
-//       Without files: generated 12- and 48-megapixel photo-like JPEG and PNG pictures and a
-//       48-megapixel PNG of fine noise (--quick: the 12-megapixel ones only).
+//       Without files: generated 12- and 48-megapixel photo-like JPEG and PNG pictures, a
+//       48-megapixel PNG of fine noise and 12- and 48-megapixel JPEGs stored turned, with an EXIF
+//       orientation (6) that turns them upright (--quick: the 12-megapixel ones only).
 //   bench_image_prep --write-samples DIR
-//       Writes those generated pictures to DIR (photo-12mp.jpg, photo-48mp.png, noise-48mp.png, …).
+//       Writes those generated pictures to DIR (photo-12mp.jpg, photo-48mp.png, noise-48mp.png,
+//       turned-48mp.jpg, …).
 //   bench_image_prep --once FILE OUT [--quality Q] [--full-decode]
 //       One whole preparation as the console does it (read, decode, crop, resample, encode), the
 //       result written to OUT; prints "mime quality bytes wall_ms peak_mib". --quality Q encodes
@@ -111,18 +113,39 @@ QByteArray encoded(const QImage &image, const char *format)
     return out;
 }
 
+// A JPEG file with an Exif segment right after its start that gives this orientation.
+QByteArray withOrientation(const QByteArray &jpeg, int orientation)
+{
+    const char tiff[] = {'M', 'M', 0, 42, 0, 0, 0, 8,             // big-endian, first directory at 8
+                         0, 1,                                    // one entry:
+                         0x01, 0x12, 0, 3, 0, 0, 0, 1,            // orientation, SHORT, one value
+                         0, char(orientation), 0, 0, 0, 0, 0, 0}; // the value; no next directory
+    const QByteArray body = QByteArray("Exif\0\0", 6) + QByteArray(tiff, sizeof tiff);
+    const qsizetype length = body.size() + 2;
+    const QByteArray segment = QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + body;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
 struct Sample {
     const char *name;
     int w;
     int h;
     bool noise;
     const char *format;
+    int orientation = 1; // EXIF, for a JPEG: 6 stores a portrait picture turned a quarter to the left
 };
 const Sample kSamples[] = {
     {"photo-12mp.jpg", 4000, 3024, false, "jpeg"}, {"photo-12mp.png", 4000, 3024, false, "png"},
     {"photo-48mp.jpg", 8000, 6048, false, "jpeg"}, {"photo-48mp.png", 8000, 6048, false, "png"},
-    {"noise-48mp.png", 8000, 6048, true, "png"},
+    {"noise-48mp.png", 8000, 6048, true, "png"},   {"turned-12mp.jpg", 4000, 3024, false, "jpeg", 6},
+    {"turned-48mp.jpg", 8000, 6048, false, "jpeg", 6},
 };
+
+QByteArray sampleBytes(const Sample &s)
+{
+    const QByteArray bytes = encoded(generated(s.w, s.h, s.noise), s.format);
+    return s.orientation == 1 ? bytes : withOrientation(bytes, s.orientation);
+}
 
 // ---- Memory ----
 
@@ -353,7 +376,7 @@ int main(int argc, char **argv)
         if (args.value(0) == u"--write-samples") {
             const QDir dir(args.value(1));
             for (const Sample &s : kSamples) {
-                const QByteArray bytes = encoded(generated(s.w, s.h, s.noise), s.format);
+                const QByteArray bytes = sampleBytes(s);
                 QFile f(dir.filePath(QString::fromLatin1(s.name)));
                 if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
                     return 1;
@@ -383,7 +406,7 @@ int main(int argc, char **argv)
             if (quick && s.w > 4000)
                 continue;
             benchBytes(QStringLiteral("%1 (generated)").arg(QString::fromLatin1(s.name)),
-                       encoded(generated(s.w, s.h, s.noise), s.format), runs);
+                       sampleBytes(s), runs);
         }
     } catch (const RmImageException &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message));

@@ -6,12 +6,18 @@
 #include <QCoreApplication>
 #include <QImageReader>
 #include <algorithm>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <climits>
+#include <jpeglib.h>
 #include <png.h>
-#include <turbojpeg.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tovalia {
@@ -93,79 +99,132 @@ int tiffOrientation(const uchar *t, qsizetype n)
     return 1;
 }
 
-// Turns stored RGBA pixels upright for an EXIF orientation 2…8 (a new buffer; the stored one is
-// released first when nothing else holds it). Orientations 5 to 8 swap width and height.
-void applyOrientation(QByteArray &rgba, int &width, int &height, int orientation)
+// Where the stored rows [y0, y0 + count) of a sw × sh picture (RGBA, `stride` bytes from one to the
+// next) land in its upright form `dst` for an EXIF orientation 2…8 (orientations 5 to 8 swap width
+// and height). A band of rows at a time keeps both sides' accesses within the cache for the
+// orientations that turn rows into columns: each stored column writes a short run of one upright row.
+void placeUpright(const uchar *rows, qsizetype stride, int y0, int count, int sw, int sh, int orientation, uchar *dst)
 {
-    if (orientation < 2 || orientation > 8)
-        return;
-    const int sw = width;
-    const int sh = height;
     const bool swap = orientation >= 5;
-    const int uw = swap ? sh : sw;
-    const int uh = swap ? sw : sh;
-    QByteArray out(qsizetype(uw) * uh * 4, Qt::Uninitialized);
-    const auto *src = reinterpret_cast<const quint32 *>(rgba.constData());
-    auto *dst = reinterpret_cast<quint32 *>(out.data());
-    // The stored pixel that lands on upright (x, y).
-    auto at = [&](int x, int y) -> quint32 {
-        int sx = 0, sy = 0;
-        switch (orientation) {
-        case 2: sx = sw - 1 - x; sy = y; break;
-        case 3: sx = sw - 1 - x; sy = sh - 1 - y; break;
-        case 4: sx = x; sy = sh - 1 - y; break;
-        case 5: sx = y; sy = x; break;
-        case 6: sx = y; sy = sh - 1 - x; break;
-        case 7: sx = sw - 1 - y; sy = sh - 1 - x; break;
-        default: sx = sw - 1 - y; sy = x; break; // 8
+    const qsizetype uw = swap ? sh : sw;
+    auto *out = reinterpret_cast<quint32 *>(dst);
+    if (!swap) {
+        for (int i = 0; i < count; ++i) {
+            const auto *src = reinterpret_cast<const quint32 *>(rows + stride * i);
+            const int sy = y0 + i;
+            quint32 *row = out + uw * (orientation == 2 ? sy : sh - 1 - sy);
+            if (orientation == 4)
+                std::memcpy(row, src, size_t(sw) * 4);
+            else
+                std::reverse_copy(src, src + sw, row); // 2 and 3 mirror each row
         }
-        return src[qsizetype(sy) * sw + sx];
-    };
-    // Tiles keep both buffers' accesses within the cache for the transposing orientations.
-    constexpr int kTile = 64;
-    for (int ty = 0; ty < uh; ty += kTile) {
-        for (int tx = 0; tx < uw; tx += kTile) {
-            const int yEnd = std::min(uh, ty + kTile);
-            const int xEnd = std::min(uw, tx + kTile);
-            for (int y = ty; y < yEnd; ++y) {
-                quint32 *row = dst + qsizetype(y) * uw;
-                for (int x = tx; x < xEnd; ++x)
-                    row[x] = at(x, y);
-            }
+        return;
+    }
+    // Upright (x, y) of stored (sx, sy): x runs with the stored row, y with the stored column.
+    const bool xFromEnd = orientation == 6 || orientation == 7; // x = sh − 1 − sy, else x = sy
+    const bool yFromEnd = orientation == 7 || orientation == 8; // y = sw − 1 − sx, else y = sx
+    for (int sx = 0; sx < sw; ++sx) {
+        quint32 *row = out + uw * (yFromEnd ? sw - 1 - sx : sx);
+        for (int i = 0; i < count; ++i) {
+            const int sy = y0 + i;
+            row[xFromEnd ? sh - 1 - sy : sy] = reinterpret_cast<const quint32 *>(rows + stride * i)[sx];
         }
     }
-    rgba = QByteArray();
-    rgba = std::move(out);
-    width = uw;
-    height = uh;
 }
 
 // ---- JPEG through libjpeg-turbo ----
 
-struct Decompressor {
-    tjhandle handle = tjInitDecompress();
-    ~Decompressor()
-    {
-        if (handle)
-            tjDestroy(handle);
-    }
+// libjpeg's fatal errors jump back to the decoder; its warnings (a file cut short, say) are let
+// pass silently, as the codec lets them.
+struct JpegError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
 };
 
-// Decodes a JPEG straight into RGBA, reduced by the chosen factor. None when libjpeg-turbo cannot
-// give RGB for it (CMYK and YCCK files) or cannot read it: the codec's general path takes those.
+[[noreturn]] void jpegErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError *>(cinfo->err)->jump, 1); }
+void jpegMessage(j_common_ptr) {}
+
+struct JpegReader {
+    jpeg_decompress_struct cinfo{};
+    JpegError error{};
+    JpegReader()
+    {
+        cinfo.err = jpeg_std_error(&error.pub);
+        error.pub.error_exit = jpegErrorExit;
+        error.pub.output_message = jpegMessage;
+        jpeg_create_decompress(&cinfo);
+    }
+    ~JpegReader() { jpeg_destroy_decompress(&cinfo); }
+};
+
+// The functions that call into libjpeg hold plain values only, so a jump out of it skips no
+// destructor.
+bool readJpegHeader(JpegReader &r, const QByteArray &bytes)
+{
+    if (setjmp(r.error.jump))
+        return false;
+    jpeg_mem_src(&r.cinfo, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    return jpeg_read_header(&r.cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+bool startJpeg(JpegReader &r, int factor)
+{
+    if (setjmp(r.error.jump))
+        return false;
+    r.cinfo.scale_num = 1;
+    r.cinfo.scale_denom = unsigned(factor);
+    r.cinfo.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&r.cinfo);
+    return r.cinfo.output_components == 4;
+}
+
+// Reads every row into `upright`: straight in for orientation 1, else a band of `bandRows` rows at a
+// time through `band`, placed where the orientation puts them.
+bool readJpegRows(JpegReader &r, int orientation, uchar *upright, uchar *band, int bandRows)
+{
+    if (setjmp(r.error.jump))
+        return false;
+    jpeg_decompress_struct &c = r.cinfo;
+    const int sw = int(c.output_width);
+    const int sh = int(c.output_height);
+    const qsizetype stride = qsizetype(sw) * 4;
+    JSAMPROW pointers[64];
+    while (int(c.output_scanline) < sh) {
+        const int y0 = int(c.output_scanline);
+        const int count = orientation == 1 ? std::min(64, sh - y0) : std::min(std::min(64, bandRows), sh - y0);
+        uchar *base = orientation == 1 ? upright + stride * y0 : band;
+        for (int i = 0; i < count; ++i)
+            pointers[i] = base + stride * i;
+        int got = 0;
+        while (got < count) {
+            const int n = int(jpeg_read_scanlines(&c, pointers + got, JDIMENSION(count - got)));
+            if (n == 0)
+                return false; // a suspending source, which memory never is
+            got += n;
+        }
+        if (orientation != 1)
+            placeUpright(band, stride, y0, count, sw, sh, orientation, upright);
+    }
+    jpeg_finish_decompress(&c);
+    return true;
+}
+
+// Decodes a JPEG straight into upright RGBA, reduced by the chosen factor through its DCT scaling.
+// The turn of an EXIF orientation is made as the rows arrive, so the stored picture is never held
+// whole beside the upright one. None when libjpeg-turbo cannot give RGB for it (CMYK and YCCK files)
+// or cannot read it: the codec's general path takes those.
 std::optional<RmScaledSource> decodeJpeg(const QByteArray &bytes, const RmScaleChooser &chooseFactor)
 {
-    Decompressor d;
-    if (!d.handle)
+    JpegReader r;
+    if (!readJpegHeader(r, bytes))
         return std::nullopt;
-    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const auto size = static_cast<unsigned long>(bytes.size());
-    int w = 0, h = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(d.handle, data, size, &w, &h, &subsampling, &colourspace) != 0 || w < 1 || h < 1)
+    const int w = int(std::min<JDIMENSION>(r.cinfo.image_width, INT_MAX));
+    const int h = int(std::min<JDIMENSION>(r.cinfo.image_height, INT_MAX));
+    if (w < 1 || h < 1)
         return std::nullopt;
     if (qint64(w) * qint64(h) > kRmMaxPixels)
         throw tooLarge(w, h);
-    if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
+    if (r.cinfo.jpeg_color_space == JCS_CMYK || r.cinfo.jpeg_color_space == JCS_YCCK)
         return std::nullopt;
 
     const int orientation = jpegExifOrientation(bytes);
@@ -176,19 +235,19 @@ std::optional<RmScaledSource> decodeJpeg(const QByteArray &bytes, const RmScaleC
     int factor = chooseFactor ? chooseFactor(out.fullWidth, out.fullHeight) : 1;
     if (factor != 2 && factor != 4 && factor != 8)
         factor = 1;
-    const tjscalingfactor scale{1, factor};
-    int sw = TJSCALED(w, scale);
-    int sh = TJSCALED(h, scale);
-    QByteArray rgba(qsizetype(sw) * sh * 4, Qt::Uninitialized);
-    if (tjDecompress2(d.handle, data, size, reinterpret_cast<unsigned char *>(rgba.data()), sw, sw * 4, sh, TJPF_RGBA, 0)
-            != 0
-        && tjGetErrorCode(d.handle) != TJERR_WARNING) {
-        // A warning (a truncated file, say) still leaves a picture, as with the codec. Anything worse
-        // is left to the codec, which decides between a picture and a refusal as it always has.
+    if (!startJpeg(r, factor))
         return std::nullopt;
-    }
-    applyOrientation(rgba, sw, sh, orientation);
-    out.source = rmOpaqueSource(sw, sh, std::move(rgba), u"jpeg"_s);
+    const int sw = int(r.cinfo.output_width);
+    const int sh = int(r.cinfo.output_height);
+    QByteArray rgba(qsizetype(sw) * sh * 4, Qt::Uninitialized);
+    constexpr int kBandRows = 16;
+    std::vector<uchar> band(orientation >= 2 && orientation <= 8 ? size_t(sw) * 4 * kBandRows : 0);
+    // A warning (a truncated file, say) still leaves a picture, as with the codec. Anything worse is
+    // left to the codec, which decides between a picture and a refusal as it always has.
+    if (!readJpegRows(r, orientation >= 2 && orientation <= 8 ? orientation : 1, reinterpret_cast<uchar *>(rgba.data()),
+                      band.data(), kBandRows))
+        return std::nullopt;
+    out.source = rmOpaqueSource(swap ? sh : sw, swap ? sw : sh, std::move(rgba), u"jpeg"_s);
     out.factor = factor;
     return out;
 }
@@ -425,11 +484,148 @@ namespace {
 bool isPng(const QByteArray &bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n"); }
 } // namespace
 
+// The file's rows are read (inflated and unfiltered) on a thread of their own, a few blocks ahead
+// of the caller, who reduces and renders them meanwhile: reading is the larger half of the work and
+// cannot be split. The rows come out in order and unchanged, so nothing depends on the timing.
 struct RmPngRows::State {
     PngReader reader;
     PngInput input;
-    std::vector<uchar> row;
     std::optional<BoxRows> box;
+    int width = 0;  // full-size
+    int height = 0;
+
+    // Rows travel in blocks of kBlockRows; at most kBlocksAhead are read and not yet taken.
+    static constexpr int kBlockRows = 16;
+    static constexpr size_t kBlocksAhead = 8;
+    struct Block {
+        std::vector<uchar> rows;
+        int count = 0;
+    };
+    std::thread thread;
+    bool threadTried = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Block> ready;         // read, in order
+    std::vector<Block> spare;        // taken, to be filled again
+    bool stop = false;               // the caller no longer wants rows
+    bool readerDone = false;         // no more blocks will come
+    bool readerClean = false;        // every row and the file's end were read cleanly
+    Block current;                   // the block the caller takes rows from
+    int currentAt = 0;
+
+    size_t rowBytes() const { return size_t(width) * 4; }
+
+    // The reading thread: every row, then the file's end.
+    void readAll()
+    {
+        bool clean = true;
+        try {
+            for (int y = 0; y < height && clean;) {
+                Block block;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return stop || ready.size() < kBlocksAhead; });
+                    if (stop)
+                        return;
+                    if (!spare.empty()) {
+                        block = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                block.rows.resize(rowBytes() * kBlockRows);
+                block.count = 0;
+                for (; block.count < kBlockRows && y < height; ++block.count, ++y) {
+                    if (!readPngRow(reader, block.rows.data() + rowBytes() * size_t(block.count))) {
+                        clean = false;
+                        break;
+                    }
+                }
+                std::lock_guard lock(mutex);
+                if (block.count > 0)
+                    ready.push_back(std::move(block));
+                changed.notify_all();
+            }
+            clean = clean && readPngEnd(reader);
+        } catch (...) {
+            clean = false;
+        }
+        std::lock_guard lock(mutex);
+        readerDone = true;
+        readerClean = clean;
+        changed.notify_all();
+    }
+
+    // Starts the reading thread once; false when none could be had (the caller then reads itself).
+    bool startReading()
+    {
+        if (!threadTried) {
+            threadTried = true;
+            try {
+                thread = std::thread([this] { readAll(); });
+            } catch (const std::system_error &) {
+            }
+        }
+        return thread.joinable();
+    }
+
+    // The next full-size row, or null when the file cannot give it.
+    const uchar *nextRow(std::vector<uchar> &fallback)
+    {
+        if (!startReading()) {
+            fallback.resize(rowBytes());
+            return readPngRow(reader, fallback.data()) ? fallback.data() : nullptr;
+        }
+        if (currentAt >= current.count) {
+            std::unique_lock lock(mutex);
+            if (!current.rows.empty())
+                spare.push_back(std::move(current));
+            current = Block();
+            currentAt = 0;
+            changed.notify_all();
+            changed.wait(lock, [&] { return !ready.empty() || readerDone; });
+            if (ready.empty())
+                return nullptr;
+            current = std::move(ready.front());
+            ready.pop_front();
+        }
+        return current.rows.data() + rowBytes() * size_t(currentAt++);
+    }
+
+    // Whether the rest of the file, to its end, reads cleanly.
+    bool readRest(std::vector<uchar> &fallback, int rowsLeft)
+    {
+        if (!startReading()) {
+            fallback.resize(rowBytes());
+            for (; rowsLeft > 0; --rowsLeft) {
+                if (!readPngRow(reader, fallback.data()))
+                    return false;
+            }
+            return readPngEnd(reader);
+        }
+        // The rows nobody takes go back to the reader as they come, until it has read the end.
+        std::unique_lock lock(mutex);
+        for (;;) {
+            for (Block &block : ready)
+                spare.push_back(std::move(block));
+            ready.clear();
+            changed.notify_all();
+            if (readerDone)
+                return readerClean;
+            changed.wait(lock);
+        }
+    }
+
+    ~State()
+    {
+        if (thread.joinable()) {
+            {
+                std::lock_guard lock(mutex);
+                stop = true;
+                changed.notify_all();
+            }
+            thread.join();
+        }
+    }
 };
 
 RmPngRows::RmPngRows() = default;
@@ -454,7 +650,8 @@ std::unique_ptr<RmPngRows> RmPngRows::open(const QByteArray &bytes)
     rows->m_fullHeight = int(height);
     rows->m_width = rows->m_fullWidth;
     rows->m_height = rows->m_fullHeight;
-    st.row.resize(size_t(width) * 4);
+    st.width = rows->m_fullWidth;
+    st.height = rows->m_fullHeight;
     return rows;
 }
 
@@ -474,17 +671,16 @@ bool RmPngRows::setFactor(int factor)
 bool RmPngRows::next(uchar *out)
 {
     State &st = *m_state;
-    if (!st.box) {
-        if (m_read >= m_fullHeight)
-            return false;
-        ++m_read;
-        return readPngRow(st.reader, out);
-    }
     while (m_read < m_fullHeight) {
         ++m_read;
-        if (!readPngRow(st.reader, st.row.data()))
+        const uchar *row = st.nextRow(m_row);
+        if (!row)
             return false;
-        if (st.box->addRow(st.row.data())) {
+        if (!st.box) {
+            std::memcpy(out, row, st.rowBytes());
+            return true;
+        }
+        if (st.box->addRow(row)) {
             st.box->emitRow(out);
             return true;
         }
@@ -494,13 +690,9 @@ bool RmPngRows::next(uchar *out)
 
 bool RmPngRows::finish()
 {
-    State &st = *m_state;
-    while (m_read < m_fullHeight) {
-        ++m_read;
-        if (!readPngRow(st.reader, st.row.data()))
-            return false;
-    }
-    return readPngEnd(st.reader);
+    const int left = m_fullHeight - m_read;
+    m_read = m_fullHeight;
+    return m_state->readRest(m_row, left);
 }
 
 namespace {

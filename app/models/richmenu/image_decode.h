@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tovalia {
 
@@ -65,7 +66,8 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_factor = 1;
-    int m_read = 0; // full-size rows read
+    int m_read = 0; // full-size rows taken
+    std::vector<uchar> m_row; // a row read on the caller's thread, when no reading thread could be had
 };
 
 // The EXIF orientation of a JPEG file: the first value other than 1 found in an Exif segment before
