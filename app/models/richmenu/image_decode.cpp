@@ -265,16 +265,17 @@ inline quint64 roundedRatio(quint64 num, quint64 den) { return (2 * num + den) /
 class BoxRows {
 public:
     // With `whole`, the reduced rows are kept in one picture (take()); without, each is handed out by
-    // emitRow as soon as addRow says it is complete.
-    BoxRows(int width, int height, int factor, bool alpha, bool whole = true)
-        : m_width(width), m_height(height), m_k(factor), m_alpha(alpha),
+    // emitRow as soon as addRow says it is complete. Rows of an opaque picture may come as RGB
+    // (`bytesPerPixel` 3), their A taken as 255.
+    BoxRows(int width, int height, int factor, bool alpha, bool whole = true, int bytesPerPixel = 4)
+        : m_width(width), m_height(height), m_k(factor), m_alpha(alpha), m_bpp(alpha ? 4 : bytesPerPixel),
           m_outW(int((qint64(width) + factor - 1) / factor)), m_outH(int((qint64(height) + factor - 1) / factor)),
           m_out(whole ? QByteArray(qsizetype(m_outW) * m_outH * 4, Qt::Uninitialized) : QByteArray()),
           m_sums(size_t(m_outW) * 4, 0)
     {
     }
 
-    // Adds the next full-size row of RGBA pixels; true when it completes a reduced row, which the
+    // Adds the next full-size row of pixels; true when it completes a reduced row, which the
     // whole picture then holds, or which emitRow must now be asked for.
     bool addRow(const uchar *row)
     {
@@ -283,7 +284,7 @@ public:
             const int last = std::min(m_width, first + m_k);
             quint64 r = 0, g = 0, b = 0, a = 0;
             for (int x = first; x < last; ++x) {
-                const uchar *p = row + qsizetype(x) * 4;
+                const uchar *p = row + qsizetype(x) * m_bpp;
                 if (m_alpha) {
                     r += quint64(p[0]) * p[3];
                     g += quint64(p[1]) * p[3];
@@ -293,7 +294,7 @@ public:
                     g += p[1];
                     b += p[2];
                 }
-                a += p[3];
+                a += m_bpp == 4 ? p[3] : 255;
             }
             quint64 *s = &m_sums[size_t(ox) * 4];
             s[0] += r;
@@ -336,6 +337,7 @@ private:
     int m_height;
     int m_k;
     bool m_alpha;
+    int m_bpp;
     int m_outW;
     int m_outH;
     QByteArray m_out;
@@ -390,9 +392,10 @@ bool pngHasExifBeforeData(const QByteArray &bytes)
     return false;
 }
 
-// Reads the header and sets the transformations to 8-bit RGBA. The only locals are plain values, so
-// a longjmp out of libpng skips no destructor.
-bool readPngHeader(PngReader &r, PngInput &input, png_uint_32 &width, png_uint_32 &height, bool &alpha, bool &interlaced)
+// Reads the header and sets the transformations to 8-bit RGBA (with `opaqueAsRgb`, RGB for an opaque
+// picture). The only locals are plain values, so a longjmp out of libpng skips no destructor.
+bool readPngHeader(PngReader &r, PngInput &input, png_uint_32 &width, png_uint_32 &height, bool &alpha, bool &interlaced,
+                   bool opaqueAsRgb = false)
 {
     if (setjmp(png_jmpbuf(r.png)))
         return false;
@@ -405,10 +408,11 @@ bool readPngHeader(PngReader &r, PngInput &input, png_uint_32 &width, png_uint_3
     png_set_expand(r.png);
     png_set_scale_16(r.png);
     png_set_gray_to_rgb(r.png);
-    if (!alpha)
+    const bool rgb = opaqueAsRgb && !alpha;
+    if (!alpha && !rgb)
         png_set_filler(r.png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(r.png, r.info);
-    return png_get_rowbytes(r.png, r.info) == size_t(width) * 4;
+    return png_get_rowbytes(r.png, r.info) == size_t(width) * (rgb ? 3 : 4);
 }
 
 bool readPngRows(PngReader &r, BoxRows &box, uchar *row, int height)
@@ -496,7 +500,7 @@ struct RmPngRows::State {
 
     // Rows travel in blocks of kBlockRows; at most kBlocksAhead are read and not yet taken.
     static constexpr int kBlockRows = 16;
-    static constexpr size_t kBlocksAhead = 8;
+    static constexpr size_t kBlocksAhead = 16;
     struct Block {
         std::vector<uchar> rows;
         int count = 0;
@@ -513,7 +517,7 @@ struct RmPngRows::State {
     Block current;                   // the block the caller takes rows from
     int currentAt = 0;
 
-    size_t rowBytes() const { return size_t(width) * 4; }
+    size_t rowBytes() const { return size_t(width) * 3; } // RGB: the caller adds the A
 
     // The reading thread: every row, then the file's end.
     void readAll()
@@ -643,7 +647,7 @@ std::unique_ptr<RmPngRows> RmPngRows::open(const QByteArray &bytes)
     st.input = PngInput{reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), 0};
     png_uint_32 width = 0, height = 0;
     bool alpha = false, interlaced = false;
-    if (!readPngHeader(st.reader, st.input, width, height, alpha, interlaced) || interlaced || alpha || width < 1
+    if (!readPngHeader(st.reader, st.input, width, height, alpha, interlaced, true) || interlaced || alpha || width < 1
         || height < 1 || quint64(width) * quint64(height) > quint64(kRmMaxPixels))
         return nullptr;
     rows->m_fullWidth = int(width);
@@ -662,7 +666,7 @@ bool RmPngRows::setFactor(int factor)
     m_factor = factor;
     m_state->box.reset();
     if (factor > 1)
-        m_state->box.emplace(m_fullWidth, m_fullHeight, factor, false, false);
+        m_state->box.emplace(m_fullWidth, m_fullHeight, factor, false, false, 3);
     m_width = int((qint64(m_fullWidth) + factor - 1) / factor);
     m_height = int((qint64(m_fullHeight) + factor - 1) / factor);
     return true;
@@ -677,7 +681,12 @@ bool RmPngRows::next(uchar *out)
         if (!row)
             return false;
         if (!st.box) {
-            std::memcpy(out, row, st.rowBytes());
+            for (int x = 0; x < m_fullWidth; ++x) {
+                out[x * 4 + 0] = row[x * 3 + 0];
+                out[x * 4 + 1] = row[x * 3 + 1];
+                out[x * 4 + 2] = row[x * 3 + 2];
+                out[x * 4 + 3] = 255;
+            }
             return true;
         }
         if (st.box->addRow(row)) {

@@ -354,8 +354,9 @@ void checkTables(const RmRect &r, int targetW, int targetH)
 }
 
 // Output rows per band of a streamed render: the window of source rows it holds is about this many
-// rows times the reduction, a few megabytes for the pictures preparation meets.
-constexpr int kStreamBand = 256;
+// rows times the reduction, a few megabytes for the pictures preparation meets. Short bands keep the
+// rows' reader, a few blocks ahead, busy while a band renders.
+constexpr int kStreamBand = 64;
 
 } // namespace
 

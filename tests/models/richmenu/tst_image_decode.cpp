@@ -647,6 +647,15 @@ private Q_SLOTS:
         QVERIFY(rows->finish());
         QVERIFY(*streamed == QByteArray(reinterpret_cast<const char *>(expected.constBits()), expected.sizeInBytes()));
 
+        // A reader let go after its first row, while it is still reading ahead, stops there.
+        {
+            const std::unique_ptr<RmPngRows> early = RmPngRows::open(bytes);
+            QVERIFY(early && early->setFactor(factor));
+            QByteArray first(qsizetype(early->width()) * 4, 0);
+            QVERIFY(early->next(reinterpret_cast<uchar *>(first.data())));
+            QVERIFY(first == decoded.source.rgba().left(first.size()));
+        }
+
         // The whole preparation takes that path and describes it as the general one does.
         Capture fromRows;
         const RmPrepResult viaRows = prepareRichMenuFile(bytes, 843, bg, rect, fromRows.encoder());
