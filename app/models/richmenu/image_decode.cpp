@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QImageReader>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <csetjmp>
 #include <cstring>
@@ -507,6 +508,10 @@ struct RmPngRows::State {
     };
     std::thread thread;
     bool threadTried = false;
+    // Pages in the compressed data ahead of the reader. A buffer just read from a file may have none
+    // of its pages mapped yet (so on virtual machines), and the fault on each would fall to the reader.
+    std::thread pager;
+    std::atomic<bool> paging{true};
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Block> ready;         // read, in order
@@ -559,6 +564,16 @@ struct RmPngRows::State {
         changed.notify_all();
     }
 
+    void pageIn()
+    {
+        constexpr size_t kPage = 4096;
+        uchar seen = 0;
+        for (size_t at = input.pos; at < input.size && paging.load(std::memory_order_relaxed); at += kPage)
+            seen ^= input.data[at];
+        pagedIn = seen; // keeps the reads
+    }
+    volatile uchar pagedIn = 0;
+
     // Starts the reading thread once; false when none could be had (the caller then reads itself).
     bool startReading()
     {
@@ -566,6 +581,7 @@ struct RmPngRows::State {
             threadTried = true;
             try {
                 thread = std::thread([this] { readAll(); });
+                pager = std::thread([this] { pageIn(); });
             } catch (const std::system_error &) {
             }
         }
@@ -621,6 +637,9 @@ struct RmPngRows::State {
 
     ~State()
     {
+        paging = false;
+        if (pager.joinable())
+            pager.join();
         if (thread.joinable()) {
             {
                 std::lock_guard lock(mutex);
