@@ -206,18 +206,25 @@ RmEncoder timingEncoder(std::vector<Trial> &trials)
     };
 }
 
+// The picture as preparation decodes it for the default crop on white, or (fullDecode) whole and at
+// full size.
 RmScaledSource decodeFor(const QByteArray &bytes, bool fullDecode)
 {
-    return decodeRichMenuSourceScaled(bytes, [fullDecode](int w, int h) {
-        return fullDecode ? 1 : rmDecodeFactor(rmDefaultRect(w, h, kHeight, RmFit::Cover), kHeight);
-    });
+    if (fullDecode)
+        return decodeRichMenuSourceScaled(bytes, {});
+    return decodeRichMenuSourceScaled(
+        bytes, [](int w, int h) { return rmDecodeFactor(rmDefaultRect(w, h, kHeight, RmFit::Cover), kHeight); },
+        [](int w, int h, int k) {
+            const RmRect r = rmDefaultRect(w, h, kHeight, RmFit::Cover);
+            return rmRenderReach(kRmOutputWidth, kHeight, RmRect{r.x / k, r.y / k, r.w / k, r.h / k});
+        });
 }
 
 QImage renderOf(const RmScaledSource &s)
 {
     const RmRect r = rmDefaultRect(s.fullWidth, s.fullHeight, kHeight, RmFit::Cover);
     const double k = s.factor;
-    return rmRender(s.source, kHeight, RmRect{r.x / k, r.y / k, r.w / k, r.h / k}, 0xFFFFFF);
+    return rmRender(s.source, kHeight, RmRect{r.x / k - s.left, r.y / k - s.top, r.w / k, r.h / k}, 0xFFFFFF);
 }
 
 double psnr(const QImage &a, const QImage &b)
@@ -268,8 +275,9 @@ void benchBytes(const QString &name, const QByteArray &bytes, int runs)
         renderMs.push_back(msSince(t));
         renderPeak = std::max(renderPeak, peakMiB());
     }
-    std::printf("  decoded %d x %d (1/%d of %d x %d), %s\n", decoded.source.width(), decoded.source.height(),
-                decoded.factor, decoded.fullWidth, decoded.fullHeight, decoded.source.hasAlpha() ? "alpha" : "opaque");
+    std::printf("  decoded %d x %d at (%d, %d) (1/%d of %d x %d), %s\n", decoded.source.width(), decoded.source.height(),
+                decoded.left, decoded.top, decoded.factor, decoded.fullWidth, decoded.fullHeight,
+                decoded.source.hasAlpha() ? "alpha" : "opaque");
     line("decode (straight to RGBA)", median(decodeMs), decodePeak);
     line("resample", median(renderMs), renderPeak);
     if (decoded.source.format() == u"png") {
@@ -288,7 +296,7 @@ void benchBytes(const QString &name, const QByteArray &bytes, int runs)
         std::printf("  JPEG q%d: %lld bytes, estimated %lld (%+.2f %%)\n", q, qint64(file), qint64(estimate.value_or(0)),
                     estimate ? 100.0 * (double(*estimate) / double(file) - 1) : 0.0);
     }
-    if (decoded.factor > 1) {
+    if (decoded.factor > 1 || decoded.left != 0 || decoded.top != 0) {
         const QImage full = renderOf(decodeFor(bytes, true));
         std::printf("  render from the reduced decode vs the full one: PSNR %.2f dB\n", psnr(render, full));
     }

@@ -179,20 +179,33 @@ bool startJpeg(JpegReader &r, int factor)
     return r.cinfo.output_components == 4;
 }
 
-// Reads every row into `upright`: straight in for orientation 1, else a band of `bandRows` rows at a
-// time through `band`, placed where the orientation puts them.
-bool readJpegRows(JpegReader &r, int orientation, uchar *upright, uchar *band, int bandRows)
+// Narrows the decoded columns to [*x, *x + *width) of the stored picture, widened by libjpeg to its
+// block boundaries.
+bool cropJpegColumns(JpegReader &r, JDIMENSION *x, JDIMENSION *width)
+{
+    if (setjmp(r.error.jump))
+        return false;
+    jpeg_crop_scanline(&r.cinfo, x, width);
+    return true;
+}
+
+// Reads the stored rows [firstRow, endRow) into `upright` (the rows before and after are skipped, the
+// file still read to its end): straight in for orientation 1, else a band of `bandRows` rows at a time
+// through `band`, placed where the orientation puts them in the part of the upright picture they make.
+bool readJpegRows(JpegReader &r, int orientation, int firstRow, int endRow, uchar *upright, uchar *band, int bandRows)
 {
     if (setjmp(r.error.jump))
         return false;
     jpeg_decompress_struct &c = r.cinfo;
     const int sw = int(c.output_width);
-    const int sh = int(c.output_height);
+    const int rows = endRow - firstRow;
     const qsizetype stride = qsizetype(sw) * 4;
     JSAMPROW pointers[64];
-    while (int(c.output_scanline) < sh) {
-        const int y0 = int(c.output_scanline);
-        const int count = orientation == 1 ? std::min(64, sh - y0) : std::min(std::min(64, bandRows), sh - y0);
+    if (firstRow > 0 && int(jpeg_skip_scanlines(&c, JDIMENSION(firstRow))) != firstRow)
+        return false;
+    while (int(c.output_scanline) < endRow) {
+        const int y0 = int(c.output_scanline) - firstRow;
+        const int count = std::min(orientation == 1 ? 64 : std::min(64, bandRows), rows - y0);
         uchar *base = orientation == 1 ? upright + stride * y0 : band;
         for (int i = 0; i < count; ++i)
             pointers[i] = base + stride * i;
@@ -204,8 +217,10 @@ bool readJpegRows(JpegReader &r, int orientation, uchar *upright, uchar *band, i
             got += n;
         }
         if (orientation != 1)
-            placeUpright(band, stride, y0, count, sw, sh, orientation, upright);
+            placeUpright(band, stride, y0, count, sw, rows, orientation, upright);
     }
+    if (c.output_scanline < c.output_height)
+        jpeg_skip_scanlines(&c, c.output_height - c.output_scanline);
     jpeg_finish_decompress(&c);
     return true;
 }
@@ -214,7 +229,8 @@ bool readJpegRows(JpegReader &r, int orientation, uchar *upright, uchar *band, i
 // The turn of an EXIF orientation is made as the rows arrive, so the stored picture is never held
 // whole beside the upright one. None when libjpeg-turbo cannot give RGB for it (CMYK and YCCK files)
 // or cannot read it: the codec's general path takes those.
-std::optional<RmScaledSource> decodeJpeg(const QByteArray &bytes, const RmScaleChooser &chooseFactor)
+std::optional<RmScaledSource> decodeJpeg(const QByteArray &bytes, const RmScaleChooser &chooseFactor,
+                                         const RmRegionChooser &chooseRegion)
 {
     JpegReader r;
     if (!readJpegHeader(r, bytes))
@@ -238,15 +254,49 @@ std::optional<RmScaledSource> decodeJpeg(const QByteArray &bytes, const RmScaleC
         factor = 1;
     if (!startJpeg(r, factor))
         return std::nullopt;
-    const int sw = int(r.cinfo.output_width);
-    const int sh = int(r.cinfo.output_height);
+    const int turn = orientation >= 2 && orientation <= 8 ? orientation : 1;
+    const int storedW = int(r.cinfo.output_width); // reduced
+    const int storedH = int(r.cinfo.output_height);
+    // The stored columns and rows to decode: the wanted part of the upright picture, turned back.
+    int colFirst = 0, rowFirst = 0, rowEnd = storedH;
+    const int uprightW = swap ? storedH : storedW;
+    const int uprightH = swap ? storedW : storedH;
+    const std::optional<QRect> wanted = chooseRegion ? chooseRegion(out.fullWidth, out.fullHeight, factor) : std::nullopt;
+    const QRect part = wanted ? wanted->intersected(QRect(0, 0, uprightW, uprightH)) : QRect();
+    if (!part.isEmpty()) { // (a region outside the picture wants nothing of it: all of it is decoded)
+        // Upright x runs along the stored rows' pixels, or down the stored columns' when turned by a
+        // quarter, mirrored for some orientations; upright y likewise.
+        const bool mirrorX = turn == 2 || turn == 3 || turn == 6 || turn == 7;
+        const bool mirrorY = turn == 3 || turn == 4 || turn == 7 || turn == 8;
+        const int ax0 = mirrorX ? uprightW - (part.right() + 1) : part.left();
+        const int ax1 = mirrorX ? uprightW - part.left() : part.right() + 1;
+        const int ay0 = mirrorY ? uprightH - (part.bottom() + 1) : part.top();
+        const int ay1 = mirrorY ? uprightH - part.top() : part.bottom() + 1;
+        colFirst = swap ? ay0 : ax0;
+        int colEnd = swap ? ay1 : ax1;
+        rowFirst = swap ? ax0 : ay0;
+        rowEnd = swap ? ax1 : ay1;
+        if (colFirst > 0 || colEnd < storedW) {
+            JDIMENSION x = JDIMENSION(colFirst), width = JDIMENSION(colEnd - colFirst);
+            if (!cropJpegColumns(r, &x, &width))
+                return std::nullopt;
+            colFirst = int(x);
+            colEnd = int(x + width);
+        }
+        // Where the decoded part lies in the reduced upright picture.
+        const int bx0 = swap ? rowFirst : colFirst, bx1 = swap ? rowEnd : colEnd;
+        const int by0 = swap ? colFirst : rowFirst, by1 = swap ? colEnd : rowEnd;
+        out.left = mirrorX ? uprightW - bx1 : bx0;
+        out.top = mirrorY ? uprightH - by1 : by0;
+    }
+    const int sw = int(r.cinfo.output_width); // the decoded part, stored
+    const int sh = rowEnd - rowFirst;
     QByteArray rgba(qsizetype(sw) * sh * 4, Qt::Uninitialized);
     constexpr int kBandRows = 16;
-    std::vector<uchar> band(orientation >= 2 && orientation <= 8 ? size_t(sw) * 4 * kBandRows : 0);
+    std::vector<uchar> band(turn != 1 ? size_t(sw) * 4 * kBandRows : 0);
     // A warning (a truncated file, say) still leaves a picture, as with the codec. Anything worse is
     // left to the codec, which decides between a picture and a refusal as it always has.
-    if (!readJpegRows(r, orientation >= 2 && orientation <= 8 ? orientation : 1, reinterpret_cast<uchar *>(rgba.data()),
-                      band.data(), kBandRows))
+    if (!readJpegRows(r, turn, rowFirst, rowEnd, reinterpret_cast<uchar *>(rgba.data()), band.data(), kBandRows))
         return std::nullopt;
     out.source = rmOpaqueSource(swap ? sh : sw, swap ? sw : sh, std::move(rgba), u"jpeg"_s);
     out.factor = factor;
@@ -809,7 +859,8 @@ int jpegExifOrientation(const QByteArray &bytes)
     return 1;
 }
 
-RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScaleChooser &chooseFactor)
+RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScaleChooser &chooseFactor,
+                                          const RmRegionChooser &chooseRegion)
 {
     Q_UNUSED(kReaderLimitRaised);
     if (bytes.isEmpty())
@@ -826,7 +877,7 @@ RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScale
                                   "照片請先用「預覽程式」→「檔案」→「輸出…」存成 JPEG。"));
     }
     if (*format == u"jpeg"_s) {
-        if (std::optional<RmScaledSource> jpeg = decodeJpeg(bytes, chooseFactor))
+        if (std::optional<RmScaledSource> jpeg = decodeJpeg(bytes, chooseFactor, chooseRegion))
             return std::move(*jpeg);
     }
 

@@ -8,29 +8,39 @@
 
 #include "models/richmenu/image_source.h"
 
+#include <QRect>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tovalia {
 
-// A decoded source, possibly reduced by a whole factor while decoding: pixel (x, y) stands for the
-// block of full-size pixels from (factor·x, factor·y), cut at the right and bottom edges, so a
-// rectangle in full-size pixels maps onto it divided by the factor (as the resampler's box
-// pre-shrink does).
+// A decoded source, possibly reduced by a whole factor while decoding and possibly only a part of
+// the picture: pixel (x, y) stands for the block of full-size pixels from (factor·(left + x),
+// factor·(top + y)), cut at the right and bottom edges, so a rectangle in full-size pixels maps onto
+// it divided by the factor (as the resampler's box pre-shrink does), less (left, top).
 struct RmScaledSource {
     RmSource source;
     int factor = 1;
     int fullWidth = 0;  // the upright picture's size before any reduction
     int fullHeight = 0;
+    int left = 0;       // where the source lies in the reduced upright picture
+    int top = 0;
 };
 
 // Given the upright full size, the reduction wanted: 1, 2, 4 or 8. JPEG and PNG honour it; other
 // formats always decode at full size.
 using RmScaleChooser = std::function<int(int fullWidth, int fullHeight)>;
 
-// decodeRichMenuSource with an optional reduction. Same checks, same texts, same failures.
-RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScaleChooser &chooseFactor);
+// Given the upright full size and the reduction, the part of the reduced upright picture that is
+// wanted, or none for all of it. A JPEG decoder then leaves out the rows and (block-aligned) columns
+// wholly outside it; other formats give the whole picture.
+using RmRegionChooser = std::function<std::optional<QRect>(int fullWidth, int fullHeight, int factor)>;
+
+// decodeRichMenuSource with an optional reduction and region. Same checks, same texts, same failures.
+RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScaleChooser &chooseFactor,
+                                          const RmRegionChooser &chooseRegion = {});
 
 // An opaque, non-interlaced PNG without EXIF, read row by row so that a render can take its rows
 // as they arrive and the whole picture is never held: the pixels the general path decodes (and,

@@ -1,6 +1,7 @@
 #include "models/richmenu/image_prep.h"
 
 #include "models/richmenu/image_decode.h"
+#include "models/richmenu/image_resample.h"
 #include "core/jpeg_encoder.h"
 #include "core/ui_text.h"
 
@@ -488,7 +489,8 @@ RmPrepResult prepareScaled(RmScaledSource scaled, int outputHeight, RmBg bg, con
     const bool hasAlpha = source.hasAlpha();
     const bool pngSource = source.format() == u"png"_s;
     const QImage image = rendered
-        ? rmRender(source, outputHeight, RmRect{rect.x / k, rect.y / k, rect.w / k, rect.h / k}, colour)
+        ? rmRender(source, outputHeight,
+                   RmRect{rect.x / k - scaled.left, rect.y / k - scaled.top, rect.w / k, rect.h / k}, colour)
         : QImage(reinterpret_cast<const uchar *>(source.rgba().constData()), source.width(), source.height(),
                  qsizetype(source.width()) * 4, QImage::Format_RGBA8888);
     // The encoders only read the render: the decoded pixels go now (when nobody else holds them), before
@@ -565,10 +567,18 @@ RmPrepResult prepareRichMenuFile(const QByteArray &bytes, int outputHeight, RmBg
         if (std::optional<RmPrepResult> r = prepareFromRows(bytes, outputHeight, bg, cropRect, encoder))
             return std::move(*r);
     }
-    RmScaledSource scaled = decodeRichMenuSourceScaled(bytes, [&](int w, int h) {
-        const RmRect rect = cropRect ? *cropRect : rmDefaultRect(w, h, outputHeight, RmFit::Cover);
-        return rmDecodeFactor(rect, outputHeight);
-    });
+    auto rectOf = [&](int w, int h) { return cropRect ? *cropRect : rmDefaultRect(w, h, outputHeight, RmFit::Cover); };
+    // On a plain colour only the part of the picture that the render reads is decoded (a JPEG's rows
+    // and block columns outside it are left out); the automatic colour needs the picture's edges.
+    RmRegionChooser region;
+    if (bg != RmBg::Auto) {
+        region = [&](int w, int h, int k) {
+            const RmRect rect = rectOf(w, h);
+            return rmRenderReach(kRmOutputWidth, outputHeight, RmRect{rect.x / k, rect.y / k, rect.w / k, rect.h / k});
+        };
+    }
+    RmScaledSource scaled = decodeRichMenuSourceScaled(
+        bytes, [&](int w, int h) { return rmDecodeFactor(rectOf(w, h), outputHeight); }, region);
     return prepareScaled(std::move(scaled), outputHeight, bg, cropRect, bytes, encoder);
 }
 

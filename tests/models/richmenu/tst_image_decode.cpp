@@ -394,6 +394,66 @@ private Q_SLOTS:
         }
     }
 
+    // A JPEG decoded for a render, only the part the render reads, renders as the whole picture does:
+    // the part lies where the decoder says in the upright picture, whatever the orientation.
+    void jpegRegion_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("upright");
+        QTest::addColumn<std::optional<RmRect>>("rect");
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<bool>("part"); // less than the whole picture is decoded
+        for (int o = 1; o <= 8; ++o)
+            QTest::addRow("orientation %d, default crop", o) << o << QSize(3000, 1200) << std::optional<RmRect>() << 1 << true;
+        for (int o : {3, 6}) {
+            QTest::addRow("orientation %d, off-centre crop", o)
+                << o << QSize(3000, 1200) << std::optional<RmRect>(RmRect{403.7, 150.2, 2400, 809.3}) << 1 << true;
+            QTest::addRow("orientation %d, halves", o)
+                << o << QSize(5200, 1800) << std::optional<RmRect>() << 2 << true;
+        }
+        QTest::newRow("a crop beyond the picture") << 6 << QSize(3000, 1200)
+                                                   << std::optional<RmRect>(RmRect{4000, 0, 2500, 843}) << 1 << false;
+    }
+    void jpegRegion()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QSize, upright);
+        QFETCH(std::optional<RmRect>, rect);
+        QFETCH(int, factor);
+        QFETCH(bool, part);
+        const QSize stored = orientation >= 5 ? upright.transposed() : upright;
+        const QByteArray bytes = withExifOrientation(encodeJpeg(scene(stored.width(), stored.height()), 90, JpegChroma::Half420),
+                                                     orientation);
+        const RmRect r = rect.value_or(rmDefaultRect(upright.width(), upright.height(), 843, RmFit::Cover));
+        QCOMPARE(rmDecodeFactor(r, 843), factor);
+        const RmRect reduced{r.x / factor, r.y / factor, r.w / factor, r.h / factor};
+        const RmScaledSource whole = decodeRichMenuSourceScaled(bytes, [&](int, int) { return factor; });
+        const RmScaledSource decoded = decodeRichMenuSourceScaled(bytes, [&](int, int) { return factor; },
+                                                                  [&](int w, int h, int k) {
+                                                                      [&] { QCOMPARE(QSize(w, h), upright); }();
+                                                                      return rmRenderReach(2500, 843, RmRect{r.x / k, r.y / k, r.w / k, r.h / k});
+                                                                  });
+        QCOMPARE(QSize(decoded.fullWidth, decoded.fullHeight), upright);
+        QCOMPARE(decoded.factor, factor);
+        const qint64 pixels = qint64(decoded.source.width()) * decoded.source.height();
+        QCOMPARE(pixels < qint64(whole.source.width()) * whole.source.height(), part);
+        QVERIFY(decoded.left >= 0 && decoded.top >= 0);
+        QVERIFY(decoded.left + decoded.source.width() <= whole.source.width());
+        QVERIFY(decoded.top + decoded.source.height() <= whole.source.height());
+
+        const QImage expected = rmRender(whole.source, 843, reduced, 0xFFFFFF);
+        const QImage actual = rmRender(decoded.source, 843,
+                                       RmRect{reduced.x - decoded.left, reduced.y - decoded.top, reduced.w, reduced.h}, 0xFFFFFF);
+        int worst = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            const uchar *a = actual.constScanLine(y);
+            const uchar *e = expected.constScanLine(y);
+            for (int i = 0; i < expected.width() * 3; ++i)
+                worst = std::max(worst, std::abs(a[i] - e[i]));
+        }
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+    }
+
     void decodeFactor_data()
     {
         QTest::addColumn<RmRect>("rect");
