@@ -1,7 +1,6 @@
 #include "models/richmenu/image_prep.h"
 
 #include "models/richmenu/image_decode.h"
-#include "models/richmenu/image_resample.h"
 #include "core/jpeg_encoder.h"
 #include "core/ui_text.h"
 

@@ -16,6 +16,7 @@
 #include <QException>
 #include <QFuture>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -166,6 +167,11 @@ QByteArray rmRenderBytes(const RmSource &source, int targetW, int targetH, const
 std::optional<QByteArray> rmRenderRows(int sourceW, int sourceH, bool hasAlpha, int targetW, int targetH,
                                        const RmRect &rect, quint32 bg, int channels,
                                        const std::function<bool(uchar *row)> &nextRow);
+
+// The source pixels that a render of `rect` onto targetW × targetH reads, with a few to spare (a
+// rectangle that may reach beyond the picture); none when the render would first box-reduce the
+// source, whose blocks start at its corner, or for a rectangle the render refuses.
+std::optional<QRect> rmRenderReach(int targetW, int targetH, const RmRect &rect);
 
 // 2500 × outputHeight, 3 channels, as a Format_RGB888 image.
 QImage rmRender(const RmSource &source, int outputHeight, const RmRect &rect, quint32 bg);
