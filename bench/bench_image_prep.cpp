@@ -202,7 +202,13 @@ RmEncoder timingEncoder(std::vector<Trial> &trials)
                               out.size()});
             return out;
         },
-        rmDefaultEncoder().jpegEstimate,
+        [&trials](const QImage &image, int quality, bool full) {
+            QElapsedTimer t;
+            t.start();
+            const std::optional<qint64> estimate = rmDefaultEncoder().jpegEstimate(image, quality, full);
+            trials.push_back({QStringLiteral("estimate q%1").arg(quality), msSince(t), estimate.value_or(0)});
+            return estimate;
+        },
     };
 }
 

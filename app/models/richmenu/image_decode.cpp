@@ -17,6 +17,7 @@
 #include <climits>
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -539,15 +540,20 @@ namespace {
 bool isPng(const QByteArray &bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n"); }
 } // namespace
 
-// The file's rows are read (inflated and unfiltered) on a thread of their own, a few blocks ahead
-// of the caller, who reduces and renders them meanwhile: reading is the larger half of the work and
-// cannot be split. The rows come out in order and unchanged, so nothing depends on the timing.
+// The file's rows are read on threads of their own, a few blocks ahead of the caller, who reduces and
+// renders them meanwhile: reading is the larger part of the work. An 8-bit RGB picture (the usual
+// large one) is read in two steps, each on its thread: the compressed data is inflated into rows
+// still filtered, checked as libpng checks them, and the filters are undone; any other picture is
+// read by libpng on one thread. The rows come out in order and unchanged, so nothing depends on the
+// timing.
 struct RmPngRows::State {
     PngReader reader;
     PngInput input;
     std::optional<BoxRows> box;
     int width = 0;  // full-size
     int height = 0;
+    bool raw = false;   // 8-bit RGB, inflated and unfiltered here
+    size_t idatAt = 0;  // with `raw`: where the first IDAT chunk starts (its length)
 
     // Rows travel in blocks of kBlockRows; at most kBlocksAhead are read and not yet taken.
     static constexpr int kBlockRows = 16;
@@ -556,7 +562,8 @@ struct RmPngRows::State {
         std::vector<uchar> rows;
         int count = 0;
     };
-    std::thread thread;
+    std::thread thread;     // reads (libpng) or inflates (raw)
+    std::thread unfilterer; // with `raw`: undoes the filters
     bool threadTried = false;
     // Pages in the compressed data ahead of the reader. A buffer just read from a file may have none
     // of its pages mapped yet (so on virtual machines), and the fault on each would fall to the reader.
@@ -564,45 +571,68 @@ struct RmPngRows::State {
     std::atomic<bool> paging{true};
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Block> ready;         // read, in order
+    std::deque<Block> inflated;      // with `raw`: rows still filtered, in order
+    std::deque<Block> ready;         // rows to be taken, in order
     std::vector<Block> spare;        // taken, to be filled again
     bool stop = false;               // the caller no longer wants rows
-    bool readerDone = false;         // no more blocks will come
+    bool readerDone = false;         // the reading (or inflating) thread has ended
     bool readerClean = false;        // every row and the file's end were read cleanly
+    bool unfilterDone = false;       // with `raw`: the unfiltering thread has ended
+    bool unfilterClean = false;
     Block current;                   // the block the caller takes rows from
     int currentAt = 0;
 
     size_t rowBytes() const { return size_t(width) * 3; } // RGB: the caller adds the A
+    // A row in a block: a raw row keeps its filter byte first.
+    size_t stride() const { return rowBytes() + (raw ? 1 : 0); }
+    size_t offset() const { return raw ? 1 : 0; }
+    // No more rows will come to `ready`.
+    bool allDone() const { return raw ? unfilterDone : readerDone; }
 
-    // The reading thread: every row, then the file's end.
+    // Waits for room in `queue`, then gives an empty block; none once the caller has stopped.
+    std::optional<Block> emptyBlock(const std::deque<Block> &queue, size_t room)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || queue.size() < room; });
+        if (stop)
+            return std::nullopt;
+        Block block;
+        if (!spare.empty()) {
+            block = std::move(spare.back());
+            spare.pop_back();
+        }
+        lock.unlock();
+        block.rows.resize(stride() * kBlockRows);
+        block.count = 0;
+        return block;
+    }
+
+    void push(std::deque<Block> &queue, Block &&block)
+    {
+        std::lock_guard lock(mutex);
+        if (block.count > 0)
+            queue.push_back(std::move(block));
+        changed.notify_all();
+    }
+
+    // The reading thread (libpng): every row, then the file's end.
     void readAll()
     {
         bool clean = true;
         try {
             for (int y = 0; y < height && clean;) {
-                Block block;
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return stop || ready.size() < kBlocksAhead; });
-                    if (stop)
-                        return;
-                    if (!spare.empty()) {
-                        block = std::move(spare.back());
-                        spare.pop_back();
-                    }
+                std::optional<Block> block = emptyBlock(ready, kBlocksAhead);
+                if (!block) {
+                    clean = false;
+                    break;
                 }
-                block.rows.resize(rowBytes() * kBlockRows);
-                block.count = 0;
-                for (; block.count < kBlockRows && y < height; ++block.count, ++y) {
-                    if (!readPngRow(reader, block.rows.data() + rowBytes() * size_t(block.count))) {
+                for (; block->count < kBlockRows && y < height; ++block->count, ++y) {
+                    if (!readPngRow(reader, block->rows.data() + stride() * size_t(block->count))) {
                         clean = false;
                         break;
                     }
                 }
-                std::lock_guard lock(mutex);
-                if (block.count > 0)
-                    ready.push_back(std::move(block));
-                changed.notify_all();
+                push(ready, std::move(*block));
             }
             clean = clean && readPngEnd(reader);
         } catch (...) {
@@ -611,6 +641,184 @@ struct RmPngRows::State {
         std::lock_guard lock(mutex);
         readerDone = true;
         readerClean = clean;
+        changed.notify_all();
+    }
+
+    static quint32 be32(const uchar *p) { return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]; }
+
+    // The chunk at `pos` if it lies within the file and its CRC is right: its type and data.
+    bool chunkAt(size_t pos, const uchar **type, size_t *length) const
+    {
+        if (pos > input.size || input.size - pos < 12)
+            return false;
+        const size_t len = be32(input.data + pos);
+        if (len > input.size - pos - 12)
+            return false;
+        const uchar *t = input.data + pos + 4;
+        if (crc32(0, t, uInt(len + 4)) != be32(t + 4 + len))
+            return false;
+        *type = t;
+        *length = len;
+        return true;
+    }
+
+    // The inflating thread: the IDAT chunks' data, inflated into rows, then the rest of the file read
+    // to its end. Stricter than libpng where libpng would only warn (data past the rows, a chunk
+    // whose CRC is wrong): such a file is left to the general path.
+    bool inflateAll()
+    {
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK)
+            return false;
+        struct End {
+            z_stream &z;
+            ~End() { inflateEnd(&z); }
+        } end{z};
+        size_t pos = idatAt;
+        auto nextData = [&] {
+            const uchar *type = nullptr;
+            size_t length = 0;
+            if (!chunkAt(pos, &type, &length) || std::memcmp(type, "IDAT", 4) != 0)
+                return false;
+            z.next_in = const_cast<uchar *>(type + 4);
+            z.avail_in = uInt(length);
+            pos += length + 12;
+            return true;
+        };
+        bool ended = false;
+        for (int y = 0; y < height;) {
+            std::optional<Block> block = emptyBlock(inflated, kBlocksAhead / 2);
+            if (!block)
+                return false;
+            block->count = std::min(kBlockRows, height - y);
+            z.next_out = block->rows.data();
+            z.avail_out = uInt(stride() * size_t(block->count));
+            while (z.avail_out > 0) {
+                if (ended || (z.avail_in == 0 && !nextData()))
+                    return false; // too little data
+                const int r = inflate(&z, Z_NO_FLUSH);
+                if (r == Z_STREAM_END)
+                    ended = true;
+                else if (r != Z_OK && !(r == Z_BUF_ERROR && z.avail_in == 0))
+                    return false;
+            }
+            y += block->count;
+            push(inflated, std::move(*block));
+        }
+        uchar extra = 0;
+        while (!ended) {
+            if (z.avail_in == 0 && !nextData())
+                return false;
+            z.next_out = &extra;
+            z.avail_out = 1;
+            const int r = inflate(&z, Z_NO_FLUSH);
+            if (z.avail_out == 0 || (r != Z_OK && r != Z_STREAM_END && !(r == Z_BUF_ERROR && z.avail_in == 0)))
+                return false; // more data than rows, or damaged
+            ended = r == Z_STREAM_END;
+        }
+        if (z.avail_in != 0)
+            return false;
+        // Ancillary chunks may follow; the file ends with IEND.
+        for (;;) {
+            const uchar *type = nullptr;
+            size_t length = 0;
+            if (!chunkAt(pos, &type, &length))
+                return false;
+            if (std::memcmp(type, "IEND", 4) == 0)
+                return true;
+            if ((type[0] & 0x20) == 0) // critical: IDAT again, or one not known here
+                return false;
+            pos += length + 12;
+        }
+    }
+
+    void inflateThread()
+    {
+        bool clean = false;
+        try {
+            clean = inflateAll();
+        } catch (...) {
+        }
+        std::lock_guard lock(mutex);
+        readerDone = true;
+        readerClean = clean;
+        changed.notify_all();
+    }
+
+    // Undoes a row's filter (PNG's five) in place, three bytes a pixel; `prev` is the row above,
+    // unfiltered, or zeros.
+    static bool unfilter(uchar *row, const uchar *prev, size_t n)
+    {
+        const int type = row[-1];
+        switch (type) {
+        case 0:
+            return true;
+        case 1:
+            for (size_t i = 3; i < n; ++i)
+                row[i] = uchar(row[i] + row[i - 3]);
+            return true;
+        case 2:
+            for (size_t i = 0; i < n; ++i)
+                row[i] = uchar(row[i] + prev[i]);
+            return true;
+        case 3:
+            for (size_t i = 0; i < n; ++i)
+                row[i] = uchar(row[i] + ((i >= 3 ? row[i - 3] : 0) + prev[i]) / 2);
+            return true;
+        case 4:
+            for (size_t i = 0; i < 3 && i < n; ++i)
+                row[i] = uchar(row[i] + prev[i]); // Paeth with nothing on the left is the row above
+            for (size_t i = 3; i < n; ++i) {
+                const int a = row[i - 3], b = prev[i], c = prev[i - 3];
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                row[i] = uchar(row[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+            }
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // The unfiltering thread: takes inflated blocks in order and hands them on unfiltered.
+    void unfilterThread()
+    {
+        bool clean = true;
+        try {
+            std::vector<uchar> above(rowBytes(), 0); // the last row of the previous block
+            for (;;) {
+                Block block;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return stop || !inflated.empty() || readerDone; });
+                    if (stop || inflated.empty()) {
+                        clean = !stop && readerClean;
+                        break;
+                    }
+                    block = std::move(inflated.front());
+                    inflated.pop_front();
+                    changed.notify_all();
+                }
+                const uchar *prev = above.data();
+                for (int i = 0; i < block.count && clean; ++i) {
+                    uchar *row = block.rows.data() + stride() * size_t(i) + 1;
+                    clean = unfilter(row, prev, rowBytes());
+                    prev = row;
+                }
+                if (!clean)
+                    break;
+                std::memcpy(above.data(), prev, rowBytes());
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || ready.size() < kBlocksAhead; });
+                ready.push_back(std::move(block));
+                changed.notify_all();
+            }
+        } catch (...) {
+            clean = false;
+        }
+        std::lock_guard lock(mutex);
+        unfilterDone = true;
+        unfilterClean = clean;
+        stop = stop || !clean; // an inflater waiting for room gives up
         changed.notify_all();
     }
 
@@ -624,13 +832,25 @@ struct RmPngRows::State {
     }
     volatile uchar pagedIn = 0;
 
-    // Starts the reading thread once; false when none could be had (the caller then reads itself).
+    // Starts the reading threads once; false when none could be had (the caller then reads itself,
+    // through libpng).
     bool startReading()
     {
         if (!threadTried) {
             threadTried = true;
             try {
-                thread = std::thread([this] { readAll(); });
+                if (raw) {
+                    thread = std::thread([this] { inflateThread(); });
+                    try {
+                        unfilterer = std::thread([this] { unfilterThread(); });
+                    } catch (const std::system_error &) {
+                        stopThreads();
+                        raw = false;
+                        return false; // libpng has not been asked for a row yet: it can still read them all
+                    }
+                } else {
+                    thread = std::thread([this] { readAll(); });
+                }
                 pager = std::thread([this] { pageIn(); });
             } catch (const std::system_error &) {
             }
@@ -638,7 +858,7 @@ struct RmPngRows::State {
         return thread.joinable();
     }
 
-    // The next full-size row, or null when the file cannot give it.
+    // The next full-size row (RGB), or null when the file cannot give it.
     const uchar *nextRow(std::vector<uchar> &fallback)
     {
         if (!startReading()) {
@@ -652,13 +872,14 @@ struct RmPngRows::State {
             current = Block();
             currentAt = 0;
             changed.notify_all();
-            changed.wait(lock, [&] { return !ready.empty() || readerDone; });
+            changed.wait(lock, [&] { return !ready.empty() || allDone(); });
             if (ready.empty())
                 return nullptr;
             current = std::move(ready.front());
             ready.pop_front();
+            changed.notify_all();
         }
-        return current.rows.data() + rowBytes() * size_t(currentAt++);
+        return current.rows.data() + stride() * size_t(currentAt++) + offset();
     }
 
     // Whether the rest of the file, to its end, reads cleanly.
@@ -679,26 +900,27 @@ struct RmPngRows::State {
                 spare.push_back(std::move(block));
             ready.clear();
             changed.notify_all();
-            if (readerDone)
-                return readerClean;
+            if (readerDone && allDone())
+                return readerClean && (!raw || unfilterClean);
             changed.wait(lock);
         }
     }
 
-    ~State()
+    void stopThreads()
     {
         paging = false;
-        if (pager.joinable())
-            pager.join();
-        if (thread.joinable()) {
-            {
-                std::lock_guard lock(mutex);
-                stop = true;
-                changed.notify_all();
-            }
-            thread.join();
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+            changed.notify_all();
+        }
+        for (std::thread *t : {&pager, &unfilterer, &thread}) {
+            if (t->joinable())
+                t->join();
         }
     }
+
+    ~State() { stopThreads(); }
 };
 
 RmPngRows::RmPngRows() = default;
@@ -725,6 +947,11 @@ std::unique_ptr<RmPngRows> RmPngRows::open(const QByteArray &bytes)
     rows->m_height = rows->m_fullHeight;
     st.width = rows->m_fullWidth;
     st.height = rows->m_fullHeight;
+    // The header chunk comes first: its depth and colour type as stored (libpng's info now holds the
+    // transformed ones). libpng stops reading at the first IDAT chunk, past its length and type.
+    st.raw = st.input.data[24] == 8 && st.input.data[25] == PNG_COLOR_TYPE_RGB && st.input.pos >= 16
+        && std::memcmp(st.input.data + st.input.pos - 4, "IDAT", 4) == 0;
+    st.idatAt = st.input.pos - 8;
     return rows;
 }
 

@@ -172,6 +172,58 @@ QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
     return out;
 }
 
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        crc ^= uchar(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian32(quint32 n)
+{
+    QByteArray out;
+    for (int shift : {24, 16, 8, 0})
+        out += char(n >> shift);
+    return out;
+}
+
+// A whole chunk: length, type, data and the right CRC.
+QByteArray pngChunkWithCrc(const QByteArray &type, const QByteArray &data)
+{
+    return bigEndian32(quint32(data.size())) + type + data + bigEndian32(crc32Of(type + data));
+}
+
+// An 8-bit RGB PNG whose rows take the five filters in turn (a writer picks them by content; here
+// each is sure to occur, at the start and inside the picture), its data over two IDAT chunks.
+QByteArray pngWithEveryFilter(const QImage &picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const int n = rgb.width() * 3;
+    QByteArray filtered;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const int type = y % 5;
+        const uchar *row = rgb.constScanLine(y);
+        const uchar *prev = y > 0 ? rgb.constScanLine(y - 1) : nullptr;
+        filtered += char(type);
+        for (int i = 0; i < n; ++i) {
+            const int a = i >= 3 ? row[i - 3] : 0, b = prev ? prev[i] : 0, c = prev && i >= 3 ? prev[i - 3] : 0;
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const int predicted[5] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+            filtered += char(uchar(row[i] - predicted[type]));
+        }
+    }
+    const QByteArray zlib = qCompress(filtered, 6).mid(4); // without Qt's length in front
+    QByteArray header = bigEndian32(quint32(rgb.width())) + bigEndian32(quint32(rgb.height()));
+    header += QByteArray("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, adaptive filters, no interlace
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunkWithCrc("IHDR", header)
+        + pngChunkWithCrc("IDAT", zlib.left(zlib.size() / 3)) + pngChunkWithCrc("IDAT", zlib.mid(zlib.size() / 3))
+        + pngChunkWithCrc("IEND", {});
+}
+
 // The same PNG with a chunk inserted right after its header (IHDR is 8 + 25 bytes in).
 QByteArray withChunk(const QByteArray &png, const QByteArray &chunk)
 {
@@ -684,6 +736,7 @@ private Q_SLOTS:
         QTest::newRow("reduced by two")
             << encode(scene(5003, 1700).convertToFormat(QImage::Format_RGB32), "png") << std::optional<RmRect>()
             << RmBg::White << 2;
+        QTest::newRow("every filter") << pngWithEveryFilter(wide) << std::optional<RmRect>() << RmBg::White << 1;
     }
     void pngRenderedFromRows()
     {
@@ -747,6 +800,11 @@ private Q_SLOTS:
         damaged[png.size() - 300] = char(damaged[png.size() - 300] ^ 0x5A);
         QTest::newRow("damaged near its end") << damaged << false;
         QTest::newRow("cut early") << png.left(png.size() / 5) << false;
+        // libpng only warns about a damaged ancillary chunk after the data; the rows path leaves such a
+        // file to the general path.
+        QByteArray trailer = png;
+        trailer.insert(png.size() - 12, pngChunk("tEXt", "Comment\0damaged"));
+        QTest::newRow("a damaged chunk after the data") << trailer << false;
         QTest::newRow("above the pixel limit") << QByteArray(png).replace(16, 8, QByteArray("\x00\x00\x27\x10\x00\x00\x17\x71", 8)) << false;
         QTest::newRow("whole and clean") << png << true;
     }
