@@ -506,7 +506,7 @@ RmPrepResult prepareScaled(RmScaledSource scaled, int outputHeight, RmBg bg, con
 std::optional<RmPrepResult> prepareFromRows(const QByteArray &bytes, int outputHeight, RmBg bg,
                                             const std::optional<RmRect> &cropRect, const RmEncoder &encoder)
 {
-    const std::unique_ptr<RmPngRows> rows = RmPngRows::open(bytes);
+    std::unique_ptr<RmPngRows> rows = RmPngRows::open(bytes);
     if (!rows)
         return std::nullopt;
     const int w = rows->fullWidth();
@@ -529,6 +529,7 @@ std::optional<RmPrepResult> prepareFromRows(const QByteArray &bytes, int outputH
     }
     if (!rgb || !rows->finish())
         return std::nullopt;
+    rows.reset(); // its buffers go before the encoders' come
     const QImage image = rgbImage(*rgb, outputHeight);
     return encodeUpload(image, describe(bytes.size(), outputHeight, false, rect, w, h, false), true, encoder);
 }
