@@ -1,9 +1,10 @@
 // The decoders behind decodeRichMenuSource (image_prep.h). JPEG goes through libjpeg-turbo straight
-// into the RGBA the resampler reads, optionally reduced by its DCT scaling. A PNG to be reduced is
-// read row by row through libpng and box-reduced as it arrives; any other PNG is read by the image
-// codec into the very buffer the source keeps and swizzled in place. An opaque PNG that preparation
-// renders on a plain colour is handed out row by row (RmPngRows), never held whole. Other formats take the codec's
-// general path. EXIF orientation is applied in every case.
+// into the RGBA the resampler reads, optionally reduced by its DCT scaling and limited to the part
+// wanted, and turned upright as its rows arrive. A PNG to be reduced is read row by row through
+// libpng and box-reduced as it arrives; any other PNG is read by the image codec into the very buffer
+// the source keeps and swizzled in place. An opaque PNG that preparation renders on a plain colour
+// is handed out row by row (RmPngRows), read on threads of its own and never held whole. Other
+// formats take the codec's general path. EXIF orientation is applied in every case.
 #pragma once
 
 #include "models/richmenu/image_source.h"
@@ -48,7 +49,8 @@ RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScale
 class RmPngRows {
 public:
     // None for any other file, and for one whose header or size the general path must judge (above
-    // the pixel limit, say): that path then decides, with its own checks and texts.
+    // the pixel limit, say): that path then decides, with its own checks and texts. The reader reads
+    // `bytes` where they are (on threads of its own once rows are asked for): they must outlive it.
     static std::unique_ptr<RmPngRows> open(const QByteArray &bytes);
     ~RmPngRows();
 

@@ -196,7 +196,8 @@ QFuture<RmPrepResult> prepareRichMenuSourceAsync(RmSource source, int outputHeig
 // Decodes and prepares a file in one go (the rectangle in the upright picture's pixels, the default
 // cover crop without one); passes it through when it already fits. A JPEG whose crop is at least twice
 // the frame both ways is read at 1/2, 1/4 or 1/8 of its size by the decoder itself, which saves most
-// of the decoding time and memory; the resampler then works from there.
+// of the decoding time and memory; the resampler then works from there. On a plain colour, a JPEG
+// is decoded only where the render reads it.
 RmPrepResult prepareRichMenuFile(const QByteArray &bytes, int outputHeight, RmBg bg = RmBg::White,
                                  const std::optional<RmRect> &cropRect = std::nullopt,
                                  const RmEncoder &encoder = rmDefaultEncoder());

@@ -465,6 +465,7 @@ private Q_SLOTS:
         }
         QTest::newRow("a crop beyond the picture") << 6 << QSize(3000, 1200)
                                                    << std::optional<RmRect>(RmRect{4000, 0, 2500, 843}) << 1 << false;
+        QTest::newRow("progressive, orientation 8") << -8 << QSize(3000, 1200) << std::optional<RmRect>() << 1 << true;
     }
     void jpegRegion()
     {
@@ -473,9 +474,21 @@ private Q_SLOTS:
         QFETCH(std::optional<RmRect>, rect);
         QFETCH(int, factor);
         QFETCH(bool, part);
+        const bool progressive = orientation < 0; // written by the codec, progressive
+        orientation = std::abs(orientation);
         const QSize stored = orientation >= 5 ? upright.transposed() : upright;
-        const QByteArray bytes = withExifOrientation(encodeJpeg(scene(stored.width(), stored.height()), 90, JpegChroma::Half420),
-                                                     orientation);
+        const QImage picture = scene(stored.width(), stored.height());
+        QByteArray file;
+        if (progressive) {
+            QBuffer buffer(&file);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setProgressiveScanWrite(true);
+            QVERIFY(writer.write(picture));
+        } else {
+            file = encodeJpeg(picture, 90, JpegChroma::Half420);
+        }
+        const QByteArray bytes = withExifOrientation(file, orientation);
         const RmRect r = rect.value_or(rmDefaultRect(upright.width(), upright.height(), 843, RmFit::Cover));
         QCOMPARE(rmDecodeFactor(r, 843), factor);
         const RmRect reduced{r.x / factor, r.y / factor, r.w / factor, r.h / factor};
