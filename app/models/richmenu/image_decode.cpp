@@ -822,11 +822,11 @@ struct RmPngRows::State {
         changed.notify_all();
     }
 
-    void pageIn()
+    void pageIn(size_t from)
     {
         constexpr size_t kPage = 4096;
         uchar seen = 0;
-        for (size_t at = input.pos; at < input.size && paging.load(std::memory_order_relaxed); at += kPage)
+        for (size_t at = from; at < input.size && paging.load(std::memory_order_relaxed); at += kPage)
             seen ^= input.data[at];
         pagedIn = seen; // keeps the reads
     }
@@ -838,6 +838,7 @@ struct RmPngRows::State {
     {
         if (!threadTried) {
             threadTried = true;
+            const size_t from = input.pos; // before libpng reads on
             try {
                 if (raw) {
                     thread = std::thread([this] { inflateThread(); });
@@ -851,7 +852,7 @@ struct RmPngRows::State {
                 } else {
                     thread = std::thread([this] { readAll(); });
                 }
-                pager = std::thread([this] { pageIn(); });
+                pager = std::thread([this, from] { pageIn(from); });
             } catch (const std::system_error &) {
             }
         }
