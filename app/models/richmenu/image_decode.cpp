@@ -1001,6 +1001,227 @@ bool RmPngRows::finish()
     return m_state->readRest(m_row, left);
 }
 
+// ---- A JPEG decoded row by row for a render ----
+
+namespace {
+
+// Decodes the next `count` rows into consecutive rows of `out`, `stride` bytes apart.
+bool readJpegBlock(JpegReader &r, uchar *out, qsizetype stride, int count)
+{
+    if (setjmp(r.error.jump))
+        return false;
+    JSAMPROW pointers[64];
+    for (int done = 0; done < count;) {
+        const int n = std::min(64, count - done);
+        for (int i = 0; i < n; ++i)
+            pointers[i] = out + stride * (done + i);
+        const int got = int(jpeg_read_scanlines(&r.cinfo, pointers, JDIMENSION(n)));
+        if (got == 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+bool finishJpeg(JpegReader &r)
+{
+    if (setjmp(r.error.jump))
+        return false;
+    if (r.cinfo.output_scanline < r.cinfo.output_height)
+        jpeg_skip_scanlines(&r.cinfo, r.cinfo.output_height - r.cinfo.output_scanline);
+    jpeg_finish_decompress(&r.cinfo);
+    return true;
+}
+
+} // namespace
+
+// The rows are decoded a few blocks ahead of the caller, who renders them meanwhile, on a thread of
+// their own; they come out in order and unchanged, so nothing depends on the timing.
+struct RmJpegRows::State {
+    JpegReader reader;
+    QByteArray bytes; // shared with the caller's, kept alive while the thread reads
+    int width = 0;    // the rows handed out
+    int height = 0;
+    bool started = false;
+    bool failed = false;
+
+    static constexpr int kBlockRows = 16;
+    static constexpr size_t kBlocksAhead = 8;
+    struct Block {
+        std::vector<uchar> rows;
+        int count = 0;
+    };
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Block> ready;
+    std::vector<Block> spare;
+    bool stop = false;
+    bool done = false;  // the thread has ended
+    bool clean = false; // and decoded every row and the file's end
+    Block current;
+    int currentAt = 0;
+
+    qsizetype rowBytes() const { return qsizetype(width) * 4; }
+
+    void readAll()
+    {
+        bool ok = true;
+        try {
+            for (int y = 0; y < height && ok;) {
+                Block block;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return stop || ready.size() < kBlocksAhead; });
+                    if (stop) {
+                        ok = false;
+                        break;
+                    }
+                    if (!spare.empty()) {
+                        block = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                block.count = std::min(kBlockRows, height - y);
+                block.rows.resize(size_t(rowBytes()) * kBlockRows);
+                ok = readJpegBlock(reader, block.rows.data(), rowBytes(), block.count);
+                y += block.count;
+                std::lock_guard lock(mutex);
+                if (ok)
+                    ready.push_back(std::move(block));
+                changed.notify_all();
+            }
+            ok = ok && finishJpeg(reader);
+        } catch (...) {
+            ok = false;
+        }
+        std::lock_guard lock(mutex);
+        done = true;
+        clean = ok;
+        changed.notify_all();
+    }
+
+    // Starts decoding at the chosen factor, on a thread when one can be had; false when the file
+    // cannot be decoded so.
+    bool start(int factor)
+    {
+        if (started)
+            return !failed;
+        started = true;
+        failed = !startJpeg(reader, factor) || int(reader.cinfo.output_width) != width
+            || int(reader.cinfo.output_height) != height;
+        if (failed)
+            return false;
+        try {
+            thread = std::thread([this] { readAll(); });
+        } catch (const std::system_error &) {
+        }
+        return true;
+    }
+
+    bool nextRow(uchar *out)
+    {
+        if (!thread.joinable())
+            return readJpegBlock(reader, out, rowBytes(), 1);
+        if (currentAt >= current.count) {
+            std::unique_lock lock(mutex);
+            if (!current.rows.empty())
+                spare.push_back(std::move(current));
+            current = Block();
+            currentAt = 0;
+            changed.notify_all();
+            changed.wait(lock, [&] { return !ready.empty() || done; });
+            if (ready.empty())
+                return false;
+            current = std::move(ready.front());
+            ready.pop_front();
+            changed.notify_all();
+        }
+        std::memcpy(out, current.rows.data() + rowBytes() * currentAt++, size_t(rowBytes()));
+        return true;
+    }
+
+    bool readRest()
+    {
+        if (!thread.joinable())
+            return finishJpeg(reader);
+        std::unique_lock lock(mutex);
+        for (;;) {
+            for (Block &block : ready)
+                spare.push_back(std::move(block));
+            ready.clear();
+            changed.notify_all();
+            if (done)
+                return clean;
+            changed.wait(lock);
+        }
+    }
+
+    ~State()
+    {
+        if (thread.joinable()) {
+            {
+                std::lock_guard lock(mutex);
+                stop = true;
+                changed.notify_all();
+            }
+            thread.join();
+        }
+    }
+};
+
+RmJpegRows::RmJpegRows() = default;
+RmJpegRows::~RmJpegRows() = default;
+
+std::unique_ptr<RmJpegRows> RmJpegRows::open(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("\xFF\xD8") || jpegExifOrientation(bytes) != 1)
+        return nullptr;
+    std::unique_ptr<RmJpegRows> rows(new RmJpegRows);
+    rows->m_state = std::make_unique<State>();
+    State &st = *rows->m_state;
+    st.bytes = bytes;
+    if (!readJpegHeader(st.reader, st.bytes))
+        return nullptr;
+    const JDIMENSION w = st.reader.cinfo.image_width;
+    const JDIMENSION h = st.reader.cinfo.image_height;
+    if (w < 1 || h < 1 || quint64(w) * quint64(h) > quint64(kRmMaxPixels) || st.reader.cinfo.jpeg_color_space == JCS_CMYK
+        || st.reader.cinfo.jpeg_color_space == JCS_YCCK)
+        return nullptr;
+    rows->m_fullWidth = int(w);
+    rows->m_fullHeight = int(h);
+    rows->setFactor(1);
+    return rows;
+}
+
+bool RmJpegRows::setFactor(int factor)
+{
+    if (m_state->started || (factor != 1 && factor != 2 && factor != 4 && factor != 8))
+        return false;
+    m_factor = factor;
+    m_width = int((qint64(m_fullWidth) + factor - 1) / factor);
+    m_height = int((qint64(m_fullHeight) + factor - 1) / factor);
+    m_state->width = m_width;
+    m_state->height = m_height;
+    return true;
+}
+
+bool RmJpegRows::next(uchar *row)
+{
+    if (m_read >= m_height || !m_state->start(m_factor))
+        return false;
+    ++m_read;
+    return m_state->nextRow(row);
+}
+
+bool RmJpegRows::finish()
+{
+    if (!m_state->start(m_factor))
+        return false;
+    m_read = m_height;
+    return m_state->readRest();
+}
+
 namespace {
 
 // ---- The codec's path ----

@@ -82,6 +82,42 @@ private:
     std::vector<uchar> m_row; // a row read on the caller's thread, when no reading thread could be had
 };
 
+// A JPEG that needs no turning (EXIF orientation 1), decoded row by row on a thread of its own so
+// that a render can take its rows as they arrive and the whole picture is never held: the pixels
+// decodeRichMenuSourceScaled gives for the same file and factor.
+class RmJpegRows {
+public:
+    // None for any other file, and for one the general path must judge (CMYK, above the pixel limit,
+    // unreadable): that path then decides, with its own checks and texts.
+    static std::unique_ptr<RmJpegRows> open(const QByteArray &bytes);
+    ~RmJpegRows();
+
+    int fullWidth() const { return m_fullWidth; }
+    int fullHeight() const { return m_fullHeight; }
+    // Before the first row: reduce by 1, 2, 4 or 8 through the DCT scaling. False for another
+    // factor or once rows were read.
+    bool setFactor(int factor);
+    int factor() const { return m_factor; }
+    // The size of the rows handed out.
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    // Writes the next row (width() × 4 bytes, RGBA, A = 255); false when the file cannot give it.
+    bool next(uchar *row);
+    // Decodes the rest of the file; false when it cannot (the general path then decides).
+    bool finish();
+
+private:
+    RmJpegRows();
+    struct State;
+    std::unique_ptr<State> m_state;
+    int m_fullWidth = 0;
+    int m_fullHeight = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_factor = 1;
+    int m_read = 0; // rows taken
+};
+
 // The EXIF orientation of a JPEG file: the first value other than 1 found in an Exif segment before
 // the first scan, else 1.
 int jpegExifOrientation(const QByteArray &bytes);

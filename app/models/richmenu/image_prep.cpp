@@ -16,6 +16,7 @@
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 namespace tovalia {
 
@@ -500,15 +501,13 @@ RmPrepResult prepareScaled(RmScaledSource scaled, int outputHeight, RmBg bg, con
                         encoder);
 }
 
-// prepareRichMenuFile of an opaque PNG on a plain colour, rendered as its rows arrive (RmPngRows);
-// none when the file or the render is left to the general path. A picture of the frame's own size,
-// which may go out untouched, is left to it as well.
-std::optional<RmPrepResult> prepareFromRows(const QByteArray &bytes, int outputHeight, RmBg bg,
-                                            const std::optional<RmRect> &cropRect, const RmEncoder &encoder)
+// prepareRichMenuFile of a picture on a plain colour, rendered as its rows arrive from `rows`
+// (RmPngRows or RmJpegRows); none when the file or the render is left to the general path. A picture
+// of the frame's own size, which may go out untouched, is left to it as well.
+template <typename Rows>
+std::optional<RmPrepResult> renderFromRows(std::unique_ptr<Rows> rows, const QByteArray &bytes, int outputHeight, RmBg bg,
+                                           const std::optional<RmRect> &cropRect, const RmEncoder &encoder)
 {
-    std::unique_ptr<RmPngRows> rows = RmPngRows::open(bytes);
-    if (!rows)
-        return std::nullopt;
     const int w = rows->fullWidth();
     const int h = rows->fullHeight();
     if (w == kRmOutputWidth && h == outputHeight)
@@ -531,7 +530,19 @@ std::optional<RmPrepResult> prepareFromRows(const QByteArray &bytes, int outputH
         return std::nullopt;
     rows.reset(); // its buffers go before the encoders' come
     const QImage image = rgbImage(*rgb, outputHeight);
-    return encodeUpload(image, describe(bytes.size(), outputHeight, false, rect, w, h, false), true, encoder);
+    return encodeUpload(image, describe(bytes.size(), outputHeight, false, rect, w, h, false),
+                        std::is_same_v<Rows, RmPngRows>, encoder);
+}
+
+// An opaque PNG, or a JPEG that needs no turning, rendered as its rows arrive.
+std::optional<RmPrepResult> prepareFromRows(const QByteArray &bytes, int outputHeight, RmBg bg,
+                                            const std::optional<RmRect> &cropRect, const RmEncoder &encoder)
+{
+    if (std::unique_ptr<RmPngRows> png = RmPngRows::open(bytes))
+        return renderFromRows(std::move(png), bytes, outputHeight, bg, cropRect, encoder);
+    if (std::unique_ptr<RmJpegRows> jpeg = RmJpegRows::open(bytes))
+        return renderFromRows(std::move(jpeg), bytes, outputHeight, bg, cropRect, encoder);
+    return std::nullopt;
 }
 
 } // namespace
@@ -560,8 +571,8 @@ RmPrepResult prepareRichMenuFile(const QByteArray &bytes, int outputHeight, RmBg
         throw std::invalid_argument("target size");
     if (!cropRect && rmPassesThrough(bytes, outputHeight))
         return passthroughResult(bytes, *parseImageHeader(bytes));
-    // An opaque PNG to be reframed on a plain colour is rendered as its rows arrive: the decoded
-    // picture is never held whole. (The automatic colour needs the picture's edges first, and a
+    // An opaque PNG or an upright JPEG to be reframed on a plain colour is rendered as its rows
+    // arrive: the decoded picture is never held whole. (The automatic colour needs the picture's edges first, and a
     // picture of the frame's own size may go out untouched: both take the general path.)
     if (bg != RmBg::Auto) {
         if (std::optional<RmPrepResult> r = prepareFromRows(bytes, outputHeight, bg, cropRect, encoder))

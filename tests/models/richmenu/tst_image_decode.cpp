@@ -797,6 +797,56 @@ private Q_SLOTS:
         }
     }
 
+    // A JPEG that needs no turning, reframed on a plain colour, is rendered from its rows as well: the
+    // very render of the decoded picture, and the same file as the general path gives.
+    void jpegRenderedFromRows_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<std::optional<RmRect>>("rect");
+        QTest::addColumn<RmBg>("bg");
+        QTest::addColumn<int>("factor");
+        const QByteArray jpeg = encodeJpeg(scene(3000, 1200), 90, JpegChroma::Half420);
+        QTest::newRow("default crop") << jpeg << std::optional<RmRect>() << RmBg::White << 1;
+        QTest::newRow("reaching out, on black")
+            << jpeg << std::optional<RmRect>(RmRect{-200.5, -30.25, 3300, 1110.4}) << RmBg::Black << 1;
+        QTest::newRow("cut short") << jpeg.left(jpeg.size() * 2 / 3) << std::optional<RmRect>() << RmBg::White << 1;
+        QTest::newRow("reduced by two") << encodeJpeg(scene(5200, 1800), 90, JpegChroma::Full444) << std::optional<RmRect>()
+                                        << RmBg::White << 2;
+    }
+    void jpegRenderedFromRows()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(std::optional<RmRect>, rect);
+        QFETCH(RmBg, bg);
+        QFETCH(int, factor);
+        const std::unique_ptr<RmJpegRows> rows = RmJpegRows::open(bytes);
+        QVERIFY(rows);
+        QVERIFY(rows->setFactor(factor));
+        const RmScaledSource decoded = decodeRichMenuSourceScaled(bytes, [&](int, int) { return factor; });
+        QCOMPARE(QSize(rows->fullWidth(), rows->fullHeight()), QSize(decoded.fullWidth, decoded.fullHeight));
+        QCOMPARE(QSize(rows->width(), rows->height()), QSize(decoded.source.width(), decoded.source.height()));
+        const RmRect r = rect.value_or(rmDefaultRect(decoded.fullWidth, decoded.fullHeight, 843, RmFit::Cover));
+        const RmRect reduced{r.x / factor, r.y / factor, r.w / factor, r.h / factor};
+        const quint32 colour = bg == RmBg::White ? 0xFFFFFF : 0x000000;
+        const QImage expected = rmRender(decoded.source, 843, reduced, colour);
+        const std::optional<QByteArray> streamed = rmRenderRows(rows->width(), rows->height(), false, 2500, 843, reduced,
+                                                                colour, 3, [&](uchar *row) { return rows->next(row); });
+        QVERIFY(streamed);
+        QVERIFY(rows->finish());
+        QVERIFY(*streamed == QByteArray(reinterpret_cast<const char *>(expected.constBits()), expected.sizeInBytes()));
+
+        Capture fromRows;
+        const RmPrepResult viaRows = prepareRichMenuFile(bytes, 843, bg, rect, fromRows.encoder());
+        QVERIFY(fromRows.image.convertToFormat(QImage::Format_RGB888) == expected);
+        if (factor == 1) {
+            const RmPrepResult viaSource = prepareRichMenuSource(decodeRichMenuSource(bytes), 843, bg, rect, bytes);
+            QVERIFY(viaRows.bytes == viaSource.bytes);
+            QCOMPARE(viaRows.info.notes(), viaSource.info.notes());
+        }
+        // A picture to be turned upright takes the general path.
+        QVERIFY(!RmJpegRows::open(withExifOrientation(bytes, 6)));
+    }
+
     // Files the row path does not take, or cannot read to their end, come out of preparation exactly as
     // from the general path: the same file, or the same refusal.
     void pngRowPathDeclines_data()
