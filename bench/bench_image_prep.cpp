@@ -3,10 +3,12 @@
 // and the peak memory (resident set) it reached.
 //
 //   bench_image_prep [--quick] [--runs N] [FILE…]
-//       Without files: generated 12- and 48-megapixel photo-like JPEG and PNG pictures and a
-//       48-megapixel PNG of fine noise (--quick: the 12-megapixel ones only).
+//       Without files: generated 12- and 48-megapixel photo-like JPEG and PNG pictures, a
+//       48-megapixel PNG of fine noise and 12- and 48-megapixel JPEGs stored turned, with an EXIF
+//       orientation (6) that turns them upright (--quick: the 12-megapixel ones only).
 //   bench_image_prep --write-samples DIR
-//       Writes those generated pictures to DIR (photo-12mp.jpg, photo-48mp.png, noise-48mp.png, …).
+//       Writes those generated pictures to DIR (photo-12mp.jpg, photo-48mp.png, noise-48mp.png,
+//       turned-48mp.jpg, …).
 //   bench_image_prep --once FILE OUT [--quality Q] [--full-decode]
 //       One whole preparation as the console does it (read, decode, crop, resample, encode), the
 //       result written to OUT; prints "mime quality bytes wall_ms peak_mib". --quality Q encodes
@@ -111,18 +113,39 @@ QByteArray encoded(const QImage &image, const char *format)
     return out;
 }
 
+// A JPEG file with an Exif segment right after its start that gives this orientation.
+QByteArray withOrientation(const QByteArray &jpeg, int orientation)
+{
+    const char tiff[] = {'M', 'M', 0, 42, 0, 0, 0, 8,             // big-endian, first directory at 8
+                         0, 1,                                    // one entry:
+                         0x01, 0x12, 0, 3, 0, 0, 0, 1,            // orientation, SHORT, one value
+                         0, char(orientation), 0, 0, 0, 0, 0, 0}; // the value; no next directory
+    const QByteArray body = QByteArray("Exif\0\0", 6) + QByteArray(tiff, sizeof tiff);
+    const qsizetype length = body.size() + 2;
+    const QByteArray segment = QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + body;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
 struct Sample {
     const char *name;
     int w;
     int h;
     bool noise;
     const char *format;
+    int orientation = 1; // EXIF, for a JPEG: 6 stores a portrait picture turned a quarter to the left
 };
 const Sample kSamples[] = {
     {"photo-12mp.jpg", 4000, 3024, false, "jpeg"}, {"photo-12mp.png", 4000, 3024, false, "png"},
     {"photo-48mp.jpg", 8000, 6048, false, "jpeg"}, {"photo-48mp.png", 8000, 6048, false, "png"},
-    {"noise-48mp.png", 8000, 6048, true, "png"},
+    {"noise-48mp.png", 8000, 6048, true, "png"},   {"turned-12mp.jpg", 4000, 3024, false, "jpeg", 6},
+    {"turned-48mp.jpg", 8000, 6048, false, "jpeg", 6},
 };
+
+QByteArray sampleBytes(const Sample &s)
+{
+    const QByteArray bytes = encoded(generated(s.w, s.h, s.noise), s.format);
+    return s.orientation == 1 ? bytes : withOrientation(bytes, s.orientation);
+}
 
 // ---- Memory ----
 
@@ -179,22 +202,35 @@ RmEncoder timingEncoder(std::vector<Trial> &trials)
                               out.size()});
             return out;
         },
-        rmDefaultEncoder().jpegEstimate,
+        [&trials](const QImage &image, int quality, bool full) {
+            QElapsedTimer t;
+            t.start();
+            const std::optional<qint64> estimate = rmDefaultEncoder().jpegEstimate(image, quality, full);
+            trials.push_back({QStringLiteral("estimate q%1").arg(quality), msSince(t), estimate.value_or(0)});
+            return estimate;
+        },
     };
 }
 
+// The picture as preparation decodes it for the default crop on white, or (fullDecode) whole and at
+// full size.
 RmScaledSource decodeFor(const QByteArray &bytes, bool fullDecode)
 {
-    return decodeRichMenuSourceScaled(bytes, [fullDecode](int w, int h) {
-        return fullDecode ? 1 : rmDecodeFactor(rmDefaultRect(w, h, kHeight, RmFit::Cover), kHeight);
-    });
+    if (fullDecode)
+        return decodeRichMenuSourceScaled(bytes, {});
+    return decodeRichMenuSourceScaled(
+        bytes, [](int w, int h) { return rmDecodeFactor(rmDefaultRect(w, h, kHeight, RmFit::Cover), kHeight); },
+        [](int w, int h, int k) {
+            const RmRect r = rmDefaultRect(w, h, kHeight, RmFit::Cover);
+            return rmRenderReach(kRmOutputWidth, kHeight, RmRect{r.x / k, r.y / k, r.w / k, r.h / k});
+        });
 }
 
 QImage renderOf(const RmScaledSource &s)
 {
     const RmRect r = rmDefaultRect(s.fullWidth, s.fullHeight, kHeight, RmFit::Cover);
     const double k = s.factor;
-    return rmRender(s.source, kHeight, RmRect{r.x / k, r.y / k, r.w / k, r.h / k}, 0xFFFFFF);
+    return rmRender(s.source, kHeight, RmRect{r.x / k - s.left, r.y / k - s.top, r.w / k, r.h / k}, 0xFFFFFF);
 }
 
 double psnr(const QImage &a, const QImage &b)
@@ -245,8 +281,9 @@ void benchBytes(const QString &name, const QByteArray &bytes, int runs)
         renderMs.push_back(msSince(t));
         renderPeak = std::max(renderPeak, peakMiB());
     }
-    std::printf("  decoded %d x %d (1/%d of %d x %d), %s\n", decoded.source.width(), decoded.source.height(),
-                decoded.factor, decoded.fullWidth, decoded.fullHeight, decoded.source.hasAlpha() ? "alpha" : "opaque");
+    std::printf("  decoded %d x %d at (%d, %d) (1/%d of %d x %d), %s\n", decoded.source.width(), decoded.source.height(),
+                decoded.left, decoded.top, decoded.factor, decoded.fullWidth, decoded.fullHeight,
+                decoded.source.hasAlpha() ? "alpha" : "opaque");
     line("decode (straight to RGBA)", median(decodeMs), decodePeak);
     line("resample", median(renderMs), renderPeak);
     if (decoded.source.format() == u"png") {
@@ -265,7 +302,7 @@ void benchBytes(const QString &name, const QByteArray &bytes, int runs)
         std::printf("  JPEG q%d: %lld bytes, estimated %lld (%+.2f %%)\n", q, qint64(file), qint64(estimate.value_or(0)),
                     estimate ? 100.0 * (double(*estimate) / double(file) - 1) : 0.0);
     }
-    if (decoded.factor > 1) {
+    if (decoded.factor > 1 || decoded.left != 0 || decoded.top != 0) {
         const QImage full = renderOf(decodeFor(bytes, true));
         std::printf("  render from the reduced decode vs the full one: PSNR %.2f dB\n", psnr(render, full));
     }
@@ -353,7 +390,7 @@ int main(int argc, char **argv)
         if (args.value(0) == u"--write-samples") {
             const QDir dir(args.value(1));
             for (const Sample &s : kSamples) {
-                const QByteArray bytes = encoded(generated(s.w, s.h, s.noise), s.format);
+                const QByteArray bytes = sampleBytes(s);
                 QFile f(dir.filePath(QString::fromLatin1(s.name)));
                 if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
                     return 1;
@@ -383,7 +420,7 @@ int main(int argc, char **argv)
             if (quick && s.w > 4000)
                 continue;
             benchBytes(QStringLiteral("%1 (generated)").arg(QString::fromLatin1(s.name)),
-                       encoded(generated(s.w, s.h, s.noise), s.format), runs);
+                       sampleBytes(s), runs);
         }
     } catch (const RmImageException &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message));

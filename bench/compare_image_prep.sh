@@ -5,6 +5,11 @@
 #
 #   bench/compare_image_prep.sh [-n RUNS] [-b BENCH] IMAGE…
 #
+# The pictures the figures are taken on are generated: `bench_image_prep --write-samples DIR` writes
+# them (photo-12mp/48mp .jpg and .png, noise-48mp.png, turned-12mp/48mp.jpg with EXIF orientation 6).
+# Peak memory varies between runs of libvips itself (on the 48-megapixel PNGs from about 100 to 170
+# MiB): compare several runs.
+#
 # The job, for each tool: upright the picture (EXIF orientation), cover-crop it to 2500 × 1686 around
 # the centre, then — for PNG sources — try PNG, and otherwise walk the JPEG ladder 92, 85 (4:4:4),
 # 78, 71, 64, 57, 50, 45, 40, 35 (4:2:0), skipping a rung after a file above 1.6 × the budget, until

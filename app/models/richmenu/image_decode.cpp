@@ -6,12 +6,20 @@
 #include <QCoreApplication>
 #include <QImageReader>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <climits>
+#include <jpeglib.h>
 #include <png.h>
-#include <turbojpeg.h>
+#include <zlib.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tovalia {
@@ -93,79 +101,148 @@ int tiffOrientation(const uchar *t, qsizetype n)
     return 1;
 }
 
-// Turns stored RGBA pixels upright for an EXIF orientation 2…8 (a new buffer; the stored one is
-// released first when nothing else holds it). Orientations 5 to 8 swap width and height.
-void applyOrientation(QByteArray &rgba, int &width, int &height, int orientation)
+// Where the stored rows [y0, y0 + count) of a sw × sh picture (RGBA, `stride` bytes from one to the
+// next) land in its upright form `dst` for an EXIF orientation 2…8 (orientations 5 to 8 swap width
+// and height). A band of rows at a time keeps both sides' accesses within the cache for the
+// orientations that turn rows into columns: each stored column writes a short run of one upright row.
+void placeUpright(const uchar *rows, qsizetype stride, int y0, int count, int sw, int sh, int orientation, uchar *dst)
 {
-    if (orientation < 2 || orientation > 8)
-        return;
-    const int sw = width;
-    const int sh = height;
     const bool swap = orientation >= 5;
-    const int uw = swap ? sh : sw;
-    const int uh = swap ? sw : sh;
-    QByteArray out(qsizetype(uw) * uh * 4, Qt::Uninitialized);
-    const auto *src = reinterpret_cast<const quint32 *>(rgba.constData());
-    auto *dst = reinterpret_cast<quint32 *>(out.data());
-    // The stored pixel that lands on upright (x, y).
-    auto at = [&](int x, int y) -> quint32 {
-        int sx = 0, sy = 0;
-        switch (orientation) {
-        case 2: sx = sw - 1 - x; sy = y; break;
-        case 3: sx = sw - 1 - x; sy = sh - 1 - y; break;
-        case 4: sx = x; sy = sh - 1 - y; break;
-        case 5: sx = y; sy = x; break;
-        case 6: sx = y; sy = sh - 1 - x; break;
-        case 7: sx = sw - 1 - y; sy = sh - 1 - x; break;
-        default: sx = sw - 1 - y; sy = x; break; // 8
+    const qsizetype uw = swap ? sh : sw;
+    auto *out = reinterpret_cast<quint32 *>(dst);
+    if (!swap) {
+        for (int i = 0; i < count; ++i) {
+            const auto *src = reinterpret_cast<const quint32 *>(rows + stride * i);
+            const int sy = y0 + i;
+            quint32 *row = out + uw * (orientation == 2 ? sy : sh - 1 - sy);
+            if (orientation == 4)
+                std::memcpy(row, src, size_t(sw) * 4);
+            else
+                std::reverse_copy(src, src + sw, row); // 2 and 3 mirror each row
         }
-        return src[qsizetype(sy) * sw + sx];
-    };
-    // Tiles keep both buffers' accesses within the cache for the transposing orientations.
-    constexpr int kTile = 64;
-    for (int ty = 0; ty < uh; ty += kTile) {
-        for (int tx = 0; tx < uw; tx += kTile) {
-            const int yEnd = std::min(uh, ty + kTile);
-            const int xEnd = std::min(uw, tx + kTile);
-            for (int y = ty; y < yEnd; ++y) {
-                quint32 *row = dst + qsizetype(y) * uw;
-                for (int x = tx; x < xEnd; ++x)
-                    row[x] = at(x, y);
-            }
+        return;
+    }
+    // Upright (x, y) of stored (sx, sy): x runs with the stored row, y with the stored column.
+    const bool xFromEnd = orientation == 6 || orientation == 7; // x = sh − 1 − sy, else x = sy
+    const bool yFromEnd = orientation == 7 || orientation == 8; // y = sw − 1 − sx, else y = sx
+    for (int sx = 0; sx < sw; ++sx) {
+        quint32 *row = out + uw * (yFromEnd ? sw - 1 - sx : sx);
+        for (int i = 0; i < count; ++i) {
+            const int sy = y0 + i;
+            row[xFromEnd ? sh - 1 - sy : sy] = reinterpret_cast<const quint32 *>(rows + stride * i)[sx];
         }
     }
-    rgba = QByteArray();
-    rgba = std::move(out);
-    width = uw;
-    height = uh;
 }
 
 // ---- JPEG through libjpeg-turbo ----
 
-struct Decompressor {
-    tjhandle handle = tjInitDecompress();
-    ~Decompressor()
-    {
-        if (handle)
-            tjDestroy(handle);
-    }
+// libjpeg's fatal errors jump back to the decoder; its warnings (a file cut short, say) are let
+// pass silently, as the codec lets them.
+struct JpegError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
 };
 
-// Decodes a JPEG straight into RGBA, reduced by the chosen factor. None when libjpeg-turbo cannot
-// give RGB for it (CMYK and YCCK files) or cannot read it: the codec's general path takes those.
-std::optional<RmScaledSource> decodeJpeg(const QByteArray &bytes, const RmScaleChooser &chooseFactor)
+[[noreturn]] void jpegErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError *>(cinfo->err)->jump, 1); }
+void jpegMessage(j_common_ptr) {}
+
+struct JpegReader {
+    jpeg_decompress_struct cinfo{};
+    JpegError error{};
+    JpegReader()
+    {
+        cinfo.err = jpeg_std_error(&error.pub);
+        error.pub.error_exit = jpegErrorExit;
+        error.pub.output_message = jpegMessage;
+        jpeg_create_decompress(&cinfo);
+    }
+    ~JpegReader() { jpeg_destroy_decompress(&cinfo); }
+};
+
+// The functions that call into libjpeg hold plain values only, so a jump out of it skips no
+// destructor.
+bool readJpegHeader(JpegReader &r, const QByteArray &bytes)
 {
-    Decompressor d;
-    if (!d.handle)
+    if (setjmp(r.error.jump))
+        return false;
+    jpeg_mem_src(&r.cinfo, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    return jpeg_read_header(&r.cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+bool startJpeg(JpegReader &r, int factor)
+{
+    if (setjmp(r.error.jump))
+        return false;
+    r.cinfo.scale_num = 1;
+    r.cinfo.scale_denom = unsigned(factor);
+    r.cinfo.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&r.cinfo);
+    return r.cinfo.output_components == 4;
+}
+
+// Narrows the decoded columns to [*x, *x + *width) of the stored picture, widened by libjpeg to its
+// block boundaries.
+bool cropJpegColumns(JpegReader &r, JDIMENSION *x, JDIMENSION *width)
+{
+    if (setjmp(r.error.jump))
+        return false;
+    jpeg_crop_scanline(&r.cinfo, x, width);
+    return true;
+}
+
+// Reads the stored rows [firstRow, endRow) into `upright` (the rows before and after are skipped, the
+// file still read to its end): straight in for orientation 1, else a band of `bandRows` rows at a time
+// through `band`, placed where the orientation puts them in the part of the upright picture they make.
+bool readJpegRows(JpegReader &r, int orientation, int firstRow, int endRow, uchar *upright, uchar *band, int bandRows)
+{
+    if (setjmp(r.error.jump))
+        return false;
+    jpeg_decompress_struct &c = r.cinfo;
+    const int sw = int(c.output_width);
+    const int rows = endRow - firstRow;
+    const qsizetype stride = qsizetype(sw) * 4;
+    JSAMPROW pointers[64];
+    if (firstRow > 0 && int(jpeg_skip_scanlines(&c, JDIMENSION(firstRow))) != firstRow)
+        return false;
+    while (int(c.output_scanline) < endRow) {
+        const int y0 = int(c.output_scanline) - firstRow;
+        const int count = std::min(orientation == 1 ? 64 : std::min(64, bandRows), rows - y0);
+        uchar *base = orientation == 1 ? upright + stride * y0 : band;
+        for (int i = 0; i < count; ++i)
+            pointers[i] = base + stride * i;
+        int got = 0;
+        while (got < count) {
+            const int n = int(jpeg_read_scanlines(&c, pointers + got, JDIMENSION(count - got)));
+            if (n == 0)
+                return false; // a suspending source, which memory never is
+            got += n;
+        }
+        if (orientation != 1)
+            placeUpright(band, stride, y0, count, sw, rows, orientation, upright);
+    }
+    if (c.output_scanline < c.output_height)
+        jpeg_skip_scanlines(&c, c.output_height - c.output_scanline);
+    jpeg_finish_decompress(&c);
+    return true;
+}
+
+// Decodes a JPEG straight into upright RGBA, reduced by the chosen factor through its DCT scaling.
+// The turn of an EXIF orientation is made as the rows arrive, so the stored picture is never held
+// whole beside the upright one. None when libjpeg-turbo cannot give RGB for it (CMYK and YCCK files)
+// or cannot read it: the codec's general path takes those.
+std::optional<RmScaledSource> decodeJpeg(const QByteArray &bytes, const RmScaleChooser &chooseFactor,
+                                         const RmRegionChooser &chooseRegion)
+{
+    JpegReader r;
+    if (!readJpegHeader(r, bytes))
         return std::nullopt;
-    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const auto size = static_cast<unsigned long>(bytes.size());
-    int w = 0, h = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(d.handle, data, size, &w, &h, &subsampling, &colourspace) != 0 || w < 1 || h < 1)
+    const int w = int(std::min<JDIMENSION>(r.cinfo.image_width, INT_MAX));
+    const int h = int(std::min<JDIMENSION>(r.cinfo.image_height, INT_MAX));
+    if (w < 1 || h < 1)
         return std::nullopt;
     if (qint64(w) * qint64(h) > kRmMaxPixels)
         throw tooLarge(w, h);
-    if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
+    if (r.cinfo.jpeg_color_space == JCS_CMYK || r.cinfo.jpeg_color_space == JCS_YCCK)
         return std::nullopt;
 
     const int orientation = jpegExifOrientation(bytes);
@@ -176,19 +253,53 @@ std::optional<RmScaledSource> decodeJpeg(const QByteArray &bytes, const RmScaleC
     int factor = chooseFactor ? chooseFactor(out.fullWidth, out.fullHeight) : 1;
     if (factor != 2 && factor != 4 && factor != 8)
         factor = 1;
-    const tjscalingfactor scale{1, factor};
-    int sw = TJSCALED(w, scale);
-    int sh = TJSCALED(h, scale);
-    QByteArray rgba(qsizetype(sw) * sh * 4, Qt::Uninitialized);
-    if (tjDecompress2(d.handle, data, size, reinterpret_cast<unsigned char *>(rgba.data()), sw, sw * 4, sh, TJPF_RGBA, 0)
-            != 0
-        && tjGetErrorCode(d.handle) != TJERR_WARNING) {
-        // A warning (a truncated file, say) still leaves a picture, as with the codec. Anything worse
-        // is left to the codec, which decides between a picture and a refusal as it always has.
+    if (!startJpeg(r, factor))
         return std::nullopt;
+    const int turn = orientation >= 2 && orientation <= 8 ? orientation : 1;
+    const int storedW = int(r.cinfo.output_width); // reduced
+    const int storedH = int(r.cinfo.output_height);
+    // The stored columns and rows to decode: the wanted part of the upright picture, turned back.
+    int colFirst = 0, rowFirst = 0, rowEnd = storedH;
+    const int uprightW = swap ? storedH : storedW;
+    const int uprightH = swap ? storedW : storedH;
+    const std::optional<QRect> wanted = chooseRegion ? chooseRegion(out.fullWidth, out.fullHeight, factor) : std::nullopt;
+    const QRect part = wanted ? wanted->intersected(QRect(0, 0, uprightW, uprightH)) : QRect();
+    if (!part.isEmpty()) { // (a region outside the picture wants nothing of it: all of it is decoded)
+        // Upright x runs along the stored rows' pixels, or down the stored columns' when turned by a
+        // quarter, mirrored for some orientations; upright y likewise.
+        const bool mirrorX = turn == 2 || turn == 3 || turn == 6 || turn == 7;
+        const bool mirrorY = turn == 3 || turn == 4 || turn == 7 || turn == 8;
+        const int ax0 = mirrorX ? uprightW - (part.right() + 1) : part.left();
+        const int ax1 = mirrorX ? uprightW - part.left() : part.right() + 1;
+        const int ay0 = mirrorY ? uprightH - (part.bottom() + 1) : part.top();
+        const int ay1 = mirrorY ? uprightH - part.top() : part.bottom() + 1;
+        colFirst = swap ? ay0 : ax0;
+        int colEnd = swap ? ay1 : ax1;
+        rowFirst = swap ? ax0 : ay0;
+        rowEnd = swap ? ax1 : ay1;
+        if (colFirst > 0 || colEnd < storedW) {
+            JDIMENSION x = JDIMENSION(colFirst), width = JDIMENSION(colEnd - colFirst);
+            if (!cropJpegColumns(r, &x, &width))
+                return std::nullopt;
+            colFirst = int(x);
+            colEnd = int(x + width);
+        }
+        // Where the decoded part lies in the reduced upright picture.
+        const int bx0 = swap ? rowFirst : colFirst, bx1 = swap ? rowEnd : colEnd;
+        const int by0 = swap ? colFirst : rowFirst, by1 = swap ? colEnd : rowEnd;
+        out.left = mirrorX ? uprightW - bx1 : bx0;
+        out.top = mirrorY ? uprightH - by1 : by0;
     }
-    applyOrientation(rgba, sw, sh, orientation);
-    out.source = rmOpaqueSource(sw, sh, std::move(rgba), u"jpeg"_s);
+    const int sw = int(r.cinfo.output_width); // the decoded part, stored
+    const int sh = rowEnd - rowFirst;
+    QByteArray rgba(qsizetype(sw) * sh * 4, Qt::Uninitialized);
+    constexpr int kBandRows = 16;
+    std::vector<uchar> band(turn != 1 ? size_t(sw) * 4 * kBandRows : 0);
+    // A warning (a truncated file, say) still leaves a picture, as with the codec. Anything worse is
+    // left to the codec, which decides between a picture and a refusal as it always has.
+    if (!readJpegRows(r, turn, rowFirst, rowEnd, reinterpret_cast<uchar *>(rgba.data()), band.data(), kBandRows))
+        return std::nullopt;
+    out.source = rmOpaqueSource(swap ? sh : sw, swap ? sw : sh, std::move(rgba), u"jpeg"_s);
     out.factor = factor;
     return out;
 }
@@ -206,16 +317,17 @@ inline quint64 roundedRatio(quint64 num, quint64 den) { return (2 * num + den) /
 class BoxRows {
 public:
     // With `whole`, the reduced rows are kept in one picture (take()); without, each is handed out by
-    // emitRow as soon as addRow says it is complete.
-    BoxRows(int width, int height, int factor, bool alpha, bool whole = true)
-        : m_width(width), m_height(height), m_k(factor), m_alpha(alpha),
+    // emitRow as soon as addRow says it is complete. Rows of an opaque picture may come as RGB
+    // (`bytesPerPixel` 3), their A taken as 255.
+    BoxRows(int width, int height, int factor, bool alpha, bool whole = true, int bytesPerPixel = 4)
+        : m_width(width), m_height(height), m_k(factor), m_alpha(alpha), m_bpp(alpha ? 4 : bytesPerPixel),
           m_outW(int((qint64(width) + factor - 1) / factor)), m_outH(int((qint64(height) + factor - 1) / factor)),
           m_out(whole ? QByteArray(qsizetype(m_outW) * m_outH * 4, Qt::Uninitialized) : QByteArray()),
           m_sums(size_t(m_outW) * 4, 0)
     {
     }
 
-    // Adds the next full-size row of RGBA pixels; true when it completes a reduced row, which the
+    // Adds the next full-size row of pixels; true when it completes a reduced row, which the
     // whole picture then holds, or which emitRow must now be asked for.
     bool addRow(const uchar *row)
     {
@@ -224,7 +336,7 @@ public:
             const int last = std::min(m_width, first + m_k);
             quint64 r = 0, g = 0, b = 0, a = 0;
             for (int x = first; x < last; ++x) {
-                const uchar *p = row + qsizetype(x) * 4;
+                const uchar *p = row + qsizetype(x) * m_bpp;
                 if (m_alpha) {
                     r += quint64(p[0]) * p[3];
                     g += quint64(p[1]) * p[3];
@@ -234,7 +346,7 @@ public:
                     g += p[1];
                     b += p[2];
                 }
-                a += p[3];
+                a += m_bpp == 4 ? p[3] : 255;
             }
             quint64 *s = &m_sums[size_t(ox) * 4];
             s[0] += r;
@@ -277,6 +389,7 @@ private:
     int m_height;
     int m_k;
     bool m_alpha;
+    int m_bpp;
     int m_outW;
     int m_outH;
     QByteArray m_out;
@@ -331,9 +444,10 @@ bool pngHasExifBeforeData(const QByteArray &bytes)
     return false;
 }
 
-// Reads the header and sets the transformations to 8-bit RGBA. The only locals are plain values, so
-// a longjmp out of libpng skips no destructor.
-bool readPngHeader(PngReader &r, PngInput &input, png_uint_32 &width, png_uint_32 &height, bool &alpha, bool &interlaced)
+// Reads the header and sets the transformations to 8-bit RGBA (with `opaqueAsRgb`, RGB for an opaque
+// picture). The only locals are plain values, so a longjmp out of libpng skips no destructor.
+bool readPngHeader(PngReader &r, PngInput &input, png_uint_32 &width, png_uint_32 &height, bool &alpha, bool &interlaced,
+                   bool opaqueAsRgb = false)
 {
     if (setjmp(png_jmpbuf(r.png)))
         return false;
@@ -346,10 +460,11 @@ bool readPngHeader(PngReader &r, PngInput &input, png_uint_32 &width, png_uint_3
     png_set_expand(r.png);
     png_set_scale_16(r.png);
     png_set_gray_to_rgb(r.png);
-    if (!alpha)
+    const bool rgb = opaqueAsRgb && !alpha;
+    if (!alpha && !rgb)
         png_set_filler(r.png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(r.png, r.info);
-    return png_get_rowbytes(r.png, r.info) == size_t(width) * 4;
+    return png_get_rowbytes(r.png, r.info) == size_t(width) * (rgb ? 3 : 4);
 }
 
 bool readPngRows(PngReader &r, BoxRows &box, uchar *row, int height)
@@ -425,11 +540,388 @@ namespace {
 bool isPng(const QByteArray &bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n"); }
 } // namespace
 
+// The file's rows are read on threads of their own, a few blocks ahead of the caller, who reduces and
+// renders them meanwhile: reading is the larger part of the work. An 8-bit RGB picture (the usual
+// large one) is read in two steps, each on its thread: the compressed data is inflated into rows
+// still filtered, checked as libpng checks them, and the filters are undone; any other picture is
+// read by libpng on one thread. The rows come out in order and unchanged, so nothing depends on the
+// timing.
 struct RmPngRows::State {
     PngReader reader;
     PngInput input;
-    std::vector<uchar> row;
     std::optional<BoxRows> box;
+    int width = 0;  // full-size
+    int height = 0;
+    bool raw = false;   // 8-bit RGB, inflated and unfiltered here
+    size_t idatAt = 0;  // with `raw`: where the first IDAT chunk starts (its length)
+
+    // Rows travel in blocks of kBlockRows; at most kBlocksAhead are read and not yet taken.
+    static constexpr int kBlockRows = 16;
+    static constexpr size_t kBlocksAhead = 16;
+    struct Block {
+        std::vector<uchar> rows;
+        int count = 0;
+    };
+    std::thread thread;     // reads (libpng) or inflates (raw)
+    std::thread unfilterer; // with `raw`: undoes the filters
+    bool threadTried = false;
+    // Pages in the compressed data ahead of the reader. A buffer just read from a file may have none
+    // of its pages mapped yet (so on virtual machines), and the fault on each would fall to the reader.
+    std::thread pager;
+    std::atomic<bool> paging{true};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Block> inflated;      // with `raw`: rows still filtered, in order
+    std::deque<Block> ready;         // rows to be taken, in order
+    std::vector<Block> spare;        // taken, to be filled again
+    bool stop = false;               // the caller no longer wants rows
+    bool readerDone = false;         // the reading (or inflating) thread has ended
+    bool readerClean = false;        // every row and the file's end were read cleanly
+    bool unfilterDone = false;       // with `raw`: the unfiltering thread has ended
+    bool unfilterClean = false;
+    Block current;                   // the block the caller takes rows from
+    int currentAt = 0;
+
+    size_t rowBytes() const { return size_t(width) * 3; } // RGB: the caller adds the A
+    // A row in a block: a raw row keeps its filter byte first.
+    size_t stride() const { return rowBytes() + (raw ? 1 : 0); }
+    size_t offset() const { return raw ? 1 : 0; }
+    // No more rows will come to `ready`.
+    bool allDone() const { return raw ? unfilterDone : readerDone; }
+
+    // Waits for room in `queue`, then gives an empty block; none once the caller has stopped.
+    std::optional<Block> emptyBlock(const std::deque<Block> &queue, size_t room)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || queue.size() < room; });
+        if (stop)
+            return std::nullopt;
+        Block block;
+        if (!spare.empty()) {
+            block = std::move(spare.back());
+            spare.pop_back();
+        }
+        lock.unlock();
+        block.rows.resize(stride() * kBlockRows);
+        block.count = 0;
+        return block;
+    }
+
+    void push(std::deque<Block> &queue, Block &&block)
+    {
+        std::lock_guard lock(mutex);
+        if (block.count > 0)
+            queue.push_back(std::move(block));
+        changed.notify_all();
+    }
+
+    // The reading thread (libpng): every row, then the file's end.
+    void readAll()
+    {
+        bool clean = true;
+        try {
+            for (int y = 0; y < height && clean;) {
+                std::optional<Block> block = emptyBlock(ready, kBlocksAhead);
+                if (!block) {
+                    clean = false;
+                    break;
+                }
+                for (; block->count < kBlockRows && y < height; ++block->count, ++y) {
+                    if (!readPngRow(reader, block->rows.data() + stride() * size_t(block->count))) {
+                        clean = false;
+                        break;
+                    }
+                }
+                push(ready, std::move(*block));
+            }
+            clean = clean && readPngEnd(reader);
+        } catch (...) {
+            clean = false;
+        }
+        std::lock_guard lock(mutex);
+        readerDone = true;
+        readerClean = clean;
+        changed.notify_all();
+    }
+
+    static quint32 be32(const uchar *p) { return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]; }
+
+    // The chunk at `pos` if it lies within the file and its CRC is right: its type and data.
+    bool chunkAt(size_t pos, const uchar **type, size_t *length) const
+    {
+        if (pos > input.size || input.size - pos < 12)
+            return false;
+        const size_t len = be32(input.data + pos);
+        if (len > input.size - pos - 12)
+            return false;
+        const uchar *t = input.data + pos + 4;
+        if (crc32(0, t, uInt(len + 4)) != be32(t + 4 + len))
+            return false;
+        *type = t;
+        *length = len;
+        return true;
+    }
+
+    // The inflating thread: the IDAT chunks' data, inflated into rows, then the rest of the file read
+    // to its end. Stricter than libpng where libpng would only warn (data past the rows, a chunk
+    // whose CRC is wrong): such a file is left to the general path.
+    bool inflateAll()
+    {
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK)
+            return false;
+        struct End {
+            z_stream &z;
+            ~End() { inflateEnd(&z); }
+        } end{z};
+        size_t pos = idatAt;
+        auto nextData = [&] {
+            const uchar *type = nullptr;
+            size_t length = 0;
+            if (!chunkAt(pos, &type, &length) || std::memcmp(type, "IDAT", 4) != 0)
+                return false;
+            z.next_in = const_cast<uchar *>(type + 4);
+            z.avail_in = uInt(length);
+            pos += length + 12;
+            return true;
+        };
+        bool ended = false;
+        for (int y = 0; y < height;) {
+            std::optional<Block> block = emptyBlock(inflated, kBlocksAhead / 2);
+            if (!block)
+                return false;
+            block->count = std::min(kBlockRows, height - y);
+            z.next_out = block->rows.data();
+            z.avail_out = uInt(stride() * size_t(block->count));
+            while (z.avail_out > 0) {
+                if (ended || (z.avail_in == 0 && !nextData()))
+                    return false; // too little data
+                const int r = inflate(&z, Z_NO_FLUSH);
+                if (r == Z_STREAM_END)
+                    ended = true;
+                else if (r != Z_OK && !(r == Z_BUF_ERROR && z.avail_in == 0))
+                    return false;
+            }
+            y += block->count;
+            push(inflated, std::move(*block));
+        }
+        uchar extra = 0;
+        while (!ended) {
+            if (z.avail_in == 0 && !nextData())
+                return false;
+            z.next_out = &extra;
+            z.avail_out = 1;
+            const int r = inflate(&z, Z_NO_FLUSH);
+            if (z.avail_out == 0 || (r != Z_OK && r != Z_STREAM_END && !(r == Z_BUF_ERROR && z.avail_in == 0)))
+                return false; // more data than rows, or damaged
+            ended = r == Z_STREAM_END;
+        }
+        if (z.avail_in != 0)
+            return false;
+        // Ancillary chunks may follow; the file ends with IEND.
+        for (;;) {
+            const uchar *type = nullptr;
+            size_t length = 0;
+            if (!chunkAt(pos, &type, &length))
+                return false;
+            if (std::memcmp(type, "IEND", 4) == 0)
+                return true;
+            if ((type[0] & 0x20) == 0) // critical: IDAT again, or one not known here
+                return false;
+            pos += length + 12;
+        }
+    }
+
+    void inflateThread()
+    {
+        bool clean = false;
+        try {
+            clean = inflateAll();
+        } catch (...) {
+        }
+        std::lock_guard lock(mutex);
+        readerDone = true;
+        readerClean = clean;
+        changed.notify_all();
+    }
+
+    // Undoes a row's filter (PNG's five) in place, three bytes a pixel; `prev` is the row above,
+    // unfiltered, or zeros.
+    static bool unfilter(uchar *row, const uchar *prev, size_t n)
+    {
+        const int type = row[-1];
+        switch (type) {
+        case 0:
+            return true;
+        case 1:
+            for (size_t i = 3; i < n; ++i)
+                row[i] = uchar(row[i] + row[i - 3]);
+            return true;
+        case 2:
+            for (size_t i = 0; i < n; ++i)
+                row[i] = uchar(row[i] + prev[i]);
+            return true;
+        case 3:
+            for (size_t i = 0; i < n; ++i)
+                row[i] = uchar(row[i] + ((i >= 3 ? row[i - 3] : 0) + prev[i]) / 2);
+            return true;
+        case 4:
+            for (size_t i = 0; i < 3 && i < n; ++i)
+                row[i] = uchar(row[i] + prev[i]); // Paeth with nothing on the left is the row above
+            for (size_t i = 3; i < n; ++i) {
+                const int a = row[i - 3], b = prev[i], c = prev[i - 3];
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                row[i] = uchar(row[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+            }
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // The unfiltering thread: takes inflated blocks in order and hands them on unfiltered.
+    void unfilterThread()
+    {
+        bool clean = true;
+        try {
+            std::vector<uchar> above(rowBytes(), 0); // the last row of the previous block
+            for (;;) {
+                Block block;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return stop || !inflated.empty() || readerDone; });
+                    if (stop || inflated.empty()) {
+                        clean = !stop && readerClean;
+                        break;
+                    }
+                    block = std::move(inflated.front());
+                    inflated.pop_front();
+                    changed.notify_all();
+                }
+                const uchar *prev = above.data();
+                for (int i = 0; i < block.count && clean; ++i) {
+                    uchar *row = block.rows.data() + stride() * size_t(i) + 1;
+                    clean = unfilter(row, prev, rowBytes());
+                    prev = row;
+                }
+                if (!clean)
+                    break;
+                std::memcpy(above.data(), prev, rowBytes());
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || ready.size() < kBlocksAhead; });
+                ready.push_back(std::move(block));
+                changed.notify_all();
+            }
+        } catch (...) {
+            clean = false;
+        }
+        std::lock_guard lock(mutex);
+        unfilterDone = true;
+        unfilterClean = clean;
+        stop = stop || !clean; // an inflater waiting for room gives up
+        changed.notify_all();
+    }
+
+    void pageIn(size_t from)
+    {
+        constexpr size_t kPage = 4096;
+        uchar seen = 0;
+        for (size_t at = from; at < input.size && paging.load(std::memory_order_relaxed); at += kPage)
+            seen ^= input.data[at];
+        pagedIn = seen; // keeps the reads
+    }
+    volatile uchar pagedIn = 0;
+
+    // Starts the reading threads once; false when none could be had (the caller then reads itself,
+    // through libpng).
+    bool startReading()
+    {
+        if (!threadTried) {
+            threadTried = true;
+            const size_t from = input.pos; // before libpng reads on
+            try {
+                if (raw) {
+                    thread = std::thread([this] { inflateThread(); });
+                    try {
+                        unfilterer = std::thread([this] { unfilterThread(); });
+                    } catch (const std::system_error &) {
+                        stopThreads();
+                        raw = false;
+                        return false; // libpng has not been asked for a row yet: it can still read them all
+                    }
+                } else {
+                    thread = std::thread([this] { readAll(); });
+                }
+                pager = std::thread([this, from] { pageIn(from); });
+            } catch (const std::system_error &) {
+            }
+        }
+        return thread.joinable();
+    }
+
+    // The next full-size row (RGB), or null when the file cannot give it.
+    const uchar *nextRow(std::vector<uchar> &fallback)
+    {
+        if (!startReading()) {
+            fallback.resize(rowBytes());
+            return readPngRow(reader, fallback.data()) ? fallback.data() : nullptr;
+        }
+        if (currentAt >= current.count) {
+            std::unique_lock lock(mutex);
+            if (!current.rows.empty())
+                spare.push_back(std::move(current));
+            current = Block();
+            currentAt = 0;
+            changed.notify_all();
+            changed.wait(lock, [&] { return !ready.empty() || allDone(); });
+            if (ready.empty())
+                return nullptr;
+            current = std::move(ready.front());
+            ready.pop_front();
+            changed.notify_all();
+        }
+        return current.rows.data() + stride() * size_t(currentAt++) + offset();
+    }
+
+    // Whether the rest of the file, to its end, reads cleanly.
+    bool readRest(std::vector<uchar> &fallback, int rowsLeft)
+    {
+        if (!startReading()) {
+            fallback.resize(rowBytes());
+            for (; rowsLeft > 0; --rowsLeft) {
+                if (!readPngRow(reader, fallback.data()))
+                    return false;
+            }
+            return readPngEnd(reader);
+        }
+        // The rows nobody takes go back to the reader as they come, until it has read the end.
+        std::unique_lock lock(mutex);
+        for (;;) {
+            for (Block &block : ready)
+                spare.push_back(std::move(block));
+            ready.clear();
+            changed.notify_all();
+            if (readerDone && allDone())
+                return readerClean && (!raw || unfilterClean);
+            changed.wait(lock);
+        }
+    }
+
+    void stopThreads()
+    {
+        paging = false;
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+            changed.notify_all();
+        }
+        for (std::thread *t : {&pager, &unfilterer, &thread}) {
+            if (t->joinable())
+                t->join();
+        }
+    }
+
+    ~State() { stopThreads(); }
 };
 
 RmPngRows::RmPngRows() = default;
@@ -447,14 +939,20 @@ std::unique_ptr<RmPngRows> RmPngRows::open(const QByteArray &bytes)
     st.input = PngInput{reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), 0};
     png_uint_32 width = 0, height = 0;
     bool alpha = false, interlaced = false;
-    if (!readPngHeader(st.reader, st.input, width, height, alpha, interlaced) || interlaced || alpha || width < 1
+    if (!readPngHeader(st.reader, st.input, width, height, alpha, interlaced, true) || interlaced || alpha || width < 1
         || height < 1 || quint64(width) * quint64(height) > quint64(kRmMaxPixels))
         return nullptr;
     rows->m_fullWidth = int(width);
     rows->m_fullHeight = int(height);
     rows->m_width = rows->m_fullWidth;
     rows->m_height = rows->m_fullHeight;
-    st.row.resize(size_t(width) * 4);
+    st.width = rows->m_fullWidth;
+    st.height = rows->m_fullHeight;
+    // The header chunk comes first: its depth and colour type as stored (libpng's info now holds the
+    // transformed ones). libpng stops reading at the first IDAT chunk, past its length and type.
+    st.raw = st.input.data[24] == 8 && st.input.data[25] == PNG_COLOR_TYPE_RGB && st.input.pos >= 16
+        && std::memcmp(st.input.data + st.input.pos - 4, "IDAT", 4) == 0;
+    st.idatAt = st.input.pos - 8;
     return rows;
 }
 
@@ -465,7 +963,7 @@ bool RmPngRows::setFactor(int factor)
     m_factor = factor;
     m_state->box.reset();
     if (factor > 1)
-        m_state->box.emplace(m_fullWidth, m_fullHeight, factor, false, false);
+        m_state->box.emplace(m_fullWidth, m_fullHeight, factor, false, false, 3);
     m_width = int((qint64(m_fullWidth) + factor - 1) / factor);
     m_height = int((qint64(m_fullHeight) + factor - 1) / factor);
     return true;
@@ -474,17 +972,21 @@ bool RmPngRows::setFactor(int factor)
 bool RmPngRows::next(uchar *out)
 {
     State &st = *m_state;
-    if (!st.box) {
-        if (m_read >= m_fullHeight)
-            return false;
-        ++m_read;
-        return readPngRow(st.reader, out);
-    }
     while (m_read < m_fullHeight) {
         ++m_read;
-        if (!readPngRow(st.reader, st.row.data()))
+        const uchar *row = st.nextRow(m_row);
+        if (!row)
             return false;
-        if (st.box->addRow(st.row.data())) {
+        if (!st.box) {
+            for (int x = 0; x < m_fullWidth; ++x) {
+                out[x * 4 + 0] = row[x * 3 + 0];
+                out[x * 4 + 1] = row[x * 3 + 1];
+                out[x * 4 + 2] = row[x * 3 + 2];
+                out[x * 4 + 3] = 255;
+            }
+            return true;
+        }
+        if (st.box->addRow(row)) {
             st.box->emitRow(out);
             return true;
         }
@@ -494,13 +996,230 @@ bool RmPngRows::next(uchar *out)
 
 bool RmPngRows::finish()
 {
-    State &st = *m_state;
-    while (m_read < m_fullHeight) {
-        ++m_read;
-        if (!readPngRow(st.reader, st.row.data()))
+    const int left = m_fullHeight - m_read;
+    m_read = m_fullHeight;
+    return m_state->readRest(m_row, left);
+}
+
+// ---- A JPEG decoded row by row for a render ----
+
+namespace {
+
+// Decodes the next `count` rows into consecutive rows of `out`, `stride` bytes apart.
+bool readJpegBlock(JpegReader &r, uchar *out, qsizetype stride, int count)
+{
+    if (setjmp(r.error.jump))
+        return false;
+    JSAMPROW pointers[64];
+    for (int done = 0; done < count;) {
+        const int n = std::min(64, count - done);
+        for (int i = 0; i < n; ++i)
+            pointers[i] = out + stride * (done + i);
+        const int got = int(jpeg_read_scanlines(&r.cinfo, pointers, JDIMENSION(n)));
+        if (got == 0)
             return false;
+        done += got;
     }
-    return readPngEnd(st.reader);
+    return true;
+}
+
+bool finishJpeg(JpegReader &r)
+{
+    if (setjmp(r.error.jump))
+        return false;
+    if (r.cinfo.output_scanline < r.cinfo.output_height)
+        jpeg_skip_scanlines(&r.cinfo, r.cinfo.output_height - r.cinfo.output_scanline);
+    jpeg_finish_decompress(&r.cinfo);
+    return true;
+}
+
+} // namespace
+
+// The rows are decoded a few blocks ahead of the caller, who renders them meanwhile, on a thread of
+// their own; they come out in order and unchanged, so nothing depends on the timing.
+struct RmJpegRows::State {
+    JpegReader reader;
+    QByteArray bytes; // shared with the caller's, kept alive while the thread reads
+    int width = 0;    // the rows handed out
+    int height = 0;
+    bool started = false;
+    bool failed = false;
+
+    static constexpr int kBlockRows = 16;
+    static constexpr size_t kBlocksAhead = 8;
+    struct Block {
+        std::vector<uchar> rows;
+        int count = 0;
+    };
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Block> ready;
+    std::vector<Block> spare;
+    bool stop = false;
+    bool done = false;  // the thread has ended
+    bool clean = false; // and decoded every row and the file's end
+    Block current;
+    int currentAt = 0;
+
+    qsizetype rowBytes() const { return qsizetype(width) * 4; }
+
+    void readAll()
+    {
+        bool ok = true;
+        try {
+            for (int y = 0; y < height && ok;) {
+                Block block;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return stop || ready.size() < kBlocksAhead; });
+                    if (stop) {
+                        ok = false;
+                        break;
+                    }
+                    if (!spare.empty()) {
+                        block = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                block.count = std::min(kBlockRows, height - y);
+                block.rows.resize(size_t(rowBytes()) * kBlockRows);
+                ok = readJpegBlock(reader, block.rows.data(), rowBytes(), block.count);
+                y += block.count;
+                std::lock_guard lock(mutex);
+                if (ok)
+                    ready.push_back(std::move(block));
+                changed.notify_all();
+            }
+            ok = ok && finishJpeg(reader);
+        } catch (...) {
+            ok = false;
+        }
+        std::lock_guard lock(mutex);
+        done = true;
+        clean = ok;
+        changed.notify_all();
+    }
+
+    // Starts decoding at the chosen factor, on a thread when one can be had; false when the file
+    // cannot be decoded so.
+    bool start(int factor)
+    {
+        if (started)
+            return !failed;
+        started = true;
+        failed = !startJpeg(reader, factor) || int(reader.cinfo.output_width) != width
+            || int(reader.cinfo.output_height) != height;
+        if (failed)
+            return false;
+        try {
+            thread = std::thread([this] { readAll(); });
+        } catch (const std::system_error &) {
+        }
+        return true;
+    }
+
+    bool nextRow(uchar *out)
+    {
+        if (!thread.joinable())
+            return readJpegBlock(reader, out, rowBytes(), 1);
+        if (currentAt >= current.count) {
+            std::unique_lock lock(mutex);
+            if (!current.rows.empty())
+                spare.push_back(std::move(current));
+            current = Block();
+            currentAt = 0;
+            changed.notify_all();
+            changed.wait(lock, [&] { return !ready.empty() || done; });
+            if (ready.empty())
+                return false;
+            current = std::move(ready.front());
+            ready.pop_front();
+            changed.notify_all();
+        }
+        std::memcpy(out, current.rows.data() + rowBytes() * currentAt++, size_t(rowBytes()));
+        return true;
+    }
+
+    bool readRest()
+    {
+        if (!thread.joinable())
+            return finishJpeg(reader);
+        std::unique_lock lock(mutex);
+        for (;;) {
+            for (Block &block : ready)
+                spare.push_back(std::move(block));
+            ready.clear();
+            changed.notify_all();
+            if (done)
+                return clean;
+            changed.wait(lock);
+        }
+    }
+
+    ~State()
+    {
+        if (thread.joinable()) {
+            {
+                std::lock_guard lock(mutex);
+                stop = true;
+                changed.notify_all();
+            }
+            thread.join();
+        }
+    }
+};
+
+RmJpegRows::RmJpegRows() = default;
+RmJpegRows::~RmJpegRows() = default;
+
+std::unique_ptr<RmJpegRows> RmJpegRows::open(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("\xFF\xD8") || jpegExifOrientation(bytes) != 1)
+        return nullptr;
+    std::unique_ptr<RmJpegRows> rows(new RmJpegRows);
+    rows->m_state = std::make_unique<State>();
+    State &st = *rows->m_state;
+    st.bytes = bytes;
+    if (!readJpegHeader(st.reader, st.bytes))
+        return nullptr;
+    const JDIMENSION w = st.reader.cinfo.image_width;
+    const JDIMENSION h = st.reader.cinfo.image_height;
+    if (w < 1 || h < 1 || quint64(w) * quint64(h) > quint64(kRmMaxPixels) || st.reader.cinfo.jpeg_color_space == JCS_CMYK
+        || st.reader.cinfo.jpeg_color_space == JCS_YCCK)
+        return nullptr;
+    rows->m_fullWidth = int(w);
+    rows->m_fullHeight = int(h);
+    rows->setFactor(1);
+    return rows;
+}
+
+bool RmJpegRows::setFactor(int factor)
+{
+    if (m_state->started || (factor != 1 && factor != 2 && factor != 4 && factor != 8))
+        return false;
+    m_factor = factor;
+    m_width = int((qint64(m_fullWidth) + factor - 1) / factor);
+    m_height = int((qint64(m_fullHeight) + factor - 1) / factor);
+    m_state->width = m_width;
+    m_state->height = m_height;
+    return true;
+}
+
+bool RmJpegRows::next(uchar *row)
+{
+    if (m_read >= m_height || !m_state->start(m_factor))
+        return false;
+    ++m_read;
+    return m_state->nextRow(row);
+}
+
+bool RmJpegRows::finish()
+{
+    if (!m_state->start(m_factor))
+        return false;
+    m_read = m_height;
+    return m_state->readRest();
 }
 
 namespace {
@@ -589,7 +1308,8 @@ int jpegExifOrientation(const QByteArray &bytes)
     return 1;
 }
 
-RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScaleChooser &chooseFactor)
+RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScaleChooser &chooseFactor,
+                                          const RmRegionChooser &chooseRegion)
 {
     Q_UNUSED(kReaderLimitRaised);
     if (bytes.isEmpty())
@@ -606,7 +1326,7 @@ RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScale
                                   "照片請先用「預覽程式」→「檔案」→「輸出…」存成 JPEG。"));
     }
     if (*format == u"jpeg"_s) {
-        if (std::optional<RmScaledSource> jpeg = decodeJpeg(bytes, chooseFactor))
+        if (std::optional<RmScaledSource> jpeg = decodeJpeg(bytes, chooseFactor, chooseRegion))
             return std::move(*jpeg);
     }
 

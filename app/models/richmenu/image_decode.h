@@ -1,35 +1,47 @@
 // The decoders behind decodeRichMenuSource (image_prep.h). JPEG goes through libjpeg-turbo straight
-// into the RGBA the resampler reads, optionally reduced by its DCT scaling. A PNG to be reduced is
-// read row by row through libpng and box-reduced as it arrives; any other PNG is read by the image
-// codec into the very buffer the source keeps and swizzled in place. An opaque PNG that preparation
-// renders on a plain colour is handed out row by row (RmPngRows), never held whole. Other formats take the codec's
-// general path. EXIF orientation is applied in every case.
+// into the RGBA the resampler reads, optionally reduced by its DCT scaling and limited to the part
+// wanted, and turned upright as its rows arrive. A PNG to be reduced is read row by row through
+// libpng and box-reduced as it arrives; any other PNG is read by the image codec into the very buffer
+// the source keeps and swizzled in place. An opaque PNG that preparation renders on a plain colour
+// is handed out row by row (RmPngRows), read on threads of its own and never held whole. Other
+// formats take the codec's general path. EXIF orientation is applied in every case.
 #pragma once
 
 #include "models/richmenu/image_source.h"
 
+#include <QRect>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tovalia {
 
-// A decoded source, possibly reduced by a whole factor while decoding: pixel (x, y) stands for the
-// block of full-size pixels from (factor·x, factor·y), cut at the right and bottom edges, so a
-// rectangle in full-size pixels maps onto it divided by the factor (as the resampler's box
-// pre-shrink does).
+// A decoded source, possibly reduced by a whole factor while decoding and possibly only a part of
+// the picture: pixel (x, y) stands for the block of full-size pixels from (factor·(left + x),
+// factor·(top + y)), cut at the right and bottom edges, so a rectangle in full-size pixels maps onto
+// it divided by the factor (as the resampler's box pre-shrink does), less (left, top).
 struct RmScaledSource {
     RmSource source;
     int factor = 1;
     int fullWidth = 0;  // the upright picture's size before any reduction
     int fullHeight = 0;
+    int left = 0;       // where the source lies in the reduced upright picture
+    int top = 0;
 };
 
 // Given the upright full size, the reduction wanted: 1, 2, 4 or 8. JPEG and PNG honour it; other
 // formats always decode at full size.
 using RmScaleChooser = std::function<int(int fullWidth, int fullHeight)>;
 
-// decodeRichMenuSource with an optional reduction. Same checks, same texts, same failures.
-RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScaleChooser &chooseFactor);
+// Given the upright full size and the reduction, the part of the reduced upright picture that is
+// wanted, or none for all of it. A JPEG decoder then leaves out the rows and (block-aligned) columns
+// wholly outside it; other formats give the whole picture.
+using RmRegionChooser = std::function<std::optional<QRect>(int fullWidth, int fullHeight, int factor)>;
+
+// decodeRichMenuSource with an optional reduction and region. Same checks, same texts, same failures.
+RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScaleChooser &chooseFactor,
+                                          const RmRegionChooser &chooseRegion = {});
 
 // An opaque, non-interlaced PNG without EXIF, read row by row so that a render can take its rows
 // as they arrive and the whole picture is never held: the pixels the general path decodes (and,
@@ -37,7 +49,8 @@ RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScale
 class RmPngRows {
 public:
     // None for any other file, and for one whose header or size the general path must judge (above
-    // the pixel limit, say): that path then decides, with its own checks and texts.
+    // the pixel limit, say): that path then decides, with its own checks and texts. The reader reads
+    // `bytes` where they are (on threads of its own once rows are asked for): they must outlive it.
     static std::unique_ptr<RmPngRows> open(const QByteArray &bytes);
     ~RmPngRows();
 
@@ -65,7 +78,44 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_factor = 1;
-    int m_read = 0; // full-size rows read
+    int m_read = 0; // full-size rows taken
+    std::vector<uchar> m_row; // a row read on the caller's thread, when no reading thread could be had
+};
+
+// A JPEG that needs no turning (EXIF orientation 1), decoded row by row on a thread of its own so
+// that a render can take its rows as they arrive and the whole picture is never held: the pixels
+// decodeRichMenuSourceScaled gives for the same file and factor.
+class RmJpegRows {
+public:
+    // None for any other file, and for one the general path must judge (CMYK, above the pixel limit,
+    // unreadable): that path then decides, with its own checks and texts.
+    static std::unique_ptr<RmJpegRows> open(const QByteArray &bytes);
+    ~RmJpegRows();
+
+    int fullWidth() const { return m_fullWidth; }
+    int fullHeight() const { return m_fullHeight; }
+    // Before the first row: reduce by 1, 2, 4 or 8 through the DCT scaling. False for another
+    // factor or once rows were read.
+    bool setFactor(int factor);
+    int factor() const { return m_factor; }
+    // The size of the rows handed out.
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    // Writes the next row (width() × 4 bytes, RGBA, A = 255); false when the file cannot give it.
+    bool next(uchar *row);
+    // Decodes the rest of the file; false when it cannot (the general path then decides).
+    bool finish();
+
+private:
+    RmJpegRows();
+    struct State;
+    std::unique_ptr<State> m_state;
+    int m_fullWidth = 0;
+    int m_fullHeight = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_factor = 1;
+    int m_read = 0; // rows taken
 };
 
 // The EXIF orientation of a JPEG file: the first value other than 1 found in an Exif segment before

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 namespace tovalia {
 
@@ -488,7 +489,8 @@ RmPrepResult prepareScaled(RmScaledSource scaled, int outputHeight, RmBg bg, con
     const bool hasAlpha = source.hasAlpha();
     const bool pngSource = source.format() == u"png"_s;
     const QImage image = rendered
-        ? rmRender(source, outputHeight, RmRect{rect.x / k, rect.y / k, rect.w / k, rect.h / k}, colour)
+        ? rmRender(source, outputHeight,
+                   RmRect{rect.x / k - scaled.left, rect.y / k - scaled.top, rect.w / k, rect.h / k}, colour)
         : QImage(reinterpret_cast<const uchar *>(source.rgba().constData()), source.width(), source.height(),
                  qsizetype(source.width()) * 4, QImage::Format_RGBA8888);
     // The encoders only read the render: the decoded pixels go now (when nobody else holds them), before
@@ -499,15 +501,13 @@ RmPrepResult prepareScaled(RmScaledSource scaled, int outputHeight, RmBg bg, con
                         encoder);
 }
 
-// prepareRichMenuFile of an opaque PNG on a plain colour, rendered as its rows arrive (RmPngRows);
-// none when the file or the render is left to the general path. A picture of the frame's own size,
-// which may go out untouched, is left to it as well.
-std::optional<RmPrepResult> prepareFromRows(const QByteArray &bytes, int outputHeight, RmBg bg,
-                                            const std::optional<RmRect> &cropRect, const RmEncoder &encoder)
+// prepareRichMenuFile of a picture on a plain colour, rendered as its rows arrive from `rows`
+// (RmPngRows or RmJpegRows); none when the file or the render is left to the general path. A picture
+// of the frame's own size, which may go out untouched, is left to it as well.
+template <typename Rows>
+std::optional<RmPrepResult> renderFromRows(std::unique_ptr<Rows> rows, const QByteArray &bytes, int outputHeight, RmBg bg,
+                                           const std::optional<RmRect> &cropRect, const RmEncoder &encoder)
 {
-    const std::unique_ptr<RmPngRows> rows = RmPngRows::open(bytes);
-    if (!rows)
-        return std::nullopt;
     const int w = rows->fullWidth();
     const int h = rows->fullHeight();
     if (w == kRmOutputWidth && h == outputHeight)
@@ -528,8 +528,21 @@ std::optional<RmPrepResult> prepareFromRows(const QByteArray &bytes, int outputH
     }
     if (!rgb || !rows->finish())
         return std::nullopt;
+    rows.reset(); // its buffers go before the encoders' come
     const QImage image = rgbImage(*rgb, outputHeight);
-    return encodeUpload(image, describe(bytes.size(), outputHeight, false, rect, w, h, false), true, encoder);
+    return encodeUpload(image, describe(bytes.size(), outputHeight, false, rect, w, h, false),
+                        std::is_same_v<Rows, RmPngRows>, encoder);
+}
+
+// An opaque PNG, or a JPEG that needs no turning, rendered as its rows arrive.
+std::optional<RmPrepResult> prepareFromRows(const QByteArray &bytes, int outputHeight, RmBg bg,
+                                            const std::optional<RmRect> &cropRect, const RmEncoder &encoder)
+{
+    if (std::unique_ptr<RmPngRows> png = RmPngRows::open(bytes))
+        return renderFromRows(std::move(png), bytes, outputHeight, bg, cropRect, encoder);
+    if (std::unique_ptr<RmJpegRows> jpeg = RmJpegRows::open(bytes))
+        return renderFromRows(std::move(jpeg), bytes, outputHeight, bg, cropRect, encoder);
+    return std::nullopt;
 }
 
 } // namespace
@@ -558,17 +571,25 @@ RmPrepResult prepareRichMenuFile(const QByteArray &bytes, int outputHeight, RmBg
         throw std::invalid_argument("target size");
     if (!cropRect && rmPassesThrough(bytes, outputHeight))
         return passthroughResult(bytes, *parseImageHeader(bytes));
-    // An opaque PNG to be reframed on a plain colour is rendered as its rows arrive: the decoded
-    // picture is never held whole. (The automatic colour needs the picture's edges first, and a
+    // An opaque PNG or an upright JPEG to be reframed on a plain colour is rendered as its rows
+    // arrive: the decoded picture is never held whole. (The automatic colour needs the picture's edges first, and a
     // picture of the frame's own size may go out untouched: both take the general path.)
     if (bg != RmBg::Auto) {
         if (std::optional<RmPrepResult> r = prepareFromRows(bytes, outputHeight, bg, cropRect, encoder))
             return std::move(*r);
     }
-    RmScaledSource scaled = decodeRichMenuSourceScaled(bytes, [&](int w, int h) {
-        const RmRect rect = cropRect ? *cropRect : rmDefaultRect(w, h, outputHeight, RmFit::Cover);
-        return rmDecodeFactor(rect, outputHeight);
-    });
+    auto rectOf = [&](int w, int h) { return cropRect ? *cropRect : rmDefaultRect(w, h, outputHeight, RmFit::Cover); };
+    // On a plain colour only the part of the picture that the render reads is decoded (a JPEG's rows
+    // and block columns outside it are left out); the automatic colour needs the picture's edges.
+    RmRegionChooser region;
+    if (bg != RmBg::Auto) {
+        region = [&](int w, int h, int k) {
+            const RmRect rect = rectOf(w, h);
+            return rmRenderReach(kRmOutputWidth, outputHeight, RmRect{rect.x / k, rect.y / k, rect.w / k, rect.h / k});
+        };
+    }
+    RmScaledSource scaled = decodeRichMenuSourceScaled(
+        bytes, [&](int w, int h) { return rmDecodeFactor(rectOf(w, h), outputHeight); }, region);
     return prepareScaled(std::move(scaled), outputHeight, bg, cropRect, bytes, encoder);
 }
 

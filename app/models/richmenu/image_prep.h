@@ -16,6 +16,7 @@
 #include <QException>
 #include <QFuture>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -167,6 +168,11 @@ std::optional<QByteArray> rmRenderRows(int sourceW, int sourceH, bool hasAlpha, 
                                        const RmRect &rect, quint32 bg, int channels,
                                        const std::function<bool(uchar *row)> &nextRow);
 
+// The source pixels that a render of `rect` onto targetW × targetH reads, with a few to spare (a
+// rectangle that may reach beyond the picture); none when the render would first box-reduce the
+// source, whose blocks start at its corner, or for a rectangle the render refuses.
+std::optional<QRect> rmRenderReach(int targetW, int targetH, const RmRect &rect);
+
 // 2500 × outputHeight, 3 channels, as a Format_RGB888 image.
 QImage rmRender(const RmSource &source, int outputHeight, const RmRect &rect, quint32 bg);
 
@@ -190,7 +196,8 @@ QFuture<RmPrepResult> prepareRichMenuSourceAsync(RmSource source, int outputHeig
 // Decodes and prepares a file in one go (the rectangle in the upright picture's pixels, the default
 // cover crop without one); passes it through when it already fits. A JPEG whose crop is at least twice
 // the frame both ways is read at 1/2, 1/4 or 1/8 of its size by the decoder itself, which saves most
-// of the decoding time and memory; the resampler then works from there.
+// of the decoding time and memory; the resampler then works from there. On a plain colour, a JPEG
+// is decoded only where the render reads it.
 RmPrepResult prepareRichMenuFile(const QByteArray &bytes, int outputHeight, RmBg bg = RmBg::White,
                                  const std::optional<RmRect> &cropRect = std::nullopt,
                                  const RmEncoder &encoder = rmDefaultEncoder());

@@ -354,8 +354,9 @@ void checkTables(const RmRect &r, int targetW, int targetH)
 }
 
 // Output rows per band of a streamed render: the window of source rows it holds is about this many
-// rows times the reduction, a few megabytes for the pictures preparation meets.
-constexpr int kStreamBand = 256;
+// rows times the reduction, a few megabytes for the pictures preparation meets. Short bands keep the
+// rows' reader, a few blocks ahead, busy while a band renders.
+constexpr int kStreamBand = 64;
 
 } // namespace
 
@@ -444,6 +445,23 @@ std::optional<QByteArray> rmRenderRows(int sourceW, int sourceH, bool hasAlpha, 
         });
     }
     return out;
+}
+
+std::optional<QRect> rmRenderReach(int targetW, int targetH, const RmRect &rect)
+{
+    if (targetW < 1 || targetH < 1 || !finite(rect.x) || !finite(rect.y) || !finite(rect.w) || !finite(rect.h)
+        || !(rect.w > 0) || !(rect.h > 0) || preShrinkFactor(rect, targetW) >= 2)
+        return std::nullopt;
+    // A tap lies within twice the scale (at least 1) of its output pixel's centre, rounded out by
+    // one; four more pixels keep the decoder's own edge handling out of reach.
+    const double mx = std::ceil(2 * std::max(rect.w / targetW, 1.0)) + 5;
+    const double my = std::ceil(2 * std::max(rect.h / targetH, 1.0)) + 5;
+    const double x0 = std::floor(rect.x) - mx, x1 = std::ceil(rect.x + rect.w) + mx;
+    const double y0 = std::floor(rect.y) - my, y1 = std::ceil(rect.y + rect.h) + my;
+    constexpr double kLimit = std::numeric_limits<int>::max() / 2;
+    if (std::abs(x0) > kLimit || std::abs(x1) > kLimit || std::abs(y0) > kLimit || std::abs(y1) > kLimit)
+        return std::nullopt;
+    return QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
 }
 
 QByteArray rmRenderBytesThreaded(const RmSource &source, int targetW, int targetH, const RmRect &rect, quint32 bg,

@@ -172,6 +172,58 @@ QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
     return out;
 }
 
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        crc ^= uchar(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian32(quint32 n)
+{
+    QByteArray out;
+    for (int shift : {24, 16, 8, 0})
+        out += char(n >> shift);
+    return out;
+}
+
+// A whole chunk: length, type, data and the right CRC.
+QByteArray pngChunkWithCrc(const QByteArray &type, const QByteArray &data)
+{
+    return bigEndian32(quint32(data.size())) + type + data + bigEndian32(crc32Of(type + data));
+}
+
+// An 8-bit RGB PNG whose rows take the five filters in turn (a writer picks them by content; here
+// each is sure to occur, at the start and inside the picture), its data over two IDAT chunks.
+QByteArray pngWithEveryFilter(const QImage &picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const int n = rgb.width() * 3;
+    QByteArray filtered;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const int type = y % 5;
+        const uchar *row = rgb.constScanLine(y);
+        const uchar *prev = y > 0 ? rgb.constScanLine(y - 1) : nullptr;
+        filtered += char(type);
+        for (int i = 0; i < n; ++i) {
+            const int a = i >= 3 ? row[i - 3] : 0, b = prev ? prev[i] : 0, c = prev && i >= 3 ? prev[i - 3] : 0;
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const int predicted[5] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+            filtered += char(uchar(row[i] - predicted[type]));
+        }
+    }
+    const QByteArray zlib = qCompress(filtered, 6).mid(4); // without Qt's length in front
+    QByteArray header = bigEndian32(quint32(rgb.width())) + bigEndian32(quint32(rgb.height()));
+    header += QByteArray("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, adaptive filters, no interlace
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunkWithCrc("IHDR", header)
+        + pngChunkWithCrc("IDAT", zlib.left(zlib.size() / 3)) + pngChunkWithCrc("IDAT", zlib.mid(zlib.size() / 3))
+        + pngChunkWithCrc("IEND", {});
+}
+
 // The same PNG with a chunk inserted right after its header (IHDR is 8 + 25 bytes in).
 QByteArray withChunk(const QByteArray &png, const QByteArray &chunk)
 {
@@ -392,6 +444,79 @@ private Q_SLOTS:
                 QVERIFY(maxDifference(actual.pixel(x / factor, y / factor), expected.pixel(x, y)) <= 8);
             }
         }
+    }
+
+    // A JPEG decoded for a render, only the part the render reads, renders as the whole picture does:
+    // the part lies where the decoder says in the upright picture, whatever the orientation.
+    void jpegRegion_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("upright");
+        QTest::addColumn<std::optional<RmRect>>("rect");
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<bool>("part"); // less than the whole picture is decoded
+        for (int o = 1; o <= 8; ++o)
+            QTest::addRow("orientation %d, default crop", o) << o << QSize(3000, 1200) << std::optional<RmRect>() << 1 << true;
+        for (int o : {3, 6}) {
+            QTest::addRow("orientation %d, off-centre crop", o)
+                << o << QSize(3000, 1200) << std::optional<RmRect>(RmRect{403.7, 150.2, 2400, 809.3}) << 1 << true;
+            QTest::addRow("orientation %d, halves", o)
+                << o << QSize(5200, 1800) << std::optional<RmRect>() << 2 << true;
+        }
+        QTest::newRow("a crop beyond the picture") << 6 << QSize(3000, 1200)
+                                                   << std::optional<RmRect>(RmRect{4000, 0, 2500, 843}) << 1 << false;
+        QTest::newRow("progressive, orientation 8") << -8 << QSize(3000, 1200) << std::optional<RmRect>() << 1 << true;
+    }
+    void jpegRegion()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QSize, upright);
+        QFETCH(std::optional<RmRect>, rect);
+        QFETCH(int, factor);
+        QFETCH(bool, part);
+        const bool progressive = orientation < 0; // written by the codec, progressive
+        orientation = std::abs(orientation);
+        const QSize stored = orientation >= 5 ? upright.transposed() : upright;
+        const QImage picture = scene(stored.width(), stored.height());
+        QByteArray file;
+        if (progressive) {
+            QBuffer buffer(&file);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setProgressiveScanWrite(true);
+            QVERIFY(writer.write(picture));
+        } else {
+            file = encodeJpeg(picture, 90, JpegChroma::Half420);
+        }
+        const QByteArray bytes = withExifOrientation(file, orientation);
+        const RmRect r = rect.value_or(rmDefaultRect(upright.width(), upright.height(), 843, RmFit::Cover));
+        QCOMPARE(rmDecodeFactor(r, 843), factor);
+        const RmRect reduced{r.x / factor, r.y / factor, r.w / factor, r.h / factor};
+        const RmScaledSource whole = decodeRichMenuSourceScaled(bytes, [&](int, int) { return factor; });
+        const RmScaledSource decoded = decodeRichMenuSourceScaled(bytes, [&](int, int) { return factor; },
+                                                                  [&](int w, int h, int k) {
+                                                                      [&] { QCOMPARE(QSize(w, h), upright); }();
+                                                                      return rmRenderReach(2500, 843, RmRect{r.x / k, r.y / k, r.w / k, r.h / k});
+                                                                  });
+        QCOMPARE(QSize(decoded.fullWidth, decoded.fullHeight), upright);
+        QCOMPARE(decoded.factor, factor);
+        const qint64 pixels = qint64(decoded.source.width()) * decoded.source.height();
+        QCOMPARE(pixels < qint64(whole.source.width()) * whole.source.height(), part);
+        QVERIFY(decoded.left >= 0 && decoded.top >= 0);
+        QVERIFY(decoded.left + decoded.source.width() <= whole.source.width());
+        QVERIFY(decoded.top + decoded.source.height() <= whole.source.height());
+
+        const QImage expected = rmRender(whole.source, 843, reduced, 0xFFFFFF);
+        const QImage actual = rmRender(decoded.source, 843,
+                                       RmRect{reduced.x - decoded.left, reduced.y - decoded.top, reduced.w, reduced.h}, 0xFFFFFF);
+        int worst = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            const uchar *a = actual.constScanLine(y);
+            const uchar *e = expected.constScanLine(y);
+            for (int i = 0; i < expected.width() * 3; ++i)
+                worst = std::max(worst, std::abs(a[i] - e[i]));
+        }
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
     }
 
     void decodeFactor_data()
@@ -624,6 +749,7 @@ private Q_SLOTS:
         QTest::newRow("reduced by two")
             << encode(scene(5003, 1700).convertToFormat(QImage::Format_RGB32), "png") << std::optional<RmRect>()
             << RmBg::White << 2;
+        QTest::newRow("every filter") << pngWithEveryFilter(wide) << std::optional<RmRect>() << RmBg::White << 1;
     }
     void pngRenderedFromRows()
     {
@@ -647,6 +773,15 @@ private Q_SLOTS:
         QVERIFY(rows->finish());
         QVERIFY(*streamed == QByteArray(reinterpret_cast<const char *>(expected.constBits()), expected.sizeInBytes()));
 
+        // A reader let go after its first row, while it is still reading ahead, stops there.
+        {
+            const std::unique_ptr<RmPngRows> early = RmPngRows::open(bytes);
+            QVERIFY(early && early->setFactor(factor));
+            QByteArray first(qsizetype(early->width()) * 4, 0);
+            QVERIFY(early->next(reinterpret_cast<uchar *>(first.data())));
+            QVERIFY(first == decoded.source.rgba().left(first.size()));
+        }
+
         // The whole preparation takes that path and describes it as the general one does.
         Capture fromRows;
         const RmPrepResult viaRows = prepareRichMenuFile(bytes, 843, bg, rect, fromRows.encoder());
@@ -660,6 +795,56 @@ private Q_SLOTS:
             QCOMPARE(viaRows.info.filled, viaSource.info.filled);
             QCOMPARE(viaRows.info.srcBytes, qint64(bytes.size()));
         }
+    }
+
+    // A JPEG that needs no turning, reframed on a plain colour, is rendered from its rows as well: the
+    // very render of the decoded picture, and the same file as the general path gives.
+    void jpegRenderedFromRows_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<std::optional<RmRect>>("rect");
+        QTest::addColumn<RmBg>("bg");
+        QTest::addColumn<int>("factor");
+        const QByteArray jpeg = encodeJpeg(scene(3000, 1200), 90, JpegChroma::Half420);
+        QTest::newRow("default crop") << jpeg << std::optional<RmRect>() << RmBg::White << 1;
+        QTest::newRow("reaching out, on black")
+            << jpeg << std::optional<RmRect>(RmRect{-200.5, -30.25, 3300, 1110.4}) << RmBg::Black << 1;
+        QTest::newRow("cut short") << jpeg.left(jpeg.size() * 2 / 3) << std::optional<RmRect>() << RmBg::White << 1;
+        QTest::newRow("reduced by two") << encodeJpeg(scene(5200, 1800), 90, JpegChroma::Full444) << std::optional<RmRect>()
+                                        << RmBg::White << 2;
+    }
+    void jpegRenderedFromRows()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(std::optional<RmRect>, rect);
+        QFETCH(RmBg, bg);
+        QFETCH(int, factor);
+        const std::unique_ptr<RmJpegRows> rows = RmJpegRows::open(bytes);
+        QVERIFY(rows);
+        QVERIFY(rows->setFactor(factor));
+        const RmScaledSource decoded = decodeRichMenuSourceScaled(bytes, [&](int, int) { return factor; });
+        QCOMPARE(QSize(rows->fullWidth(), rows->fullHeight()), QSize(decoded.fullWidth, decoded.fullHeight));
+        QCOMPARE(QSize(rows->width(), rows->height()), QSize(decoded.source.width(), decoded.source.height()));
+        const RmRect r = rect.value_or(rmDefaultRect(decoded.fullWidth, decoded.fullHeight, 843, RmFit::Cover));
+        const RmRect reduced{r.x / factor, r.y / factor, r.w / factor, r.h / factor};
+        const quint32 colour = bg == RmBg::White ? 0xFFFFFF : 0x000000;
+        const QImage expected = rmRender(decoded.source, 843, reduced, colour);
+        const std::optional<QByteArray> streamed = rmRenderRows(rows->width(), rows->height(), false, 2500, 843, reduced,
+                                                                colour, 3, [&](uchar *row) { return rows->next(row); });
+        QVERIFY(streamed);
+        QVERIFY(rows->finish());
+        QVERIFY(*streamed == QByteArray(reinterpret_cast<const char *>(expected.constBits()), expected.sizeInBytes()));
+
+        Capture fromRows;
+        const RmPrepResult viaRows = prepareRichMenuFile(bytes, 843, bg, rect, fromRows.encoder());
+        QVERIFY(fromRows.image.convertToFormat(QImage::Format_RGB888) == expected);
+        if (factor == 1) {
+            const RmPrepResult viaSource = prepareRichMenuSource(decodeRichMenuSource(bytes), 843, bg, rect, bytes);
+            QVERIFY(viaRows.bytes == viaSource.bytes);
+            QCOMPARE(viaRows.info.notes(), viaSource.info.notes());
+        }
+        // A picture to be turned upright takes the general path.
+        QVERIFY(!RmJpegRows::open(withExifOrientation(bytes, 6)));
     }
 
     // Files the row path does not take, or cannot read to their end, come out of preparation exactly as
@@ -678,6 +863,11 @@ private Q_SLOTS:
         damaged[png.size() - 300] = char(damaged[png.size() - 300] ^ 0x5A);
         QTest::newRow("damaged near its end") << damaged << false;
         QTest::newRow("cut early") << png.left(png.size() / 5) << false;
+        // libpng only warns about a damaged ancillary chunk after the data; the rows path leaves such a
+        // file to the general path.
+        QByteArray trailer = png;
+        trailer.insert(png.size() - 12, pngChunk("tEXt", "Comment\0damaged"));
+        QTest::newRow("a damaged chunk after the data") << trailer << false;
         QTest::newRow("above the pixel limit") << QByteArray(png).replace(16, 8, QByteArray("\x00\x00\x27\x10\x00\x00\x17\x71", 8)) << false;
         QTest::newRow("whole and clean") << png << true;
     }
