@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QImageReader>
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <csetjmp>
 #include <cstring>
@@ -565,10 +564,6 @@ struct RmPngRows::State {
     std::thread thread;     // reads (libpng) or inflates (raw)
     std::thread unfilterer; // with `raw`: undoes the filters
     bool threadTried = false;
-    // Pages in the compressed data ahead of the reader. A buffer just read from a file may have none
-    // of its pages mapped yet (so on virtual machines), and the fault on each would fall to the reader.
-    std::thread pager;
-    std::atomic<bool> paging{true};
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Block> inflated;      // with `raw`: rows still filtered, in order
@@ -822,23 +817,12 @@ struct RmPngRows::State {
         changed.notify_all();
     }
 
-    void pageIn(size_t from)
-    {
-        constexpr size_t kPage = 4096;
-        uchar seen = 0;
-        for (size_t at = from; at < input.size && paging.load(std::memory_order_relaxed); at += kPage)
-            seen ^= input.data[at];
-        pagedIn = seen; // keeps the reads
-    }
-    volatile uchar pagedIn = 0;
-
     // Starts the reading threads once; false when none could be had (the caller then reads itself,
     // through libpng).
     bool startReading()
     {
         if (!threadTried) {
             threadTried = true;
-            const size_t from = input.pos; // before libpng reads on
             try {
                 if (raw) {
                     thread = std::thread([this] { inflateThread(); });
@@ -852,7 +836,6 @@ struct RmPngRows::State {
                 } else {
                     thread = std::thread([this] { readAll(); });
                 }
-                pager = std::thread([this, from] { pageIn(from); });
             } catch (const std::system_error &) {
             }
         }
@@ -909,13 +892,12 @@ struct RmPngRows::State {
 
     void stopThreads()
     {
-        paging = false;
         {
             std::lock_guard lock(mutex);
             stop = true;
             changed.notify_all();
         }
-        for (std::thread *t : {&pager, &unfilterer, &thread}) {
+        for (std::thread *t : {&unfilterer, &thread}) {
             if (t->joinable())
                 t->join();
         }
