@@ -416,6 +416,7 @@ namespace {
 QFont tabLabelFont(bool selected) { return fontOf(13.5, selected ? 700 : 500); }
 QFont tabCountFont() { return fontOf(11.5, 700, true); }
 constexpr qreal kTabBadgeGap = 4;
+constexpr qreal kTabDot = 8;
 
 } // namespace
 
@@ -425,8 +426,14 @@ FilterTab::Parts FilterTab::parts() const
     const QString count = countText();
     out.countWidth =
         count.isEmpty() ? 0 : std::max<qreal>(18, QFontMetricsF(tabCountFont()).horizontalAdvance(count) + 10);
-    const qreal room = width() - 2 * kPadding - (out.countWidth > 0 ? out.countWidth + kTabBadgeGap : 0);
+    qreal room = width() - 2 * kPadding - (out.countWidth > 0 ? out.countWidth + kTabBadgeGap : 0);
     const qreal whole = QFontMetricsF(tabLabelFont(m_selected)).horizontalAdvance(m_label);
+    if (out.countWidth > 0 && whole > room + 0.5) {
+        // The label is what the tab is: the count gives way first.
+        out.dot = true;
+        out.countWidth = kTabDot;
+        room = width() - 2 * kPadding - (kTabDot + kTabBadgeGap);
+    }
     out.elided = whole > room + 0.5;
     out.labelWidth = std::max<qreal>(0, std::min(whole, room));
     return out;
@@ -452,10 +459,13 @@ QRectF FilterTab::contentRect() const
 
 bool FilterTab::isElided() const { return parts().elided; }
 
+bool FilterTab::showsCountAsDot() const { return parts().dot; }
+
 void FilterTab::updateToolTip()
 {
-    // Only a cut label needs its whole text on hover.
-    const QString tip = isElided() ? plainToolTip(accessibleName()) : QString();
+    // Only a cut label or a count shown as a dot needs the whole text on hover.
+    const Parts p = parts();
+    const QString tip = p.elided || p.dot ? plainToolTip(accessibleName()) : QString();
     if (toolTip() != tip)
         setToolTip(tip);
 }
@@ -485,7 +495,12 @@ void FilterTab::paintEvent(QPaintEvent *)
     p.drawText(QRectF(x, 0, parts.labelWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
                parts.elided ? fm.elidedText(m_label, Qt::ElideRight, parts.labelWidth) : m_label);
     x += parts.labelWidth;
-    if (parts.countWidth > 0) {
+    if (parts.dot) {
+        x += kTabBadgeGap;
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_alert ? theme.tokens.badge : theme.scheme.onSurfaceVariant);
+        p.drawEllipse(QRectF(x, (height() - kTabDot) / 2.0, kTabDot, kTabDot));
+    } else if (parts.countWidth > 0) {
         x += kTabBadgeGap;
         const QRectF box(x, (height() - 18) / 2.0, parts.countWidth, 18);
         p.setPen(Qt::NoPen);

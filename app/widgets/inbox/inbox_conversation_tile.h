@@ -77,7 +77,9 @@ QList<int> shareTabRow(const QList<qreal> &needs, const QList<int> &weights, int
 
 // One tab of the filter row: the label, a count badge ("99+" from 100) while the count is 1 or
 // more, and the bottom border of the selected tab. Label and badge keep `kPadding` from either
-// edge; a label with no room left is cut with an ellipsis and shows whole in the tab's tool tip.
+// edge. Where the label would be cut, the badge gives way first and shows as a dot; a label with
+// no room left even then is cut with an ellipsis. A cut label or a count shown as a dot shows
+// whole in the tab's tool tip.
 class FilterTab : public QWidget {
     Q_OBJECT
 public:
@@ -91,6 +93,8 @@ public:
     QRectF contentRect() const;
     // The label is cut short at the tab's width.
     bool isElided() const;
+    // The count shows as a dot, for want of room beside the label.
+    bool showsCountAsDot() const;
 
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
@@ -120,6 +124,7 @@ private:
     struct Parts {
         qreal labelWidth = 0; // as drawn, after any cut
         qreal countWidth = 0; // the badge's, 0 without one
+        bool dot = false;     // the badge drawn as a dot
         bool elided = false;
     };
     Parts parts() const;

@@ -169,18 +169,19 @@ private Q_SLOTS:
     }
 
     // Each filter tab shows its label and count apart from its neighbours' — never run together —
-    // and where the row is too narrow for all of them, a cut label shows whole on hover.
+    // and where the row is too narrow for all of them, the counts give way to dots before any label
+    // is cut; a count shown as a dot shows on hover with its label.
     void filterTabsKeepApart_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("pending");
         QTest::addColumn<int>("unread");
-        QTest::addColumn<bool>("whole");
-        QTest::newRow("narrow list, one each") << 760 << 1 << 1 << true;
-        // Two-figure counts need more than the narrowest list has: the widest labels give way.
-        QTest::newRow("narrow list, tens") << 760 << 12 << 18 << false;
-        QTest::newRow("wide list, tens") << 1200 << 12 << 18 << true;
-        QTest::newRow("narrow list, 99+") << 760 << 120 << 120 << false;
+        QTest::addColumn<bool>("dots");
+        QTest::newRow("narrow list, one each") << 760 << 1 << 1 << false;
+        // Two-figure counts need more than the narrowest list has: the widest tabs' counts give way.
+        QTest::newRow("narrow list, tens") << 760 << 12 << 18 << true;
+        QTest::newRow("wide list, tens") << 1200 << 12 << 18 << false;
+        QTest::newRow("narrow list, 99+") << 760 << 120 << 120 << true;
     }
 
     void filterTabsKeepApart()
@@ -188,7 +189,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(int, pending);
         QFETCH(int, unread);
-        QFETCH(bool, whole);
+        QFETCH(bool, dots);
         signIn(QStringLiteral("owner"));
         int id = 0;
         for (int i = 0; i < pending; ++i)
@@ -200,7 +201,7 @@ private Q_SLOTS:
         QTRY_COMPARE(tabs.at(1)->count(), pending);
         QCOMPARE(tabs.at(2)->count(), unread);
         QCoreApplication::processEvents();
-        bool anyElided = false;
+        bool anyDot = false;
         for (qsizetype i = 0; i < tabs.size(); ++i) {
             const FilterTab *tab = tabs[i];
             const QRectF content = tab->contentRect().translated(tab->pos());
@@ -213,14 +214,15 @@ private Q_SLOTS:
                          qPrintable(QStringLiteral("%1 and %2 are %3 px apart")
                                         .arg(tabs[i - 1]->label(), tab->label()).arg(content.left() - before.right())));
             }
-            if (tab->isElided()) {
-                anyElided = true;
-                QVERIFY2(tab->toolTip().contains(tab->label()), qPrintable(tab->label()));
+            QVERIFY2(!tab->isElided(), qPrintable(tab->label()));
+            if (tab->showsCountAsDot()) {
+                anyDot = true;
+                QVERIFY(tab->toolTip().contains(tab->accessibleName()));
             } else {
                 QVERIFY(tab->toolTip().isEmpty());
             }
         }
-        QCOMPARE(!anyElided, whole);
+        QCOMPARE(anyDot, dots);
         QVERIFY(checkLayout(v.get(), QStringLiteral("inbox-tabs-%1").arg(QString::fromLatin1(QTest::currentDataTag()))));
     }
 
