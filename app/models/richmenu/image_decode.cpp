@@ -909,6 +909,22 @@ struct RmPngRows::State {
 RmPngRows::RmPngRows() = default;
 RmPngRows::~RmPngRows() = default;
 
+void RmRows::setFullSize(int width, int height)
+{
+    m_fullWidth = m_width = width;
+    m_fullHeight = m_height = height;
+}
+
+bool RmRows::takeFactor(int factor)
+{
+    if (factor != 1 && factor != 2 && factor != 4 && factor != 8)
+        return false;
+    m_factor = factor;
+    m_width = int((qint64(m_fullWidth) + factor - 1) / factor);
+    m_height = int((qint64(m_fullHeight) + factor - 1) / factor);
+    return true;
+}
+
 std::unique_ptr<RmPngRows> RmPngRows::open(const QByteArray &bytes)
 {
     if (!isPng(bytes) || pngHasExifBeforeData(bytes))
@@ -924,10 +940,7 @@ std::unique_ptr<RmPngRows> RmPngRows::open(const QByteArray &bytes)
     if (!readPngHeader(st.reader, st.input, width, height, alpha, interlaced, true) || interlaced || alpha || width < 1
         || height < 1 || quint64(width) * quint64(height) > quint64(kRmMaxPixels))
         return nullptr;
-    rows->m_fullWidth = int(width);
-    rows->m_fullHeight = int(height);
-    rows->m_width = rows->m_fullWidth;
-    rows->m_height = rows->m_fullHeight;
+    rows->setFullSize(int(width), int(height));
     st.width = rows->m_fullWidth;
     st.height = rows->m_fullHeight;
     // The header chunk comes first: its depth and colour type as stored (libpng's info now holds the
@@ -940,14 +953,11 @@ std::unique_ptr<RmPngRows> RmPngRows::open(const QByteArray &bytes)
 
 bool RmPngRows::setFactor(int factor)
 {
-    if (m_read > 0 || (factor != 1 && factor != 2 && factor != 4 && factor != 8))
+    if (m_read > 0 || !takeFactor(factor))
         return false;
-    m_factor = factor;
     m_state->box.reset();
     if (factor > 1)
         m_state->box.emplace(m_fullWidth, m_fullHeight, factor, false, false, 3);
-    m_width = int((qint64(m_fullWidth) + factor - 1) / factor);
-    m_height = int((qint64(m_fullHeight) + factor - 1) / factor);
     return true;
 }
 
@@ -1170,19 +1180,15 @@ std::unique_ptr<RmJpegRows> RmJpegRows::open(const QByteArray &bytes)
     if (w < 1 || h < 1 || quint64(w) * quint64(h) > quint64(kRmMaxPixels) || st.reader.cinfo.jpeg_color_space == JCS_CMYK
         || st.reader.cinfo.jpeg_color_space == JCS_YCCK)
         return nullptr;
-    rows->m_fullWidth = int(w);
-    rows->m_fullHeight = int(h);
+    rows->setFullSize(int(w), int(h));
     rows->setFactor(1);
     return rows;
 }
 
 bool RmJpegRows::setFactor(int factor)
 {
-    if (m_state->started || (factor != 1 && factor != 2 && factor != 4 && factor != 8))
+    if (m_state->started || !takeFactor(factor))
         return false;
-    m_factor = factor;
-    m_width = int((qint64(m_fullWidth) + factor - 1) / factor);
-    m_height = int((qint64(m_fullHeight) + factor - 1) / factor);
     m_state->width = m_width;
     m_state->height = m_height;
     return true;

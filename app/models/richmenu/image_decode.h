@@ -43,10 +43,36 @@ using RmRegionChooser = std::function<std::optional<QRect>(int fullWidth, int fu
 RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScaleChooser &chooseFactor,
                                           const RmRegionChooser &chooseRegion = {});
 
+// What the row readers below share: the picture's size, the reduction (1, 2, 4 or 8, chosen
+// before the first row) and the size of the rows handed out.
+class RmRows {
+public:
+    int fullWidth() const { return m_fullWidth; }
+    int fullHeight() const { return m_fullHeight; }
+    int factor() const { return m_factor; }
+    // The size of the rows handed out.
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+protected:
+    RmRows() = default;
+    ~RmRows() = default;
+    void setFullSize(int width, int height);
+    // Takes `factor` when it is 1, 2, 4 or 8 (the rows' size follows); false otherwise.
+    bool takeFactor(int factor);
+
+    int m_fullWidth = 0;
+    int m_fullHeight = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_factor = 1;
+    int m_read = 0; // rows taken
+};
+
 // An opaque, non-interlaced PNG without EXIF, read row by row so that a render can take its rows
 // as they arrive and the whole picture is never held: the pixels the general path decodes (and,
 // with a factor, reduces) for the same file.
-class RmPngRows {
+class RmPngRows : public RmRows {
 public:
     // None for any other file, and for one whose header or size the general path must judge (above
     // the pixel limit, say): that path then decides, with its own checks and texts. The reader reads
@@ -54,15 +80,9 @@ public:
     static std::unique_ptr<RmPngRows> open(const QByteArray &bytes);
     ~RmPngRows();
 
-    int fullWidth() const { return m_fullWidth; }
-    int fullHeight() const { return m_fullHeight; }
     // Before the first row: reduce by 1, 2, 4 or 8 as decodeRichMenuSourceScaled does. False for
     // another factor or once rows were read.
     bool setFactor(int factor);
-    int factor() const { return m_factor; }
-    // The size of the rows handed out.
-    int width() const { return m_width; }
-    int height() const { return m_height; }
     // Writes the next row (width() × 4 bytes, RGBA, A = 255); false when the file cannot give it.
     bool next(uchar *row);
     // Reads the rest of the file; false when it is not read cleanly to its end (the general path
@@ -73,34 +93,23 @@ private:
     RmPngRows();
     struct State;
     std::unique_ptr<State> m_state;
-    int m_fullWidth = 0;
-    int m_fullHeight = 0;
-    int m_width = 0;
-    int m_height = 0;
-    int m_factor = 1;
-    int m_read = 0; // full-size rows taken
+    // m_read counts full-size rows here.
     std::vector<uchar> m_row; // a row read on the caller's thread, when no reading thread could be had
 };
 
 // A JPEG that needs no turning (EXIF orientation 1), decoded row by row on a thread of its own so
 // that a render can take its rows as they arrive and the whole picture is never held: the pixels
 // decodeRichMenuSourceScaled gives for the same file and factor.
-class RmJpegRows {
+class RmJpegRows : public RmRows {
 public:
     // None for any other file, and for one the general path must judge (CMYK, above the pixel limit,
     // unreadable): that path then decides, with its own checks and texts.
     static std::unique_ptr<RmJpegRows> open(const QByteArray &bytes);
     ~RmJpegRows();
 
-    int fullWidth() const { return m_fullWidth; }
-    int fullHeight() const { return m_fullHeight; }
     // Before the first row: reduce by 1, 2, 4 or 8 through the DCT scaling. False for another
     // factor or once rows were read.
     bool setFactor(int factor);
-    int factor() const { return m_factor; }
-    // The size of the rows handed out.
-    int width() const { return m_width; }
-    int height() const { return m_height; }
     // Writes the next row (width() × 4 bytes, RGBA, A = 255); false when the file cannot give it.
     bool next(uchar *row);
     // Decodes the rest of the file; false when it cannot (the general path then decides).
@@ -110,12 +119,6 @@ private:
     RmJpegRows();
     struct State;
     std::unique_ptr<State> m_state;
-    int m_fullWidth = 0;
-    int m_fullHeight = 0;
-    int m_width = 0;
-    int m_height = 0;
-    int m_factor = 1;
-    int m_read = 0; // rows taken
 };
 
 // The EXIF orientation of a JPEG file: the first value other than 1 found in an Exif segment before

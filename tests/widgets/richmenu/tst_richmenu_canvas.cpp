@@ -28,6 +28,18 @@ RichMenuArea areaAt(int x, int y, int w, int h)
     return a;
 }
 
+// A one-colour picture of `size`, as PNG bytes.
+QByteArray pngOf(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
 struct Commit {
     QList<RichMenuArea> areas;
     QString label;
@@ -531,13 +543,7 @@ private Q_SLOTS:
         QVERIFY(host.canvas->pictureFailed());
         QVERIFY(!host.canvas->showsSpinner());
 
-        QImage picture(250, 169, QImage::Format_RGB32);
-        picture.fill(Qt::darkGreen);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        host.image = png;
+        host.image = pngOf({250, 169});
         host.push();
         QTRY_VERIFY(!host.canvas->isDecoding());
         QVERIFY(!host.canvas->pictureFailed());
@@ -551,13 +557,7 @@ private Q_SLOTS:
     void pictureDecodedAtTheWidthShown()
     {
         Host host(threeAreas());
-        QImage picture(2500, 1686, QImage::Format_RGB32);
-        picture.fill(Qt::darkGreen);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        host.image = png;
+        host.image = pngOf({2500, 1686});
         host.push();
         QTRY_VERIFY(!host.canvas->isDecoding());
         const int shown = int(std::ceil(2500 * host.canvas->scale() * host.canvas->devicePixelRatioF()));
