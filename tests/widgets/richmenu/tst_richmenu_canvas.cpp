@@ -2,6 +2,7 @@
 // that keeps the areas, the selection and an undo history on a manual clock, and the user's
 // presses, moves and keys sent through QTest. The checks look at what the canvas hands the page.
 #include "manual_clock.h"
+#include "test_images.h"
 #include "models/richmenu/area_history.h"
 #include "theme/theme_manager.h"
 #include "widgets/richmenu/richmenu_canvas.h"
@@ -26,18 +27,6 @@ RichMenuArea areaAt(int x, int y, int w, int h)
     a.h = h;
     a.action = defaultActionFor(1);
     return a;
-}
-
-// A one-colour picture of `size`, as PNG bytes.
-QByteArray pngOf(QSize size)
-{
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return png;
 }
 
 struct Commit {
@@ -543,7 +532,7 @@ private Q_SLOTS:
         QVERIFY(host.canvas->pictureFailed());
         QVERIFY(!host.canvas->showsSpinner());
 
-        host.image = pngOf({250, 169});
+        host.image = test::pngBytes(250, 169);
         host.push();
         QTRY_VERIFY(!host.canvas->isDecoding());
         QVERIFY(!host.canvas->pictureFailed());
@@ -557,7 +546,7 @@ private Q_SLOTS:
     void pictureDecodedAtTheWidthShown()
     {
         Host host(threeAreas());
-        host.image = pngOf({2500, 1686});
+        host.image = test::pngBytes(2500, 1686);
         host.push();
         QTRY_VERIFY(!host.canvas->isDecoding());
         const int shown = int(std::ceil(2500 * host.canvas->scale() * host.canvas->devicePixelRatioF()));
