@@ -29,21 +29,6 @@ namespace tovalia {
 
 namespace {
 
-KitText *labelText(const QString &text, const TextStyle &style)
-{
-    auto *label = new KitText(text, style);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-KitText *mutedText(const QString &text)
-{
-    KitText *label = labelText(text, textStyle(TextRole::bodySmall));
-    label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
-    return label;
-}
-
 // A thin rule in the border colour between two rows.
 class AudienceRule : public QWidget {
 public:
@@ -120,15 +105,13 @@ NumberField::NumberField(const QString &prefix, const QString &suffix, QWidget *
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    m_prefix = labelText(QString(), textStyle(TextRole::bodyMedium));
-    m_prefix->setWordWrap(false);
+    m_prefix = new KitText(QString(), textStyle(TextRole::bodyMedium));
     m_field = new QLineEdit;
     m_field->setFixedWidth(kFieldWidth);
     m_field->setAlignment(Qt::AlignCenter);
     m_field->setInputMethodHints(Qt::ImhDigitsOnly);
     m_field->setValidator(new DigitsValidator(m_field));
-    m_suffix = labelText(QString(), textStyle(TextRole::bodyMedium));
-    m_suffix->setWordWrap(false);
+    m_suffix = new KitText(QString(), textStyle(TextRole::bodyMedium));
     row->addWidget(m_prefix);
     row->addWidget(m_field);
     row->addWidget(m_suffix);
@@ -244,9 +227,9 @@ AudienceRow::AudienceRow(const QString &label, const QString &help, QWidget *con
     auto *labels = new QVBoxLayout(m_labels);
     labels->setContentsMargins(0, 0, 0, 0);
     labels->setSpacing(2);
-    labels->addWidget(labelText(label, textStyle(TextRole::bodyMedium).withWeight(700)));
+    labels->addWidget(wrappedKitText(label, textStyle(TextRole::bodyMedium).withWeight(700)));
     if (!help.isEmpty())
-        labels->addWidget(mutedText(help));
+        labels->addWidget(wrappedMutedKitText(help));
     m_box = new QBoxLayout(QBoxLayout::TopToBottom, this);
     m_box->setContentsMargins(0, 12, 0, 12);
     m_box->setSpacing(8);
@@ -284,7 +267,7 @@ TagPickRow::TagPickRow(const QString &label, CustomerTagStore *store, std::funct
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    KitText *text = labelText(label, textStyle(TextRole::bodyMedium));
+    KitText *text = wrappedKitText(label, textStyle(TextRole::bodyMedium));
     text->setFixedWidth(128);
     row->addWidget(text, 0, Qt::AlignTop);
     m_editor = new CustomerTagsEditor({}, std::move(onChange), true, store);
@@ -336,7 +319,7 @@ BroadcastAudienceCard::BroadcastAudienceCard(const BroadcastAudience &audience, 
     m_servicesBox = new QWidget;
     auto *servicesColumn = new QVBoxLayout(m_servicesBox);
     servicesColumn->setContentsMargins(0, 0, 0, 0);
-    m_noServices = mutedText(tr("（尚未建立服務項目）"));
+    m_noServices = wrappedMutedKitText(tr("（尚未建立服務項目）"));
     servicesColumn->addWidget(m_noServices);
     auto *serviceChips = new QWidget;
     m_servicesFlow = new FlowLayout(serviceChips, 6, 6);
@@ -376,8 +359,8 @@ BroadcastAudienceCard::BroadcastAudienceCard(const BroadcastAudience &audience, 
     blockedRow->setContentsMargins(0, 12, 0, 0);
     auto *blockedTexts = new QVBoxLayout;
     blockedTexts->setSpacing(2);
-    blockedTexts->addWidget(labelText(tr("包含已封鎖的顧客"), textStyle(TextRole::bodyMedium)));
-    blockedTexts->addWidget(mutedText(tr("預設不會傳給你在顧客名冊中封鎖的人")));
+    blockedTexts->addWidget(wrappedKitText(tr("包含已封鎖的顧客"), textStyle(TextRole::bodyMedium)));
+    blockedTexts->addWidget(wrappedMutedKitText(tr("預設不會傳給你在顧客名冊中封鎖的人")));
     blockedRow->addLayout(blockedTexts, 1);
     m_includeBlocked = new ToggleSwitch(tr("包含已封鎖的顧客"));
     m_includeBlocked->setObjectName(u"bc-audience-blocked"_s);

@@ -53,21 +53,6 @@ constexpr int kWideRightFrom = 1140;
 constexpr int kSubtitleFromHeight = 760;
 constexpr int kTitleLimit = 60;
 
-KitText *plainText(const QString &text, const TextStyle &style)
-{
-    auto *label = new KitText(text, style);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-KitText *mutedText(const QString &text, TextRole role = TextRole::bodySmall)
-{
-    KitText *label = plainText(text, textStyle(role));
-    label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
-    return label;
-}
-
 QWidget *vbox(const QList<QWidget *> &parts, int spacing)
 {
     auto *box = new QWidget;
@@ -396,7 +381,7 @@ QWidget *BroadcastEditorView::buildNameCard()
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
-    auto *label = plainText(tr("群發名稱"), textStyle(TextRole::labelMedium));
+    auto *label = wrappedKitText(tr("群發名稱"), textStyle(TextRole::labelMedium));
     m_title = new QLineEdit;
     m_title->setObjectName(u"bc-title"_s);
     m_title->setAccessibleName(tr("群發名稱"));
@@ -423,14 +408,14 @@ SectionCard *BroadcastEditorView::buildStatusCard()
     metrics->setSpacing(12);
     const QStringList labels{tr("對象"), tr("成功"), tr("失敗")};
     for (int i = 0; i < 3; ++i) {
-        auto *label = mutedText(labels[i]);
-        m_metrics[i] = plainText(QString(), textStyle(TextRole::headlineSmall).withSize(24));
+        auto *label = wrappedMutedKitText(labels[i]);
+        m_metrics[i] = wrappedKitText(QString(), textStyle(TextRole::headlineSmall).withSize(24));
         m_metrics[i]->setObjectName(u"bc-metric-"_s + QString::number(i));
         metrics->addWidget(vbox({label, m_metrics[i]}, 2), 1);
     }
     v->addLayout(metrics);
     m_meter = new MeterBar(0, 8, 101);
-    m_progressLine = plainText(QString(), textStyle(TextRole::bodySmall));
+    m_progressLine = wrappedKitText(QString(), textStyle(TextRole::bodySmall));
     m_progressLine->setObjectName(u"bc-progress-line"_s);
     m_progressBox = vbox({m_meter, m_progressLine}, 6);
     v->addWidget(m_progressBox);
@@ -439,7 +424,7 @@ SectionCard *BroadcastEditorView::buildStatusCard()
     v->addWidget(m_errorNote);
     auto *card = new SectionCard(tr("傳送狀態"), lineIcon(Icon::barChart), body);
     card->setObjectName(u"bc-status-card"_s);
-    m_sentAt = plainText(QString(), textStyle(TextRole::bodySmall));
+    m_sentAt = wrappedKitText(QString(), textStyle(TextRole::bodySmall));
     m_sentAt->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
     card->setTrailing(m_sentAt);
     return card;
@@ -472,7 +457,7 @@ QWidget *BroadcastEditorView::buildSendCard()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
 
-    v->addWidget(plainText(tr("先傳給自己測試"), textStyle(TextRole::titleSmall).withWeight(600)));
+    v->addWidget(wrappedKitText(tr("先傳給自己測試"), textStyle(TextRole::titleSmall).withWeight(600)));
     auto *testRow = new QHBoxLayout;
     testRow->setSpacing(8);
     m_testId = new QLineEdit;
@@ -487,12 +472,12 @@ QWidget *BroadcastEditorView::buildSendCard()
     testRow->addWidget(m_testId, 1);
     testRow->addWidget(m_test);
     v->addLayout(testRow);
-    v->addWidget(mutedText(tr("在收件匣自己的對話中按「複製 LINE userId」取得。測試訊息不計入群發紀錄。")));
+    v->addWidget(wrappedMutedKitText(tr("在收件匣自己的對話中按「複製 LINE userId」取得。測試訊息不計入群發紀錄。")));
 
     auto *rule = new QFrame;
     rule->setFrameShape(QFrame::HLine);
     v->addWidget(rule);
-    v->addWidget(plainText(tr("傳送時間"), textStyle(TextRole::titleSmall).withWeight(600)));
+    v->addWidget(wrappedKitText(tr("傳送時間"), textStyle(TextRole::titleSmall).withWeight(600)));
     m_mode = new SegmentedControl({{tr("立即傳送"), lineIcon(Icon::bolt)}, {tr("排程傳送"), lineIcon(Icon::schedule)}});
     m_mode->setObjectName(u"bc-send-mode"_s);
     m_mode->setFullWidth(true);
@@ -506,7 +491,7 @@ QWidget *BroadcastEditorView::buildSendCard()
     auto *calendar = new QLabel;
     calendar->setPixmap(lineIcon(Icon::calendarMonth, [] { return currentTokens().groupColor(u"customers"_s).solid; })
                             .pixmap(QSize(20, 20)));
-    m_when = plainText(QString(), textStyle(TextRole::bodyMedium).withWeight(600));
+    m_when = wrappedKitText(QString(), textStyle(TextRole::bodyMedium).withWeight(600));
     m_when->setObjectName(u"bc-when"_s);
     m_pickTime = textButton(QString());
     m_pickTime->setObjectName(u"bc-pick-time"_s);
@@ -526,7 +511,7 @@ QWidget *BroadcastEditorView::buildSendCard()
     m_sendButton->setFixedHeight(44);
     connect(m_sendButton, &QPushButton::clicked, this, [this] { startDetached(send(), "broadcast send"); });
     v->addWidget(m_sendButton);
-    m_noAudience = plainText(tr("目前條件沒有符合的顧客"), textStyle(TextRole::bodySmall));
+    m_noAudience = wrappedKitText(tr("目前條件沒有符合的顧客"), textStyle(TextRole::bodySmall));
     m_noAudience->setColorFn([](const AppTheme &t) { return t.scheme.error; });
     v->addWidget(m_noAudience);
 
@@ -988,7 +973,7 @@ QCoro::Task<void> BroadcastEditorView::doSend(qint64 id, bool force)
         co_return;
     }
     if (!force && isQuotaExceeded(failure)) {
-        auto *body = plainText(failureMessage(failure) + u"\n\n"_s +
+        auto *body = wrappedKitText(failureMessage(failure) + u"\n\n"_s +
                                    tr("額度用完後，剩下的顧客會收不到訊息（LINE 會拒絕傳送），也會影響本月的一般回覆。可以先到 LINE 官方帳號後台升級方案，或縮小對象範圍。"),
                                textStyle(TextRole::bodyMedium));
         BroadcastQuestionDialog *question =

@@ -24,21 +24,6 @@ namespace tovalia {
 
 namespace {
 
-KitText *plain(const QString &text, const TextStyle &style)
-{
-    auto *label = new KitText(text, style);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-KitText *muted(const QString &text, TextRole role = TextRole::bodySmall)
-{
-    KitText *label = plain(text, textStyle(role));
-    label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
-    return label;
-}
-
 // A sample customer's avatar ringed in the estimate box's colour, so that overlapping ones part.
 class RingedAvatar : public QWidget {
 public:
@@ -120,15 +105,13 @@ BroadcastPreviewCard::BroadcastPreviewCard(QNetworkAccessManager *network, QWidg
     boxRow->setSpacing(12);
     auto *numbers = new QVBoxLayout;
     numbers->setSpacing(2);
-    numbers->addWidget(muted(tr("預計傳送")));
+    numbers->addWidget(wrappedMutedKitText(tr("預計傳送")));
     auto *countRow = new QHBoxLayout;
     countRow->setSpacing(0);
-    m_count = plain(u"—"_s, textStyle(TextRole::headlineMedium).withWeight(700));
-    m_count->setWordWrap(false);
+    m_count = new KitText(u"—"_s, textStyle(TextRole::headlineMedium).withWeight(700));
     m_count->setObjectName(u"bc-preview-count"_s);
     countRow->addWidget(m_count, 0, Qt::AlignBottom);
-    KitText *unit = muted(tr(" 人"), TextRole::bodyMedium);
-    unit->setWordWrap(false);
+    KitText *unit = mutedKitText(tr(" 人"), TextRole::bodyMedium);
     countRow->addWidget(unit, 0, Qt::AlignBottom);
     countRow->addStretch(1);
     numbers->addLayout(countRow);
@@ -138,7 +121,7 @@ BroadcastPreviewCard::BroadcastPreviewCard(QNetworkAccessManager *network, QWidg
     boxRow->addWidget(m_avatars, 0, Qt::AlignVCenter);
     column->addWidget(box);
 
-    m_sampleLine = muted(QString());
+    m_sampleLine = wrappedMutedKitText(QString());
     m_sampleLine->setMaxLines(2);
     m_sampleLine->setObjectName(u"bc-preview-sample"_s);
     column->addWidget(m_sampleLine);
@@ -161,7 +144,7 @@ BroadcastPreviewCard::BroadcastPreviewCard(QNetworkAccessManager *network, QWidg
     chatRow->addStretch(1);
     column->addLayout(chatRow);
 
-    m_personal = muted(QString());
+    m_personal = wrappedMutedKitText(QString());
     m_personal->setObjectName(u"bc-preview-personal"_s);
     m_personal->hide();
     column->addWidget(m_personal);

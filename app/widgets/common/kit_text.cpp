@@ -250,6 +250,20 @@ KitText *mutedKitText(const QString &text, TextRole role, QWidget *parent)
     return label;
 }
 
+KitText *wrappedKitText(const QString &text, const TextStyle &style, QWidget *parent)
+{
+    auto *label = new KitText(text, style, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+KitText *wrappedMutedKitText(const QString &text, TextRole role, QWidget *parent)
+{
+    KitText *label = mutedKitText(text, role, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
 QFont monospaceFont(const TextStyle &style)
 {
     QFont font = appFont(style);

@@ -76,6 +76,9 @@ private:
 
 // Secondary text: the style of `role` in the theme's muted colour (onSurfaceVariant).
 KitText *mutedKitText(const QString &text, TextRole role = TextRole::bodySmall, QWidget *parent = nullptr);
+// Text that wraps at its width, and the same in the muted colour.
+KitText *wrappedKitText(const QString &text, const TextStyle &style, QWidget *parent = nullptr);
+KitText *wrappedMutedKitText(const QString &text, TextRole role = TextRole::bodySmall, QWidget *parent = nullptr);
 
 // The fixed-width face of ids and tokens in the size and weight of `style`: "Menlo", else the
 // system's fixed-width font.
