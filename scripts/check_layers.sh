@@ -9,7 +9,9 @@
 # feature: models/*.h, widgets/common/, ...) and the features the table below lets it use. Shared
 # files (a layer's top in core, models, theme and widgets/common) include no feature at all; the
 # composing files (pages/, mobile/ and screens/ at their top, and the workspace scope, which owns
-# every feature's stores of one shop) may include any.
+# every feature's stores of one shop) may include any. A feature's page may also host the views of
+# the features its row in the second table names (the bookings page shows the catalogue's and the
+# schedule's tabs, though booking itself uses neither; the customers page shows the broadcasts).
 set -euo pipefail
 cd "$(dirname "$0")/../app"
 
@@ -18,18 +20,33 @@ features='
 ai: shell
 booking: broadcast customer shell
 broadcast: customer richmenu
+catalogue: booking schedule
 customer: inbox shell
 inbox: ai booking customer shell staff
-richmenu:
+richmenu: shell
+schedule: booking broadcast
 setup: shell
 shell:
 staff: booking
 '
 
+# feature: the features whose views its page in pages/ hosts.
+hosts='
+booking: catalogue schedule
+customer: broadcast
+'
+
 grep -rHn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' . |
   sed -E 's|^\./||; s|^([^:]*):([0-9]+):[^"]*"([^"]*)".*|\1 \2 \3|' |
-  awk -v table="$features" '
+  awk -v table="$features" -v hosted="$hosts" '
     BEGIN {
+      n = split(hosted, lines, "\n")
+      for (i = 1; i <= n; i++) {
+        if (lines[i] !~ /:/) continue
+        split(lines[i], kv, ":")
+        m = split(kv[2], uses, " ")
+        for (j = 1; j <= m; j++) hosts[kv[1] "/" uses[j]] = 1
+      }
       n = split(table, lines, "\n")
       for (i = 1; i <= n; i++) {
         if (lines[i] !~ /:/) continue
@@ -77,7 +94,7 @@ grep -rHn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*includ
       if (f == "" && !composing(from)) {
         printf "%s:%s: a shared file includes the %s feature (%s)\n", from, line, t, to
         bad = 1
-      } else if (f != "" && !((f "/" t) in allowed)) {
+      } else if (f != "" && !((f "/" t) in allowed) && !(from ~ /^pages\// && (f "/" t) in hosts)) {
         printf "%s:%s: the %s feature may not include the %s feature (%s)\n", from, line, f, t, to
         bad = 1
       }

@@ -2,7 +2,7 @@
 
 #include "core/auth_controller.h"
 #include "core/workspace_controller.h"
-#include "pages/backup_page.h"
+#include "pages/setup/backup_page.h"
 
 #include <QBoxLayout>
 

@@ -2,7 +2,7 @@
 
 #include "core/task_util.h"
 #include "core/workspace_controller.h"
-#include "models/migration.h"
+#include "models/setup/migration.h"
 #include "models/nav_models.h"
 #include "pages/line_connect_page.h"
 #include "theme/theme_manager.h"

@@ -5,7 +5,7 @@
 // every change of either, and calls their operations. Closing it stops nothing.
 #pragma once
 
-#include "models/migration.h"
+#include "models/setup/migration.h"
 #include "models/setup/setup_wizard_rules.h"
 
 #include <QPointer>

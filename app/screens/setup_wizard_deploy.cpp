@@ -5,7 +5,7 @@
 
 #include "core/task_util.h"
 #include "core/workspace_controller.h"
-#include "models/migration.h"
+#include "models/setup/migration.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/callout.h"

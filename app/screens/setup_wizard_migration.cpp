@@ -4,7 +4,7 @@
 
 #include "core/task_util.h"
 #include "core/workspace_controller.h"
-#include "models/migration.h"
+#include "models/setup/migration.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/icons.h"
@@ -13,7 +13,7 @@
 #include "widgets/common/kit_text.h"
 #include "widgets/common/spinner.h"
 #include "widgets/setup/wizard_kit.h"
-#include "widgets/shell/migration_banner.h"
+#include "widgets/setup/migration_banner.h"
 
 #include <QButtonGroup>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "core/workspace_controller.h"
 #include "core/phone_platform.h"
 #include "theme/formatters.h"
-#include "widgets/shell/migration_banner.h"
+#include "widgets/setup/migration_banner.h"
 
 #include <QCoreApplication>
 

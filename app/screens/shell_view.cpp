@@ -30,7 +30,7 @@
 #include "widgets/common/shell_scope.h"
 #include "widgets/shell/confirm_logout.h"
 #include "widgets/shell/create_oa_dialog.h"
-#include "widgets/shell/migration_banner.h"
+#include "widgets/setup/migration_banner.h"
 #include "widgets/shell/oa_switcher.h"
 #include "widgets/shell/oa_switcher_picker.h"
 #include "widgets/shell/oa_tabs.h"

@@ -9,7 +9,7 @@
 #include "widgets/common/clear_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/shell/migration_banner.h"
+#include "widgets/setup/migration_banner.h"
 #include "widgets/shell/shell_banner.h"
 
 #include <QPointer>

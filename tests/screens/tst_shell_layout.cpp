@@ -18,7 +18,7 @@
 #include "widgets/common/count_badge.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/sub_nav.h"
-#include "widgets/shell/migration_banner.h"
+#include "widgets/setup/migration_banner.h"
 #include "widgets/shell/shell_banner.h"
 #include "widgets/shell/shell_fade.h"
 #include "widgets/shell/shell_fallback_subnav.h"

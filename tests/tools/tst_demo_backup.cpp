@@ -2,7 +2,7 @@
 // rich menus put back as drafts by a restore.
 #include "demo_data.h"
 #include "fake_rich_menus.h"
-#include "models/backup_file.h"
+#include "models/setup/backup_file.h"
 #include "test_util.h"
 
 #include <QNetworkAccessManager>

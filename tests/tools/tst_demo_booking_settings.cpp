@@ -7,7 +7,7 @@
 #include "manual_clock.h"
 #include "memory_secure_store.h"
 #include "test_util.h"
-#include "models/booking/booking_reminders_logic.h"
+#include "models/schedule/booking_reminders_logic.h"
 #include "models/booking/booking_store.h"
 #include "models/line_user_ids.h"
 #include "widgets/shell/cloud_guard.h"

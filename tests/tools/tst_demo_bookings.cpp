@@ -8,9 +8,9 @@
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "models/booking/booking_store.h"
-#include "models/booking/addon_logic.h"
-#include "models/booking/closure_groups.h"
-#include "models/booking/waitlist_logic.h"
+#include "models/catalogue/addon_logic.h"
+#include "models/schedule/closure_groups.h"
+#include "models/schedule/waitlist_logic.h"
 #include "workspace_json.h"
 
 #include <QNetworkReply>

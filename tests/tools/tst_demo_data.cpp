@@ -10,7 +10,7 @@
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "models/broadcast/broadcast_api.h"
-#include "models/migration.h"
+#include "models/setup/migration.h"
 #include "fake_method_channel.h"
 #include "manual_clock.h"
 #include "memory_secure_store.h"
@@ -18,7 +18,7 @@
 #include "screens/home_shell.h"
 #include "screens/login_screen.h"
 #include "screens/root_view.h"
-#include "widgets/shell/migration_banner.h"
+#include "widgets/setup/migration_banner.h"
 #include "test_util.h"
 
 #include <QImage>

@@ -1227,7 +1227,7 @@ QCoro::Task<void> BookingStore::saveWebBooking(bool enabled, QString notice)
 
 // ---- Scope and visibility --------------------------------------------------------------------
 
-BookingStore *BookingDataScope::maybeOf(QObject *follower, std::function<void()> onChange) const
+BookingStore *BookingStoreScope::maybeOf(QObject *follower, std::function<void()> onChange) const
 {
     if (m_data && follower && onChange)
         QObject::connect(m_data, &BookingStore::changed, follower, std::move(onChange));

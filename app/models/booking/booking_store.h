@@ -294,10 +294,10 @@ private:
 
 // The store published to the views a page builds: the page hands its store down, and a view
 // that asks follows the store's changed() signal.
-class BookingDataScope {
+class BookingStoreScope {
 public:
-    BookingDataScope() = default;
-    explicit BookingDataScope(BookingStore *data) : m_data(data) {}
+    BookingStoreScope() = default;
+    explicit BookingStoreScope(BookingStore *data) : m_data(data) {}
 
     // The published store, or none; `follower` (when given) is refreshed through `onChange` on
     // every change the store announces, as long as both live.

@@ -1,4 +1,4 @@
-#include "models/booking/addon_logic.h"
+#include "models/catalogue/addon_logic.h"
 
 #include "models/booking/booking_format.h"
 

@@ -1,4 +1,4 @@
-#include "models/booking/resource_cards.h"
+#include "models/catalogue/resource_cards.h"
 
 #include "models/line_user_ids.h"
 

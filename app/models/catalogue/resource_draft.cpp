@@ -1,4 +1,4 @@
-#include "models/booking/resource_draft.h"
+#include "models/catalogue/resource_draft.h"
 
 #include "models/line_user_ids.h"
 

@@ -1,4 +1,4 @@
-#include "models/booking/service_cards.h"
+#include "models/catalogue/service_cards.h"
 
 #include "models/booking/booking_format.h"
 #include "models/booking/booking_store.h"

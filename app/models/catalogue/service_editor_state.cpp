@@ -1,7 +1,7 @@
-#include "models/booking/service_editor_state.h"
+#include "models/catalogue/service_editor_state.h"
 
 #include "models/booking/booking_format.h"
-#include "models/booking/service_extras.h"
+#include "models/catalogue/service_extras.h"
 
 #include <QCoreApplication>
 #include <algorithm>

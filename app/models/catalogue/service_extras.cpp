@@ -1,4 +1,4 @@
-#include "models/booking/service_extras.h"
+#include "models/catalogue/service_extras.h"
 
 #include <QCoreApplication>
 #include <QTimer>

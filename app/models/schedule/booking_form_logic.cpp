@@ -1,4 +1,4 @@
-#include "models/booking/booking_form_logic.h"
+#include "models/schedule/booking_form_logic.h"
 
 #include "core/json.h"
 

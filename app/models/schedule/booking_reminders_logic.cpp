@@ -1,6 +1,6 @@
-#include "models/booking/booking_reminders_logic.h"
+#include "models/schedule/booking_reminders_logic.h"
 
-#include "models/booking/booking_rules_logic.h"
+#include "models/schedule/booking_rules_logic.h"
 
 #include <QCoreApplication>
 #include <QUrl>

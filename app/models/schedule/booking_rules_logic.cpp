@@ -1,4 +1,4 @@
-#include "models/booking/booking_rules_logic.h"
+#include "models/schedule/booking_rules_logic.h"
 
 #include <QCoreApplication>
 

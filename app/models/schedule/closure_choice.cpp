@@ -1,4 +1,4 @@
-#include "models/booking/closure_choice.h"
+#include "models/schedule/closure_choice.h"
 
 #include "models/booking/booking_format.h"
 #include "models/booking/taipei_time.h"

@@ -1,4 +1,4 @@
-#include "models/booking/closure_groups.h"
+#include "models/schedule/closure_groups.h"
 
 #include "models/booking/booking_format.h"
 #include "models/booking/booking_store.h"

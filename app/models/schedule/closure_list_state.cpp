@@ -1,4 +1,4 @@
-#include "models/booking/closure_list_state.h"
+#include "models/schedule/closure_list_state.h"
 
 namespace tovalia {
 

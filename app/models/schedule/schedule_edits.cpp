@@ -1,4 +1,4 @@
-#include "models/booking/schedule_edits.h"
+#include "models/schedule/schedule_edits.h"
 
 #include "models/booking/booking_format.h"
 #include "models/booking/taipei_time.h"

@@ -1,4 +1,4 @@
-#include "models/booking/shop_hours_logic.h"
+#include "models/schedule/shop_hours_logic.h"
 
 #include "models/booking/taipei_time.h"
 

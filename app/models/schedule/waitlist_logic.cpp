@@ -1,4 +1,4 @@
-#include "models/booking/waitlist_logic.h"
+#include "models/schedule/waitlist_logic.h"
 
 #include "models/booking/booking_format.h"
 #include "models/booking/taipei_time.h"

@@ -1,4 +1,4 @@
-#include "models/booking/week_timeline_layout.h"
+#include "models/schedule/week_timeline_layout.h"
 
 #include "models/booking/booking_format.h"
 

@@ -1,4 +1,4 @@
-#include "models/backup_file.h"
+#include "models/setup/backup_file.h"
 
 #include "core/record_readers.h"
 

@@ -1,4 +1,4 @@
-#include "models/backup_page_rules.h"
+#include "models/setup/backup_rules.h"
 
 #include "core/api_exception.h"
 #include "core/versions.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/paths.h"
-#include "models/backup_file.h"
+#include "models/setup/backup_file.h"
 
 #include <QByteArray>
 #include <QSet>

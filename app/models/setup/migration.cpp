@@ -1,4 +1,4 @@
-#include "models/migration.h"
+#include "models/setup/migration.h"
 
 #include "core/api_exception.h"
 #include "core/clock.h"

@@ -8,7 +8,7 @@
 
 #include "core/deploy_models.h"
 #include "core/json.h"
-#include "models/backup_file.h"
+#include "models/setup/backup_file.h"
 
 #include <QList>
 #include <QObject>

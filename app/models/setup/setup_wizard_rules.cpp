@@ -2,7 +2,7 @@
 
 #include "core/ui_text.h"
 #include "core/workspace_controller.h"
-#include "models/migration.h"
+#include "models/setup/migration.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 
 #include "core/deploy_models.h"
 #include "core/workspace_models.h"
-#include "models/backup_file.h"
+#include "models/setup/backup_file.h"
 
 #include <QList>
 #include <QString>

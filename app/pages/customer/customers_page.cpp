@@ -1,4 +1,4 @@
-#include "pages/customers_page.h"
+#include "pages/customer/customers_page.h"
 
 #include "core/open_request.h"
 #include "core/worker_api.h"

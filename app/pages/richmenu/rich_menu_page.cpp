@@ -1,4 +1,4 @@
-#include "pages/rich_menu_page.h"
+#include "pages/richmenu/rich_menu_page.h"
 
 #include "core/clock.h"
 #include "core/task_util.h"

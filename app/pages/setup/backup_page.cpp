@@ -1,4 +1,4 @@
-#include "pages/backup_page.h"
+#include "pages/setup/backup_page.h"
 
 #include "core/api_exception.h"
 #include "core/clock.h"
@@ -7,7 +7,7 @@
 #include "core/versions.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
-#include "models/backup_page_rules.h"
+#include "models/setup/backup_rules.h"
 #include "models/byte_size_text.h"
 #include "models/nav_models.h"
 #include "models/workspace_scope.h"

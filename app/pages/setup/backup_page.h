@@ -3,7 +3,7 @@
 // for backups shows the update callout.
 #pragma once
 
-#include "models/backup_file.h"
+#include "models/setup/backup_file.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -93,7 +93,7 @@ BookingCalendarTab::BookingCalendarTab(BookingStore *data, QWidget *parent, cons
     m_create->setIcon(lineIcon(Icon::add, QColor(Qt::white)));
     connect(m_create, &QPushButton::clicked, this, &BookingCalendarTab::create);
     m_header = new BookingPageHeader(tr("預約日曆"), tr("顧客在 LINE 與店家建立的預約，依週或依人員／資源檢視。"),
-                                     {m_push, m_create}, BookingDataScope(data), page);
+                                     {m_push, m_create}, BookingStoreScope(data), page);
     column->addWidget(m_header);
 
     auto *content = new QWidget(page);

@@ -8,7 +8,7 @@
 #include "models/booking/booking_create_logic.h"
 #include "widgets/booking/booking_customer_picker.h"
 #include "models/booking/booking_store.h"
-#include "widgets/booking/booking_form_fields.h"
+#include "widgets/booking/booking_answers_editor.h"
 #include "widgets/booking/booking_form_kit.h"
 #include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_state_views.h"

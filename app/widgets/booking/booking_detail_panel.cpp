@@ -14,7 +14,7 @@
 #include "models/booking/booking_store.h"
 #include "widgets/booking/booking_detail_dialogs.h"
 #include "widgets/booking/booking_dialogs.h"
-#include "widgets/booking/booking_form_fields.h"
+#include "widgets/booking/booking_answers_editor.h"
 #include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/common/busy_bar_animator.h"

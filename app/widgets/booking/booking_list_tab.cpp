@@ -68,7 +68,7 @@ BookingListTab::BookingListTab(BookingStore *data, QWidget *parent)
         actions << m_create;
     }
     m_header = new BookingPageHeader(tr("預約清單"), tr("依日期區間、狀態與關鍵字查詢預約，點一下看詳情。"), actions,
-                                     BookingDataScope(data), this);
+                                     BookingStoreScope(data), this);
     outer->addWidget(m_header);
 
     m_scroll = new QScrollArea(this);

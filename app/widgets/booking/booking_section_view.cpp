@@ -16,7 +16,7 @@ BookingSectionPlaceholder::BookingSectionPlaceholder(const QString &title, Booki
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setSpacing(16);
-    auto *header = new BookingPageHeader(title, {}, {}, BookingDataScope(data), this);
+    auto *header = new BookingPageHeader(title, {}, {}, BookingStoreScope(data), this);
     header->setShowShellNav(true);
     m_layout->addWidget(header);
     if (content)

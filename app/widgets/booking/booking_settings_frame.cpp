@@ -132,7 +132,7 @@ private:
 // ---- BookingPageHeader
 
 BookingPageHeader::BookingPageHeader(const QString &title, const QString &subtitle, const QList<QWidget *> &actions,
-                                     const BookingDataScope &scope, QWidget *parent)
+                                     const BookingStoreScope &scope, QWidget *parent)
     : PageHeader(title, parent)
 {
     setSubtitle(subtitle);

@@ -19,7 +19,7 @@ class QVariantAnimation;
 namespace tovalia {
 
 class BookingStore;
-class BookingDataScope;
+class BookingStoreScope;
 class BookingOnlineSwitch;
 class KitText;
 
@@ -29,7 +29,7 @@ class BookingPageHeader : public PageHeader {
     Q_OBJECT
 public:
     BookingPageHeader(const QString &title, const QString &subtitle, const QList<QWidget *> &actions,
-                      const BookingDataScope &scope, QWidget *parent = nullptr);
+                      const BookingStoreScope &scope, QWidget *parent = nullptr);
 
     BookingStore *data() const;
     // None without a store.

@@ -1,4 +1,4 @@
-#include "widgets/booking/booking_addon_import.h"
+#include "widgets/catalogue/booking_addon_import.h"
 
 #include "core/task_util.h"
 #include "models/booking/booking_format.h"

@@ -4,7 +4,7 @@
 // progress count. It answers the created add-ons (an empty list when closed without a run).
 #pragma once
 
-#include "models/booking/addon_logic.h"
+#include "models/catalogue/addon_logic.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/dialog_answer.h"
 

@@ -1,13 +1,13 @@
 #include "widgets/booking/booking_tab_parts.h"
-#include "widgets/booking/booking_addons_tab.h"
+#include "widgets/catalogue/booking_addons_tab.h"
 
 #include "core/task_util.h"
-#include "models/booking/addon_logic.h"
+#include "models/catalogue/addon_logic.h"
 #include "models/booking/booking_format.h"
 #include "models/booking/booking_store.h"
 #include "theme/app_style.h"
 #include "theme/theme_manager.h"
-#include "widgets/booking/booking_addon_import.h"
+#include "widgets/catalogue/booking_addon_import.h"
 #include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_detail_dialogs.h"
 #include "widgets/booking/booking_dialogs.h"
@@ -589,7 +589,7 @@ BookingAddonsTab::BookingAddonsTab(BookingStore *data, QWidget *parent) : QWidge
     connect(m_add, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
     m_header = new BookingPageHeader(tr("加選項目"),
                                      tr("顧客選完方案後可以加選的項目（例如刮痧、拔罐、洗髮）；建立一次，就能在多項服務開放。"),
-                                     {m_import, m_add}, BookingDataScope(data), this);
+                                     {m_import, m_add}, BookingStoreScope(data), this);
     m_outer->addWidget(m_header);
     m_body = column(this);
     m_outer->addWidget(m_body, 1);

@@ -1,4 +1,4 @@
-#include "widgets/booking/booking_catalogue_tab.h"
+#include "widgets/catalogue/booking_catalogue_tab.h"
 
 #include "core/task_util.h"
 #include "models/booking/booking_store.h"
@@ -147,7 +147,7 @@ BookingCatalogueTab::BookingCatalogueTab(BookingStore *data, const QString &titl
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    m_header = new BookingPageHeader(title, subtitle, {m_add}, BookingDataScope(data), this);
+    m_header = new BookingPageHeader(title, subtitle, {m_add}, BookingStoreScope(data), this);
     outer->addWidget(m_header);
     m_body = column(this);
     outer->addWidget(m_body, 1);

@@ -1,4 +1,4 @@
-#include "widgets/booking/booking_editor_page.h"
+#include "widgets/catalogue/booking_editor_page.h"
 
 #include "core/task_util.h"
 #include "theme/shadow_painter.h"

@@ -1,4 +1,4 @@
-#include "widgets/booking/booking_line_ids_field.h"
+#include "widgets/catalogue/booking_line_ids_field.h"
 
 #include "models/line_user_ids.h"
 #include "theme/theme_manager.h"

@@ -6,7 +6,7 @@
 // schedule; it reports the saved service (or none) when it closes.
 #pragma once
 
-#include "models/booking/service_editor_state.h"
+#include "models/catalogue/service_editor_state.h"
 #include "widgets/common/app_dialog.h"
 
 #include <QHash>

@@ -2,21 +2,21 @@
 // rules, booking-form questions, schedule, preview), the custom interval dialog and the picture
 // thumbnail. Each section is built once; what changes with the state is updated in place, and
 // the parts whose shape changes sit in slots that are made afresh when what they show differs.
-#include "widgets/booking/booking_service_editor.h"
+#include "widgets/catalogue/booking_service_editor.h"
 
 #include "core/task_util.h"
 #include "models/booking/booking_format.h"
 #include "models/booking/booking_store.h"
-#include "models/booking/service_extras.h"
+#include "models/catalogue/service_extras.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking/booking_appearance.h"
-#include "widgets/booking/booking_form_fields.h"
+#include "widgets/booking/booking_answers_editor.h"
 #include "widgets/booking/booking_form_kit.h"
-#include "widgets/booking/booking_service_preview.h"
+#include "widgets/catalogue/booking_service_preview.h"
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/booking/date_range_dialog.h"
-#include "widgets/booking/resource_editor_page.h"
-#include "widgets/booking/schedule_editor.h"
+#include "widgets/catalogue/resource_editor_page.h"
+#include "widgets/schedule/schedule_editor.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"

@@ -1,4 +1,4 @@
-#include "widgets/booking/booking_service_preview.h"
+#include "widgets/catalogue/booking_service_preview.h"
 
 #include "core/clock.h"
 #include "core/task_util.h"

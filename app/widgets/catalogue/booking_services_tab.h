@@ -5,7 +5,7 @@
 #pragma once
 
 #include "models/booking/booking_models.h"
-#include "widgets/booking/booking_catalogue_tab.h"
+#include "widgets/catalogue/booking_catalogue_tab.h"
 #include "widgets/common/app_card.h"
 
 #include <QCoro/QCoroTask>

@@ -1,10 +1,10 @@
-#include "widgets/booking/booking_service_v9.h"
+#include "widgets/catalogue/service_extras_sections.h"
 
 #include "core/task_util.h"
 #include "models/booking/booking_store.h"
 #include "theme/theme_manager.h"
-#include "widgets/booking/booking_addon_import.h"
-#include "widgets/booking/booking_addons_tab.h"
+#include "widgets/catalogue/booking_addon_import.h"
+#include "widgets/catalogue/booking_addons_tab.h"
 #include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_form_kit.h"
 #include "widgets/booking/booking_state_views.h"

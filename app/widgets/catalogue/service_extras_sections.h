@@ -7,7 +7,7 @@
 // the chosen resources) through the setters.
 #pragma once
 
-#include "models/booking/service_extras.h"
+#include "models/catalogue/service_extras.h"
 
 #include <QHash>
 #include <QList>

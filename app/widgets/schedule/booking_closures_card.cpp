@@ -1,8 +1,8 @@
-#include "widgets/booking/booking_closures_card.h"
+#include "widgets/schedule/booking_closures_card.h"
 
 #include "core/task_util.h"
 #include "models/booking/booking_store.h"
-#include "models/booking/closure_list_state.h"
+#include "models/schedule/closure_list_state.h"
 #include "models/booking/taipei_time.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking/booking_appearance.h"

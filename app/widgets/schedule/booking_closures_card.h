@@ -4,7 +4,7 @@
 // draws it, marks the runs it deletes and asks the tab to reload or to add a closure.
 #pragma once
 
-#include "models/booking/closure_groups.h"
+#include "models/schedule/closure_groups.h"
 #include "widgets/booking/booking_settings_frame.h"
 
 #include <QPointer>

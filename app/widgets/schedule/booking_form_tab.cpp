@@ -1,19 +1,20 @@
-#include "widgets/booking/booking_form_tab.h"
+#include "widgets/schedule/booking_form_tab.h"
 
 #include "widgets/booking/booking_tab_parts.h"
 
 #include "core/task_util.h"
 #include "models/booking/booking_format.h"
-#include "models/booking/booking_form_logic.h"
+#include "models/schedule/booking_form_logic.h"
 #include "models/booking/booking_store.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_dialogs.h"
-#include "widgets/booking/booking_form_fields.h"
+#include "widgets/booking/booking_answers_editor.h"
+#include "widgets/schedule/form_question_editor.h"
 #include "widgets/booking/booking_reorder_list.h"
 #include "widgets/booking/booking_settings_frame.h"
 #include "widgets/booking/booking_state_views.h"
-#include "widgets/booking/line_question_preview.h"
+#include "widgets/schedule/line_question_preview.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/clear_layout.h"
 #include "widgets/common/flow_layout.h"
@@ -148,7 +149,7 @@ void BookingFormTab::build()
     if (mayEdit())
         actions << m_add;
     m_header = new BookingPageHeader(tr("預約表單欄位"), tr("顧客在 LINE 選好時段、填完姓名電話後，依序回答這些問題。"),
-                                     actions, BookingDataScope(m_data), this);
+                                     actions, BookingStoreScope(m_data), this);
     if (!mayEdit()) {
         m_add->setParent(m_header);
         m_add->hide();

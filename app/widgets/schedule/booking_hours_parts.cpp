@@ -1,4 +1,4 @@
-#include "widgets/booking/booking_hours_parts.h"
+#include "widgets/schedule/booking_hours_parts.h"
 
 #include "models/booking/taipei_time.h"
 #include "theme/status_tone.h"

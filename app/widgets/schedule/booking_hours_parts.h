@@ -2,7 +2,7 @@
 // closing offsets on one opening range.
 #pragma once
 
-#include "models/booking/shop_hours_logic.h"
+#include "models/schedule/shop_hours_logic.h"
 
 #include <QWidget>
 

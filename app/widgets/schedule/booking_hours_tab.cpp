@@ -1,4 +1,4 @@
-#include "widgets/booking/booking_hours_tab.h"
+#include "widgets/schedule/booking_hours_tab.h"
 
 #include "core/clock.h"
 #include "core/task_util.h"
@@ -6,18 +6,18 @@
 #include "models/booking/booking_format.h"
 #include "models/booking/booking_store.h"
 #include "models/booking/schedule_models.h"
-#include "models/booking/shop_hours_logic.h"
+#include "models/schedule/shop_hours_logic.h"
 #include "models/booking/taipei_time.h"
-#include "models/booking/closure_list_state.h"
+#include "models/schedule/closure_list_state.h"
 #include "widgets/booking/booking_appearance.h"
-#include "widgets/booking/booking_closures_card.h"
-#include "widgets/booking/closure_dialog.h"
+#include "widgets/schedule/booking_closures_card.h"
+#include "widgets/schedule/closure_dialog.h"
 #include "widgets/booking/booking_form_kit.h"
-#include "widgets/booking/booking_hours_parts.h"
+#include "widgets/schedule/booking_hours_parts.h"
 #include "widgets/booking/booking_settings_frame.h"
 #include "widgets/booking/booking_state_views.h"
-#include "widgets/booking/schedule_editor.h"
-#include "widgets/booking/schedule_week_timeline.h"
+#include "widgets/schedule/schedule_editor.h"
+#include "widgets/schedule/schedule_week_timeline.h"
 #include "widgets/common/clear_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -166,7 +166,7 @@ BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Cloc
     m_addClosure->setIcon(lineIcon(Icon::add));
     m_header = new BookingPageHeader(tr("營業時間與店休"),
                                      tr("全店每週營業時間、開店／打烊緩衝，以及臨時店休與不開放時段。"),
-                                     {m_addClosure}, BookingDataScope(data), this);
+                                     {m_addClosure}, BookingStoreScope(data), this);
     outer->addWidget(m_header);
 
     m_body = new QStackedWidget(this);

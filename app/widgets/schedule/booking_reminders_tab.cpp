@@ -1,11 +1,11 @@
-#include "widgets/booking/booking_reminders_tab.h"
+#include "widgets/schedule/booking_reminders_tab.h"
 
 #include "widgets/booking/booking_tab_parts.h"
 
 #include "core/task_util.h"
 #include "models/booking/booking_format.h"
-#include "models/booking/booking_reminders_logic.h"
-#include "models/booking/booking_rules_logic.h"
+#include "models/schedule/booking_reminders_logic.h"
+#include "models/schedule/booking_rules_logic.h"
 #include "models/booking/booking_store.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking/booking_appearance.h"
@@ -352,7 +352,7 @@ void BookingRemindersTab::build()
     else
         m_headerSave->hide();
     m_header = new BookingPageHeader(tr("提醒與評價"), tr("預約前以 LINE 提醒顧客確認會到；完成後自動邀請留下評價。"),
-                                     actions, BookingDataScope(m_data), this);
+                                     actions, BookingStoreScope(m_data), this);
     if (!mayEdit())
         m_headerSave->setParent(m_header);
     outer->addWidget(m_header);

@@ -1,4 +1,4 @@
-#include "widgets/booking/booking_rules_tab.h"
+#include "widgets/schedule/booking_rules_tab.h"
 
 #include "widgets/booking/booking_tab_parts.h"
 
@@ -111,7 +111,7 @@ void BookingRulesTab::build()
     m_statusPill->setDot(true);
     m_headerSave = saveButton(nullptr);
     m_header = new BookingPageHeader(tr("預約規則"), tr("顧客在 LINE 內預約時套用：確認方式、可預約範圍、取消期限與未到處理。"),
-                                     {m_statusPill, m_headerSave}, BookingDataScope(m_data), this);
+                                     {m_statusPill, m_headerSave}, BookingStoreScope(m_data), this);
     outer->addWidget(m_header);
 
     m_body = new QStackedWidget(this);

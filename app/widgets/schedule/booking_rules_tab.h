@@ -7,7 +7,7 @@
 #pragma once
 
 #include "models/booking/booking_models.h"
-#include "models/booking/booking_rules_logic.h"
+#include "models/schedule/booking_rules_logic.h"
 #include "widgets/booking/booking_section_view.h"
 
 #include <QMap>

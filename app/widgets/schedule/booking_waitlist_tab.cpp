@@ -1,5 +1,5 @@
 #include "widgets/booking/booking_tab_parts.h"
-#include "widgets/booking/booking_waitlist_tab.h"
+#include "widgets/schedule/booking_waitlist_tab.h"
 
 #include "core/clock.h"
 #include "core/task_util.h"
@@ -388,7 +388,7 @@ BookingWaitlistTab::BookingWaitlistTab(BookingStore *data, QWidget *parent, cons
     m_refresh->setIcon(lineIcon(Icon::refresh));
     connect(m_refresh, &QPushButton::clicked, this, [this] { startDetached(load(), "waitlist load"); });
     m_header = new BookingPageHeader(tr("候補"), tr("顧客在額滿的日子登記候補；有人取消時，雲端客服會依登記順序自動通知有空的時段。"),
-                                     {m_sync, m_refresh}, BookingDataScope(data), this);
+                                     {m_sync, m_refresh}, BookingStoreScope(data), this);
     m_outer->addWidget(m_header);
     m_body = column(this);
     m_outer->addWidget(m_body, 1);

@@ -4,7 +4,7 @@
 // wins. Needs cloud service 0.9.0. The rows are a list model painted by a delegate.
 #pragma once
 
-#include "models/booking/waitlist_logic.h"
+#include "models/schedule/waitlist_logic.h"
 #include "widgets/booking/booking_section_view.h"
 
 #include <QAbstractListModel>

@@ -1,4 +1,4 @@
-#include "widgets/booking/closure_dialog.h"
+#include "widgets/schedule/closure_dialog.h"
 
 #include "core/clock.h"
 #include "core/task_util.h"
@@ -11,7 +11,7 @@
 #include "widgets/booking/booking_dialogs.h"
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/booking/date_range_dialog.h"
-#include "widgets/booking/schedule_dialogs.h"
+#include "widgets/schedule/schedule_dialogs.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/clear_layout.h"
 #include "widgets/common/date_time_pickers.h"

@@ -6,7 +6,7 @@
 // decisions live in models/booking/closure_choice.
 #pragma once
 
-#include "models/booking/closure_choice.h"
+#include "models/schedule/closure_choice.h"
 #include "widgets/booking/booking_dialog_frame.h"
 #include "widgets/common/dialog_answer.h"
 

@@ -1,6 +1,6 @@
-#include "widgets/booking/line_question_preview.h"
+#include "widgets/schedule/line_question_preview.h"
 
-#include "models/booking/booking_form_logic.h"
+#include "models/schedule/booking_form_logic.h"
 #include "theme/theme_manager.h"
 #include "widgets/broadcast/broadcast_line_preview.h"
 #include "widgets/common/clear_layout.h"

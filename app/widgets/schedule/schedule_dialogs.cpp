@@ -1,8 +1,8 @@
-#include "widgets/booking/schedule_dialogs.h"
+#include "widgets/schedule/schedule_dialogs.h"
 
 #include "core/task_util.h"
 #include "models/booking/booking_format.h"
-#include "models/booking/schedule_edits.h"
+#include "models/schedule/schedule_edits.h"
 #include "models/booking/taipei_time.h"
 #include "theme/app_style.h"
 #include "theme/theme_manager.h"

@@ -1,4 +1,4 @@
-#include "widgets/booking/schedule_week_timeline.h"
+#include "widgets/schedule/schedule_week_timeline.h"
 
 #include "core/clock.h"
 #include "models/booking/booking_format.h"

@@ -6,7 +6,7 @@
 
 #include "models/booking/booking_models.h"
 #include "models/booking/schedule_models.h"
-#include "models/booking/week_timeline_layout.h"
+#include "models/schedule/week_timeline_layout.h"
 
 #include <QList>
 #include <QRectF>

@@ -1,6 +1,6 @@
 #include "widgets/setup/backup_widgets.h"
 
-#include "models/backup_page_rules.h"
+#include "models/setup/backup_rules.h"
 #include "models/nav_models.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/danger_button.h"

@@ -2,7 +2,7 @@
 // confirmation before a restore and the panel that reports a finished one.
 #pragma once
 
-#include "models/backup_file.h"
+#include "models/setup/backup_file.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/dialog_answer.h"
 

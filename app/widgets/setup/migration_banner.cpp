@@ -1,9 +1,9 @@
-#include "widgets/shell/migration_banner.h"
+#include "widgets/setup/migration_banner.h"
 
 #include "core/task_util.h"
 #include "core/ui_text.h"
 #include "core/workspace_controller.h"
-#include "models/migration.h"
+#include "models/setup/migration.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/danger_button.h"

@@ -1,7 +1,7 @@
 // The add-on rules without a window: the summary line, the dialog's checks and saved resource
 // ids, the services column and the delete question, and the import's candidates, problems,
 // selection and the add-ons a run creates.
-#include "models/booking/addon_logic.h"
+#include "models/catalogue/addon_logic.h"
 
 #include <QtTest>
 

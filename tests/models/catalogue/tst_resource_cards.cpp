@@ -1,6 +1,6 @@
 // What the resources tab says of a resource, without a window: the groups by type, the group's
 // subtitle, the capacity line, the staff pill, the notification footer and the delete question.
-#include "models/booking/resource_cards.h"
+#include "models/catalogue/resource_cards.h"
 
 #include <QtTest>
 

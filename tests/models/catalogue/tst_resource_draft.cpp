@@ -1,5 +1,5 @@
 // The record the resource editor saves, the colour it suggests and when its data count as changed.
-#include "models/booking/resource_draft.h"
+#include "models/catalogue/resource_draft.h"
 
 #include <QtTest>
 

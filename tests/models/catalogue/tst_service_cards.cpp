@@ -1,6 +1,6 @@
 // What the services tab says of a service, without a window: the duration and price lines, the
 // tags of its rules and the footer's words on who serves it.
-#include "models/booking/service_cards.h"
+#include "models/catalogue/service_cards.h"
 
 #include <QtTest>
 

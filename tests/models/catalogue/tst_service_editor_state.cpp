@@ -1,8 +1,8 @@
 // What the service editor decides without a window: the state it takes from a service, the
 // record it sends and compares, its problems and error line, and the texts of its gap box,
 // interval chips, number checks and question choice.
-#include "models/booking/service_editor_state.h"
-#include "models/booking/service_extras.h"
+#include "models/catalogue/service_editor_state.h"
+#include "models/catalogue/service_extras.h"
 #include "test_json.h"
 
 #include <QtTest>

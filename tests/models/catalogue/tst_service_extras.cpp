@@ -1,7 +1,7 @@
 // The editing model of a service's extras without a window: the input rules, the rows a new
 // variant starts from, the variant limit, reordering, the staff rows, the problems that stop a
 // save and the combination estimate.
-#include "models/booking/service_extras.h"
+#include "models/catalogue/service_extras.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The booking form's rules: the signature that decides whether the list is dirty, the move of a
 // dragged row, adding options from one input, the key characters, the row and dropdown texts,
 // and how the LINE conversation asks and answers each question.
-#include "models/booking/booking_form_logic.h"
+#include "models/schedule/booking_form_logic.h"
 
 #include <QtTest>
 

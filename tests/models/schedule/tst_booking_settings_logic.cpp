@@ -1,8 +1,8 @@
 // The rules: which keys the rules tab owns, its number fields and the no-show switch; and the
 // reminders: the hour chips, the dirty test, the checks on saving and the texts that follow the
 // draft.
-#include "models/booking/booking_reminders_logic.h"
-#include "models/booking/booking_rules_logic.h"
+#include "models/schedule/booking_reminders_logic.h"
+#include "models/schedule/booking_rules_logic.h"
 
 #include <QtTest>
 

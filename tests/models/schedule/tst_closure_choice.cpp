@@ -2,7 +2,7 @@
 // texts, the request they make (against the in-memory booking back end over HTTP), the count of
 // bookings already in the chosen time, the latest-check rule and the notices after saving.
 #include "booking_fixture.h"
-#include "models/booking/closure_choice.h"
+#include "models/schedule/closure_choice.h"
 #include "test_json.h"
 
 #include <QtTest>

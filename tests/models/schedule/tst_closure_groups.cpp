@@ -1,6 +1,6 @@
 // The closures card's groups and texts without a window: how closures join into runs, the keys,
 // date labels and delete texts of a run, the badge tone, the relative-day pill and the scope.
-#include "models/booking/closure_groups.h"
+#include "models/schedule/closure_groups.h"
 
 #include "manual_clock.h"
 

@@ -1,7 +1,7 @@
 // The schedule editor's decisions without a widget: reading typed times, the suggestions for a
 // new range, a day switched on, a new rule set or special day, the templates and the warnings.
 #include "models/booking/booking_models.h"
-#include "models/booking/schedule_edits.h"
+#include "models/schedule/schedule_edits.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "models/booking/schedule_models.h"
-#include "models/booking/shop_hours_logic.h"
+#include "models/schedule/shop_hours_logic.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The waitlist rules without a window: what each filter requests and shows, the chips' counts
 // over what was loaded, the blocks per date, the date label with today, the detail line and the
 // texts after a manual notice and before a cancellation.
-#include "models/booking/waitlist_logic.h"
+#include "models/schedule/waitlist_logic.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "core/api_exception.h"
-#include "models/backup_page_rules.h"
+#include "models/setup/backup_rules.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,4 +198,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestBackupPageRules)
-#include "tst_backup_page_rules.moc"
+#include "tst_backup_rules.moc"

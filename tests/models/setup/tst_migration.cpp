@@ -4,7 +4,7 @@
 #include "core/workspace_controller.h"
 #include "fake_backup_service.h"
 #include "fake_cloud_service.h"
-#include "models/migration.h"
+#include "models/setup/migration.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "workspace_json.h"

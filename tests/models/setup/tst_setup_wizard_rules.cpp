@@ -1,7 +1,7 @@
 // The setup wizard's decisions without a window: the current step, the account the deployment
 // step preselects, what that step derives and offers, and the finished move's texts.
 #include "core/workspace_controller.h"
-#include "models/migration.h"
+#include "models/setup/migration.h"
 #include "models/setup/setup_wizard_rules.h"
 #include "signed_in_fixture.h"
 #include "test_json.h"

@@ -3,7 +3,7 @@
 #include "fake_cloud_service.h"
 #include "fake_customer_store.h"
 #include "models/customer/customer_roster_controller.h"
-#include "pages/customers_page.h"
+#include "pages/customer/customers_page.h"
 #include "test_util.h"
 #include "widgets/broadcast/broadcast_list.h"
 #include "widgets/customer/customer_detail_parts.h"

@@ -1,7 +1,7 @@
 #include "core/worker_api.h"
 #include "fake_rich_menus.h"
 #include "fake_settings_service.h"
-#include "pages/rich_menu_page.h"
+#include "pages/richmenu/rich_menu_page.h"
 #include "test_images.h"
 #include "test_util.h"
 #include "widget_probe.h"

@@ -4,7 +4,7 @@
 #include "fake_rich_menus.h"
 #include "fake_settings_service.h"
 #include "layout_check.h"
-#include "pages/rich_menu_page.h"
+#include "pages/richmenu/rich_menu_page.h"
 #include "screenshot_gallery.h"
 #include "test_util.h"
 #include "widgets/common/icons.h"

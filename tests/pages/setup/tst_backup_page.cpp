@@ -1,7 +1,7 @@
 #include "core/paths.h"
 #include "fake_backup_service.h"
 #include "models/nav_models.h"
-#include "pages/backup_page.h"
+#include "pages/setup/backup_page.h"
 #include "pages/settings_page.h"
 #include "test_util.h"
 #include "widget_probe.h"

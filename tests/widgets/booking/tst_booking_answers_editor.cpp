@@ -1,6 +1,6 @@
 #include "booking_view_fixture.h"
 #include "test_json.h"
-#include "widgets/booking/booking_form_fields.h"
+#include "widgets/booking/booking_answers_editor.h"
 #include "widgets/booking/booking_state_views.h"
 
 #include <QCalendarWidget>
@@ -373,4 +373,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestBookingFormFields)
-#include "tst_booking_form_fields.moc"
+#include "tst_booking_answers_editor.moc"

@@ -6,7 +6,7 @@
 #include "widgets/booking/booking_create_dialog.h"
 #include "models/booking/booking_create_logic.h"
 #include "widgets/booking/booking_customer_picker.h"
-#include "widgets/booking/booking_form_fields.h"
+#include "widgets/booking/booking_answers_editor.h"
 #include "widgets/booking/booking_appearance.h"
 
 #include <QAbstractButton>

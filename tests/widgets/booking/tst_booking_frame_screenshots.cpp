@@ -65,7 +65,7 @@ const ShotGallery &gallery()
          [] {
              auto *s = new Stage(720);
              auto *header = new BookingPageHeader(u"提醒與評價"_s, u"預約前提醒顧客，完成後邀請評價。"_s,
-                                                  {outlinedButton(u"預覽"_s)}, BookingDataScope());
+                                                  {outlinedButton(u"預覽"_s)}, BookingStoreScope());
              header->setShowShellNav(false);
              s->add(header);
              auto *body = new KitText(u"預約前 24 小時傳送 LINE 提醒。"_s);

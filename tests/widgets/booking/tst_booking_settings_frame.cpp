@@ -88,7 +88,7 @@ private Q_SLOTS:
     {
         connectAs(u"owner"_s);
         auto *header = new BookingPageHeader(u"服務"_s, u"顧客可以預約的項目"_s, {new QPushButton(u"新增服務"_s)},
-                                             BookingDataScope(data.get()), window.get());
+                                             BookingStoreScope(data.get()), window.get());
         header->show();
         BookingOnlineSwitch *sw = header->onlineSwitch();
         QVERIFY(sw);
@@ -106,7 +106,7 @@ private Q_SLOTS:
         window = std::make_unique<QWidget>();
         auto *add = new QPushButton(u"新增"_s);
         auto *more = new QPushButton(u"更多"_s);
-        BookingPageHeader header(u"候補"_s, u"額滿時的候補名單"_s, {add, more}, BookingDataScope());
+        BookingPageHeader header(u"候補"_s, u"額滿時的候補名單"_s, {add, more}, BookingStoreScope());
         QVERIFY(!header.onlineSwitch());
         QCOMPARE(header.actionOrder(), (QList<QWidget *>{add, more}));
     }

@@ -5,7 +5,7 @@
 #include "layout_check.h"
 #include "test_util.h"
 #include "widget_probe.h"
-#include "widgets/booking/booking_addons_tab.h"
+#include "widgets/catalogue/booking_addons_tab.h"
 #include "widgets/booking/booking_detail_dialogs.h"
 #include "widgets/booking/booking_form_kit.h"
 #include "widgets/booking/booking_dialogs.h"

@@ -2,7 +2,7 @@
 // width, the section list that follows the scroll position, the close rules and the question
 // before unsaved changes are thrown away.
 #include "widgets/booking/booking_dialogs.h"
-#include "widgets/booking/booking_editor_page.h"
+#include "widgets/catalogue/booking_editor_page.h"
 #include "widgets/booking/booking_form_kit.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/shell_page_stack.h"

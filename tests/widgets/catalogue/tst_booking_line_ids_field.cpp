@@ -2,7 +2,7 @@
 // the id still being typed, shown once a separator is typed or the field is left, and the flag
 // that shows every error.
 #include "theme/theme_manager.h"
-#include "widgets/booking/booking_line_ids_field.h"
+#include "widgets/catalogue/booking_line_ids_field.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/text_limit.h"

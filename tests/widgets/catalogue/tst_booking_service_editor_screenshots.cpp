@@ -6,8 +6,8 @@
 #include "booking_fixture.h"
 #include "screenshot_gallery.h"
 #include "test_images.h"
-#include "widgets/booking/booking_editor_page.h"
-#include "widgets/booking/booking_service_editor.h"
+#include "widgets/catalogue/booking_editor_page.h"
+#include "widgets/catalogue/booking_service_editor.h"
 
 #include <QPushButton>
 #include <QtTest>

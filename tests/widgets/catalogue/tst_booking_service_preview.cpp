@@ -9,7 +9,7 @@
 #include "theme/theme_manager.h"
 #include "widget_probe.h"
 #include "widgets/booking/booking_form_kit.h"
-#include "widgets/booking/booking_service_preview.h"
+#include "widgets/catalogue/booking_service_preview.h"
 #include "widgets/common/date_time_pickers.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"

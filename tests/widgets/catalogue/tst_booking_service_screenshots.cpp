@@ -6,8 +6,8 @@
 #include "fake_availability.h"
 #include "screenshot_gallery.h"
 #include "test_util.h"
-#include "widgets/booking/booking_service_preview.h"
-#include "widgets/booking/booking_service_v9.h"
+#include "widgets/catalogue/booking_service_preview.h"
+#include "widgets/catalogue/service_extras_sections.h"
 
 #include <QtTest>
 

@@ -7,9 +7,9 @@
 #include "test_util.h"
 #include "widget_probe.h"
 #include "theme/theme_manager.h"
-#include "widgets/booking/booking_addon_import.h"
-#include "widgets/booking/booking_addons_tab.h"
-#include "widgets/booking/booking_service_v9.h"
+#include "widgets/catalogue/booking_addon_import.h"
+#include "widgets/catalogue/booking_addons_tab.h"
+#include "widgets/catalogue/service_extras_sections.h"
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
@@ -444,4 +444,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestBookingServiceV9)
-#include "tst_booking_service_v9.moc"
+#include "tst_service_extras_sections.moc"

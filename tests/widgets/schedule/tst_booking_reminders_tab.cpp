@@ -7,7 +7,7 @@
 #include "recording_url_opener.h"
 #include "widgets/booking/booking_detail_dialogs.h"
 #include "widgets/booking/booking_number_field.h"
-#include "widgets/booking/booking_reminders_tab.h"
+#include "widgets/schedule/booking_reminders_tab.h"
 #include "widgets/booking/booking_settings_frame.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/callout.h"

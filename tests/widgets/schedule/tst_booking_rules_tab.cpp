@@ -9,7 +9,7 @@
 #include "widgets/common/kit_rows.h"
 #include "widgets/booking/booking_detail_dialogs.h"
 #include "widgets/booking/booking_number_field.h"
-#include "widgets/booking/booking_rules_tab.h"
+#include "widgets/schedule/booking_rules_tab.h"
 #include "widgets/booking/booking_web_block.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/segmented_control.h"

@@ -8,8 +8,8 @@
 #include "screenshot_gallery.h"
 #include "test_util.h"
 #include "widgets/booking/booking_number_field.h"
-#include "widgets/booking/booking_reminders_tab.h"
-#include "widgets/booking/booking_rules_tab.h"
+#include "widgets/schedule/booking_reminders_tab.h"
+#include "widgets/schedule/booking_rules_tab.h"
 #include "widgets/common/toggle_switch.h"
 
 #include <QLineEdit>

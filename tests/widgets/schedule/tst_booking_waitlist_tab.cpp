@@ -7,7 +7,7 @@
 #include "test_util.h"
 #include "widgets/booking/booking_dialogs.h"
 #include "widgets/booking/booking_state_views.h"
-#include "widgets/booking/booking_waitlist_tab.h"
+#include "widgets/schedule/booking_waitlist_tab.h"
 #include "widgets/common/toast_host.h"
 
 #include <QAbstractButton>

@@ -7,9 +7,9 @@
 #include "test_util.h"
 #include "widget_probe.h"
 #include "theme/theme_manager.h"
-#include "widgets/booking/booking_form_fields.h"
+#include "widgets/schedule/form_question_editor.h"
 #include "widgets/booking/booking_reorder_list.h"
-#include "widgets/booking/line_question_preview.h"
+#include "widgets/schedule/line_question_preview.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/toggle_switch.h"
 
@@ -298,4 +298,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestBookingFieldEditor)
-#include "tst_booking_field_editor.moc"
+#include "tst_form_question_editor.moc"

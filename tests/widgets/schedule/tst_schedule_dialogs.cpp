@@ -3,7 +3,7 @@
 #include "layout_check.h"
 #include "test_util.h"
 #include "theme/theme_manager.h"
-#include "widgets/booking/schedule_dialogs.h"
+#include "widgets/schedule/schedule_dialogs.h"
 #include "widgets/common/date_time_pickers.h"
 #include "widgets/common/kit_text.h"
 

@@ -4,8 +4,8 @@
 #include "manual_clock.h"
 #include "models/booking/booking_models.h"
 #include "screenshot_gallery.h"
-#include "widgets/booking/schedule_dialogs.h"
-#include "widgets/booking/schedule_editor.h"
+#include "widgets/schedule/schedule_dialogs.h"
+#include "widgets/schedule/schedule_editor.h"
 
 #include <QtTest>
 

@@ -5,7 +5,7 @@
 #include "models/booking/booking_models.h"
 #include "models/booking/schedule_models.h"
 #include "theme/theme_manager.h"
-#include "widgets/booking/schedule_week_timeline.h"
+#include "widgets/schedule/schedule_week_timeline.h"
 #include "widgets/common/status_pill.h"
 
 #include <QHelpEvent>

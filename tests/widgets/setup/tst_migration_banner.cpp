@@ -5,14 +5,14 @@
 #include "fake_backup_service.h"
 #include "fake_cloud_service.h"
 #include "layout_check.h"
-#include "models/migration.h"
+#include "models/setup/migration.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/toast_host.h"
 #include "widgets/shell/cloud_guard.h"
-#include "widgets/shell/migration_banner.h"
+#include "widgets/setup/migration_banner.h"
 #include "workspace_json.h"
 
 #include <QPushButton>
