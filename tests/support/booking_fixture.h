@@ -7,6 +7,7 @@
 #include "models/booking/booking_store.h"
 #include "workspace_fixture.h"
 
+#include <QList>
 #include <memory>
 
 namespace tovalia::test {
@@ -31,6 +32,23 @@ struct BookingFixture : WorkspaceFixture {
     {
         signInTo(workspace);
         data = std::make_unique<BookingStore>(ws.get(), api.get());
+    }
+
+    // The same, with the store's first load (services, resources, settings) done.
+    void signInLoaded() { signInLoaded(shopWorkspace()); }
+    void signInLoaded(const Json &workspace)
+    {
+        signInToShop(workspace);
+        await(data->loadMeta());
+    }
+
+    // The bodies of the settings writes the cloud has had so far, in order.
+    QList<Json> settingsWrites() const
+    {
+        QList<Json> bodies;
+        for (const RecordedRequest &r : cloud->requestsFor(QStringLiteral("PUT /v1/settings")))
+            bodies << r.json.value_or(Json());
+        return bodies;
     }
 
     // Ends it all, the store first and the account server last.

@@ -273,12 +273,14 @@ void BookingCatalogueTab::endSwitch(qint64 id, const QString &name, bool active,
     refresh();
 }
 
-QCoro::Task<bool> BookingCatalogueTab::confirmDelete(QString name, QString message)
+QCoro::Task<bool> BookingCatalogueTab::beginDelete(qint64 id, QString name, QString message)
 {
     QPointer<BookingCatalogueTab> self(this);
+    if (!m_data || m_busy.contains(id))
+        co_return false;
     const bool confirmed =
         co_await answerOf(confirmBookingAction(this, tr("刪除「") + name + tr("」？"), message, tr("刪除"), true));
-    co_return self && confirmed;
+    co_return self && confirmed && beginRun(id);
 }
 
 QCoro::Task<bool> BookingCatalogueTab::endDelete(qint64 id, QString name, QString inUseTitle,

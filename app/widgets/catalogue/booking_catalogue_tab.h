@@ -8,13 +8,16 @@
 #include "widgets/booking/booking_section_view.h"
 #include "widgets/common/app_card.h"
 
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 #include <QCoro/QCoroTask>
+#include <coroutine>
 #include <exception>
 #include <functional>
+#include <utility>
 
 class QHBoxLayout;
 class QPushButton;
@@ -70,19 +73,58 @@ protected:
     // the scroll bar shows: 3 from 1,080 pixels, 2 from 640, else 1.
     CardGrid *newCardGrid(QWidget *parent);
 
-    // The steps around a card's store call, which the subclass awaits itself between them.
+    // The steps around a card's store call, which the subclass makes and awaits itself between
+    // them (through failureOf).
     // Marks `id` busy and shows it; false when it is busy already or the store is gone.
     bool beginRun(qint64 id);
     // Says how switching `name` on or off went, and clears the busy mark.
     void endSwitch(qint64 id, const QString &name, bool active, std::exception_ptr failure);
-    // Asks before deleting `name`: the question "刪除「name」？" with `message`.
-    QCoro::Task<bool> confirmDelete(QString name, QString message);
+    // Asks before deleting `name` (the question "刪除「name」？" with `message`) and marks `id`
+    // busy once the user agrees; false when it is busy already, the user said no, or the tab or
+    // the store went meanwhile.
+    QCoro::Task<bool> beginDelete(qint64 id, QString name, QString message);
     // Says how deleting `name` went and clears the busy mark. True when the store refused because
     // the record is still booked and the user chose, in the dialog titled `inUseTitle`, to switch
     // it off instead: the caller then switches it off.
     QCoro::Task<bool> endDelete(qint64 id, QString name, QString inUseTitle, std::exception_ptr failure);
     // Reports a failed move (the store's reload brings the server's order back).
     void endMove(std::exception_ptr failure);
+
+    // Swaps the item at `index` of `list` with the one `delta` places on; false when either place
+    // is outside the list.
+    template <typename T>
+    static bool swapWithin(QList<T> &list, int index, int delta)
+    {
+        const int to = index + delta;
+        if (index < 0 || index >= list.size() || to < 0 || to >= list.size())
+            return false;
+        list.swapItemsAt(index, to);
+        return true;
+    }
+
+    // `co_await failureOf(call)` awaits the store call `call` itself (its own awaiter resumes the
+    // run) and yields its failure instead of throwing it; none when it went through.
+    template <typename T>
+    struct CallFailure {
+        decltype(std::declval<const QCoro::Task<T> &>().operator co_await()) call;
+
+        bool await_ready() const noexcept { return call.await_ready(); }
+        void await_suspend(std::coroutine_handle<> run) noexcept { call.await_suspend(run); }
+        std::exception_ptr await_resume()
+        {
+            try {
+                call.await_resume();
+            } catch (...) {
+                return std::current_exception();
+            }
+            return nullptr;
+        }
+    };
+    template <typename T>
+    static CallFailure<T> failureOf(const QCoro::Task<T> &call)
+    {
+        return {call.operator co_await()};
+    }
 
     QPointer<BookingStore> m_data;
     QSet<qint64> m_busy;

@@ -618,4 +618,14 @@ void BookingEditorScaffold::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+void BookingEditorTintBox::paintEvent(QPaintEvent *)
+{
+    const AppTheme &t = currentTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(t.tokens.border, 1));
+    p.setBrush(t.tokens.subtleFill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
 } // namespace tovalia

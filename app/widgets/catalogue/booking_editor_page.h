@@ -190,4 +190,15 @@ private:
     QVariantAnimation *m_jump = nullptr;
 };
 
+// The tinted box that sets a note apart inside an editor's section (the service's gap bar with its
+// explanation, a linked person's notifications): the subtle fill in a thin border, corners of 10.
+class BookingEditorTintBox : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 } // namespace tovalia

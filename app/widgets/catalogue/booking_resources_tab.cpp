@@ -327,16 +327,10 @@ QCoro::Task<void> BookingResourcesTab::runEdit(std::optional<Resource> resource,
 QCoro::Task<void> BookingResourcesTab::setActive(Resource resource, bool active)
 {
     QPointer<BookingResourcesTab> self(this);
-    QPointer<BookingStore> data = m_data;
     if (!resource.id || !beginRun(*resource.id))
         co_return;
-    std::exception_ptr failure;
-    try {
-        auto task = data->saveResource(resource.copyWith({.active = active}));
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = m_data->saveResource(resource.copyWith({.active = active}));
+    const std::exception_ptr failure = co_await failureOf(call);
     if (self)
         endSwitch(*resource.id, resource.name, active, failure);
 }
@@ -344,18 +338,10 @@ QCoro::Task<void> BookingResourcesTab::setActive(Resource resource, bool active)
 QCoro::Task<void> BookingResourcesTab::move(QList<Resource> group, int index, int delta)
 {
     QPointer<BookingResourcesTab> self(this);
-    QPointer<BookingStore> data = m_data;
-    const int to = index + delta;
-    if (!data || index < 0 || index >= group.size() || to < 0 || to >= group.size())
+    if (!m_data || !swapWithin(group, index, delta))
         co_return;
-    group.swapItemsAt(index, to);
-    std::exception_ptr failure;
-    try {
-        auto task = data->reorderResources(group);
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = m_data->reorderResources(group);
+    const std::exception_ptr failure = co_await failureOf(call);
     if (self)
         endMove(failure);
 }
@@ -364,19 +350,14 @@ QCoro::Task<void> BookingResourcesTab::remove(Resource resource)
 {
     QPointer<BookingResourcesTab> self(this);
     QPointer<BookingStore> data = m_data;
-    if (!data || !resource.id || m_busy.contains(*resource.id))
+    if (!data || !resource.id)
         co_return;
-    const bool confirmed = co_await confirmDelete(
-        resource.name, resourceDeleteMessage(servicesUsingResource(data->services(), *resource.id)));
-    if (!self || !confirmed || !beginRun(*resource.id))
+    const QString message = resourceDeleteMessage(servicesUsingResource(data->services(), *resource.id));
+    const bool started = co_await beginDelete(*resource.id, resource.name, message);
+    if (!self || !started)
         co_return;
-    std::exception_ptr failure;
-    try {
-        auto task = data->deleteResource(resource);
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = data->deleteResource(resource);
+    const std::exception_ptr failure = co_await failureOf(call);
     if (!self)
         co_return;
     const bool switchOff =

@@ -7,14 +7,12 @@
 
 #include "models/booking/booking_models.h"
 #include "widgets/catalogue/booking_catalogue_tab.h"
-#include "widgets/common/app_card.h"
 
 #include <QWidget>
 #include <QCoro/QCoroTask>
 #include <optional>
 
 class QPushButton;
-class QToolButton;
 class QVBoxLayout;
 
 namespace tovalia {
@@ -23,9 +21,7 @@ class BookingStore;
 class CardGrid;
 class KitText;
 class SectionHeader;
-class SpinnerWidget;
 class StatusPill;
-class ToggleSwitch;
 
 // One resource of the tab.
 class ResourceCard : public CatalogueCard {

@@ -12,6 +12,7 @@
 #include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_answers_editor.h"
 #include "widgets/booking/booking_form_kit.h"
+#include "widgets/catalogue/booking_editor_page.h"
 #include "widgets/catalogue/booking_service_preview.h"
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/booking/date_range_dialog.h"
@@ -114,23 +115,6 @@ protected:
 
 private:
     QWidget *m_line;
-};
-
-// The tinted box around the gap bar and its explanation.
-class TintBox final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppTheme &t = currentTheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(t.tokens.border, 1));
-        p.setBrush(t.tokens.subtleFill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
 };
 
 // A setting with its title and explanation at the left and its switch at the right.
@@ -465,7 +449,7 @@ QWidget *ServiceEditorPage::buildBasic()
     m_afterSlot = new ServiceEditorSlot;
     v->addWidget(new BookingPair(m_beforeSlot, m_afterSlot, kPairBreakpoint, body));
 
-    auto *gapBox = new TintBox(body);
+    auto *gapBox = new BookingEditorTintBox(body);
     QVBoxLayout *gv = column(gapBox, 10);
     gv->setContentsMargins(14, 12, 14, 12);
     m_gapBarSlot = new ServiceEditorSlot(gapBox);

@@ -436,16 +436,10 @@ QCoro::Task<void> BookingServicesTab::runEdit(std::optional<Service> service)
 QCoro::Task<void> BookingServicesTab::setActive(Service service, bool active)
 {
     QPointer<BookingServicesTab> self(this);
-    QPointer<BookingStore> data = m_data;
     if (!service.id || !beginRun(*service.id))
         co_return;
-    std::exception_ptr failure;
-    try {
-        auto task = data->saveService(service.copyWith(active));
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = m_data->saveService(service.copyWith(active));
+    const std::exception_ptr failure = co_await failureOf(call);
     if (self)
         endSwitch(*service.id, service.name, active, failure);
 }
@@ -453,19 +447,11 @@ QCoro::Task<void> BookingServicesTab::setActive(Service service, bool active)
 QCoro::Task<void> BookingServicesTab::move(int index, int delta)
 {
     QPointer<BookingServicesTab> self(this);
-    QPointer<BookingStore> data = m_data;
     QList<Service> services = listed();
-    const int to = index + delta;
-    if (!data || index < 0 || index >= services.size() || to < 0 || to >= services.size())
+    if (!m_data || !swapWithin(services, index, delta))
         co_return;
-    services.swapItemsAt(index, to);
-    std::exception_ptr failure;
-    try {
-        auto task = data->reorderServices(services);
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = m_data->reorderServices(services);
+    const std::exception_ptr failure = co_await failureOf(call);
     if (self)
         endMove(failure);
 }
@@ -474,19 +460,15 @@ QCoro::Task<void> BookingServicesTab::remove(Service service)
 {
     QPointer<BookingServicesTab> self(this);
     QPointer<BookingStore> data = m_data;
-    if (!data || !service.id || m_busy.contains(*service.id))
+    if (!data || !service.id)
         co_return;
-    const bool confirmed = co_await confirmDelete(
-        service.name, tr("刪除後顧客將無法再預約這項服務，它的可預約時段也會一併刪除。\n若只是暫停提供，建議改用「停用」。"));
-    if (!self || !confirmed || !beginRun(*service.id))
+    const QString message =
+        tr("刪除後顧客將無法再預約這項服務，它的可預約時段也會一併刪除。\n若只是暫停提供，建議改用「停用」。");
+    const bool started = co_await beginDelete(*service.id, service.name, message);
+    if (!self || !started)
         co_return;
-    std::exception_ptr failure;
-    try {
-        auto task = data->deleteService(service);
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = data->deleteService(service);
+    const std::exception_ptr failure = co_await failureOf(call);
     if (!self)
         co_return;
     const bool switchOff =

@@ -6,13 +6,11 @@
 
 #include "models/booking/booking_models.h"
 #include "widgets/catalogue/booking_catalogue_tab.h"
-#include "widgets/common/app_card.h"
 
 #include <QCoro/QCoroTask>
 #include <optional>
 
 class QPushButton;
-class QToolButton;
 class QVBoxLayout;
 
 namespace tovalia {
@@ -21,9 +19,7 @@ class BookingStore;
 class CardGrid;
 class KitText;
 class PictureCache;
-class SpinnerWidget;
 class StatusPill;
-class ToggleSwitch;
 
 // The service's picture, or an icon of its kind, on a rounded square of the bookings tint.
 class ServiceThumb : public QWidget {

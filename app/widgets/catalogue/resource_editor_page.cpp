@@ -156,23 +156,6 @@ public:
     }
 };
 
-// The tinted box of a linked person's notifications.
-class LinkedBox final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppTheme &t = currentTheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(t.tokens.border, 1));
-        p.setBrush(t.tokens.subtleFill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-};
-
 QCoro::Task<void> loadStaffList(QPointer<BookingStore> store)
 {
     if (store)
@@ -376,7 +359,7 @@ QWidget *ResourceEditorPage::buildBasicSection()
     linkedColumn->setContentsMargins(0, 0, 0, 0);
     linkedColumn->setSpacing(0);
     linkedColumn->addWidget(new BookingFieldLabel(tr("預約通知"), {}, m_linkedBlock));
-    m_linkedBox = new LinkedBox(m_linkedBlock);
+    m_linkedBox = new BookingEditorTintBox(m_linkedBlock);
     auto *boxRow = new QHBoxLayout(m_linkedBox);
     boxRow->setContentsMargins(14, 12, 10, 12);
     boxRow->setSpacing(10);

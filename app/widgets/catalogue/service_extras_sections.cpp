@@ -54,10 +54,13 @@ KitText *muted(const QString &text, QWidget *parent = nullptr)
     return label;
 }
 
-KitText *heading(const QString &text, QWidget *parent = nullptr)
+// A column heading over a list's rows; as wide as its column when `width` is given.
+KitText *heading(const QString &text, int width = 0)
 {
-    auto *label = new KitText(text, textStyle(TextRole::labelMedium), parent);
+    auto *label = new KitText(text, textStyle(TextRole::labelMedium));
     label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    if (width > 0)
+        label->setFixedWidth(width);
     return label;
 }
 
@@ -79,10 +82,52 @@ QWidget *fixedGap(int width)
     return gap;
 }
 
-// Puts the rows in their order and shows new ones at once (a layout would show them only on the
-// next turn of the event loop).
-void placeInOrder(QVBoxLayout *layout, const QList<QWidget *> &ordered)
+// Lays `child` over the whole of `owner`.
+void fillWith(QWidget *owner, QWidget *child)
 {
+    auto *outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(child);
+}
+
+// The column a section's rows stand in, named `name`, with its layout in `layout`.
+QWidget *rowList(const QString &name, QVBoxLayout *&layout)
+{
+    auto *list = new QWidget;
+    list->setObjectName(name);
+    layout = new QVBoxLayout(list);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return list;
+}
+
+// The rows of a section's list, in their order.
+template <typename Row>
+QList<Row *> rowsIn(const QVBoxLayout *layout)
+{
+    QList<Row *> out;
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto *row = qobject_cast<Row *>(layout->itemAt(i)->widget()))
+            out.append(row);
+    return out;
+}
+
+// Drops the rows of `rows` whose key is not in `shown` (they go on the next turn of the event
+// loop), then puts `ordered` in their order and shows new ones at once (a layout would show them
+// only on the next turn).
+template <typename Key, typename Row>
+void placeRows(QVBoxLayout *layout, QHash<Key, Row *> &rows, const QList<Key> &shown, const QList<QWidget *> &ordered)
+{
+    for (auto it = rows.begin(); it != rows.end();) {
+        if (shown.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        layout->removeWidget(it.value());
+        it.value()->hide();
+        it.value()->deleteLater();
+        it = rows.erase(it);
+    }
     for (int i = 0; i < ordered.size(); ++i) {
         if (layout->indexOf(ordered.at(i)) != i) {
             layout->removeWidget(ordered.at(i));
@@ -307,20 +352,12 @@ ServiceVariantsSection::ServiceVariantsSection(ServiceExtrasController *extras, 
     m_headings = box(QBoxLayout::LeftToRight, 8);
     boxOf(m_headings)->addWidget(fixedGap(kHandleWidth));
     boxOf(m_headings)->addWidget(heading(tr("方案名稱")), 1);
-    auto *minutesHead = heading(tr("時長"));
-    minutesHead->setFixedWidth(kMinutesWidth);
-    boxOf(m_headings)->addWidget(minutesHead);
-    auto *priceHead = heading(tr("價格"));
-    priceHead->setFixedWidth(kPriceWidth);
-    boxOf(m_headings)->addWidget(priceHead);
+    boxOf(m_headings)->addWidget(heading(tr("時長"), kMinutesWidth));
+    boxOf(m_headings)->addWidget(heading(tr("價格"), kPriceWidth));
     boxOf(m_headings)->addWidget(fixedGap(kDeleteWidth));
     boxOf(content)->addWidget(m_headings);
 
-    m_list = new QWidget;
-    m_list->setObjectName(u"variant-list"_s);
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(0);
+    m_list = rowList(u"variant-list"_s, m_listLayout);
     boxOf(content)->addWidget(m_list);
 
     m_note = muted(tr("拖曳左側把手調整順序；LINE 與網頁會依這個順序列出。空檔推播以第一個方案計算。"));
@@ -344,9 +381,7 @@ ServiceVariantsSection::ServiceVariantsSection(ServiceExtrasController *extras, 
         tr("方案"), {content},
         tr("同一項服務有不同時長或價格時（例如 60／90／120 分鐘），新增方案讓顧客選一個。有方案時，以方案的時長與價格為準。"),
         lineIcon(Icon::layers), m_pill, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(section);
+    fillWith(this, section);
 
     if (m_extras)
         connect(m_extras, &ServiceExtrasController::changed, this, &ServiceVariantsSection::refresh);
@@ -420,18 +455,7 @@ void ServiceVariantsSection::refresh()
             }
             ordered.append(view);
         }
-    for (auto it = m_views.begin(); it != m_views.end();) {
-        if (keys.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        VariantRowView *gone = it.value();
-        m_listLayout->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-        it = m_views.erase(it);
-    }
-    placeInOrder(m_listLayout, ordered);
+    placeRows(m_listLayout, m_views, keys, ordered);
     for (QWidget *w : ordered)
         static_cast<VariantRowView *>(w)->refresh(m_validated, m_enabled);
 
@@ -553,11 +577,7 @@ ServiceAddonsSection::ServiceAddonsSection(BookingStore *store, ServiceExtrasCon
     boxOf(content)->addWidget(m_empty);
     m_summary = muted(QString());
     boxOf(content)->addWidget(m_summary);
-    m_list = new QWidget;
-    m_list->setObjectName(u"addon-choice-list"_s);
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(0);
+    m_list = rowList(u"addon-choice-list"_s, m_listLayout);
     boxOf(content)->addWidget(m_list);
 
     m_buttons = new QWidget;
@@ -587,9 +607,7 @@ ServiceAddonsSection::ServiceAddonsSection(BookingStore *store, ServiceExtrasCon
         tr("加選項目"), {content},
         tr("顧客選完方案後可以加選的項目（例如刮痧、拔罐、洗髮）。加選的時間與價格會加在方案上，人員分價不影響加選。"),
         lineIcon(Icon::addBox), m_manage, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(section);
+    fillWith(this, section);
 
     if (m_store)
         connect(m_store, &BookingStore::changed, this, &ServiceAddonsSection::refresh);
@@ -614,14 +632,7 @@ void ServiceAddonsSection::setServiceName(const QString &name)
     refresh();
 }
 
-QList<ServiceAddonRow *> ServiceAddonsSection::rows() const
-{
-    QList<ServiceAddonRow *> out;
-    for (int i = 0; i < m_listLayout->count(); ++i)
-        if (auto *row = qobject_cast<ServiceAddonRow *>(m_listLayout->itemAt(i)->widget()))
-            out.append(row);
-    return out;
-}
+QList<ServiceAddonRow *> ServiceAddonsSection::rows() const { return rowsIn<ServiceAddonRow>(m_listLayout); }
 
 ServiceAddonRow *ServiceAddonsSection::rowFor(qint64 id) const { return m_rows.value(id); }
 
@@ -665,17 +676,7 @@ void ServiceAddonsSection::refresh()
         row->present(a, on, self, subtitle, m_enabled);
         ordered.append(row);
     }
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (ids.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        m_listLayout->removeWidget(it.value());
-        it.value()->hide();
-        it.value()->deleteLater();
-        it = m_rows.erase(it);
-    }
-    placeInOrder(m_listLayout, ordered);
+    placeRows(m_listLayout, m_rows, ids, ordered);
     m_summary->setText(chosen == 0 ? tr("尚未開放任何加選項目。")
                                    : tr("已開放 ") + QString::number(chosen) + tr(" 項，顧客可以複選。"));
 
@@ -816,32 +817,55 @@ void StaffPricingRow::refresh(qint64 baseMinutes, qint64 basePrice, bool enabled
         m_result->setColorFn([](const AppTheme &t) { return t.scheme.onSurface; });
 }
 
+ServiceExtrasPricedView::ServiceExtrasPricedView(BookingStore *store, ServiceExtrasController *extras,
+                                                 const QList<qint64> &resourceIds, qint64 baseMinutes,
+                                                 qint64 basePrice, QWidget *parent)
+    : QWidget(parent), m_store(store), m_extras(extras), m_ids(resourceIds), m_baseMinutes(baseMinutes),
+      m_basePrice(basePrice)
+{
+}
+
+void ServiceExtrasPricedView::follow()
+{
+    if (m_store)
+        connect(m_store, &BookingStore::changed, this, &ServiceExtrasPricedView::refresh);
+    if (m_extras)
+        connect(m_extras, &ServiceExtrasController::changed, this, &ServiceExtrasPricedView::refresh);
+    refresh();
+}
+
+void ServiceExtrasPricedView::setResourceIds(const QList<qint64> &ids)
+{
+    if (m_ids == ids)
+        return;
+    m_ids = ids;
+    refresh();
+}
+
+void ServiceExtrasPricedView::setBase(qint64 minutes, qint64 price)
+{
+    if (m_baseMinutes == minutes && m_basePrice == price)
+        return;
+    m_baseMinutes = minutes;
+    m_basePrice = price;
+    refresh();
+}
+
 ServiceStaffPricingSection::ServiceStaffPricingSection(BookingStore *store, ServiceExtrasController *extras,
                                                        const QList<qint64> &resourceIds, qint64 baseMinutes,
                                                        qint64 basePrice, bool enabled, QWidget *parent)
-    : QWidget(parent), m_store(store), m_extras(extras), m_ids(resourceIds), m_baseMinutes(baseMinutes),
-      m_basePrice(basePrice), m_enabled(enabled)
+    : ServiceExtrasPricedView(store, extras, resourceIds, baseMinutes, basePrice, parent), m_enabled(enabled)
 {
     QWidget *content = box(QBoxLayout::TopToBottom, 8);
     m_hint = new BookingHint(tr("先在「預約方式」勾選可做這項服務的人員或資源，就能分別設定價格與時間。"), lineIcon(Icon::info));
     boxOf(content)->addWidget(m_hint);
     m_headings = box(QBoxLayout::LeftToRight, 8);
-    auto *who = heading(tr("人員"));
-    who->setFixedWidth(kNameColumn);
-    boxOf(m_headings)->addWidget(who);
-    auto *price = heading(tr("加價"));
-    price->setFixedWidth(kAdjustWidth);
-    boxOf(m_headings)->addWidget(price);
-    auto *minutes = heading(tr("加減時間"));
-    minutes->setFixedWidth(kAdjustWidth);
-    boxOf(m_headings)->addWidget(minutes);
+    boxOf(m_headings)->addWidget(heading(tr("人員"), kNameColumn));
+    boxOf(m_headings)->addWidget(heading(tr("加價"), kAdjustWidth));
+    boxOf(m_headings)->addWidget(heading(tr("加減時間"), kAdjustWidth));
     boxOf(m_headings)->addWidget(heading(tr("套用後")), 1);
     boxOf(content)->addWidget(m_headings);
-    m_list = new QWidget;
-    m_list->setObjectName(u"staff-pricing-list"_s);
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(0);
+    m_list = rowList(u"staff-pricing-list"_s, m_listLayout);
     boxOf(content)->addWidget(m_list);
     m_note = muted(QString());
     boxOf(content)->addWidget(m_note);
@@ -851,15 +875,8 @@ ServiceStaffPricingSection::ServiceStaffPricingSection(BookingStore *store, Serv
         tr("人員分價"), {content},
         tr("不同人員收費或速度不同時設定（例如資深設計師 +NT$200、熟手 −10 分）。只套用在方案（或服務本身），加選項目不受影響；留空＝不調整。"),
         lineIcon(Icon::priceTag), m_pill, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(section);
-
-    if (m_store)
-        connect(m_store, &BookingStore::changed, this, &ServiceStaffPricingSection::refresh);
-    if (m_extras)
-        connect(m_extras, &ServiceExtrasController::changed, this, &ServiceStaffPricingSection::refresh);
-    refresh();
+    fillWith(this, section);
+    follow();
 }
 
 void ServiceStaffPricingSection::setEditable(bool enabled)
@@ -868,31 +885,7 @@ void ServiceStaffPricingSection::setEditable(bool enabled)
     refresh();
 }
 
-void ServiceStaffPricingSection::setResourceIds(const QList<qint64> &ids)
-{
-    if (m_ids == ids)
-        return;
-    m_ids = ids;
-    refresh();
-}
-
-void ServiceStaffPricingSection::setBase(qint64 minutes, qint64 price)
-{
-    if (m_baseMinutes == minutes && m_basePrice == price)
-        return;
-    m_baseMinutes = minutes;
-    m_basePrice = price;
-    refresh();
-}
-
-QList<StaffPricingRow *> ServiceStaffPricingSection::rows() const
-{
-    QList<StaffPricingRow *> out;
-    for (int i = 0; i < m_listLayout->count(); ++i)
-        if (auto *row = qobject_cast<StaffPricingRow *>(m_listLayout->itemAt(i)->widget()))
-            out.append(row);
-    return out;
-}
+QList<StaffPricingRow *> ServiceStaffPricingSection::rows() const { return rowsIn<StaffPricingRow>(m_listLayout); }
 
 StaffPricingRow *ServiceStaffPricingSection::rowFor(qint64 resourceId) const { return m_rows.value(resourceId); }
 
@@ -927,17 +920,7 @@ void ServiceStaffPricingSection::refresh()
             }
             ordered.append(row);
         }
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (shown.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        m_listLayout->removeWidget(it.value());
-        it.value()->hide();
-        it.value()->deleteLater();
-        it = m_rows.erase(it);
-    }
-    placeInOrder(m_listLayout, ordered);
+    placeRows(m_listLayout, m_rows, shown, ordered);
     for (QWidget *w : ordered)
         static_cast<StaffPricingRow *>(w)->refresh(m_baseMinutes, m_basePrice, m_enabled);
 }
@@ -974,8 +957,8 @@ QWidget *comboTile(const QString &label, const ComboEstimate &estimate, bool hig
 ServiceComboPreview::ServiceComboPreview(BookingStore *store, ServiceExtrasController *extras, qint64 baseMinutes,
                                          qint64 basePrice, const QList<qint64> &resourceIds, qint64 bufferBefore,
                                          qint64 bufferAfter, QWidget *parent)
-    : QWidget(parent), m_store(store), m_extras(extras), m_baseMinutes(baseMinutes), m_basePrice(basePrice),
-      m_ids(resourceIds), m_before(bufferBefore), m_after(bufferAfter)
+    : ServiceExtrasPricedView(store, extras, resourceIds, baseMinutes, basePrice, parent), m_before(bufferBefore),
+      m_after(bufferAfter)
 {
     auto *column = box(QBoxLayout::TopToBottom, 12);
     auto *header = new SectionHeader(tr("組合試算"), lineIcon(Icon::tune), column);
@@ -987,31 +970,8 @@ ServiceComboPreview::ServiceComboPreview(BookingStore *store, ServiceExtrasContr
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     boxOf(column)->addWidget(m_body);
     auto *card = new AppCard(column, QMargins(20, 20, 20, 20), this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
-    if (m_store)
-        connect(m_store, &BookingStore::changed, this, &ServiceComboPreview::refresh);
-    if (m_extras)
-        connect(m_extras, &ServiceExtrasController::changed, this, &ServiceComboPreview::refresh);
-    refresh();
-}
-
-void ServiceComboPreview::setBase(qint64 minutes, qint64 price)
-{
-    if (m_baseMinutes == minutes && m_basePrice == price)
-        return;
-    m_baseMinutes = minutes;
-    m_basePrice = price;
-    refresh();
-}
-
-void ServiceComboPreview::setResourceIds(const QList<qint64> &ids)
-{
-    if (m_ids == ids)
-        return;
-    m_ids = ids;
-    refresh();
+    fillWith(this, card);
+    follow();
 }
 
 void ServiceComboPreview::setBuffers(qint64 before, qint64 after)
@@ -1095,9 +1055,7 @@ ServiceV9UpgradeSection::ServiceV9UpgradeSection(const QString &workerVersion, Q
     auto *section = new BookingFormSection(
         tr("方案與加選"), {hint}, tr("同一項服務的多種時長／價格、加選項目（例如加刮痧、加洗髮）與不同人員的價格。"),
         lineIcon(Icon::layers), nullptr, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(section);
+    fillWith(this, section);
 }
 
 } // namespace tovalia

@@ -221,6 +221,32 @@ private:
 
 // ---- Per-staff pricing -----------------------------------------------------------------------
 
+// What the per-staff pricing and the combination estimate share: they show what the extras come to
+// on the service's own minutes and price for its chosen resources (in the store's resource order;
+// none for a service without resources), drawn from the store and the controller anew on every
+// change of either and of those inputs.
+class ServiceExtrasPricedView : public QWidget {
+    Q_OBJECT
+public:
+    void setBase(qint64 minutes, qint64 price);
+    void setResourceIds(const QList<qint64> &ids);
+
+protected:
+    ServiceExtrasPricedView(BookingStore *store, ServiceExtrasController *extras, const QList<qint64> &resourceIds,
+                            qint64 baseMinutes, qint64 basePrice, QWidget *parent);
+
+    // Draws the view now and on every change of the store or the controller; the subclass calls it
+    // at the end of its constructor, once its widgets stand.
+    void follow();
+    virtual void refresh() = 0;
+
+    QPointer<BookingStore> m_store;
+    QPointer<ServiceExtrasController> m_extras;
+    QList<qint64> m_ids;
+    qint64 m_baseMinutes;
+    qint64 m_basePrice;
+};
+
 // One resource's adjustment: avatar, name, the two fields and what applies.
 class StaffPricingRow : public QWidget {
     Q_OBJECT
@@ -244,16 +270,13 @@ private:
     bool m_error = false;
 };
 
-class ServiceStaffPricingSection : public QWidget {
+class ServiceStaffPricingSection : public ServiceExtrasPricedView {
     Q_OBJECT
 public:
     ServiceStaffPricingSection(BookingStore *store, ServiceExtrasController *extras, const QList<qint64> &resourceIds,
                                qint64 baseMinutes, qint64 basePrice, bool enabled, QWidget *parent = nullptr);
 
     void setEditable(bool enabled);
-    // The chosen resources, in the store's resource order.
-    void setResourceIds(const QList<qint64> &ids);
-    void setBase(qint64 minutes, qint64 price);
 
     QList<StaffPricingRow *> rows() const;
     StaffPricingRow *rowFor(qint64 resourceId) const;
@@ -261,13 +284,8 @@ public:
     KitText *note() const { return m_note; }
 
 private:
-    void refresh();
+    void refresh() override;
 
-    QPointer<BookingStore> m_store;
-    QPointer<ServiceExtrasController> m_extras;
-    QList<qint64> m_ids;
-    qint64 m_baseMinutes;
-    qint64 m_basePrice;
     bool m_enabled;
     StatusPill *m_pill = nullptr;
     QWidget *m_hint = nullptr;
@@ -280,16 +298,13 @@ private:
 
 // ---- Combination estimate --------------------------------------------------------------------
 
-class ServiceComboPreview : public QWidget {
+class ServiceComboPreview : public ServiceExtrasPricedView {
     Q_OBJECT
 public:
     ServiceComboPreview(BookingStore *store, ServiceExtrasController *extras, qint64 baseMinutes, qint64 basePrice,
                         const QList<qint64> &resourceIds, qint64 bufferBefore, qint64 bufferAfter,
                         QWidget *parent = nullptr);
 
-    void setBase(qint64 minutes, qint64 price);
-    // Empty for a service without resources.
-    void setResourceIds(const QList<qint64> &ids);
     void setBuffers(qint64 before, qint64 after);
 
     // What the card shows, one text per label, for checks: the tiles as "label|minutes|price|parts",
@@ -299,13 +314,8 @@ public:
     QString noteText() const;
 
 private:
-    void refresh();
+    void refresh() override;
 
-    QPointer<BookingStore> m_store;
-    QPointer<ServiceExtrasController> m_extras;
-    qint64 m_baseMinutes;
-    qint64 m_basePrice;
-    QList<qint64> m_ids;
     qint64 m_before;
     qint64 m_after;
     QWidget *m_body = nullptr;

@@ -10,7 +10,6 @@
 #include "widgets/common/status_pill.h"
 #include "widgets/common/text_limit.h"
 #include "widgets/common/toggle_switch.h"
-#include "widgets/common/toast_host.h"
 #include "widgets/common/url_opening.h"
 
 #include <QPushButton>
@@ -24,12 +23,6 @@ using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString snackOf(QWidget *w)
-{
-    ToastHost *host = ToastHost::find(w);
-    return host && host->isShowing() ? host->message() : QString();
-}
 
 BookingChoiceDialog *openConfirmation(QWidget *window)
 {
@@ -60,14 +53,6 @@ class TestBookingSettingsFrame : public QObject, BookingViewFixture {
     }
 
     // The PUT bodies of settings writes since the test began.
-    QList<Json> settingsWrites() const
-    {
-        QList<Json> bodies;
-        for (const RecordedRequest &r : cloud->requestsFor(u"PUT /v1/settings"_s))
-            bodies << r.json.value_or(Json());
-        return bodies;
-    }
-
 private Q_SLOTS:
     void init()
     {

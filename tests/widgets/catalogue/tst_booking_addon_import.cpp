@@ -10,7 +10,6 @@
 #include "widgets/common/toast_host.h"
 #include "widgets/common/toggle_switch.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -23,17 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-AddonImportDialog *openImport()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<AddonImportDialog *>(w); d && d->isVisible() && !d->isAnswered())
-            return d;
-        for (auto *d : w->findChildren<AddonImportDialog *>())
-            if (d->isVisible() && !d->isAnswered())
-                return d;
-    }
-    return nullptr;
-}
+AddonImportDialog *openImport() { return openDialog<AddonImportDialog>(); }
 
 } // namespace
 
@@ -46,8 +35,7 @@ class TestBookingAddonImport : public QObject, BookingViewFixture {
 
     AddonImportDialog *openFromTab()
     {
-        signInToShop();
-        await(data->loadMeta());
+        signInLoaded();
         QWidget *w = openWindow(1100, 800);
         auto *column = new QVBoxLayout(w);
         tab = new BookingAddonsTab(data.get(), w);

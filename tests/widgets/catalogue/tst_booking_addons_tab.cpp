@@ -19,12 +19,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QInputMethodEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tovalia;
@@ -32,36 +30,6 @@ using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template <typename Dialog>
-Dialog *openDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible() && !d->isAnswered())
-            return d;
-        for (auto *d : w->findChildren<Dialog *>())
-            if (d->isVisible() && !d->isAnswered())
-                return d;
-    }
-    return nullptr;
-}
-
-QStringList shownTextsOf(const QWidget *root)
-{
-    QStringList out;
-    for (const QLabel *l : root->findChildren<QLabel *>())
-        if (l->isVisibleTo(root->window()))
-            out << l->text();
-    return out;
-}
-
-QAbstractButton *buttonLabelled(QWidget *root, const QString &text)
-{
-    for (auto *b : root->findChildren<QAbstractButton *>())
-        if (b->isVisibleTo(root->window()) && (b->text() == text || b->accessibleName() == text))
-            return b;
-    return nullptr;
-}
 
 // Types `text` as an input method commits it (the way Chinese text arrives).
 void typeText(QWidget *field, const QString &text)
@@ -92,12 +60,7 @@ class TestBookingAddonsTab : public QObject, BookingViewFixture {
 
     BookingAddonsTab *openTab(int width = 1100)
     {
-        QWidget *w = openWindow(width, 800);
-        auto *column = new QVBoxLayout(w);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto *tab = new BookingAddonsTab(data.get(), w);
-        column->addWidget(tab);
-        return tab;
+        return fillWindow(new BookingAddonsTab(data.get(), openWindow(width, 800)));
     }
 
     BookingAddonsTab *openLoadedTab(int width = 1100)
@@ -107,13 +70,6 @@ class TestBookingAddonsTab : public QObject, BookingViewFixture {
         // The new content is shown by a posted call, as anything added to a shown layout.
         QCoreApplication::sendPostedEvents();
         return tab;
-    }
-
-    ToastHost *snack()
-    {
-        ToastHost *toasts = nullptr;
-        [&] { QTRY_VERIFY((toasts = ToastHost::find(window.get())) && toasts->isShowing()); }();
-        return toasts;
     }
 
 private Q_SLOTS:
@@ -251,7 +207,7 @@ private Q_SLOTS:
             QVERIFY(shownTextsOf(ask).contains(
                 u"會一併從 2 項服務移除：剪髮、洗剪護。\n已成立的預約不受影響，明細照樣保留「洗髮」。若只是暫停提供，建議改用「停用」。"_s));
             QVERIFY(checkLayout(ask, u"addons-delete-ask"_s));
-            QTest::mouseClick(buttonLabelled(ask, confirm ? u"刪除"_s : u"取消"_s), Qt::LeftButton);
+            QTest::mouseClick(buttonLabelledInWindow(ask, confirm ? u"刪除"_s : u"取消"_s), Qt::LeftButton);
             if (!confirm) {
                 QTRY_VERIFY(!openDialog<BookingChoiceDialog>());
                 QTest::qWait(0);
@@ -333,10 +289,10 @@ private Q_SLOTS:
         signIn(shopWorkspace(), false);
         BookingAddonsTab *tab = openLoadedTab();
         QCOMPARE(tab->shows(), BookingAddonsTab::Shows::empty);
-        QVERIFY(!buttonLabelled(tab, u"從服務項目加入"_s)); // no service yet
+        QVERIFY(!buttonLabelledInWindow(tab, u"從服務項目加入"_s)); // no service yet
         QVERIFY(shownTextsOf(tab).contains(u"還沒有加選項目"_s));
         QVERIFY(checkLayout(window.get(), u"addons-empty"_s));
-        QTest::mouseClick(buttonLabelled(tab, u"新增第一個加選項目"_s), Qt::LeftButton);
+        QTest::mouseClick(buttonLabelledInWindow(tab, u"新增第一個加選項目"_s), Qt::LeftButton);
         AddonEditorDialog *d = nullptr;
         QTRY_VERIFY((d = openDialog<AddonEditorDialog>()));
         QVERIFY(!d->unlimitedChip()); // no resources: the text stands in place of the chips
@@ -402,7 +358,7 @@ private Q_SLOTS:
         QVERIFY(!d->nameField()->isEnabled());
         QVERIFY(!d->cancelButton()->isEnabled());
         QVERIFY(!d->saveButton()->isEnabled());
-        QAbstractButton *close = buttonLabelled(d, u"關閉"_s);
+        QAbstractButton *close = buttonLabelledInWindow(d, u"關閉"_s);
         QVERIFY(close && close->isEnabled());
         if (outcome == u"closed"_s) {
             QTest::mouseClick(close, Qt::LeftButton);

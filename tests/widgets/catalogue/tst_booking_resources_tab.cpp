@@ -14,7 +14,6 @@
 #include "widgets/common/kit_text.h"
 #include "widgets/common/shell_page_stack.h"
 #include "widgets/common/status_pill.h"
-#include "widgets/common/toast_host.h"
 #include "widgets/common/toggle_switch.h"
 
 #include <QLabel>
@@ -24,7 +23,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tovalia;
@@ -40,38 +38,21 @@ class TestBookingResourcesTab : public QObject, BookingViewFixture {
     void signIn() { signIn(shopWorkspace()); }
     void signIn(const Json &workspace)
     {
-        signInToShop(workspace);
-        await(data->loadMeta());
+        signInLoaded(workspace);
         cloud->clearRequests();
     }
 
     // The tab as the bookings page shows it: the base of the window's page stack.
     BookingResourcesTab *openTab(int width = 1100)
     {
-        QWidget *w = openWindow(width, 800);
-        auto *column = new QVBoxLayout(w);
-        column->setContentsMargins(0, 0, 0, 0);
-        stack = new ShellPageStack(w);
+        stack = openPageStack(width);
         tab = new BookingResourcesTab(data.get());
         stack->setBase(tab);
-        column->addWidget(stack);
         [&] { QTRY_VERIFY(tab->shows() == BookingResourcesTab::Shows::list || tab->shows() == BookingResourcesTab::Shows::empty); }();
         return tab;
     }
 
-    ToastHost *snack()
-    {
-        ToastHost *toasts = nullptr;
-        [&] { QTRY_VERIFY((toasts = ToastHost::find(window.get())) && toasts->isShowing()); }();
-        return toasts;
-    }
-
-    ResourceEditorPage *editorOnTop()
-    {
-        ResourceEditorPage *editor = nullptr;
-        [&] { QTRY_VERIFY((editor = qobject_cast<ResourceEditorPage *>(stack->top()))); }();
-        return editor;
-    }
+    ResourceEditorPage *editorOnTop() { return pageOnTop<ResourceEditorPage>(stack); }
 
     void openMenuOf(ResourceCard *card) { QTest::mouseClick(card->moreButton(), Qt::LeftButton); }
 
@@ -340,13 +321,9 @@ private Q_SLOTS:
     {
         signInToShop(shopWorkspace());
         cloud->script(u"GET /v1/resources"_s, FakeReply::error(500, u"internal"_s, u"資料庫忙碌"_s));
-        QWidget *w = openWindow(1100, 800);
-        auto *column = new QVBoxLayout(w);
-        column->setContentsMargins(0, 0, 0, 0);
-        stack = new ShellPageStack(w);
+        stack = openPageStack();
         tab = new BookingResourcesTab(data.get());
         stack->setBase(tab);
-        column->addWidget(stack);
         QCOMPARE(tab->shows(), BookingResourcesTab::Shows::loading);
         QTRY_COMPARE(tab->shows(), BookingResourcesTab::Shows::error);
         QVERIFY(checkLayout(window.get(), u"resources-error"_s));

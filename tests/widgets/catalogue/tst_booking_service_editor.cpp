@@ -82,14 +82,9 @@ class TestBookingServiceEditor : public QObject, BookingViewFixture {
 
     void openShop()
     {
-        signInToShop();
-        await(data->loadMeta());
-        QWidget *w = openWindow(1100, 800);
-        auto *layout = new QVBoxLayout(w);
-        layout->setContentsMargins(0, 0, 0, 0);
-        stack = new ShellPageStack(w);
+        signInLoaded();
+        stack = openPageStack();
         stack->setBase(new QLabel(u"預約"_s));
-        layout->addWidget(stack);
         QCoreApplication::processEvents();
     }
 

@@ -15,7 +15,6 @@
 #include "widgets/common/kit_text.h"
 #include "widgets/common/shell_page_stack.h"
 #include "widgets/common/status_pill.h"
-#include "widgets/common/toast_host.h"
 #include "widgets/common/toggle_switch.h"
 
 #include <QLabel>
@@ -25,7 +24,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tovalia;
@@ -40,33 +38,21 @@ class TestBookingServicesTab : public QObject, BookingViewFixture {
 
     void signIn()
     {
-        signInToShop(shopWorkspace());
-        await(data->loadMeta());
+        signInLoaded();
         cloud->clearRequests();
     }
 
     // The tab as the bookings page shows it: the base of the window's page stack.
     BookingServicesTab *openTab(int width = 1100)
     {
-        QWidget *w = openWindow(width, 800);
-        auto *column = new QVBoxLayout(w);
-        column->setContentsMargins(0, 0, 0, 0);
-        stack = new ShellPageStack(w);
+        stack = openPageStack(width);
         tab = new BookingServicesTab(data.get());
         stack->setBase(tab);
-        column->addWidget(stack);
         [&] {
             QTRY_VERIFY(tab->shows() == BookingServicesTab::Shows::list ||
                         tab->shows() == BookingServicesTab::Shows::empty);
         }();
         return tab;
-    }
-
-    ToastHost *snack()
-    {
-        ToastHost *toasts = nullptr;
-        [&] { QTRY_VERIFY((toasts = ToastHost::find(window.get())) && toasts->isShowing()); }();
-        return toasts;
     }
 
     QMenu *menuOf(qint64 id)
@@ -75,12 +61,7 @@ class TestBookingServicesTab : public QObject, BookingViewFixture {
         return shownMenu();
     }
 
-    ServiceEditorPage *editorOnTop()
-    {
-        ServiceEditorPage *editor = nullptr;
-        [&] { QTRY_VERIFY((editor = qobject_cast<ServiceEditorPage *>(stack->top()))); }();
-        return editor;
-    }
+    ServiceEditorPage *editorOnTop() { return pageOnTop<ServiceEditorPage>(stack); }
 
     QList<qint64> shownOrder() const
     {
@@ -231,13 +212,9 @@ private Q_SLOTS:
     {
         signInToShop(shopWorkspace());
         cloud->script(u"GET /v1/services"_s, FakeReply::error(500, u"internal"_s, u"資料庫忙碌"_s));
-        QWidget *w = openWindow(1100, 800);
-        auto *column = new QVBoxLayout(w);
-        column->setContentsMargins(0, 0, 0, 0);
-        stack = new ShellPageStack(w);
+        stack = openPageStack();
         tab = new BookingServicesTab(data.get());
         stack->setBase(tab);
-        column->addWidget(stack);
         QCOMPARE(tab->shows(), BookingServicesTab::Shows::loading);
         QTRY_COMPARE(tab->shows(), BookingServicesTab::Shows::error);
         QVERIFY(checkLayout(window.get(), u"services-error"_s));

@@ -55,14 +55,9 @@ class TestResourceEditorPage : public QObject, BookingViewFixture {
     // The store loaded from the back end and a 1100-wide window with a page stack.
     void openShop(const Json &workspace)
     {
-        signInToShop(workspace);
-        await(data->loadMeta());
-        QWidget *w = openWindow(1100, 800);
-        auto *layout = new QVBoxLayout(w);
-        layout->setContentsMargins(0, 0, 0, 0);
-        stack = new ShellPageStack(w);
+        signInLoaded(workspace);
+        stack = openPageStack();
         stack->setBase(new QLabel(u"預約"_s));
-        layout->addWidget(stack);
         QCoreApplication::processEvents();
     }
 

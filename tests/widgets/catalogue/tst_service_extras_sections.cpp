@@ -33,7 +33,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList shownTextsOf(const QWidget *root)
+// The texts of the labels under `root` that show within its window, the empty ones left out.
+QStringList nonEmptyTextsOf(const QWidget *root)
 {
     QStringList out;
     for (const QLabel *l : root->findChildren<QLabel *>())
@@ -147,7 +148,7 @@ private Q_SLOTS:
         signIn(shopWorkspace());
         ServiceExtrasController extras;
         auto *section = place(new ServiceVariantsSection(&extras, true, 45, 650));
-        QVERIFY(shownTextsOf(section).contains(u"沒有方案：顧客直接預約上方「基本資料」的服務時間與價格。"_s));
+        QVERIFY(nonEmptyTextsOf(section).contains(u"沒有方案：顧客直接預約上方「基本資料」的服務時間與價格。"_s));
         QVERIFY(!section->countPill()->isVisibleTo(window.get()));
         QVERIFY(checkLayout(window.get(), u"variants-empty"_s));
 
@@ -172,9 +173,9 @@ private Q_SLOTS:
         QCOMPARE(second->objectName(), u"variant-2"_s);
         QVERIFY(section->countPill()->isVisibleTo(window.get()));
         QCOMPARE(section->countPill()->label(), u"2 個方案"_s);
-        QVERIFY(shownTextsOf(section).contains(u"拖曳左側把手調整順序；LINE 與網頁會依這個順序列出。空檔推播以第一個方案計算。"_s));
+        QVERIFY(nonEmptyTextsOf(section).contains(u"拖曳左側把手調整順序；LINE 與網頁會依這個順序列出。空檔推播以第一個方案計算。"_s));
         for (const QString &h : {u"方案名稱"_s, u"時長"_s, u"價格"_s})
-            QVERIFY(shownTextsOf(section).contains(h));
+            QVERIFY(nonEmptyTextsOf(section).contains(h));
 
         // The name counts code points: 40 supplementary-plane characters fit, the 41st does not.
         const QString wide = QString(u"𠀋"_s).repeated(41);
@@ -242,7 +243,7 @@ private Q_SLOTS:
         auto *section = place(new ServiceAddonsSection(data.get(), &extras, true, std::nullopt, u"剪髮"_s, [&managed] { ++managed; }));
 
         // Not loaded yet: the progress line; "重試" loads them.
-        QVERIFY(shownTextsOf(section).contains(u"載入加選項目中…"_s));
+        QVERIFY(nonEmptyTextsOf(section).contains(u"載入加選項目中…"_s));
         QVERIFY(section->rows().isEmpty());
         QVERIFY(checkLayout(window.get(), u"addons-loading"_s));
         QTest::mouseClick(section->retryButton(), Qt::LeftButton);
@@ -328,7 +329,7 @@ private Q_SLOTS:
         signIn(shopWorkspace());
         ServiceExtrasController extras;
         auto *section = place(new ServiceAddonsSection(data.get(), &extras, true, std::nullopt, u"剪髮"_s, {}));
-        QVERIFY(shownTextsOf(section).contains(u"還沒有加選項目。加選項目是全店共用的，建立一次就能掛在多項服務上。"_s));
+        QVERIFY(nonEmptyTextsOf(section).contains(u"還沒有加選項目。加選項目是全店共用的，建立一次就能掛在多項服務上。"_s));
         QVERIFY(!section->importButton()->isVisibleTo(window.get())); // no other service
         QVERIFY(section->createButton()->isVisibleTo(window.get()));
         QVERIFY(checkLayout(window.get(), u"addons-empty"_s));
@@ -337,8 +338,8 @@ private Q_SLOTS:
             auto *upgrade = new ServiceV9UpgradeSection(version);
             auto *layout = window->findChild<QScrollArea *>()->widget()->layout();
             static_cast<QVBoxLayout *>(layout)->insertWidget(0, upgrade);
-            QTRY_VERIFY(shownTextsOf(upgrade).contains(u"方案與加選"_s));
-            const QString texts = shownTextsOf(upgrade).join(u"\n"_s);
+            QTRY_VERIFY(nonEmptyTextsOf(upgrade).contains(u"方案與加選"_s));
+            const QString texts = nonEmptyTextsOf(upgrade).join(u"\n"_s);
             QVERIFY2(texts.contains(u"需要先把雲端客服更新到 0.9.0（目前 "_s + (version.isEmpty() ? u"舊版"_s : version) +
                                     u"）。在「設定 › 雲端客服」更新後就能設定方案、加選項目與人員分價。"_s),
                      qPrintable(texts));
@@ -352,10 +353,10 @@ private Q_SLOTS:
         signIn(shopWorkspace());
         ServiceExtrasController extras;
         auto *section = place(new ServiceStaffPricingSection(data.get(), &extras, {}, 60, 650, true));
-        QVERIFY(shownTextsOf(section).contains(u"先在「預約方式」勾選可做這項服務的人員或資源，就能分別設定價格與時間。"_s));
+        QVERIFY(nonEmptyTextsOf(section).contains(u"先在「預約方式」勾選可做這項服務的人員或資源，就能分別設定價格與時間。"_s));
         section->setResourceIds({mei, de});
         QCOMPARE(section->rows().size(), 2);
-        QTRY_VERIFY(shownTextsOf(section).contains(u"阿德（停用）"_s));
+        QTRY_VERIFY(nonEmptyTextsOf(section).contains(u"阿德（停用）"_s));
         QCOMPARE(section->note()->text(),
                  u"「套用後」以第一個方案（沒有方案時用服務本身）的 1 小時・NT$650 計算。負數＝減價或縮短時間。"_s);
         StaffPricingRow *meiRow = section->rowFor(mei);
@@ -431,7 +432,7 @@ private Q_SLOTS:
         QCOMPARE(card->noteText(), u"另加前後間隔 15 分鐘（只加在整段頭尾，顧客看不到）。"_s);
         for (const QString &text : {u"最短組合"_s, u"1 小時 55 分"_s, u"NT$1,800"_s, u"90 分鐘＋阿德＋洗髮"_s, u"組合試算"_s,
                                     u"依目前表單即時計算，尚未儲存也會更新"_s, card->noteText()})
-            QTRY_VERIFY2(shownTextsOf(card).contains(text), qPrintable(text));
+            QTRY_VERIFY2(nonEmptyTextsOf(card).contains(text), qPrintable(text));
         QVERIFY(checkLayout(window.get(), u"combo-range"_s));
 
         // Staff adjustments count also when none is set, as long as resources are chosen.

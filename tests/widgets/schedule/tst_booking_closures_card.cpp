@@ -17,7 +17,6 @@
 #include "widgets/common/spinner.h"
 #include "widgets/common/toast_host.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -34,35 +33,6 @@ namespace {
 
 // Tuesday 2026-01-27, 10:00 Taipei.
 const QDateTime kNow(QDate(2026, 1, 27), QTime(2, 0), Qt::UTC);
-
-QAbstractButton *buttonLabelled(QWidget *root, const QString &text)
-{
-    for (auto *b : root->findChildren<QAbstractButton *>())
-        if (b->isVisible() && (b->text() == text || b->accessibleName() == text))
-            return b;
-    return nullptr;
-}
-
-BookingChoiceDialog *openChoiceDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<BookingChoiceDialog *>(w); d && d->isVisible() && !d->isAnswered())
-            return d;
-        for (auto *d : w->findChildren<BookingChoiceDialog *>())
-            if (d->isVisible() && !d->isAnswered())
-                return d;
-    }
-    return nullptr;
-}
-
-QStringList shownTextsOf(const QWidget *root)
-{
-    QStringList out;
-    for (const QLabel *l : root->findChildren<QLabel *>())
-        if (l->isVisibleTo(root->window()))
-            out << l->text();
-    return out;
-}
 
 // What the hours tab does for the card: loads the closures of the coming year, only the latest
 // load's answer applied, again on every change pulse of the store.

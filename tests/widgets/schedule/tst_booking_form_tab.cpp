@@ -20,12 +20,10 @@
 #include "widgets/common/callout.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
-#include "widgets/common/toast_host.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tovalia;
@@ -33,12 +31,6 @@ using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString snackOf(QWidget *w)
-{
-    ToastHost *host = ToastHost::find(w);
-    return host && host->isShowing() ? host->message() : QString();
-}
 
 Json question(const std::string &key, const std::string &label, const std::string &type = "text",
               Json options = Json::array())
@@ -80,24 +72,9 @@ class TestBookingFormTab : public QObject, BookingViewFixture {
 
     bool open(const QString &role = u"owner"_s, int width = 1200)
     {
-        signInToShop(shopWorkspace(u"小島咖啡"_s, role));
-        await(data->loadMeta());
-        QWidget *w = openWindow(width, 900);
-        auto *column = new QVBoxLayout(w);
-        column->setContentsMargins(0, 0, 0, 0);
-        tab = new BookingFormTab(data.get(), w);
-        column->addWidget(tab);
-        tab->show();
-        w->activateWindow();
-        return QTest::qWaitForWindowExposed(w);
-    }
-
-    QList<Json> settingsWrites() const
-    {
-        QList<Json> bodies;
-        for (const RecordedRequest &r : cloud->requestsFor(u"PUT /v1/settings"_s))
-            bodies << r.json.value_or(Json());
-        return bodies;
+        signInLoaded(shopWorkspace(u"小島咖啡"_s, role));
+        tab = new BookingFormTab(data.get(), openWindow(width, 900));
+        return showFilling(tab);
     }
 
     void setQuestions(std::initializer_list<Json> questions)

@@ -15,13 +15,10 @@
 #include "widgets/schedule/schedule_editor.h"
 #include "widgets/schedule/schedule_week_timeline.h"
 #include "widgets/common/kit_text.h"
-#include "widgets/common/toast_host.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QPushButton>
 #include <QVariantAnimation>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tovalia;
@@ -29,32 +26,6 @@ using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QAbstractButton *buttonLabelled(QWidget *root, const QString &text)
-{
-    for (auto *b : root->findChildren<QAbstractButton *>())
-        if (b->isVisible() && (b->text() == text || b->accessibleName() == text))
-            return b;
-    return nullptr;
-}
-
-BookingChoiceDialog *openChoiceDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<BookingChoiceDialog *>(w); d && d->isVisible() && !d->isAnswered())
-            return d;
-        for (auto *d : w->findChildren<BookingChoiceDialog *>())
-            if (d->isVisible() && !d->isAnswered())
-                return d;
-    }
-    return nullptr;
-}
-
-QString snackOf(QWidget *w)
-{
-    ToastHost *host = ToastHost::find(w);
-    return host && host->isShowing() ? host->message() : QString();
-}
 
 Json weekly(int dow, const char *start, const char *end)
 {
@@ -84,26 +55,13 @@ class TestBookingHoursTab : public QObject, BookingViewFixture {
     {
         fake->setSchedule(u"shop"_s, 0, hours);
         fake->settings["booking"] = {{"open_offset_min", openOffset}, {"close_offset_min", closeOffset}};
-        signInToShop();
-        await(data->loadMeta());
-        QWidget *w = openWindow(width, 900);
-        auto *column = new QVBoxLayout(w);
-        column->setContentsMargins(0, 0, 0, 0);
-        tab = new BookingHoursTab(data.get(), w);
-        column->addWidget(tab);
+        signInLoaded();
+        tab = fillWindow(new BookingHoursTab(data.get(), openWindow(width, 900)));
         tab->show();
-        if (!QTest::qWaitForWindowExposed(w))
+        if (!QTest::qWaitForWindowExposed(window.get()))
             return false;
         return QTest::qWaitFor(
             [this, closuresToo] { return tab->shopLoaded() && (!closuresToo || tab->closures().has_value()); }, 5000);
-    }
-
-    QList<Json> settingsWrites() const
-    {
-        QList<Json> bodies;
-        for (const RecordedRequest &r : cloud->requestsFor(u"PUT /v1/settings"_s))
-            bodies << r.json.value_or(Json());
-        return bodies;
     }
 
     int scheduleReads() const { return cloud->count(u"GET /v1/schedules"_s); }

@@ -15,7 +15,6 @@
 #include "widgets/common/status_pill.h"
 #include "widgets/common/template_variable_chips.h"
 #include "widgets/common/text_limit.h"
-#include "widgets/common/toast_host.h"
 #include "widgets/common/toggle_switch.h"
 #include "widgets/common/url_opening.h"
 
@@ -24,7 +23,6 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QtTest>
 
@@ -33,12 +31,6 @@ using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString snackOf(QWidget *w)
-{
-    ToastHost *host = ToastHost::find(w);
-    return host && host->isShowing() ? host->message() : QString();
-}
 
 void typeInto(BookingNumberField *field, const QString &text)
 {
@@ -77,24 +69,9 @@ class TestBookingRemindersTab : public QObject, BookingViewFixture {
 
     bool open(const QString &role = u"owner"_s, int width = 1200)
     {
-        signInToShop(shopWorkspace(u"小島咖啡"_s, role));
-        await(data->loadMeta());
-        QWidget *w = openWindow(width, 900);
-        auto *column = new QVBoxLayout(w);
-        column->setContentsMargins(0, 0, 0, 0);
-        tab = new BookingRemindersTab(data.get(), w);
-        column->addWidget(tab);
-        tab->show();
-        w->activateWindow();
-        return QTest::qWaitForWindowExposed(w);
-    }
-
-    QList<Json> settingsWrites() const
-    {
-        QList<Json> bodies;
-        for (const RecordedRequest &r : cloud->requestsFor(u"PUT /v1/settings"_s))
-            bodies << r.json.value_or(Json());
-        return bodies;
+        signInLoaded(shopWorkspace(u"小島咖啡"_s, role));
+        tab = new BookingRemindersTab(data.get(), openWindow(width, 900));
+        return showFilling(tab);
     }
 
     void setMessage(const QString &text)

@@ -14,12 +14,10 @@
 #include "widgets/common/kit_text.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/status_pill.h"
-#include "widgets/common/toast_host.h"
 #include "widgets/common/toggle_switch.h"
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tovalia;
@@ -29,12 +27,6 @@ using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(tovalia::RuleNumber)
 
 namespace {
-
-QString snackOf(QWidget *w)
-{
-    ToastHost *host = ToastHost::find(w);
-    return host && host->isShowing() ? host->message() : QString();
-}
 
 bool shows(QWidget *root, const QString &text)
 {
@@ -84,22 +76,8 @@ class TestBookingRulesTab : public QObject, BookingViewFixture {
         signInToShop(shopWorkspace(u"小島咖啡"_s, role));
         if (load)
             await(data->loadMeta());
-        QWidget *w = openWindow(width, 900);
-        auto *column = new QVBoxLayout(w);
-        column->setContentsMargins(0, 0, 0, 0);
-        tab = new BookingRulesTab(data.get(), w);
-        column->addWidget(tab);
-        tab->show();
-        w->activateWindow();
-        return QTest::qWaitForWindowExposed(w);
-    }
-
-    QList<Json> settingsWrites() const
-    {
-        QList<Json> bodies;
-        for (const RecordedRequest &r : cloud->requestsFor(u"PUT /v1/settings"_s))
-            bodies << r.json.value_or(Json());
-        return bodies;
+        tab = new BookingRulesTab(data.get(), openWindow(width, 900));
+        return showFilling(tab);
     }
 
 private Q_SLOTS:

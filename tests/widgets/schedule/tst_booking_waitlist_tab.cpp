@@ -10,13 +10,9 @@
 #include "widgets/schedule/booking_waitlist_tab.h"
 #include "widgets/common/toast_host.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemModelTester>
-#include <QApplication>
-#include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tovalia;
@@ -27,35 +23,6 @@ namespace {
 
 // Friday 2026-06-19, 10:00 Taipei.
 const QDateTime kNow(QDate(2026, 6, 19), QTime(2, 0), Qt::UTC);
-
-BookingChoiceDialog *openChoiceDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<BookingChoiceDialog *>(w); d && d->isVisible() && !d->isAnswered())
-            return d;
-        for (auto *d : w->findChildren<BookingChoiceDialog *>())
-            if (d->isVisible() && !d->isAnswered())
-                return d;
-    }
-    return nullptr;
-}
-
-QStringList shownTextsOf(const QWidget *root)
-{
-    QStringList out;
-    for (const QLabel *l : root->findChildren<QLabel *>())
-        if (l->isVisibleTo(root->window()))
-            out << l->text();
-    return out;
-}
-
-QAbstractButton *buttonLabelled(QWidget *root, const QString &text)
-{
-    for (auto *b : root->findChildren<QAbstractButton *>())
-        if (b->isVisibleTo(root->window()) && (b->text() == text || b->accessibleName() == text))
-            return b;
-    return nullptr;
-}
 
 Json entry(const char *date, const char *status, const char *customer = "王小明", const char *line = "小明")
 {
@@ -74,14 +41,9 @@ class TestBookingWaitlistTab : public QObject, BookingViewFixture {
 
     BookingWaitlistTab *openTab(const Json &workspace)
     {
-        signInToShop(workspace);
-        await(data->loadMeta());
+        signInLoaded(workspace);
         cloud->clearRequests();
-        QWidget *w = openWindow(1100, 800);
-        auto *column = new QVBoxLayout(w);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto *tab = new BookingWaitlistTab(data.get(), w, &clock);
-        column->addWidget(tab);
+        auto *tab = fillWindow(new BookingWaitlistTab(data.get(), openWindow(1100, 800), &clock));
         tester = std::make_unique<QAbstractItemModelTester>(tab->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         return tab;
     }
@@ -121,13 +83,6 @@ class TestBookingWaitlistTab : public QObject, BookingViewFixture {
             if (c->property("filter").toString() == filter)
                 return c;
         return nullptr;
-    }
-
-    ToastHost *snack()
-    {
-        ToastHost *toasts = nullptr;
-        [&] { QTRY_VERIFY((toasts = ToastHost::find(window.get())) && toasts->isShowing()); }();
-        return toasts;
     }
 
 private Q_SLOTS:
@@ -256,7 +211,7 @@ private Q_SLOTS:
         QVERIFY(shownTextsOf(ask).contains(
             u"王小明（小明）・6/19（五） 今天・剪髮・長髮＋洗髮\n取消後有空位時不會再通知這位顧客（不會另外通知顧客已取消）。"_s));
         QVERIFY(checkLayout(ask, u"waitlist-cancel-ask"_s));
-        QTest::mouseClick(buttonLabelled(ask, u"取消候補"_s), Qt::LeftButton);
+        QTest::mouseClick(buttonLabelledInWindow(ask, u"取消候補"_s), Qt::LeftButton);
         QTRY_COMPARE(snack()->message(), u"已取消 王小明（小明） 的候補"_s);
         QCOMPARE(cloud->count(u"DELETE /v1/waitlist/%1"_s.arg(id)), 1);
         QTRY_COMPARE(tab->emptyTitle(), u"目前沒有人在候補"_s);
@@ -269,7 +224,7 @@ private Q_SLOTS:
         BookingWaitlistTab *tab = openTab(shopWorkspace());
         QTRY_COMPARE(tab->shows(), BookingWaitlistTab::Shows::error);
         QVERIFY(checkLayout(window.get(), u"waitlist-error"_s));
-        QTest::mouseClick(buttonLabelled(tab, u"重試"_s), Qt::LeftButton);
+        QTest::mouseClick(buttonLabelledInWindow(tab, u"重試"_s), Qt::LeftButton);
         QTRY_COMPARE(tab->shows(), BookingWaitlistTab::Shows::list);
 
         // A failed reload keeps the list under the stale banner.

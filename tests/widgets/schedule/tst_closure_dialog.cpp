@@ -15,17 +15,14 @@
 #include "widgets/common/date_time_pickers.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/segmented_control.h"
-#include "widgets/common/toast_host.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QInputMethodEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QtTest>
 #include <type_traits>
 
@@ -43,20 +40,6 @@ qint64 taipeiSecs(const QDate &day, int hour, int minute)
     return QDateTime(day, QTime(hour, minute), Qt::UTC).toSecsSinceEpoch() - 8 * 3600;
 }
 
-QString snackOf(QWidget *w)
-{
-    ToastHost *host = ToastHost::find(w);
-    return host && host->isShowing() ? host->message() : QString();
-}
-
-QAbstractButton *buttonLabelled(QWidget *root, const QString &text)
-{
-    for (auto *b : root->findChildren<QAbstractButton *>())
-        if (b->isVisible() && (b->text() == text || b->accessibleName() == text))
-            return b;
-    return nullptr;
-}
-
 // Text committed by the input method, as Chinese is typed.
 void typeText(QWidget *field, const QString &text)
 {
@@ -64,15 +47,6 @@ void typeText(QWidget *field, const QString &text)
     QInputMethodEvent commit;
     commit.setCommitString(text);
     QApplication::sendEvent(field, &commit);
-}
-
-QStringList shownTextsOf(const QWidget *root)
-{
-    QStringList out;
-    for (const QLabel *l : root->findChildren<QLabel *>())
-        if (l->isVisibleTo(root->window()))
-            out << l->text();
-    return out;
 }
 
 template <typename Dialog>
@@ -102,14 +76,9 @@ class TestClosureDialog : public QObject, BookingViewFixture {
         clock.set(kNow);
         fake->addResource({{"id", 3}, {"name", "小美"}, {"type", "staff"}, {"color", "#E91E63"}});
         fake->addResource({{"id", 5}, {"name", "包廂 A"}, {"type", "room"}, {"color", "#3F51B5"}});
-        signInToShop();
-        await(data->loadMeta());
-        QWidget *w = openWindow(width, 900);
-        auto *column = new QVBoxLayout(w);
-        column->setContentsMargins(0, 0, 0, 0);
-        tab = new BookingHoursTab(data.get(), w);
-        column->addWidget(tab);
-        if (!QTest::qWaitForWindowExposed(w))
+        signInLoaded();
+        tab = fillWindow(new BookingHoursTab(data.get(), openWindow(width, 900)));
+        if (!QTest::qWaitForWindowExposed(window.get()))
             return false;
         return QTest::qWaitFor([this] { return tab->shopLoaded() && tab->closures().has_value(); }, 5000);
     }
