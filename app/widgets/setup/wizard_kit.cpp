@@ -1,5 +1,6 @@
 #include "widgets/setup/wizard_kit.h"
 
+#include "core/workspace_models.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/kit_buttons.h"
@@ -256,6 +257,16 @@ QWidget *wizardBox(const QList<QWidget *> &rows, QWidget *parent)
         column->addWidget(w);
     }
     return box;
+}
+
+QWidget *wizardCopyRowsBox(const Workspace &w, QWidget *parent)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("SetupWizard", text); };
+    return wizardBox({wizardCopyRow(tr("Cloudflare 帳號"), w.cfAccountName.value_or(QString()), false),
+                      wizardCopyRow(tr("服務網址"), w.workerUrl.value_or(QString())),
+                      wizardCopyRow(tr("LINE Webhook URL"), w.webhookUrl.value_or(QString())),
+                      wizardCopyRow(tr("Worker 版本"), w.workerVersion.value_or(QString()), false)},
+                     parent);
 }
 
 WizardSuccessBadge::WizardSuccessBadge(QWidget *parent) : QWidget(parent)

@@ -13,6 +13,7 @@ class QRadioButton;
 namespace tovalia {
 
 class KitText;
+struct Workspace;
 
 // The four steps in one row: completed ones filled with a check, the current one ringed in the
 // accent colour, later ones muted; a connector between neighbours. From the last step on, every
@@ -49,6 +50,9 @@ QWidget *wizardInfoRow(Icon icon, const QString &text, QWidget *parent = nullptr
 QWidget *wizardCopyRow(const QString &label, const QString &value, bool copy = true, QWidget *parent = nullptr);
 // A bordered box holding `rows` one under another.
 QWidget *wizardBox(const QList<QWidget *> &rows, QWidget *parent = nullptr);
+// The box of where a deployed workspace runs: its Cloudflare account, the service's and the LINE
+// webhook's addresses (with copy buttons) and the Worker version.
+QWidget *wizardCopyRowsBox(const Workspace &workspace, QWidget *parent = nullptr);
 
 // A round badge with a white check mark.
 class WizardSuccessBadge : public QWidget {
