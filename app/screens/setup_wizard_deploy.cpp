@@ -80,18 +80,8 @@ QWidget *SetupWizard::cfStep()
             wizardErrorText(ws->cfError().isEmpty() ? tr("授權未完成，請再試一次。") : ws->cfError(), body));
 
     if (state == QLatin1String("waiting")) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
-        row->addWidget(new SpinnerWidget(16, 2, {}, body));
-        row->addWidget(new KitText(tr("等待你在瀏覽器完成 Cloudflare 授權…"), textStyle(TextRole::bodyMedium), body), 1);
-        QPushButton *cancel = textButton(tr("取消"), body);
-        QPointer<WorkspaceController> guarded = ws;
-        connect(cancel, &QPushButton::clicked, this, [guarded] {
-            if (guarded)
-                guarded->cancelCf();
-        });
-        row->addWidget(cancel);
-        column->addLayout(row);
+        column->addLayout(wizardCfWaitingRow(
+            ws, new KitText(tr("等待你在瀏覽器完成 Cloudflare 授權…"), textStyle(TextRole::bodyMedium), body), body));
         QPushButton *again = textButton(tr("沒有看到瀏覽器？重新開啟授權頁"), body);
         connect(again, &QPushButton::clicked, this, &SetupWizard::connectCf);
         column->addWidget(again, 0, Qt::AlignLeft);

@@ -7,7 +7,7 @@
 #include "models/setup/migration.h"
 #include "models/setup/setup_wizard_rules.h"
 #include "theme/theme_manager.h"
-#include "widgets/common/app_dialog.h"
+#include "widgets/common/choice_dialog.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <memory>
 
 namespace tovalia {
 
@@ -194,21 +193,10 @@ QWidget *MigrationSteps::stepView()
     column->addWidget(steps);
 
     if (deployFailed && waiting) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
-        row->addWidget(new SpinnerWidget(16, 2, {}, body));
         auto *text = new KitText(tr("等待你在瀏覽器完成 Cloudflare 授權（請登入「") + newName + tr("」）…"),
                                  textStyle(TextRole::bodyMedium), body);
         text->setWordWrap(true);
-        row->addWidget(text, 1);
-        QPushButton *cancel = textButton(tr("取消"), body);
-        QPointer<WorkspaceController> guarded = ws;
-        connect(cancel, &QPushButton::clicked, this, [guarded] {
-            if (guarded)
-                guarded->cancelCf();
-        });
-        row->addWidget(cancel);
-        column->addLayout(row);
+        column->addLayout(wizardCfWaitingRow(ws, text, body));
     }
     const QList<CfAccount> choices = m->targetChoices();
     if (deployFailed && ws->cfState() == QLatin1String("authorized") && !m->toAccountId() && choices.size() >= 2) {
@@ -465,8 +453,8 @@ QCoro::Task<bool> MigrationSteps::confirmStart(QWidget *context, QString account
     note->setWordWrap(true);
     column->addWidget(note);
 
-    QPointer<AppDialog> dialog = new AppDialog(tr("搬到「") + accountName + tr("」？"), lineIcon(Icon::swap), content,
-                                               context ? context->window() : nullptr);
+    auto *dialog = new ChoiceDialog(tr("搬到「") + accountName + tr("」？"), lineIcon(Icon::swap), content,
+                                    context ? context->window() : nullptr);
     dialog->setObjectName(QStringLiteral("startMigrationDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setMaxWidth(640);
@@ -474,16 +462,11 @@ QCoro::Task<bool> MigrationSteps::confirmStart(QWidget *context, QString account
     dialog->setShowClose(true);
     QPushButton *notNow = textButton(tr("先不要"), dialog);
     QPushButton *start = filledButton(tr("開始搬移"), dialog);
-    auto answer = std::make_shared<bool>(false);
     connect(notNow, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(start, &QPushButton::clicked, dialog, [dialog, answer] {
-        *answer = true;
-        dialog->accept();
-    });
+    connect(start, &QPushButton::clicked, dialog, &ChoiceDialog::confirm);
     dialog->setActions({notNow, start});
     dialog->open();
-    co_await signalOrDestroyed(dialog.data(), &QDialog::finished);
-    co_return *answer;
+    co_return co_await answerOf(dialog);
 }
 
 } // namespace tovalia

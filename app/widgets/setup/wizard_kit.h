@@ -8,12 +8,14 @@
 #include <QStringList>
 #include <QWidget>
 
+class QHBoxLayout;
 class QRadioButton;
 
 namespace tovalia {
 
 class KitText;
 struct Workspace;
+class WorkspaceController;
 
 // The four steps in one row: completed ones filled with a check, the current one ringed in the
 // accent colour, later ones muted; a connector between neighbours. From the last step on, every
@@ -74,6 +76,9 @@ QWidget *wizardDeployStepRow(const DeployStep &step, QWidget *parent = nullptr);
 KitText *wizardSmallTitle(const QString &text, QWidget *parent = nullptr);
 // Text in the error colour (wrapping).
 KitText *wizardErrorText(const QString &text, QWidget *parent = nullptr);
+// The row shown while the browser authorises Cloudflare: a spinner, `text` and "取消", which
+// stops `ws` waiting for the authorisation. Its widgets are made in `parent`.
+QHBoxLayout *wizardCfWaitingRow(WorkspaceController *ws, KitText *text, QWidget *parent);
 
 // A dense radio row: the title and, when given, a subtitle under it (in the error colour and
 // semibold when `alert`).
