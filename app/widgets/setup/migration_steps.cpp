@@ -238,7 +238,7 @@ QWidget *MigrationSteps::stepView()
     if (buttons.cancelShown) {
         QPushButton *cancel = textButton(buttons.cancelText, body);
         cancel->setEnabled(buttons.cancelEnabled);
-        connect(cancel, &QPushButton::clicked, this, [this] { startDetached(this->cancel(), "setup wizard move cancel"); });
+        connect(cancel, &QPushButton::clicked, this, [this] { startDetached(cancelMove(), "setup wizard move cancel"); });
         row->addWidget(cancel);
     }
     row->addStretch(1);
@@ -275,7 +275,7 @@ QWidget *MigrationSteps::stepView()
     return body;
 }
 
-QCoro::Task<void> MigrationSteps::cancel()
+QCoro::Task<void> MigrationSteps::cancelMove()
 {
     QPointer<MigrationSteps> self(this);
     QPointer<MigrationController> m = m_migration;

@@ -53,7 +53,7 @@ Q_SIGNALS:
 
 private:
     QWidget *stepRow(const MigStep &step, bool last);
-    QCoro::Task<void> cancel();
+    QCoro::Task<void> cancelMove();
     void openAddress(const QString &address);
 
     QPointer<WorkspaceController> m_ws;
