@@ -17,6 +17,7 @@
 #include "widgets/common/spinner.h"
 #include "widgets/common/text_limit.h"
 #include "widgets/common/url_opening.h"
+#include "widgets/setup/migration_steps.h"
 #include "widgets/setup/wizard_kit.h"
 
 #include <QEasingCurve>
@@ -135,13 +136,18 @@ SetupWizard::SetupWizard(WorkspaceController *ws, const QString &shopName, bool 
 
     connect(back, &QToolButton::clicked, this, &SetupWizard::close);
 
+    m_move = new MigrationSteps(ws, this);
+    connect(m_move, &MigrationSteps::changed, this, &SetupWizard::scheduleRebuild);
+    connect(m_move, &MigrationSteps::closeRequested, this, &SetupWizard::close);
+    connect(m_move, &MigrationSteps::lineConnectRequested, this, &SetupWizard::goLineConnect);
+    connect(m_move, &MigrationSteps::reconnectRequested, this, &SetupWizard::connectCf);
     // Taking over a move: the live one of this workspace, else one rebuilt from its switching
     // record for the owner.
     if (ws) {
         MigrationController *m = MigrationController::activeFor(ws);
         if (!m && ws->workspace() && ws->workspace()->switching && ws->isOwner())
             m = MigrationController::resume(ws);
-        listenToMigration(m);
+        m_move->setMigration(m);
         connect(ws, &WorkspaceController::changed, this, &SetupWizard::scheduleRebuild);
         // The wizard works on its workspace; when that goes (a switch of workspace), so does it.
         connect(ws, &QObject::destroyed, this, &SetupWizard::close);
@@ -151,20 +157,13 @@ SetupWizard::SetupWizard(WorkspaceController *ws, const QString &shopName, bool 
 
 SetupWizard::~SetupWizard() = default;
 
-QString SetupWizard::title() const { return wizardTitle(m_migration != nullptr, m_upgrade); }
+QString SetupWizard::title() const { return wizardTitle(migration() != nullptr, m_upgrade); }
+
+MigrationController *SetupWizard::migration() const { return m_move->migration(); }
 
 WorkspaceController *SetupWizard::workspace() const { return m_ws.data(); }
 
 bool SetupWizard::animating() const { return m_cardAnimation->state() == QAbstractAnimation::Running; }
-
-void SetupWizard::listenToMigration(MigrationController *m)
-{
-    if (m_migration)
-        disconnect(m_migration, nullptr, this, nullptr);
-    m_migration = m;
-    if (m)
-        connect(m, &MigrationController::changed, this, &SetupWizard::scheduleRebuild);
-}
 
 void SetupWizard::scheduleRebuild()
 {
@@ -192,11 +191,12 @@ void SetupWizard::rebuild()
     WorkspaceController *ws = m_ws.data();
     if (!ws || m_closed)
         return;
+    MigrationController *move = migration();
     m_initialRun.observe(m_upgrade, ws->run(), false);
-    int step = wizardStep(WizardStepInputs::of(*ws, m_upgrade, m_initialRun, m_migration.data()));
-    if (step == 2 && !m_migration) {
+    int step = wizardStep(WizardStepInputs::of(*ws, m_upgrade, m_initialRun, move));
+    if (step == 2 && !move) {
         m_initialRun.observe(m_upgrade, ws->run(), true);
-        step = wizardStep(WizardStepInputs::of(*ws, m_upgrade, m_initialRun, m_migration.data()));
+        step = wizardStep(WizardStepInputs::of(*ws, m_upgrade, m_initialRun, move));
     }
     m_step = step;
     continueDrivenRun();
@@ -207,16 +207,16 @@ void SetupWizard::rebuild()
     m_titleShop->setText(showShop ? QStringLiteral("  ·  ") + shop : QString());
     m_titleShop->setToolTip(showShop ? plainToolTip(shop) : QString());
     m_titleShop->setVisible(showShop);
-    m_stepper->setSteps(step, wizardStepLabels(m_migration != nullptr));
+    m_stepper->setSteps(step, wizardStepLabels(move != nullptr));
     m_notReady->setVisible(!ws->cfReady());
 
-    if (m_migration) {
-        if (m_migration->cancelled())
-            setBody(migrationCancelled(), QStringLiteral("move-cancelled"));
+    if (move) {
+        if (move->cancelled())
+            setBody(m_move->cancelledView(), QStringLiteral("move-cancelled"));
         else if (step == 3)
-            setBody(migrationDone(), QStringLiteral("move-done"));
+            setBody(m_move->doneView(), QStringLiteral("move-done"));
         else
-            setBody(migrationStep(), QStringLiteral("move"));
+            setBody(m_move->stepView(), QStringLiteral("move"));
         return;
     }
     switch (step) {
@@ -330,15 +330,6 @@ QCoro::Task<void> SetupWizard::saveShopTask()
 
 // ---- done step ----
 
-QWidget *SetupWizard::copyRowsBox()
-{
-    const auto &w = *m_ws->workspace();
-    return wizardBox({wizardCopyRow(tr("Cloudflare 帳號"), w.cfAccountName.value_or(QString()), false),
-                      wizardCopyRow(tr("服務網址"), w.workerUrl.value_or(QString())),
-                      wizardCopyRow(tr("LINE Webhook URL"), w.webhookUrl.value_or(QString())),
-                      wizardCopyRow(tr("Worker 版本"), w.workerVersion.value_or(QString()), false)});
-}
-
 QWidget *SetupWizard::lineBlock(LineState state)
 {
     if (state == LineState::connected) {
@@ -390,7 +381,7 @@ QWidget *SetupWizard::doneStep()
     sub->setTextAlignment(Qt::AlignHCenter);
     sub->setWordWrap(true);
     column->addWidget(sub);
-    column->addWidget(copyRowsBox());
+    column->addWidget(wizardCopyRowsBox(*m_ws->workspace()));
     const LineState state = doneLineState(m_ws->cloud(), m_checkDone);
     column->addWidget(lineBlock(state));
     auto *row = new QHBoxLayout;

@@ -1,11 +1,11 @@
 // The cloud setup wizard as a full-window page: name the shop, authorise Cloudflare, deploy (or,
 // in upgrade mode, update the deployed service or move it to another Cloudflare account), and see
 // where it runs and whether LINE is connected. The page does no deployment work: it shows the
-// workspace controller's authorisation and run and the migration controller's move, rebuilds on
-// every change of either, and calls their operations. Closing it stops nothing.
+// workspace controller's authorisation and run and the migration controller's move (through the
+// move views it owns, `MigrationSteps`), rebuilds on every change of either, and calls their
+// operations. Closing it stops nothing.
 #pragma once
 
-#include "models/setup/migration.h"
 #include "models/setup/setup_wizard_rules.h"
 
 #include <QPointer>
@@ -24,6 +24,8 @@ namespace tovalia {
 class AppCard;
 class Callout;
 class KitText;
+class MigrationController;
+class MigrationSteps;
 class WizardStepper;
 class WorkspaceController;
 
@@ -41,7 +43,7 @@ public:
 
     // What the page shows now.
     int step() const { return m_step; }
-    MigrationController *migration() const { return m_migration.data(); }
+    MigrationController *migration() const;
     const std::optional<QString> &chosenAccount() const { return m_chosen; }
     const InitialRunId &initialRunId() const { return m_initialRun; }
     bool cloudCheckDone() const { return m_checkDone; }
@@ -57,7 +59,6 @@ Q_SIGNALS:
 private:
     void rebuild();
     void scheduleRebuild();
-    void listenToMigration(MigrationController *m);
     void setBody(QWidget *body, const QString &key);
     void animateCard(int from);
     void close();
@@ -67,12 +68,7 @@ private:
     QWidget *cfStep();
     QWidget *deployStep();
     QWidget *doneStep();
-    QWidget *migrationStep();
-    QWidget *migrationCancelled();
-    QWidget *migrationDone();
-    QWidget *migRow(const MigStep &step, bool last);
     QWidget *lineBlock(LineState state);
-    QWidget *copyRowsBox();
 
     void saveShop();
     QCoro::Task<void> saveShopTask();
@@ -82,7 +78,6 @@ private:
     QCoro::Task<void> checkCloudTask();
     void continueDrivenRun();
     QCoro::Task<void> startMigration(QString accountId, QString accountName);
-    QCoro::Task<void> cancelMigration();
     void goLineConnect();
     void openAddress(const QString &address);
 
@@ -94,7 +89,7 @@ private:
     bool m_saving = false;
     std::optional<QString> m_chosen;
     InitialRunId m_initialRun;
-    QPointer<MigrationController> m_migration;
+    MigrationSteps *m_move = nullptr;
     bool m_checkStarted = false;
     bool m_checkDone = false;
     std::optional<QString> m_continuedRun; // the run this page asked the controller to drive on

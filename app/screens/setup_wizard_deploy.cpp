@@ -7,13 +7,13 @@
 #include "core/workspace_controller.h"
 #include "models/setup/migration.h"
 #include "theme/theme_manager.h"
-#include "widgets/common/app_dialog.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/spinner.h"
+#include "widgets/setup/migration_steps.h"
 #include "widgets/setup/wizard_kit.h"
 
 #include <QButtonGroup>
@@ -80,18 +80,8 @@ QWidget *SetupWizard::cfStep()
             wizardErrorText(ws->cfError().isEmpty() ? tr("授權未完成，請再試一次。") : ws->cfError(), body));
 
     if (state == QLatin1String("waiting")) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
-        row->addWidget(new SpinnerWidget(16, 2, {}, body));
-        row->addWidget(new KitText(tr("等待你在瀏覽器完成 Cloudflare 授權…"), textStyle(TextRole::bodyMedium), body), 1);
-        QPushButton *cancel = textButton(tr("取消"), body);
-        QPointer<WorkspaceController> guarded = ws;
-        connect(cancel, &QPushButton::clicked, this, [guarded] {
-            if (guarded)
-                guarded->cancelCf();
-        });
-        row->addWidget(cancel);
-        column->addLayout(row);
+        column->addLayout(wizardCfWaitingRow(
+            ws, new KitText(tr("等待你在瀏覽器完成 Cloudflare 授權…"), textStyle(TextRole::bodyMedium), body), body));
         QPushButton *again = textButton(tr("沒有看到瀏覽器？重新開啟授權頁"), body);
         connect(again, &QPushButton::clicked, this, &SetupWizard::connectCf);
         column->addWidget(again, 0, Qt::AlignLeft);
@@ -312,52 +302,11 @@ QCoro::Task<void> SetupWizard::startMigration(QString accountId, QString account
     QPointer<SetupWizard> self(this);
     const QString current =
         m_ws && m_ws->workspace() && m_ws->workspace()->cfAccountName ? *m_ws->workspace()->cfAccountName : QString();
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    const QStringList lines = {
-        tr("先把目前的資料完整備份一份，存到「下載」資料夾。"),
-        tr("在「") + accountName + tr("」建立新的雲端客服，搬移所有資料、LINE 連接、AI API key 與對話紀錄。"),
-        tr("LINE Webhook 會自動改到新的網址，不用重新設定 LINE。"),
-        tr("原本帳號「") + current + tr("」的雲端客服會停用，但不會刪除。"),
-    };
-    for (const QString &line : lines) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
-        row->addWidget(new KitIconView(lineIcon(Icon::check), 16, [] { return currentTheme().tokens.success; }, content), 0,
-                       Qt::AlignTop);
-        auto *text = new KitText(line, textStyle(TextRole::bodyMedium), content);
-        text->setWordWrap(true);
-        row->addWidget(text, 1);
-        column->addLayout(row);
-    }
-    auto *note = new KitText(tr("搬移期間請不要關閉 App。任何一步失敗都可以重試，或取消並回到原本的帳號。"), textStyle(TextRole::bodySmall), content);
-    note->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
-    note->setWordWrap(true);
-    column->addWidget(note);
-
-    QPointer<AppDialog> dialog = new AppDialog(tr("搬到「") + accountName + tr("」？"), lineIcon(Icon::swap), content, window());
-    dialog->setObjectName(QStringLiteral("startMigrationDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setMaxWidth(640);
-    dialog->setScrollable(true);
-    dialog->setShowClose(true);
-    QPushButton *notNow = textButton(tr("先不要"), dialog);
-    QPushButton *start = filledButton(tr("開始搬移"), dialog);
-    auto answer = std::make_shared<bool>(false);
-    connect(notNow, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(start, &QPushButton::clicked, dialog, [dialog, answer] {
-        *answer = true;
-        dialog->accept();
-    });
-    dialog->setActions({notNow, start});
-    dialog->open();
-    co_await signalOrDestroyed(dialog.data(), &QDialog::finished);
-    if (!*answer || !self || !m_ws)
+    const bool yes = co_await MigrationSteps::confirmStart(this, accountName, current);
+    if (!yes || !self || !m_ws)
         co_return;
     MigrationController *m = MigrationController::start(m_ws.data(), accountId, accountName);
-    listenToMigration(m);
+    m_move->setMigration(m);
     rebuild();
     startDetached(m->run(), "setup wizard move");
 }

@@ -48,31 +48,6 @@ void frame(AppDialog *dialog)
 
 // ---- BookingChoiceDialog
 
-BookingChoiceDialog::BookingChoiceDialog(const QString &title, const QIcon &icon, QWidget *body, QWidget *parent)
-    : AppDialog(title, icon, body, parent)
-{
-}
-
-BookingChoiceDialog::~BookingChoiceDialog()
-{
-    if (m_once.settleUnanswered())
-        Q_EMIT answered(m_once.answer());
-}
-
-void BookingChoiceDialog::confirm()
-{
-    m_once.chosen = true;
-    accept();
-}
-
-void BookingChoiceDialog::done(int result)
-{
-    const bool first = m_once.settle();
-    AppDialog::done(result);
-    if (first)
-        Q_EMIT answered(m_once.answer());
-}
-
 BookingChoiceDialog *confirmBookingAction(QWidget *context, const QString &title, const QString &message,
                                           const QString &confirmLabel, bool destructive)
 {
@@ -205,11 +180,6 @@ BookingReasonDialog *askBookingReason(QWidget *context, const QString &title, co
     auto *dialog = new BookingReasonDialog(title, message, confirmLabel, presets, dialogParentOf(context));
     dialog->open();
     return dialog;
-}
-
-QCoro::Task<bool> answerOf(BookingChoiceDialog *dialog)
-{
-    co_return co_await AnswerAwaiter<BookingChoiceDialog, bool>(dialog);
 }
 
 QCoro::Task<std::optional<QString>> answerOf(BookingReasonDialog *dialog)

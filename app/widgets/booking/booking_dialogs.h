@@ -6,6 +6,7 @@
 #pragma once
 
 #include "widgets/common/app_dialog.h"
+#include "widgets/common/choice_dialog.h"
 #include "widgets/common/dialog_answer.h"
 
 #include <QStringList>
@@ -16,25 +17,10 @@ namespace tovalia {
 
 class LimitedTextEdit;
 
-class BookingChoiceDialog : public AppDialog {
+class BookingChoiceDialog : public ChoiceDialog {
     Q_OBJECT
 public:
-    BookingChoiceDialog(const QString &title, const QIcon &icon, QWidget *body, QWidget *parent = nullptr);
-    ~BookingChoiceDialog() override;
-
-    bool isAnswered() const { return m_once.isAnswered(); }
-    bool answer() const { return m_once.answer(); }
-    // Closes the dialog with true (what its confirm button does).
-    void confirm();
-
-Q_SIGNALS:
-    void answered(bool confirmed);
-
-protected:
-    void done(int result) override;
-
-private:
-    AnswerOnce<bool> m_once;
+    using ChoiceDialog::ChoiceDialog;
 };
 
 class BookingReasonDialog : public AppDialog {
@@ -75,8 +61,7 @@ BookingChoiceDialog *showInUseDialog(QWidget *context, const QString &title, con
 BookingReasonDialog *askBookingReason(QWidget *context, const QString &title, const QString &message,
                                       const QString &confirmLabel, const QStringList &presets);
 
-// The answer of an opened dialog, once given.
-QCoro::Task<bool> answerOf(BookingChoiceDialog *dialog);
+// The answer of an opened dialog, once given (a choice's: answerOf(ChoiceDialog *)).
 QCoro::Task<std::optional<QString>> answerOf(BookingReasonDialog *dialog);
 
 } // namespace tovalia

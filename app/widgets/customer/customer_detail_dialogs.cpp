@@ -36,7 +36,7 @@ CustomerChoiceDialog *openChoice(QWidget *context, const QString &title, Icon ic
 
 CustomerChoiceDialog::CustomerChoiceDialog(const QString &title, const QIcon &icon, const QString &message,
                                            const QString &confirmLabel, QWidget *parent)
-    : AppDialog(title, icon, messageText(message), parent)
+    : ChoiceDialog(title, icon, messageText(message), parent)
 {
     setDestructive(true);
     setMaxWidth(480);
@@ -45,25 +45,8 @@ CustomerChoiceDialog::CustomerChoiceDialog(const QString &title, const QIcon &ic
     m_cancel = textButton(tr("取消"), this);
     m_confirm = new DangerButton(confirmLabel, this);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_confirm, &QPushButton::clicked, this, [this] {
-        m_once.chosen = true;
-        accept();
-    });
+    connect(m_confirm, &QPushButton::clicked, this, &ChoiceDialog::confirm);
     setActions({m_cancel, m_confirm});
-}
-
-CustomerChoiceDialog::~CustomerChoiceDialog()
-{
-    if (m_once.settleUnanswered())
-        Q_EMIT answered(m_once.answer());
-}
-
-void CustomerChoiceDialog::done(int result)
-{
-    const bool first = m_once.settle();
-    AppDialog::done(result);
-    if (first)
-        Q_EMIT answered(m_once.answer());
 }
 
 CustomerChoiceDialog *askBlockCustomer(QWidget *context, const QString &label, const QString &explanation)
@@ -81,11 +64,6 @@ CustomerChoiceDialog *askDeleteCustomer(QWidget *context, const QString &label)
 CustomerChoiceDialog *askDeleteCustomerBookings(QWidget *context, const QString &label, const QString &body)
 {
     return openChoice(context, tr("連同預約一起刪除「") + label + tr("」？"), Icon::eventBusy, body, tr("連同預約刪除"));
-}
-
-QCoro::Task<bool> answerOf(CustomerChoiceDialog *dialog)
-{
-    co_return co_await AnswerAwaiter<CustomerChoiceDialog, bool>(dialog);
 }
 
 } // namespace tovalia

@@ -3,35 +3,22 @@
 // true only through its confirm button, false for "取消", closing or the dialog going away.
 #pragma once
 
-#include "widgets/common/app_dialog.h"
-#include "widgets/common/dialog_answer.h"
-
-#include <QCoro/QCoroTask>
+#include "widgets/common/choice_dialog.h"
 
 class QPushButton;
 
 namespace tovalia {
 
-class CustomerChoiceDialog : public AppDialog {
+class CustomerChoiceDialog : public ChoiceDialog {
     Q_OBJECT
 public:
     CustomerChoiceDialog(const QString &title, const QIcon &icon, const QString &message, const QString &confirmLabel,
                          QWidget *parent = nullptr);
-    ~CustomerChoiceDialog() override;
 
-    bool isAnswered() const { return m_once.isAnswered(); }
-    bool answer() const { return m_once.answer(); }
     QPushButton *confirmButton() const { return m_confirm; }
     QPushButton *cancelButton() const { return m_cancel; }
 
-Q_SIGNALS:
-    void answered(bool confirmed);
-
-protected:
-    void done(int result) override;
-
 private:
-    AnswerOnce<bool> m_once;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_confirm = nullptr;
 };
@@ -42,7 +29,5 @@ CustomerChoiceDialog *askBlockCustomer(QWidget *context, const QString &label, c
 CustomerChoiceDialog *askDeleteCustomer(QWidget *context, const QString &label);
 // "連同預約一起刪除「label」？" with `body`; "連同預約刪除" answers true.
 CustomerChoiceDialog *askDeleteCustomerBookings(QWidget *context, const QString &label, const QString &body);
-
-QCoro::Task<bool> answerOf(CustomerChoiceDialog *dialog);
 
 } // namespace tovalia

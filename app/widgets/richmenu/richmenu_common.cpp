@@ -117,32 +117,12 @@ void RmErrorView::rebuild()
 // ---- RmConfirmDialog
 
 RmConfirmDialog::RmConfirmDialog(const QString &title, const QIcon &icon, QWidget *body, QWidget *parent)
-    : AppDialog(title, icon, body, parent)
+    : ChoiceDialog(title, icon, body, parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setMaxWidth(480);
     setScrollable(true);
     setShowClose(true);
-}
-
-RmConfirmDialog::~RmConfirmDialog()
-{
-    if (m_once.settleUnanswered())
-        Q_EMIT answered(m_once.answer());
-}
-
-void RmConfirmDialog::confirm()
-{
-    m_once.chosen = true;
-    accept();
-}
-
-void RmConfirmDialog::done(int result)
-{
-    const bool first = m_once.settle();
-    AppDialog::done(result);
-    if (first)
-        Q_EMIT answered(m_once.answer());
 }
 
 RmConfirmDialog *showRmConfirm(QWidget *context, const QString &message, const QString &confirmLabel,
@@ -188,11 +168,6 @@ RmConfirmDialog *showRmLineError(QWidget *context, const QString &message)
     dialog->setActions({ok});
     dialog->open();
     return dialog;
-}
-
-QCoro::Task<bool> answerOf(RmConfirmDialog *dialog)
-{
-    co_return co_await AnswerAwaiter<RmConfirmDialog, bool>(dialog);
 }
 
 // ---- Section label ----------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 
 #include "models/status_tone.h"
 #include "widgets/common/app_dialog.h"
-#include "widgets/common/dialog_answer.h"
+#include "widgets/common/choice_dialog.h"
 #include "widgets/common/status_pill.h"
 
 #include "models/richmenu/richmenu_models.h"
@@ -139,26 +139,12 @@ private:
 
 // ---- Dialogs ----------------------------------------------------------------------------------
 
-// A question of the rich-menu screens, answered once: true only through its confirm button.
-class RmConfirmDialog : public AppDialog {
+// A question of the rich-menu screens, answered once: true only through its confirm button. It
+// goes when closed; 480 wide at most, scrolling, with the close button.
+class RmConfirmDialog : public ChoiceDialog {
     Q_OBJECT
 public:
     RmConfirmDialog(const QString &title, const QIcon &icon, QWidget *body, QWidget *parent = nullptr);
-    ~RmConfirmDialog() override;
-
-    bool isAnswered() const { return m_once.isAnswered(); }
-    bool answer() const { return m_once.answer(); }
-    // Closes the dialog with true (what its confirm button does).
-    void confirm();
-
-Q_SIGNALS:
-    void answered(bool confirmed);
-
-protected:
-    void done(int result) override;
-
-private:
-    AnswerOnce<bool> m_once;
 };
 
 // The confirmation: the title with the icon in the LINE group's colour, the message (line height
@@ -168,7 +154,5 @@ RmConfirmDialog *showRmConfirm(QWidget *context, const QString &message, const Q
 // LINE refused an operation: its message as selectable text on an error panel, the common
 // reasons and "知道了". Opened at once; it answers false when it closes.
 RmConfirmDialog *showRmLineError(QWidget *context, const QString &message);
-
-QCoro::Task<bool> answerOf(RmConfirmDialog *dialog);
 
 } // namespace tovalia

@@ -5,7 +5,7 @@
 #include "core/workspace_controller.h"
 #include "models/setup/migration.h"
 #include "theme/theme_manager.h"
-#include "widgets/common/app_dialog.h"
+#include "widgets/common/choice_dialog.h"
 #include "widgets/common/danger_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <memory>
 
 namespace tovalia {
 
@@ -144,8 +143,7 @@ QCoro::Task<bool> confirmCancelMigration(QWidget *context, QString fromAccount, 
             + u"\n\n"_s + uiText("已經建立在「%1」的雲端客服不會再使用，之後可以到 Cloudflare 後台自行刪除。").arg(toAccount),
         textStyle(TextRole::bodyMedium).withLineHeight(1.6));
     message->setWordWrap(true);
-    QPointer<AppDialog> dialog =
-        new AppDialog(uiText("取消搬移？"), lineIcon(Icon::undo), message, context ? context->window() : nullptr);
+    auto *dialog = new ChoiceDialog(uiText("取消搬移？"), lineIcon(Icon::undo), message, context ? context->window() : nullptr);
     dialog->setObjectName(u"confirmCancelMigrationDialog"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setDestructive(true);
@@ -156,16 +154,11 @@ QCoro::Task<bool> confirmCancelMigration(QWidget *context, QString fromAccount, 
     keep->setObjectName(u"keepMigrationButton"_s);
     auto *cancel = new DangerButton(uiText("取消搬移"), dialog);
     cancel->setObjectName(u"confirmCancelMigrationButton"_s);
-    auto answer = std::make_shared<bool>(false);
     QObject::connect(keep, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog, answer] {
-        *answer = true;
-        dialog->accept();
-    });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &ChoiceDialog::confirm);
     dialog->setActions({keep, cancel});
     dialog->open();
-    co_await signalOrDestroyed(dialog.data(), &QDialog::finished);
-    co_return *answer;
+    co_return co_await answerOf(dialog);
 }
 
 } // namespace tovalia

@@ -1,5 +1,7 @@
 #include "widgets/setup/wizard_kit.h"
 
+#include "core/workspace_controller.h"
+#include "core/workspace_models.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/kit_buttons.h"
@@ -13,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -258,6 +262,16 @@ QWidget *wizardBox(const QList<QWidget *> &rows, QWidget *parent)
     return box;
 }
 
+QWidget *wizardCopyRowsBox(const Workspace &w, QWidget *parent)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("SetupWizard", text); };
+    return wizardBox({wizardCopyRow(tr("Cloudflare 帳號"), w.cfAccountName.value_or(QString()), false),
+                      wizardCopyRow(tr("服務網址"), w.workerUrl.value_or(QString())),
+                      wizardCopyRow(tr("LINE Webhook URL"), w.webhookUrl.value_or(QString())),
+                      wizardCopyRow(tr("Worker 版本"), w.workerVersion.value_or(QString()), false)},
+                     parent);
+}
+
 WizardSuccessBadge::WizardSuccessBadge(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(64, 64);
@@ -334,6 +348,22 @@ KitText *wizardErrorText(const QString &text, QWidget *parent)
     t->setColorFn([](const AppTheme &th) { return th.scheme.error; });
     t->setWordWrap(true);
     return t;
+}
+
+QHBoxLayout *wizardCfWaitingRow(WorkspaceController *ws, KitText *text, QWidget *parent)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(new SpinnerWidget(16, 2, {}, parent));
+    row->addWidget(text, 1);
+    QPushButton *cancel = textButton(QCoreApplication::translate("SetupWizard", "取消"), parent);
+    QPointer<WorkspaceController> guarded = ws;
+    QObject::connect(cancel, &QPushButton::clicked, cancel, [guarded] {
+        if (guarded)
+            guarded->cancelCf();
+    });
+    row->addWidget(cancel);
+    return row;
 }
 
 WizardRadioRow::WizardRadioRow(const QString &title, const std::optional<QString> &subtitle, bool alert, QWidget *parent)

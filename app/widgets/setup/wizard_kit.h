@@ -8,11 +8,14 @@
 #include <QStringList>
 #include <QWidget>
 
+class QHBoxLayout;
 class QRadioButton;
 
 namespace tovalia {
 
 class KitText;
+struct Workspace;
+class WorkspaceController;
 
 // The four steps in one row: completed ones filled with a check, the current one ringed in the
 // accent colour, later ones muted; a connector between neighbours. From the last step on, every
@@ -49,6 +52,9 @@ QWidget *wizardInfoRow(Icon icon, const QString &text, QWidget *parent = nullptr
 QWidget *wizardCopyRow(const QString &label, const QString &value, bool copy = true, QWidget *parent = nullptr);
 // A bordered box holding `rows` one under another.
 QWidget *wizardBox(const QList<QWidget *> &rows, QWidget *parent = nullptr);
+// The box of where a deployed workspace runs: its Cloudflare account, the service's and the LINE
+// webhook's addresses (with copy buttons) and the Worker version.
+QWidget *wizardCopyRowsBox(const Workspace &workspace, QWidget *parent = nullptr);
 
 // A round badge with a white check mark.
 class WizardSuccessBadge : public QWidget {
@@ -70,6 +76,9 @@ QWidget *wizardDeployStepRow(const DeployStep &step, QWidget *parent = nullptr);
 KitText *wizardSmallTitle(const QString &text, QWidget *parent = nullptr);
 // Text in the error colour (wrapping).
 KitText *wizardErrorText(const QString &text, QWidget *parent = nullptr);
+// The row shown while the browser authorises Cloudflare: a spinner, `text` and "取消", which
+// stops `ws` waiting for the authorisation. Its widgets are made in `parent`.
+QHBoxLayout *wizardCfWaitingRow(WorkspaceController *ws, KitText *text, QWidget *parent);
 
 // A dense radio row: the title and, when given, a subtitle under it (in the error colour and
 // semibold when `alert`).

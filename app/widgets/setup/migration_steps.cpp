@@ -1,19 +1,22 @@
-// The setup wizard's views of a move to another Cloudflare account: the move under way with its
-// five steps, the cancelled move and the finished move with what was moved.
-#include "screens/setup_wizard.h"
+// The move views of the setup wizard: the move under way with its five steps, the cancelled move
+// and the finished move with what was moved.
+#include "widgets/setup/migration_steps.h"
 
 #include "core/task_util.h"
 #include "core/workspace_controller.h"
 #include "models/setup/migration.h"
+#include "models/setup/setup_wizard_rules.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/choice_dialog.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/spinner.h"
-#include "widgets/setup/wizard_kit.h"
+#include "widgets/common/url_opening.h"
 #include "widgets/setup/migration_banner.h"
+#include "widgets/setup/wizard_kit.h"
 
 #include <QButtonGroup>
 #include <QFileInfo>
@@ -75,7 +78,22 @@ StepMark markOf(const MigStep &step)
 
 } // namespace
 
-QWidget *SetupWizard::migRow(const MigStep &step, bool last)
+MigrationSteps::MigrationSteps(WorkspaceController *ws, QWidget *host) : QObject(host), m_ws(ws), m_host(host) {}
+
+MigrationController *MigrationSteps::migration() const { return m_migration.data(); }
+
+void MigrationSteps::setMigration(MigrationController *m)
+{
+    if (m_migration)
+        disconnect(m_migration, nullptr, this, nullptr);
+    m_migration = m;
+    if (m)
+        connect(m, &MigrationController::changed, this, &MigrationSteps::changed);
+}
+
+void MigrationSteps::openAddress(const QString &address) { openUrl(m_host, address); }
+
+QWidget *MigrationSteps::stepRow(const MigStep &step, bool last)
 {
     MigrationController *m = m_migration.data();
     WorkspaceController *ws = m_ws.data();
@@ -133,7 +151,7 @@ QWidget *SetupWizard::migRow(const MigStep &step, bool last)
     return box;
 }
 
-QWidget *SetupWizard::migrationStep()
+QWidget *MigrationSteps::stepView()
 {
     MigrationController *m = m_migration.data();
     WorkspaceController *ws = m_ws.data();
@@ -168,28 +186,17 @@ QWidget *SetupWizard::migrationStep()
     stepColumn->setContentsMargins(0, 4, 0, 4);
     stepColumn->setSpacing(0);
     for (int i = 0; i < m->steps().size(); ++i) {
-        QWidget *r = migRow(m->steps()[i], i == m->steps().size() - 1);
+        QWidget *r = stepRow(m->steps()[i], i == m->steps().size() - 1);
         r->setParent(steps);
         stepColumn->addWidget(r);
     }
     column->addWidget(steps);
 
     if (deployFailed && waiting) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
-        row->addWidget(new SpinnerWidget(16, 2, {}, body));
         auto *text = new KitText(tr("等待你在瀏覽器完成 Cloudflare 授權（請登入「") + newName + tr("」）…"),
                                  textStyle(TextRole::bodyMedium), body);
         text->setWordWrap(true);
-        row->addWidget(text, 1);
-        QPushButton *cancel = textButton(tr("取消"), body);
-        QPointer<WorkspaceController> guarded = ws;
-        connect(cancel, &QPushButton::clicked, this, [guarded] {
-            if (guarded)
-                guarded->cancelCf();
-        });
-        row->addWidget(cancel);
-        column->addLayout(row);
+        column->addLayout(wizardCfWaitingRow(ws, text, body));
     }
     const QList<CfAccount> choices = m->targetChoices();
     if (deployFailed && ws->cfState() == QLatin1String("authorized") && !m->toAccountId() && choices.size() >= 2) {
@@ -231,7 +238,7 @@ QWidget *SetupWizard::migrationStep()
     if (buttons.cancelShown) {
         QPushButton *cancel = textButton(buttons.cancelText, body);
         cancel->setEnabled(buttons.cancelEnabled);
-        connect(cancel, &QPushButton::clicked, this, [this] { startDetached(cancelMigration(), "setup wizard move cancel"); });
+        connect(cancel, &QPushButton::clicked, this, [this] { startDetached(cancelMove(), "setup wizard move cancel"); });
         row->addWidget(cancel);
     }
     row->addStretch(1);
@@ -251,7 +258,7 @@ QWidget *SetupWizard::migrationStep()
         }
         case MigAction::reconnect:
             button->setIcon(lineIcon(Icon::openInNew));
-            connect(button, &QPushButton::clicked, this, &SetupWizard::connectCf);
+            connect(button, &QPushButton::clicked, this, &MigrationSteps::reconnectRequested);
             break;
         case MigAction::retry:
         case MigAction::resume:
@@ -268,19 +275,21 @@ QWidget *SetupWizard::migrationStep()
     return body;
 }
 
-QCoro::Task<void> SetupWizard::cancelMigration()
+QCoro::Task<void> MigrationSteps::cancelMove()
 {
-    QPointer<SetupWizard> self(this);
+    QPointer<MigrationSteps> self(this);
     QPointer<MigrationController> m = m_migration;
     if (!m)
         co_return;
-    const bool yes = co_await confirmCancelMigration(this, m->fromAccountName(), migrationNewName(m->toAccountName()));
-    if (!yes || !m)
+    const QString from = m->fromAccountName();
+    const QString to = migrationNewName(m->toAccountName());
+    const bool yes = co_await confirmCancelMigration(m_host, from, to);
+    if (!yes || !self || !m)
         co_return;
     co_await m->cancel();
 }
 
-QWidget *SetupWizard::migrationCancelled()
+QWidget *MigrationSteps::cancelledView()
 {
     MigrationController *m = m_migration.data();
     const QString oldName = migrationOldName(m->fromAccountName());
@@ -306,13 +315,13 @@ QWidget *SetupWizard::migrationCancelled()
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     QPushButton *home = filledButton(tr("回到工作台"), body);
-    connect(home, &QPushButton::clicked, this, &SetupWizard::close);
+    connect(home, &QPushButton::clicked, this, &MigrationSteps::closeRequested);
     row->addWidget(home);
     column->addLayout(row);
     return body;
 }
 
-QWidget *SetupWizard::migrationDone()
+QWidget *MigrationSteps::doneView()
 {
     MigrationController *m = m_migration.data();
     WorkspaceController *ws = m_ws.data();
@@ -337,7 +346,7 @@ QWidget *SetupWizard::migrationDone()
     sub->setWordWrap(true);
     column->addWidget(sub);
     if (record)
-        column->addWidget(copyRowsBox());
+        column->addWidget(wizardCopyRowsBox(*record));
 
     column->addWidget(wizardSmallTitle(tr("搬過去的內容"), body));
     QList<QWidget *> rows;
@@ -402,19 +411,62 @@ QWidget *SetupWizard::migrationDone()
     row->addWidget(dash);
     if (lineFine) {
         QPushButton *home = filledButton(tr("回到工作台"), body);
-        connect(home, &QPushButton::clicked, this, &SetupWizard::close);
+        connect(home, &QPushButton::clicked, this, &MigrationSteps::closeRequested);
         row->addWidget(home);
     } else {
         QPushButton *home = outlinedButton(tr("回到工作台"), body);
-        connect(home, &QPushButton::clicked, this, &SetupWizard::close);
+        connect(home, &QPushButton::clicked, this, &MigrationSteps::closeRequested);
         row->addWidget(home);
         QPushButton *line = filledButton(tr("前往 LINE 連接"), body);
         line->setIcon(lineIcon(Icon::link));
-        connect(line, &QPushButton::clicked, this, &SetupWizard::goLineConnect);
+        connect(line, &QPushButton::clicked, this, &MigrationSteps::lineConnectRequested);
         row->addWidget(line);
     }
     column->addLayout(row);
     return body;
+}
+
+QCoro::Task<bool> MigrationSteps::confirmStart(QWidget *context, QString accountName, QString currentAccount)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const QStringList lines = {
+        tr("先把目前的資料完整備份一份，存到「下載」資料夾。"),
+        tr("在「") + accountName + tr("」建立新的雲端客服，搬移所有資料、LINE 連接、AI API key 與對話紀錄。"),
+        tr("LINE Webhook 會自動改到新的網址，不用重新設定 LINE。"),
+        tr("原本帳號「") + currentAccount + tr("」的雲端客服會停用，但不會刪除。"),
+    };
+    for (const QString &line : lines) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(new KitIconView(lineIcon(Icon::check), 16, [] { return currentTheme().tokens.success; }, content), 0,
+                       Qt::AlignTop);
+        auto *text = new KitText(line, textStyle(TextRole::bodyMedium), content);
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        column->addLayout(row);
+    }
+    auto *note = new KitText(tr("搬移期間請不要關閉 App。任何一步失敗都可以重試，或取消並回到原本的帳號。"), textStyle(TextRole::bodySmall), content);
+    note->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
+    note->setWordWrap(true);
+    column->addWidget(note);
+
+    auto *dialog = new ChoiceDialog(tr("搬到「") + accountName + tr("」？"), lineIcon(Icon::swap), content,
+                                    context ? context->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("startMigrationDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMaxWidth(640);
+    dialog->setScrollable(true);
+    dialog->setShowClose(true);
+    QPushButton *notNow = textButton(tr("先不要"), dialog);
+    QPushButton *start = filledButton(tr("開始搬移"), dialog);
+    connect(notNow, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(start, &QPushButton::clicked, dialog, &ChoiceDialog::confirm);
+    dialog->setActions({notNow, start});
+    dialog->open();
+    co_return co_await answerOf(dialog);
 }
 
 } // namespace tovalia
