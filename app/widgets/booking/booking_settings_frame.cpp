@@ -4,7 +4,10 @@
 #include "theme/theme_manager.h"
 #include "models/booking/booking_store.h"
 #include "widgets/common/icons.h"
+#include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_online_switch.h"
+#include "widgets/booking/booking_state_views.h"
+#include "widgets/booking/booking_tab_parts.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/kbd_hint.h"
@@ -16,7 +19,9 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
 
@@ -295,6 +300,86 @@ void BookingUnsavedBar::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(currentScheme().inverseSurface);
     p.drawRoundedRect(panel, kRadius, kRadius);
+}
+
+// ---- BookingSettingsScroll
+
+BookingSettingsScroll::BookingSettingsScroll(int spacing, int bottomRoom, int maxColumn, QWidget *parent)
+    : QWidget(parent), m_bottomRoom(bottomRoom)
+{
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto *page = new QWidget;
+    page->setAutoFillBackground(false);
+    m_row = new QHBoxLayout(page);
+    m_column = new QWidget(page);
+    m_column->setMaximumWidth(maxColumn);
+    m_cards = new QBoxLayout(QBoxLayout::TopToBottom, m_column);
+    m_cards->setContentsMargins(0, 0, 0, 0);
+    m_cards->setSpacing(spacing);
+    m_row->addWidget(m_column, 1, Qt::AlignTop);
+    // What a bounded column leaves at its right stays empty.
+    m_row->addStretch(0);
+    m_scroll->setWidget(page);
+}
+
+BookingUnsavedBar *BookingSettingsScroll::addUnsavedBar(const QString &message, const QString &saveLabel)
+{
+    m_bar = new BookingUnsavedBar(message, saveLabel, this);
+    m_bar->hide();
+    connect(m_bar->slide(), &QVariantAnimation::finished, this, [this] {
+        if (!m_bar->isDirty())
+            m_bar->hide();
+    });
+    return m_bar;
+}
+
+void BookingSettingsScroll::setUnsavedState(bool dirty, bool saving)
+{
+    if (dirty)
+        m_bar->show();
+    m_bar->setState(dirty, saving);
+    if (!dirty && m_bar->slide()->state() != QAbstractAnimation::Running)
+        m_bar->hide();
+}
+
+void BookingSettingsScroll::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int gutter = bookingGutter(width());
+    m_row->setContentsMargins(gutter, 0, gutter, m_bottomRoom);
+    m_scroll->setGeometry(rect());
+    if (m_bar) {
+        const int h = m_bar->sizeHint().height();
+        m_bar->setGeometry(0, height() - h, width(), h);
+        m_bar->raise();
+    }
+}
+
+// ---- BookingStoreStack
+
+BookingStoreStack::BookingStoreStack(QWidget *content, QWidget *parent) : QStackedWidget(parent)
+{
+    addWidget(new BookingLoadingView(tr("載入中…"), this));
+    m_errorBox = columnBox(this);
+    addWidget(m_errorBox);
+    addWidget(content);
+}
+
+void BookingStoreStack::showState(BookingStore *data) { showStoreState(this, m_errorBox, data); }
+
+// ---- Column box
+
+QWidget *columnBox(QWidget *parent, int spacing, const QMargins &margins)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return box;
 }
 
 // ---- Save shortcut

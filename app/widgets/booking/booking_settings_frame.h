@@ -1,6 +1,8 @@
 // The frame of the booking tabs: the page header that carries the online-booking switch, the
 // card that settings tabs group their controls in, the floating bar that offers revert and save
-// while a tab holds unsaved changes, and the save shortcut of those tabs.
+// while a tab holds unsaved changes, the body of a settings tab (the store's loading and error
+// pages, the scrolled column of cards with the bar over it), the plain column the tabs build
+// their cards' contents of, and the save shortcut of those tabs.
 #pragma once
 
 #include "widgets/common/app_card.h"
@@ -8,10 +10,14 @@
 
 #include <QList>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QWidget>
 #include <functional>
 
+class QBoxLayout;
+class QHBoxLayout;
 class QPushButton;
+class QScrollArea;
 class QShortcut;
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
@@ -104,6 +110,60 @@ private:
     QVariantAnimation *m_slide = nullptr;
     QVariantAnimation *m_fade = nullptr;
 };
+
+// The scrolled part of a settings tab: a scroll area over the whole widget whose page holds one
+// column of cards between gutters that follow the widget's width, with room under the last card.
+// A tab that saves from the unsaved bar adds it: the bar then lies over the bottom edge across
+// the full width, scroll bar included, and stays there as the widget resizes.
+class BookingSettingsScroll : public QWidget {
+    Q_OBJECT
+public:
+    // The cards lie `spacing` apart top to bottom, in a column at most `maxColumn` wide at the
+    // left (by default as wide as the gutters leave), with `bottomRoom` below them.
+    BookingSettingsScroll(int spacing, int bottomRoom, int maxColumn = QWIDGETSIZE_MAX, QWidget *parent = nullptr);
+
+    QWidget *column() const { return m_column; }
+    // The column's layout; the host may turn its direction.
+    QBoxLayout *cards() const { return m_cards; }
+
+    // Adds the unsaved bar, hidden until setUnsavedState shows it; the host gives its actions.
+    BookingUnsavedBar *addUnsavedBar(const QString &message, const QString &saveLabel);
+    // None until added.
+    BookingUnsavedBar *unsavedBar() const { return m_bar; }
+    // The host's state: the bar shows and rises while dirty; clean, it retracts and is hidden
+    // once retracted, so that nothing of it lies below the tab's edge.
+    void setUnsavedState(bool dirty, bool saving);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int m_bottomRoom;
+    QScrollArea *m_scroll = nullptr;
+    QHBoxLayout *m_row = nullptr;
+    QWidget *m_column = nullptr;
+    QBoxLayout *m_cards = nullptr;
+    BookingUnsavedBar *m_bar = nullptr;
+};
+
+// A settings tab's body as the booking store stands: the loading page (index 0), the error page
+// with a retry that loads the store again (1), and `content` once the store has loaded (2).
+class BookingStoreStack : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit BookingStoreStack(QWidget *content, QWidget *parent = nullptr);
+
+    // Turns to the page for `data`'s state (showStoreState).
+    void showState(BookingStore *data);
+    // The box the error page shows the failure in.
+    QWidget *errorBox() const { return m_errorBox; }
+
+private:
+    QWidget *m_errorBox = nullptr;
+};
+
+// A plain widget whose children lie top to bottom, `spacing` apart within `margins`.
+QWidget *columnBox(QWidget *parent = nullptr, int spacing = 0, const QMargins &margins = {});
 
 // Binds ⌘S and Ctrl+S (key repeat included) around `host` and its children to `onSave`; the
 // handler decides whether anything is saved. The shortcuts belong to `host`.

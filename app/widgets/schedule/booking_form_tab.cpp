@@ -1,7 +1,5 @@
 #include "widgets/schedule/booking_form_tab.h"
 
-#include "widgets/booking/booking_tab_parts.h"
-
 #include "core/task_util.h"
 #include "models/booking/booking_format.h"
 #include "models/schedule/booking_form_logic.h"
@@ -26,14 +24,10 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
-#include <QVariantAnimation>
 
 #include <stdexcept>
 
@@ -157,44 +151,20 @@ void BookingFormTab::build()
     connect(m_add, &QPushButton::clicked, this, [this] { edit(); });
     outer->addWidget(m_header);
 
-    m_body = new QStackedWidget(this);
+    m_scroll = new BookingSettingsScroll(24, kBottomRoom);
+    m_body = new BookingStoreStack(m_scroll, this);
+    // The form's error page keeps the style's margins around the error view.
+    m_body->errorBox()->layout()->unsetContentsMargins();
     outer->addWidget(m_body, 1);
-    m_body->addWidget(new BookingLoadingView(tr("載入中…"), m_body));
-    m_errorBox = new QWidget(m_body);
-    new QVBoxLayout(m_errorBox);
-    m_body->addWidget(m_errorBox);
-    m_main = new QWidget(m_body);
-    m_body->addWidget(m_main);
-
-    m_scroll = new QScrollArea(m_main);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto *page = new QWidget;
-    page->setAutoFillBackground(false);
-    m_scrollRow = new QHBoxLayout(page);
-    auto *column = new QWidget(page);
-    m_cards = new QBoxLayout(QBoxLayout::TopToBottom, column);
-    m_cards->setContentsMargins(0, 0, 0, 0);
-    m_cards->setSpacing(24);
     m_listCard = buildListCard();
     m_previewCard = buildPreviewCard();
-    m_cards->addWidget(m_listCard, 1, Qt::AlignTop);
-    m_cards->addWidget(m_previewCard, 0, Qt::AlignTop);
-    m_scrollRow->addWidget(column, 1, Qt::AlignTop);
-    m_scroll->setWidget(page);
+    m_scroll->cards()->addWidget(m_listCard, 1, Qt::AlignTop);
+    m_scroll->cards()->addWidget(m_previewCard, 0, Qt::AlignTop);
 
-    m_bar = new BookingUnsavedBar(tr("預約表單有尚未儲存的變更"), tr("儲存變更"), m_main);
-    m_main->installEventFilter(this);
-    m_bar->hide();
-    connect(m_bar->slide(), &QVariantAnimation::finished, this, [this] {
-        if (!m_bar->isDirty())
-            m_bar->hide();
-    });
-    m_bar->setOnRevert([this] { revert(); });
+    BookingUnsavedBar *bar = m_scroll->addUnsavedBar(tr("預約表單有尚未儲存的變更"), tr("儲存變更"));
+    bar->setOnRevert([this] { revert(); });
     if (mayEdit())
-        m_bar->setOnSave([this] { startDetached(save(), "booking form save"); });
+        bar->setOnSave([this] { startDetached(save(), "booking form save"); });
 }
 
 QWidget *BookingFormTab::buildListCard()
@@ -398,7 +368,9 @@ QPushButton *BookingFormTab::deleteButton(int index) const { return m_deletes.va
 
 int BookingFormTab::bodyIndex() const { return m_body->currentIndex(); }
 
-bool BookingFormTab::isTwoColumns() const { return m_cards->direction() == QBoxLayout::LeftToRight; }
+bool BookingFormTab::isTwoColumns() const { return m_scroll->cards()->direction() == QBoxLayout::LeftToRight; }
+
+BookingUnsavedBar *BookingFormTab::unsavedBar() const { return m_scroll->unsavedBar(); }
 
 void BookingFormTab::onData()
 {
@@ -496,7 +468,7 @@ void BookingFormTab::rebuildRows()
 
 void BookingFormTab::refresh()
 {
-    refreshBody();
+    m_body->showState(m_data);
     const bool may = mayEdit();
     const bool dirty = isDirty();
     const qsizetype n = m_draft.size();
@@ -524,11 +496,7 @@ void BookingFormTab::refresh()
     m_problems->setVisible(!problems.isEmpty());
     m_note->setVisible(n > 0);
 
-    if (dirty)
-        m_bar->show();
-    m_bar->setState(dirty, m_saving);
-    if (!dirty && m_bar->slide()->state() != QAbstractAnimation::Running)
-        m_bar->hide();
+    m_scroll->setUnsavedState(dirty, m_saving);
     refreshPreview();
 }
 
@@ -552,37 +520,17 @@ void BookingFormTab::refreshPreview()
     m_preview->setInputs(previewQuestions(), chosen ? chosen->name : tr("剪髮"), m_data ? m_data->shopName() : QString());
 }
 
-void BookingFormTab::refreshBody() { showStoreState(m_body, m_errorBox, m_data); }
-
 void BookingFormTab::applyWidth()
 {
     const int w = width();
-    const int gutter = bookingGutter(w);
-    m_scrollRow->setContentsMargins(gutter, 0, gutter, kBottomRoom);
     const bool two = w >= kTwoColumnsFrom;
-    m_cards->setDirection(two ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_scroll->cards()->setDirection(two ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     if (two) {
         m_previewCard->setFixedWidth(w >= kWidePreviewFrom ? kPreviewWide : kPreviewNarrow);
     } else {
         m_previewCard->setMinimumWidth(0);
         m_previewCard->setMaximumWidth(QWIDGETSIZE_MAX);
     }
-}
-
-void BookingFormTab::placeBar()
-{
-    const QRect area = m_main->rect();
-    m_scroll->setGeometry(area);
-    const int h = m_bar->sizeHint().height();
-    m_bar->setGeometry(area.left(), area.bottom() + 1 - h, area.width(), h);
-    m_bar->raise();
-}
-
-bool BookingFormTab::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_main && event->type() == QEvent::Resize)
-        placeBar();
-    return QWidget::eventFilter(watched, event);
 }
 
 void BookingFormTab::resizeEvent(QResizeEvent *event)

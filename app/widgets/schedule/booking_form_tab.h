@@ -15,13 +15,8 @@
 #include <QCoro/QCoroTask>
 #include <optional>
 
-class QBoxLayout;
 class QComboBox;
-class QHBoxLayout;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace tovalia {
 
@@ -29,7 +24,9 @@ class BookingChoiceDialog;
 class BookingPageHeader;
 class BookingReorderList;
 class BookingSectionCard;
+class BookingSettingsScroll;
 class BookingStore;
+class BookingStoreStack;
 class BookingUnsavedBar;
 class Callout;
 class FieldEditorDialog;
@@ -89,13 +86,12 @@ public:
     QPushButton *deleteButton(int index) const;
     QComboBox *previewServiceBox() const { return m_serviceBox; }
     LineQuestionPreview *preview() const { return m_preview; }
-    BookingUnsavedBar *unsavedBar() const { return m_bar; }
+    BookingUnsavedBar *unsavedBar() const;
     // The body shown: 0 loading, 1 load error, 2 the content.
     int bodyIndex() const;
     bool isTwoColumns() const;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -107,10 +103,8 @@ private:
     void onEdited(std::optional<int> index, const BookingFormField &original, const BookingFormField &result);
     void rebuildRows();
     void refresh();
-    void refreshBody();
     void refreshPreview();
     void applyWidth();
-    void placeBar();
 
     QPointer<BookingStore> m_data;
     QList<BookingFormField> m_base;
@@ -121,12 +115,8 @@ private:
 
     BookingPageHeader *m_header = nullptr;
     QPushButton *m_add = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_errorBox = nullptr;
-    QWidget *m_main = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QBoxLayout *m_cards = nullptr;
-    QHBoxLayout *m_scrollRow = nullptr;
+    BookingStoreStack *m_body = nullptr;
+    BookingSettingsScroll *m_scroll = nullptr;
     QWidget *m_listCard = nullptr;
     QWidget *m_previewCard = nullptr;
     StatusPill *m_count = nullptr;
@@ -142,7 +132,6 @@ private:
     QWidget *m_serviceRow = nullptr;
     QComboBox *m_serviceBox = nullptr;
     LineQuestionPreview *m_preview = nullptr;
-    BookingUnsavedBar *m_bar = nullptr;
 };
 
 } // namespace tovalia

@@ -27,13 +27,10 @@
 
 #include <QHBoxLayout>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <numeric>
@@ -92,17 +89,6 @@ void setOnlyChild(QWidget *box, QWidget *child)
     clearLayout(layout);
     if (child)
         layout->addWidget(child);
-}
-
-QWidget *vbox(QWidget *parent, const QString &name = {})
-{
-    auto *box = new QWidget(parent);
-    if (!name.isEmpty())
-        box->setObjectName(name);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return box;
 }
 
 // The number of a line of the explanation card in a small circle.
@@ -171,27 +157,21 @@ BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Cloc
 
     m_body = new QStackedWidget(this);
     outer->addWidget(m_body, 1);
-    m_bodyErrorBox = vbox(m_body, u"hoursBodyError"_s);
-    m_main = new QWidget(m_body);
-    m_body->addWidget(m_main);
+    m_bodyErrorBox = columnBox(m_body);
+    m_bodyErrorBox->setObjectName(u"hoursBodyError"_s);
+    m_scroll = new BookingSettingsScroll(kCardGap, kBottomRoom, QWIDGETSIZE_MAX, m_body);
+    m_body->addWidget(m_scroll);
     m_body->addWidget(m_bodyErrorBox);
-
-    m_scroll = new QScrollArea(m_main);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto *cards = new QWidget;
-    cards->setAutoFillBackground(false);
-    m_cardsLayout = new QVBoxLayout(cards);
-    m_cardsLayout->setSpacing(kCardGap);
+    QWidget *cards = m_scroll->column();
+    QBoxLayout *cardsLayout = m_scroll->cards();
 
     // Week card.
-    auto *weekContent = vbox(cards);
+    auto *weekContent = columnBox(cards);
     m_weekLoading = new BookingLoadingView(tr("載入營業時間中…"), weekContent);
     m_weekLoading->setFixedHeight(120);
     weekContent->layout()->addWidget(m_weekLoading);
-    m_weekErrorBox = vbox(weekContent, u"weekErrorBox"_s);
+    m_weekErrorBox = columnBox(weekContent);
+    m_weekErrorBox->setObjectName(u"weekErrorBox"_s);
     m_weekErrorBox->setFixedHeight(160);
     weekContent->layout()->addWidget(m_weekErrorBox);
     m_timeline = new ScheduleWeekTimeline(m_controller->draft(), m_openOff, m_closeOff, {}, *m_clock, weekContent);
@@ -200,14 +180,15 @@ BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Cloc
     m_weekCard = new BookingSectionCard(tr("未來 7 天營業一覽"), weekContent, kCardPadding, QString(),
                                         lineIcon(Icon::viewWeek), m_weekPill, cards);
     m_weekCard->setObjectName(u"hoursWeekCard"_s);
-    m_cardsLayout->addWidget(m_weekCard);
+    cardsLayout->addWidget(m_weekCard);
 
     // Hours card.
-    auto *hoursContent = vbox(cards);
+    auto *hoursContent = columnBox(cards);
     m_hoursLoading = new BookingLoadingView(tr("載入營業時間中…"), hoursContent);
     m_hoursLoading->setFixedHeight(140);
     hoursContent->layout()->addWidget(m_hoursLoading);
-    m_hoursErrorBox = vbox(hoursContent, u"hoursErrorBox"_s);
+    m_hoursErrorBox = columnBox(hoursContent);
+    m_hoursErrorBox->setObjectName(u"hoursErrorBox"_s);
     m_hoursErrorBox->setFixedHeight(180);
     hoursContent->layout()->addWidget(m_hoursErrorBox);
     m_editor = new ScheduleEditor(m_controller, m_clock, hoursContent);
@@ -217,8 +198,8 @@ BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Cloc
                               "按下方「新增週期規則」開始設定。"));
     m_editor->setEmptyMeansUnrestricted(true);
     hoursContent->layout()->addWidget(m_editor);
-    m_hoursMessageBox = vbox(hoursContent, u"hoursMessageBox"_s);
-    static_cast<QVBoxLayout *>(m_hoursMessageBox->layout())->setContentsMargins(0, 12, 0, 0);
+    m_hoursMessageBox = columnBox(hoursContent, 0, QMargins(0, 12, 0, 0));
+    m_hoursMessageBox->setObjectName(u"hoursMessageBox"_s);
     hoursContent->layout()->addWidget(m_hoursMessageBox);
     auto *hoursTrailing = new QWidget(cards);
     auto *trailingRow = new QHBoxLayout(hoursTrailing);
@@ -233,15 +214,16 @@ BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Cloc
     m_hoursCard->setObjectName(u"hoursScheduleCard"_s);
 
     // Offsets card.
-    auto *offsetsContent = vbox(cards);
-    m_pairBox = vbox(offsetsContent, u"offsetsPairBox"_s);
+    auto *offsetsContent = columnBox(cards);
+    m_pairBox = columnBox(offsetsContent);
+    m_pairBox->setObjectName(u"offsetsPairBox"_s);
     offsetsContent->layout()->addWidget(m_pairBox);
     static_cast<QVBoxLayout *>(offsetsContent->layout())->addSpacing(16);
     const OffsetExampleHours hours = offsetExampleHours(nullptr);
     m_offsetTimeline = new OffsetTimeline(hours, offsetExample(hours.range, m_openOff, m_closeOff), offsetsContent);
     offsetsContent->layout()->addWidget(m_offsetTimeline);
-    m_offsetsNote = vbox(offsetsContent, u"offsetsNote"_s);
-    static_cast<QVBoxLayout *>(m_offsetsNote->layout())->setContentsMargins(0, 12, 0, 0);
+    m_offsetsNote = columnBox(offsetsContent, 0, QMargins(0, 12, 0, 0));
+    m_offsetsNote->setObjectName(u"offsetsNote"_s);
     m_offsetsNote->layout()->addWidget(mutedText(tr("沒有設定全店營業時間時，緩衝套用到各資源或服務自己的時段。"), m_offsetsNote));
     offsetsContent->layout()->addWidget(m_offsetsNote);
     m_offsetsPill = warningPill(tr("尚未儲存"));
@@ -284,19 +266,12 @@ BookingHoursTab::BookingHoursTab(BookingStore *data, QWidget *parent, const Cloc
     m_rightLayout->setSpacing(kCardGap);
     columnsRow->addWidget(m_left, 7, Qt::AlignTop);
     columnsRow->addWidget(m_right, 5, Qt::AlignTop);
-    m_cardsLayout->addWidget(m_columns);
-    m_cardsLayout->addStretch(1);
-    m_scroll->setWidget(cards);
+    cardsLayout->addWidget(m_columns);
+    cardsLayout->addStretch(1);
 
-    m_bar = new BookingUnsavedBar(tr("營業時間有尚未儲存的變更"), tr("儲存營業時間"), m_main);
-    m_main->installEventFilter(this);
-    m_bar->hide();
-    connect(m_bar->slide(), &QVariantAnimation::finished, this, [this] {
-        if (!m_bar->isDirty())
-            m_bar->hide();
-    });
-    m_bar->setOnRevert([this] { revertHours(); });
-    m_bar->setOnSave([this] { startDetached(saveHours(), "shop hours save"); });
+    BookingUnsavedBar *bar = m_scroll->addUnsavedBar(tr("營業時間有尚未儲存的變更"), tr("儲存營業時間"));
+    bar->setOnRevert([this] { revertHours(); });
+    bar->setOnSave([this] { startDetached(saveHours(), "shop hours save"); });
 
     bindBookingSaveShortcut(this, [this] { saveShortcut(); });
 
@@ -542,6 +517,8 @@ void BookingHoursTab::setCloseOffset(int minutes)
     refresh();
 }
 
+BookingUnsavedBar *BookingHoursTab::unsavedBar() const { return m_scroll->unsavedBar(); }
+
 QWidget *BookingHoursTab::bodyError() const
 {
     return m_body->currentWidget() == m_bodyErrorBox ? m_bodyErrorBox : nullptr;
@@ -553,14 +530,7 @@ void BookingHoursTab::refresh()
     refreshHoursCard();
     refreshOffsetsCard();
     refreshWeekCard();
-    // The bar is shown while it holds changes or slides away; retracted it is hidden, so that
-    // nothing of it lies below the tab's edge.
-    const bool dirty = hoursDirty();
-    if (dirty)
-        m_bar->show();
-    m_bar->setState(dirty, m_saving);
-    if (!dirty && m_bar->slide()->state() != QAbstractAnimation::Running)
-        m_bar->hide();
+    m_scroll->setUnsavedState(hoursDirty(), m_saving);
 }
 
 void BookingHoursTab::refreshBody()
@@ -575,8 +545,8 @@ void BookingHoursTab::refreshBody()
             }));
             m_body->setCurrentWidget(m_bodyErrorBox);
         }
-    } else if (m_body->currentWidget() != m_main) {
-        m_body->setCurrentWidget(m_main);
+    } else if (m_body->currentWidget() != m_scroll) {
+        m_body->setCurrentWidget(m_scroll);
         setOnlyChild(m_bodyErrorBox, nullptr);
     }
 }
@@ -676,8 +646,6 @@ void BookingHoursTab::refreshWeekCard()
 void BookingHoursTab::applyWidth()
 {
     const int w = width();
-    const int gutter = bookingGutter(w);
-    m_cardsLayout->setContentsMargins(gutter, 0, gutter, kBottomRoom);
     const bool two = w >= kTwoColumnsFrom;
     if (two == m_twoColumns && m_leftLayout->count() > 0)
         return;
@@ -702,22 +670,6 @@ void BookingHoursTab::applyWidth()
         row->setStretch(0, 1);
         row->setStretch(1, 0);
     }
-}
-
-void BookingHoursTab::placeBar()
-{
-    const QRect area = m_main->rect();
-    m_scroll->setGeometry(area);
-    const int h = m_bar->sizeHint().height();
-    m_bar->setGeometry(area.left(), area.bottom() + 1 - h, area.width(), h);
-    m_bar->raise();
-}
-
-bool BookingHoursTab::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_main && event->type() == QEvent::Resize)
-        placeBar();
-    return QWidget::eventFilter(watched, event);
 }
 
 void BookingHoursTab::resizeEvent(QResizeEvent *event)

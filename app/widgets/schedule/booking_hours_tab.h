@@ -17,7 +17,6 @@
 #include <tuple>
 
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -26,6 +25,7 @@ namespace tovalia {
 class BookingClosuresCard;
 class BookingPageHeader;
 class BookingSectionCard;
+class BookingSettingsScroll;
 class BookingStore;
 class BookingSyncIndicator;
 class BookingUnsavedBar;
@@ -103,7 +103,7 @@ public:
 
     BookingPageHeader *header() const { return m_header; }
     QPushButton *addClosureButton() const { return m_addClosure; }
-    BookingUnsavedBar *unsavedBar() const { return m_bar; }
+    BookingUnsavedBar *unsavedBar() const;
     BookingSectionCard *hoursCard() const { return m_hoursCard; }
     BookingSectionCard *offsetsCard() const { return m_offsetsCard; }
     BookingSectionCard *weekCard() const { return m_weekCard; }
@@ -117,7 +117,6 @@ public:
     QWidget *bodyError() const;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -130,7 +129,6 @@ private:
     void refreshWeekCard();
     void refreshBody();
     void applyWidth();
-    void placeBar();
 
     QPointer<BookingStore> m_data;
     const Clock *m_clock;
@@ -154,15 +152,12 @@ private:
     QPushButton *m_addClosure = nullptr;
     QStackedWidget *m_body = nullptr;
     QWidget *m_bodyErrorBox = nullptr;
-    QWidget *m_main = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_cardsLayout = nullptr;
+    BookingSettingsScroll *m_scroll = nullptr;
     QWidget *m_columns = nullptr;
     QVBoxLayout *m_leftLayout = nullptr;
     QVBoxLayout *m_rightLayout = nullptr;
     QWidget *m_left = nullptr;
     QWidget *m_right = nullptr;
-    BookingUnsavedBar *m_bar = nullptr;
 
     BookingSectionCard *m_hoursCard = nullptr;
     BookingSyncIndicator *m_hoursSync = nullptr;

@@ -1,7 +1,5 @@
 #include "widgets/schedule/booking_reminders_tab.h"
 
-#include "widgets/booking/booking_tab_parts.h"
-
 #include "core/task_util.h"
 #include "models/booking/booking_format.h"
 #include "models/schedule/booking_reminders_logic.h"
@@ -12,7 +10,6 @@
 #include "widgets/booking/booking_form_kit.h"
 #include "widgets/booking/booking_number_field.h"
 #include "widgets/booking/booking_settings_frame.h"
-#include "widgets/booking/booking_state_views.h"
 #include "widgets/broadcast/broadcast_line_preview.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/callout.h"
@@ -31,14 +28,10 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
-#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
-#include <QVariantAnimation>
 
 #include <stdexcept>
 
@@ -57,15 +50,6 @@ constexpr QRgb kGreyBorder = 0xFFD9DCE1;
 constexpr int kCardWidth = 270;
 
 const QString kGoogleBusiness = u"https://business.google.com/"_s;
-
-QWidget *vbox(QWidget *parent, const QMargins &margins = {}, int spacing = 0)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    return box;
-}
 
 KitText *muted(const QString &text, TextRole role, QWidget *parent)
 {
@@ -173,7 +157,7 @@ protected:
 // left-aligned and, when given, the footnote below. Returns the box (the part that fades).
 QWidget *previewFrame(const QString &title, QWidget *content, KitText *footnote, QWidget *parent, QWidget **box)
 {
-    QWidget *frame = vbox(parent);
+    QWidget *frame = columnBox(parent);
     auto *column = static_cast<QVBoxLayout *>(frame->layout());
     column->addWidget(muted(title, TextRole::labelMedium, frame));
     column->addSpacing(6);
@@ -333,7 +317,6 @@ BookingRemindersTab::BookingRemindersTab(BookingStore *data, QWidget *parent) : 
     if (data)
         connect(data, &BookingStore::changed, this, &BookingRemindersTab::onData);
     bindBookingSaveShortcut(this, [this] { saveShortcut(); });
-    applyWidth();
     refresh();
 }
 
@@ -357,30 +340,11 @@ void BookingRemindersTab::build()
         m_headerSave->setParent(m_header);
     outer->addWidget(m_header);
 
-    m_body = new QStackedWidget(this);
+    m_scroll = new BookingSettingsScroll(16, kBottomRoom, kMaxColumn);
+    m_body = new BookingStoreStack(m_scroll, this);
     outer->addWidget(m_body, 1);
-    m_body->addWidget(new BookingLoadingView(tr("載入中…"), m_body));
-    m_errorBox = vbox(m_body);
-    m_body->addWidget(m_errorBox);
-    m_main = new QWidget(m_body);
-    m_body->addWidget(m_main);
-
-    m_scroll = new QScrollArea(m_main);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto *page = new QWidget;
-    page->setAutoFillBackground(false);
-    m_scrollRow = new QHBoxLayout(page);
-    auto *column = new QWidget(page);
-    column->setMaximumWidth(kMaxColumn);
-    auto *cards = new QVBoxLayout(column);
-    cards->setContentsMargins(0, 0, 0, 0);
-    cards->setSpacing(16);
-    m_scrollRow->addWidget(column, 1, Qt::AlignTop);
-    m_scrollRow->addStretch(0);
-    m_scroll->setWidget(page);
+    QWidget *column = m_scroll->column();
+    QBoxLayout *cards = m_scroll->cards();
 
     m_readOnly = new Callout(tr("你的帳號只能查看這些設定，修改請聯絡店長。"), StatusTone::neutral, column);
     m_readOnly->setIcon(lineIcon(Icon::lock));
@@ -390,22 +354,16 @@ void BookingRemindersTab::build()
     cards->addWidget(buildReviewCard(column));
     cards->addStretch(1);
 
-    m_bar = new BookingUnsavedBar(tr("有尚未儲存的變更"), tr("儲存變更"), m_main);
-    m_main->installEventFilter(this);
-    m_bar->hide();
-    connect(m_bar->slide(), &QVariantAnimation::finished, this, [this] {
-        if (!m_bar->isDirty())
-            m_bar->hide();
-    });
-    m_bar->setOnRevert([this] { reset(); });
+    BookingUnsavedBar *bar = m_scroll->addUnsavedBar(tr("有尚未儲存的變更"), tr("儲存變更"));
+    bar->setOnRevert([this] { reset(); });
     if (mayEdit())
-        m_bar->setOnSave([this] { startDetached(save(), "reminders save"); });
+        bar->setOnSave([this] { startDetached(save(), "reminders save"); });
     connect(m_headerSave, &QPushButton::clicked, this, [this] { startDetached(save(), "reminders save"); });
 }
 
 QWidget *BookingRemindersTab::buildReminderCard(QWidget *parent)
 {
-    QWidget *form = vbox(nullptr);
+    QWidget *form = columnBox();
     auto *column = static_cast<QVBoxLayout *>(form->layout());
     auto *label = new QWidget(form);
     auto *labelColumn = new QVBoxLayout(label);
@@ -475,11 +433,11 @@ QWidget *BookingRemindersTab::buildReminderCard(QWidget *parent)
 
 QWidget *BookingRemindersTab::buildAutoCompleteCard(QWidget *parent)
 {
-    QWidget *content = vbox(nullptr);
+    QWidget *content = columnBox();
     auto *column = static_cast<QVBoxLayout *>(content->layout());
     m_autoRow = switchTile(tr("自動把預約改為「已完成」"), &m_autoSwitch);
     column->addWidget(m_autoRow);
-    m_autoFieldBox = vbox(content, QMargins(0, 8, 0, 0));
+    m_autoFieldBox = columnBox(content, 0, QMargins(0, 8, 0, 0));
     m_autoHours = new BookingNumberField(tr("結束後幾小時"), tr("小時"), 3, tr("1–720 小時"), m_autoFieldBox);
     m_autoHours->setFixedWidth(260);
     m_autoFieldBox->layout()->addWidget(m_autoHours);
@@ -511,7 +469,7 @@ QWidget *BookingRemindersTab::buildAutoCompleteCard(QWidget *parent)
 
 QWidget *BookingRemindersTab::buildReviewCard(QWidget *parent)
 {
-    QWidget *form = vbox(nullptr);
+    QWidget *form = columnBox();
     auto *column = static_cast<QVBoxLayout *>(form->layout());
     auto *enabledRow = switchTile(tr("完成後邀請顧客留下評價"), &m_reviewSwitch);
     enabledRow->setSubtitle(tr("預約變成「已完成」後，以 LINE 傳送評價邀請（每筆預約最多一次；封鎖的顧客不會收到）"));
@@ -657,6 +615,8 @@ bool BookingRemindersTab::isSplitSideBySide() const
 
 int BookingRemindersTab::bodyIndex() const { return m_body->currentIndex(); }
 
+BookingUnsavedBar *BookingRemindersTab::unsavedBar() const { return m_scroll->unsavedBar(); }
+
 void BookingRemindersTab::reset()
 {
     m_baseB = m_draftB = m_data ? m_data->booking() : BookingSettings();
@@ -751,7 +711,7 @@ void BookingRemindersTab::saveShortcut()
 
 QWidget *BookingRemindersTab::showGoogleHelp()
 {
-    QWidget *body = vbox(nullptr, {}, 12);
+    QWidget *body = columnBox(nullptr, 12);
     auto *column = static_cast<QVBoxLayout *>(body->layout());
     const QStringList steps{
         tr("用管理商家的 Google 帳號登入，在 Google 搜尋你的店名，或開啟「Google 商家檔案」。"),
@@ -806,7 +766,7 @@ void BookingRemindersTab::rebuildHourChips()
 
 void BookingRemindersTab::refresh()
 {
-    refreshBody();
+    m_body->showState(m_data);
     const bool may = mayEdit();
     const bool editable = may && !m_saving;
     const bool dirty = isDirty();
@@ -815,11 +775,7 @@ void BookingRemindersTab::refresh()
     setButtonBusy(m_headerSave, m_saving, {}, true);
     if (!m_saving)
         m_headerSave->setEnabled(dirty);
-    if (dirty)
-        m_bar->show();
-    m_bar->setState(dirty, m_saving);
-    if (!dirty && m_bar->slide()->state() != QAbstractAnimation::Running)
-        m_bar->hide();
+    m_scroll->setUnsavedState(dirty, m_saving);
     m_readOnly->setVisible(!may);
 
     // Reminders.
@@ -881,36 +837,6 @@ void BookingRemindersTab::refreshPreviews()
     if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_reviewFrame->graphicsEffect()))
         fade->setOpacity(m_draftR.enabled ? 1.0 : 0.55);
     m_footnote->setText(tovalia::reviewFootnote(m_draftR.enabled, m_draftR.delayHours));
-}
-
-void BookingRemindersTab::refreshBody() { showStoreState(m_body, m_errorBox, m_data); }
-
-void BookingRemindersTab::applyWidth()
-{
-    const int gutter = bookingGutter(width());
-    m_scrollRow->setContentsMargins(gutter, 0, gutter, kBottomRoom);
-}
-
-void BookingRemindersTab::placeBar()
-{
-    const QRect area = m_main->rect();
-    m_scroll->setGeometry(area);
-    const int h = m_bar->sizeHint().height();
-    m_bar->setGeometry(area.left(), area.bottom() + 1 - h, area.width(), h);
-    m_bar->raise();
-}
-
-bool BookingRemindersTab::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_main && event->type() == QEvent::Resize)
-        placeBar();
-    return QWidget::eventFilter(watched, event);
-}
-
-void BookingRemindersTab::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    applyWidth();
 }
 
 } // namespace tovalia

@@ -16,19 +16,16 @@
 #include <QCoro/QCoroTask>
 
 class QAbstractButton;
-class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace tovalia {
 
 class BookingNumberField;
 class BookingPageHeader;
-class BookingSectionCard;
+class BookingSettingsScroll;
 class BookingStore;
+class BookingStoreStack;
 class BookingUnsavedBar;
 class Callout;
 class FlowLayout;
@@ -73,7 +70,7 @@ public:
     // What the tab shows, for tests.
     BookingPageHeader *header() const { return m_header; }
     QPushButton *headerSaveButton() const { return m_headerSave; }
-    BookingUnsavedBar *unsavedBar() const { return m_bar; }
+    BookingUnsavedBar *unsavedBar() const;
     Callout *readOnlyCallout() const { return m_readOnly; }
     StatusPill *reminderPill() const { return m_reminderPill; }
     StatusPill *reviewPill() const { return m_reviewPill; }
@@ -109,10 +106,6 @@ public:
     // The body shown: 0 loading, 1 load error, 2 the form.
     int bodyIndex() const;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void build();
     QWidget *buildReminderCard(QWidget *parent);
@@ -122,10 +115,7 @@ private:
     void toggleHour(qint64 value);
     void rebuildHourChips();
     void refresh();
-    void refreshBody();
     void refreshPreviews();
-    void placeBar();
-    void applyWidth();
 
     QPointer<BookingStore> m_data;
     BookingSettings m_baseB;
@@ -137,12 +127,8 @@ private:
 
     BookingPageHeader *m_header = nullptr;
     QPushButton *m_headerSave = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_errorBox = nullptr;
-    QWidget *m_main = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QHBoxLayout *m_scrollRow = nullptr;
-    BookingUnsavedBar *m_bar = nullptr;
+    BookingStoreStack *m_body = nullptr;
+    BookingSettingsScroll *m_scroll = nullptr;
     Callout *m_readOnly = nullptr;
 
     StatusPill *m_reminderPill = nullptr;

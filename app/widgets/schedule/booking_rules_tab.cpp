@@ -1,7 +1,5 @@
 #include "widgets/schedule/booking_rules_tab.h"
 
-#include "widgets/booking/booking_tab_parts.h"
-
 #include "core/task_util.h"
 #include "models/booking/booking_format.h"
 #include "models/booking/booking_store.h"
@@ -13,7 +11,6 @@
 #include "widgets/booking/booking_number_field.h"
 #include "widgets/booking/booking_online_switch.h"
 #include "widgets/booking/booking_settings_frame.h"
-#include "widgets/booking/booking_state_views.h"
 #include "widgets/booking/booking_web_block.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/callout.h"
@@ -30,8 +27,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -52,15 +47,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), currentTokens().border); }
 };
-
-QWidget *vbox(QWidget *parent, const QMargins &margins = {}, int spacing = 0)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    return box;
-}
 
 SettingsRow *switchRow(const QString &title, Icon icon, ToggleSwitch **toggle)
 {
@@ -95,7 +81,6 @@ BookingRulesTab::BookingRulesTab(BookingStore *data, QWidget *parent) : QWidget(
     if (data)
         connect(data, &BookingStore::changed, this, &BookingRulesTab::onData);
     bindBookingSaveShortcut(this, [this] { saveShortcut(); });
-    applyWidth();
     refresh();
 }
 
@@ -114,29 +99,11 @@ void BookingRulesTab::build()
                                      {m_statusPill, m_headerSave}, BookingStoreScope(m_data), this);
     outer->addWidget(m_header);
 
-    m_body = new QStackedWidget(this);
+    auto *scroll = new BookingSettingsScroll(16, kBottomRoom, kMaxColumn);
+    m_body = new BookingStoreStack(scroll, this);
     outer->addWidget(m_body, 1);
-    m_body->addWidget(new BookingLoadingView(tr("載入中…"), m_body));
-    m_errorBox = vbox(m_body);
-    m_body->addWidget(m_errorBox);
-
-    m_scroll = new QScrollArea(m_body);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto *page = new QWidget;
-    page->setAutoFillBackground(false);
-    m_scrollRow = new QHBoxLayout(page);
-    auto *column = new QWidget(page);
-    column->setMaximumWidth(kMaxColumn);
-    auto *cards = new QVBoxLayout(column);
-    cards->setContentsMargins(0, 0, 0, 0);
-    cards->setSpacing(16);
-    m_scrollRow->addWidget(column, 1, Qt::AlignTop);
-    m_scrollRow->addStretch(0);
-    m_scroll->setWidget(page);
-    m_body->addWidget(m_scroll);
+    QWidget *column = scroll->column();
+    QBoxLayout *cards = scroll->cards();
 
     cards->addWidget(buildOnlineCard());
     cards->addWidget(buildRangeCard());
@@ -219,7 +186,7 @@ QWidget *BookingRulesTab::buildRangeCard()
                 [this, rule](const QString &text) { onNumberEdited(rule, text); });
         return field;
     };
-    QWidget *content = vbox(nullptr, {}, 14);
+    QWidget *content = columnBox(nullptr, 14);
     auto *layout = static_cast<QVBoxLayout *>(content->layout());
     layout->addWidget(new BookingPair(number(RuleNumber::minNotice, tr("最短提前時間"), tr("分鐘"),
                                              tr("距離現在不足此時間的時段不開放（60＝1 小時）")),
@@ -240,7 +207,7 @@ QWidget *BookingRulesTab::buildRangeCard()
 
 QWidget *BookingRulesTab::buildNoShowCard()
 {
-    QWidget *content = vbox(nullptr);
+    QWidget *content = columnBox();
     auto *layout = static_cast<QVBoxLayout *>(content->layout());
     auto *group = new SettingsGroup(content);
     m_noShowRow = switchRow(tr("未到次數過多時比照封鎖"), Icon::eventBusy, &m_noShow);
@@ -248,16 +215,16 @@ QWidget *BookingRulesTab::buildNoShowCard()
     layout->addWidget(group);
     layout->addWidget(new Divider(content));
 
-    QWidget *block = vbox(content, QMargins(20, 16, 20, 20));
+    QWidget *block = columnBox(content, 0, QMargins(20, 16, 20, 20));
     auto *blockLayout = static_cast<QVBoxLayout *>(block->layout());
-    m_noShowPair = vbox(block, QMargins(0, 0, 0, 16));
+    m_noShowPair = columnBox(block, 0, QMargins(0, 0, 0, 16));
     auto *limit = new BookingNumberField(tr("未到次數上限"), tr("次"), kMaxDigits, tr("達到此次數即比照封鎖"));
     m_fields.insert(RuleNumber::noShowLimit, limit);
     connect(limit, &BookingNumberField::edited, this,
             [this](const QString &text) { onNumberEdited(RuleNumber::noShowLimit, text); });
     m_noShowPair->layout()->addWidget(new BookingPair(limit, new QWidget, kPairBreakpoint));
     blockLayout->addWidget(m_noShowPair);
-    QWidget *labelBox = vbox(block);
+    QWidget *labelBox = columnBox(block);
     m_blockedLabelBox = static_cast<QVBoxLayout *>(labelBox->layout());
     blockLayout->addWidget(labelBox);
     m_blocked = new SegmentedControl({{tr("改為待確認"), lineIcon(Icon::hourglass)}, {tr("不接受預約"), lineIcon(Icon::block)}},
@@ -400,7 +367,7 @@ void BookingRulesTab::saveShortcut()
 
 void BookingRulesTab::refresh()
 {
-    refreshBody();
+    m_body->showState(m_data);
     const bool loaded = m_data && m_data->loaded();
     const bool dirty = isDirty();
     const bool may = canSave();
@@ -456,20 +423,6 @@ void BookingRulesTab::refresh()
     }
     m_blocked->setCurrentIndex(deny ? 1 : 0);
     m_blocked->setEnabled(!m_saving);
-}
-
-void BookingRulesTab::refreshBody() { showStoreState(m_body, m_errorBox, m_data); }
-
-void BookingRulesTab::applyWidth()
-{
-    const int gutter = bookingGutter(width());
-    m_scrollRow->setContentsMargins(gutter, 0, gutter, 32);
-}
-
-void BookingRulesTab::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    applyWidth();
 }
 
 } // namespace tovalia

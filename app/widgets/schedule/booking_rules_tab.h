@@ -15,10 +15,7 @@
 #include <QWidget>
 #include <QCoro/QCoroTask>
 
-class QHBoxLayout;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace tovalia {
@@ -26,6 +23,7 @@ namespace tovalia {
 class BookingNumberField;
 class BookingPageHeader;
 class BookingStore;
+class BookingStoreStack;
 class BookingWebBlock;
 class Callout;
 class KitText;
@@ -39,6 +37,7 @@ class BookingRulesTab : public QWidget, public BookingSectionView {
     Q_OBJECT
 public:
     static constexpr int kMaxColumn = 860;
+    static constexpr int kBottomRoom = 32;
     static constexpr int kPairBreakpoint = 460;
     static constexpr int kMaxDigits = 5;
 
@@ -84,9 +83,6 @@ public:
     // The body shown: 0 loading, 1 load error, 2 the form.
     int bodyIndex() const;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void build();
     QWidget *buildOnlineCard();
@@ -98,8 +94,6 @@ private:
     void toggleOnline(bool value);
     QCoro::Task<void> runOnline(bool value);
     void refresh();
-    void refreshBody();
-    void applyWidth();
 
     QPointer<BookingStore> m_data;
     BookingSettings m_base;
@@ -109,10 +103,7 @@ private:
     BookingPageHeader *m_header = nullptr;
     StatusPill *m_statusPill = nullptr;
     QPushButton *m_headerSave = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_errorBox = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QHBoxLayout *m_scrollRow = nullptr;
+    BookingStoreStack *m_body = nullptr;
 
     SectionCard *m_onlineCard = nullptr;
     StatusPill *m_unsavedPill = nullptr;
