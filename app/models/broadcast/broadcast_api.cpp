@@ -175,4 +175,16 @@ QCoro::Task<QList<std::pair<qint64, QString>>> BroadcastApi::services()
     co_return out;
 }
 
+bool isQuotaExceeded(std::exception_ptr failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        return e.code == u"quota_exceeded"_s;
+    } catch (...) {
+    }
+    return false;
+}
+
 } // namespace tovalia
