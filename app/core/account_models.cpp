@@ -55,7 +55,7 @@ QList<qint64> parseIntList(const Json &value)
                 continue;
             }
             bool ok = false;
-            const qint64 n = jsonTextForm(e).toLongLong(&ok);
+            const qint64 n = lenientText(e).toLongLong(&ok);
             if (ok)
                 out.append(n);
         }
@@ -108,7 +108,7 @@ WorkspaceRef WorkspaceRef::fromJson(const Json &obj)
 {
     WorkspaceRef w;
     const Json &id = member(obj, "id");
-    w.id = jsonTextForm(id.is_null() ? member(obj, "workspace_id") : id);
+    w.id = lenientText(id.is_null() ? member(obj, "workspace_id") : id);
     w.shopName = jsonString(member(obj, "shop_name"));
     const Json &isOwner = member(obj, "is_owner");
     w.role = (isOwner.is_boolean() && isOwner.get<bool>()) ? QStringLiteral("owner")

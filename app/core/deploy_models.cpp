@@ -77,7 +77,7 @@ CfAccount CfAccount::fromJson(const Json &obj)
     if (!obj.is_object())
         throw RecordFormatError(u"accounts"_s);
     CfAccount a;
-    a.id = jsonTextForm(member(obj, "id"));
+    a.id = lenientText(member(obj, "id"));
     a.name = readTextMember(obj, "name").value_or(QString());
     a.oaCount = readInt(member(obj, "oa_count"));
     a.oaMax = std::clamp<qint64>(readInt(member(obj, "oa_max")).value_or(5), 1, 99);

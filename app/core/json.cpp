@@ -11,6 +11,15 @@ QString jsonString(const Json &v)
     return QString::fromStdString(v.get_ref<const std::string &>());
 }
 
+QString lenientText(const Json &v)
+{
+    if (v.is_null())
+        return {};
+    if (v.is_string())
+        return jsonString(v);
+    return QString::fromUtf8(dumpJson(v));
+}
+
 const Json &member(const Json &obj, const char *key)
 {
     static const Json null;
@@ -23,6 +32,14 @@ const Json &member(const Json &obj, const char *key)
 Json toJson(const QString &s)
 {
     return Json(s.toStdString());
+}
+
+Json epochSecondsJson(const std::optional<QDateTime> &t)
+{
+    if (!t || !t->isValid())
+        return nullptr;
+    const qint64 ms = t->toMSecsSinceEpoch();
+    return ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
 }
 
 namespace {

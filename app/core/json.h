@@ -6,6 +6,7 @@
 #include "core/indexed_ordered_map.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -20,9 +21,14 @@ inline constexpr int kMaxJsonDepth = 64;
 
 // UTF-8 text of a JSON string; empty for anything else.
 QString jsonString(const Json &v);
+// The lenient text reader of the records: null → ""; a text unchanged; anything else its plain
+// JSON text (12 → "12", true → "true").
+QString lenientText(const Json &v);
 // A member of an object, or null when `obj` is no object or lacks it.
 const Json &member(const Json &obj, const char *key);
 Json toJson(const QString &s);
+// Whole epoch seconds of a time (rounded towards negative infinity), null when absent or invalid.
+Json epochSecondsJson(const std::optional<QDateTime> &t);
 // Parses bytes as JSON; nullopt on a syntax error or nesting deeper than `kMaxJsonDepth`. Inside
 // strings, an ill-formed UTF-8 sequence and a \u escape of a lone surrogate read as U+FFFD: one
 // cut character does not cost the whole reply.

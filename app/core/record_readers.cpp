@@ -62,6 +62,33 @@ std::optional<QString> readTextMember(const Json &obj, const char *key)
     return jsonString(v);
 }
 
+bool lenientBool(const Json &v, bool fallback)
+{
+    if (v.is_boolean())
+        return v.get<bool>();
+    if (v.is_number())
+        return v.get<double>() != 0;
+    if (v.is_string()) {
+        const QString s = jsonString(v);
+        return s == u"1" || s.toLower() == u"true";
+    }
+    return fallback;
+}
+
+const Json &replyItems(const Json &reply)
+{
+    static const Json none = Json::array();
+    const Json &items = member(reply, "items");
+    if (items.is_null())
+        return none;
+    if (!items.is_array())
+        throw RecordFormatError(QStringLiteral("items"));
+    for (const Json &item : items)
+        if (!item.is_object())
+            throw RecordFormatError(QStringLiteral("items"));
+    return items;
+}
+
 std::optional<QDateTime> readTimestamp(const Json &value, const char *memberName)
 {
     if (!value.is_number())
@@ -76,15 +103,6 @@ const Json &jsonObjectOrEmpty(const Json &v)
 {
     static const Json empty = Json::object();
     return v.is_object() ? v : empty;
-}
-
-QString jsonTextForm(const Json &v)
-{
-    if (v.is_null())
-        return {};
-    if (v.is_string())
-        return jsonString(v);
-    return QString::fromStdString(v.dump());
 }
 
 } // namespace tovalia

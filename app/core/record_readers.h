@@ -31,10 +31,14 @@ std::optional<QDateTime> readTimestamp(const Json &value, const char *member = "
 // A member that must be text when present: its text; none when absent or null. Throws
 // RecordFormatError for any other type.
 std::optional<QString> readTextMember(const Json &obj, const char *key);
+// A boolean itself; a number true unless 0; a text true when "1" or, lower-cased, "true";
+// anything else the fallback.
+bool lenientBool(const Json &v, bool fallback = false);
+// The objects of a list reply's "items": missing or null is no items; anything but a list of
+// objects cannot be read (RecordFormatError).
+const Json &replyItems(const Json &reply);
 
 // `v` when it is an object, else an empty object.
 const Json &jsonObjectOrEmpty(const Json &v);
-// A value as text: a text as is, null as empty, anything else as its JSON form.
-QString jsonTextForm(const Json &v);
 
 } // namespace tovalia

@@ -1,20 +1,13 @@
 #include "core/staff_models.h"
 
+#include "core/record_readers.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 
 namespace tovalia {
 
 namespace {
-
-QString text(const Json &v)
-{
-    if (v.is_null())
-        return {};
-    if (v.is_string())
-        return jsonString(v);
-    return QString::fromStdString(v.dump());
-}
 
 qint64 readId(const Json &v)
 {
@@ -28,19 +21,6 @@ qint64 readId(const Json &v)
         return ok ? n : 0;
     }
     return 0;
-}
-
-bool readFlag(const Json &v, bool fallback)
-{
-    if (v.is_boolean())
-        return v.get<bool>();
-    if (v.is_number())
-        return v.get<double>() != 0;
-    if (v.is_string()) {
-        const QString t = jsonString(v);
-        return t == QLatin1String("1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    }
-    return fallback;
 }
 
 std::optional<qint64> readOptionalInt(const Json &v)
@@ -66,17 +46,17 @@ StaffMember StaffMember::fromJson(const Json &obj)
 {
     StaffMember m;
     m.id = readId(member(obj, "id"));
-    m.lineUserId = text(member(obj, "line_user_id"));
-    m.lineName = text(member(obj, "line_name"));
-    m.name = text(member(obj, "name"));
-    m.pictureUrl = text(member(obj, "picture_url"));
-    m.note = text(member(obj, "note"));
-    m.active = readFlag(member(obj, "active"), true);
-    m.notifyBooking = readFlag(member(obj, "notify_booking"), true);
-    m.notifyAllBookings = readFlag(member(obj, "notify_all_bookings"), false);
-    m.notifyHandoff = readFlag(member(obj, "notify_handoff"), false);
+    m.lineUserId = lenientText(member(obj, "line_user_id"));
+    m.lineName = lenientText(member(obj, "line_name"));
+    m.name = lenientText(member(obj, "name"));
+    m.pictureUrl = lenientText(member(obj, "picture_url"));
+    m.note = lenientText(member(obj, "note"));
+    m.active = lenientBool(member(obj, "active"), true);
+    m.notifyBooking = lenientBool(member(obj, "notify_booking"), true);
+    m.notifyAllBookings = lenientBool(member(obj, "notify_all_bookings"), false);
+    m.notifyHandoff = lenientBool(member(obj, "notify_handoff"), false);
     m.resourceId = readOptionalInt(member(obj, "resource_id"));
-    m.resourceName = text(member(obj, "resource_name"));
+    m.resourceName = lenientText(member(obj, "resource_name"));
     m.createdAt = readOptionalInt(member(obj, "created_at"));
     m.updatedAt = readOptionalInt(member(obj, "updated_at"));
     return m;

@@ -42,14 +42,16 @@ std::optional<QDateTime> readUnix(const Json &v)
     return QDateTime::fromSecsSinceEpoch(*secs, Qt::UTC);
 }
 
-QList<Json> maps(const Json &value)
+// The records of a list or a JSON text of one, read from its objects (anything else skipped).
+template <typename Record>
+QList<Record> recordsIn(const Json &value)
 {
     const Json v = decode(value);
-    QList<Json> out;
+    QList<Record> out;
     if (v.is_array()) {
         for (const Json &e : v)
             if (e.is_object())
-                out.append(e);
+                out.append(Record::fromJson(e));
     }
     return out;
 }
@@ -64,7 +66,7 @@ QStringList readStrList(const Json &value)
         for (const Json &e : v) {
             if (e.is_null())
                 continue;
-            const QString t = str(e).trimmed();
+            const QString t = lenientText(e).trimmed();
             if (!t.isEmpty())
                 out.append(t);
         }
@@ -94,22 +96,16 @@ QList<qint64> v9IntList(const Json &value)
 BookingItem BookingItem::fromJson(const Json &obj)
 {
     BookingItem item;
-    const QString kind = str(member(obj, "kind"));
+    const QString kind = lenientText(member(obj, "kind"));
     item.kind = kind.isEmpty() ? u"service"_s : kind;
     item.id = readIntOrNull(member(obj, "id"));
-    item.name = str(member(obj, "name"));
+    item.name = lenientText(member(obj, "name"));
     item.minutes = readInt(member(obj, "minutes"));
     item.price = readInt(member(obj, "price"));
     return item;
 }
 
-QList<BookingItem> BookingItem::listFrom(const Json &value)
-{
-    QList<BookingItem> out;
-    for (const Json &m : maps(value))
-        out.append(fromJson(m));
-    return out;
-}
+QList<BookingItem> BookingItem::listFrom(const Json &value) { return recordsIn<BookingItem>(value); }
 
 Json BookingItem::toJson() const
 {
@@ -167,19 +163,13 @@ ServiceVariant ServiceVariant::fromJson(const Json &obj)
 {
     ServiceVariant v;
     v.id = readIntOrNull(member(obj, "id"));
-    v.name = str(member(obj, "name"));
+    v.name = lenientText(member(obj, "name"));
     v.durationMin = readInt(member(obj, "duration_min"), 60);
     v.price = readInt(member(obj, "price"));
     return v;
 }
 
-QList<ServiceVariant> ServiceVariant::listFrom(const Json &value)
-{
-    QList<ServiceVariant> out;
-    for (const Json &m : maps(value))
-        out.append(fromJson(m));
-    return out;
-}
+QList<ServiceVariant> ServiceVariant::listFrom(const Json &value) { return recordsIn<ServiceVariant>(value); }
 
 Json ServiceVariant::toJson() const
 {
@@ -267,8 +257,8 @@ Addon Addon::fromJson(const Json &obj)
 {
     Addon a;
     a.id = readIntOrNull(member(obj, "id"));
-    a.name = str(member(obj, "name"));
-    a.description = str(member(obj, "description"));
+    a.name = lenientText(member(obj, "name"));
+    a.description = lenientText(member(obj, "description"));
     a.durationMin = readInt(member(obj, "duration_min"));
     a.price = readInt(member(obj, "price"));
     a.resourceIds = v9IntList(member(obj, "resource_ids"));
@@ -328,16 +318,16 @@ WaitlistEntry WaitlistEntry::fromJson(const Json &obj)
     WaitlistEntry e;
     e.id = readInt(member(obj, "id"));
     e.serviceId = readInt(member(obj, "service_id"));
-    e.serviceName = str(member(obj, "service_name"));
-    e.variantName = str(member(obj, "variant_name"));
+    e.serviceName = lenientText(member(obj, "service_name"));
+    e.variantName = lenientText(member(obj, "variant_name"));
     e.addonNames = readStrList(member(obj, "addon_names"));
-    e.resourceName = str(member(obj, "resource_name"));
-    e.date = str(member(obj, "date"));
-    const QString status = str(member(obj, "status"));
+    e.resourceName = lenientText(member(obj, "resource_name"));
+    e.date = lenientText(member(obj, "date"));
+    const QString status = lenientText(member(obj, "status"));
     e.status = status.isEmpty() ? u"waiting"_s : status;
     e.customerId = readIntOrNull(member(obj, "customer_id"));
-    e.customerName = str(member(obj, "customer_name"));
-    e.displayName = str(member(obj, "display_name"));
+    e.customerName = lenientText(member(obj, "customer_name"));
+    e.displayName = lenientText(member(obj, "display_name"));
     e.createdAt = readUnix(member(obj, "created_at"));
     e.notifiedAt = readUnix(member(obj, "notified_at"));
     return e;
@@ -385,8 +375,7 @@ BookingQuote BookingQuote::fromJson(const Json &obj)
     q.durationMin = readInt(member(obj, "duration_min"));
     q.unitPrice = readInt(member(obj, "unit_price"));
     q.amount = readInt(member(obj, "amount"));
-    for (const Json &m : maps(member(obj, "resources")))
-        q.resources.append(QuoteResource::fromJson(m));
+    q.resources = recordsIn<QuoteResource>(member(obj, "resources"));
     return q;
 }
 
@@ -394,21 +383,15 @@ OpenSlotService OpenSlotService::fromJson(const Json &obj)
 {
     OpenSlotService s;
     s.serviceId = readInt(member(obj, "service_id"));
-    s.name = str(member(obj, "name"));
-    s.variantName = str(member(obj, "variant_name"));
+    s.name = lenientText(member(obj, "name"));
+    s.variantName = lenientText(member(obj, "variant_name"));
     s.durationMin = readInt(member(obj, "duration_min"));
     s.price = readInt(member(obj, "price"));
     s.times = readStrList(member(obj, "times"));
     return s;
 }
 
-QList<OpenSlotService> OpenSlotService::listFrom(const Json &value)
-{
-    QList<OpenSlotService> out;
-    for (const Json &m : maps(value))
-        out.append(fromJson(m));
-    return out;
-}
+QList<OpenSlotService> OpenSlotService::listFrom(const Json &value) { return recordsIn<OpenSlotService>(value); }
 
 // ---- Combination estimate --------------------------------------------------------------------
 

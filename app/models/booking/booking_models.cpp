@@ -43,7 +43,7 @@ std::optional<QString> strOrNull(const Json &v)
 {
     if (v.is_null())
         return std::nullopt;
-    const QString t = str(v).trimmed();
+    const QString t = lenientText(v).trimmed();
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
@@ -85,7 +85,7 @@ std::optional<QStringList> strListOrNull(const Json &value)
         return std::nullopt;
     QStringList out;
     for (const Json &e : v) {
-        const QString t = str(e);
+        const QString t = lenientText(e);
         if (!t.isEmpty())
             out.append(t);
     }
@@ -115,21 +115,11 @@ std::optional<QDateTime> instant(const Json &v)
     return QDateTime::fromSecsSinceEpoch(*secs, Qt::UTC);
 }
 
-// Whole seconds after the epoch (milliseconds floored).
-Json unixSeconds(const std::optional<QDateTime> &t)
-{
-    if (!t || !t->isValid())
-        return Json();
-    return floorDiv(t->toMSecsSinceEpoch(), 1000);
-}
-
 bool hasKey(const Json &obj, const char *key) { return obj.is_object() && obj.contains(key); }
 
 } // namespace
 
 // ---- Public readers --------------------------------------------------------------------------
-
-Json asJsonMap(const Json &value) { return value.is_object() ? value : Json::object(); }
 
 QList<Json> asJsonList(const Json &value)
 {
@@ -229,7 +219,7 @@ ReviewSettings ReviewSettings::fromJson(const Json &section)
 {
     ReviewSettings s;
     s.enabled = readBool(member(section, "enabled"));
-    s.url = str(member(section, "url"));
+    s.url = lenientText(member(section, "url"));
     s.delayHours = readInt(member(section, "delay_hours"), 2);
     const Json &message = member(section, "message");
     if (message.is_string())
@@ -307,7 +297,7 @@ QString labelOf(FormFieldType type) { return tr(kFieldTypes[int(type)].label); }
 
 FormFieldType parseFormFieldType(const Json &value)
 {
-    const QString text = str(value);
+    const QString text = lenientText(value);
     for (const FieldTypeEntry &e : kFieldTypes)
         if (text == QLatin1StringView(e.wire))
             return e.type;
@@ -326,7 +316,7 @@ SaveToCustomer parseSaveToCustomer(const Json &value)
 {
     if (value.is_null())
         return SaveToCustomer::none;
-    const QString text = str(value);
+    const QString text = lenientText(value);
     for (const SaveTargetEntry &e : kSaveTargets)
         if (e.wire && text == QLatin1StringView(e.wire))
             return e.target;
@@ -342,20 +332,20 @@ const QRegularExpression &BookingFormField::keyPattern()
 BookingFormField BookingFormField::fromJson(const Json &obj)
 {
     BookingFormField f;
-    f.key = str(member(obj, "key"));
-    f.label = str(member(obj, "label"));
+    f.key = lenientText(member(obj, "key"));
+    f.label = lenientText(member(obj, "label"));
     f.type = parseFormFieldType(member(obj, "type"));
     f.required = readBool(member(obj, "required"));
     const Json &options = member(obj, "options");
     if (options.is_array()) {
         for (const Json &e : options) {
-            const QString t = str(e).trimmed();
+            const QString t = lenientText(e).trimmed();
             if (!t.isEmpty())
                 f.options.append(t);
         }
     }
-    f.placeholder = str(member(obj, "placeholder"));
-    f.help = str(member(obj, "help"));
+    f.placeholder = lenientText(member(obj, "placeholder"));
+    f.help = lenientText(member(obj, "help"));
     f.saveToCustomer = parseSaveToCustomer(member(obj, "save_to_customer"));
     f.askInLine = readBool(member(obj, "ask_in_line"), true);
     return f;
@@ -502,10 +492,10 @@ QString renderSampleTemplate(const QString &tmpl, const QString &shopName)
 BookingFieldAnswer BookingFieldAnswer::fromJson(const Json &obj)
 {
     BookingFieldAnswer a;
-    a.key = str(member(obj, "key"));
-    const QString label = str(member(obj, "label"));
+    a.key = lenientText(member(obj, "key"));
+    const QString label = lenientText(member(obj, "label"));
     a.label = label.isEmpty() ? a.key : label;
-    a.valueText = str(member(obj, "value_text"));
+    a.valueText = lenientText(member(obj, "value_text"));
     return a;
 }
 
@@ -577,7 +567,7 @@ QString formValueText(const Json &value)
     if (value.is_array()) {
         QStringList parts;
         for (const Json &e : value) {
-            const QString t = str(e);
+            const QString t = lenientText(e);
             if (!t.isEmpty())
                 parts.append(t);
         }
@@ -585,25 +575,25 @@ QString formValueText(const Json &value)
     }
     if (value.is_boolean())
         return value.get<bool>() ? tr("是") : tr("否");
-    return str(value).trimmed();
+    return lenientText(value).trimmed();
 }
 
 Booking Booking::fromJson(const Json &obj)
 {
     Booking b;
     b.id = readInt(member(obj, "id"));
-    b.code = str(member(obj, "code"));
+    b.code = lenientText(member(obj, "code"));
     b.serviceId = readInt(member(obj, "service_id"));
-    b.serviceName = str(member(obj, "service_name"));
+    b.serviceName = lenientText(member(obj, "service_name"));
     b.resourceId = readIntOrNull(member(obj, "resource_id"));
-    b.resourceName = str(member(obj, "resource_name"));
+    b.resourceName = lenientText(member(obj, "resource_name"));
     const qint64 quantity = readInt(member(obj, "quantity"), 1);
     b.quantity = quantity > kMaxBookingQuantity ? 1 : std::max<qint64>(quantity, 1);
     const Json &line = member(obj, "line_user_id");
     if (!line.is_null())
-        b.lineUserId = str(line);
-    b.customerName = str(member(obj, "customer_name"));
-    b.phone = str(member(obj, "phone"));
+        b.lineUserId = lenientText(line);
+    b.customerName = lenientText(member(obj, "customer_name"));
+    b.phone = lenientText(member(obj, "phone"));
     const auto start = instant(member(obj, "start_at"));
     if (start)
         b.startAt = *start;
@@ -611,11 +601,11 @@ Booking Booking::fromJson(const Json &obj)
         b.endAt = *end;
     else if (start)
         b.endAt = *start;
-    b.status = str(member(obj, "status"));
-    b.note = str(member(obj, "note"));
-    b.reason = str(member(obj, "reason"));
+    b.status = lenientText(member(obj, "status"));
+    b.note = lenientText(member(obj, "note"));
+    b.reason = lenientText(member(obj, "reason"));
     const Json &source = member(obj, "source");
-    b.source = source.is_null() ? u"admin"_s : str(source);
+    b.source = source.is_null() ? u"admin"_s : lenientText(source);
     b.createdAt = instant(member(obj, "created_at"));
     b.updatedAt = instant(member(obj, "updated_at"));
     b.version = readInt(member(obj, "version"), 1);
@@ -645,23 +635,23 @@ Json Booking::toJson() const
     m["line_user_id"] = orNull(lineUserId);
     m["customer_name"] = jstr(customerName);
     m["phone"] = jstr(phone);
-    m["start_at"] = unixSeconds(startAt);
-    m["end_at"] = unixSeconds(endAt);
+    m["start_at"] = epochSecondsJson(startAt);
+    m["end_at"] = epochSecondsJson(endAt);
     m["status"] = jstr(status);
     m["note"] = jstr(note);
     m["reason"] = jstr(reason);
     m["source"] = jstr(source);
-    m["created_at"] = unixSeconds(createdAt);
-    m["updated_at"] = unixSeconds(updatedAt);
+    m["created_at"] = epochSecondsJson(createdAt);
+    m["updated_at"] = epochSecondsJson(updatedAt);
     m["version"] = version;
     m["fields"] = fields;
     Json answers = Json::array();
     for (const BookingFieldAnswer &a : fieldList)
         answers.push_back(a.toJson());
     m["field_list"] = std::move(answers);
-    m["customer_confirmed_at"] = unixSeconds(customerConfirmedAt);
+    m["customer_confirmed_at"] = epochSecondsJson(customerConfirmedAt);
     m["amount"] = orNull(amount);
-    m["completed_at"] = unixSeconds(completedAt);
+    m["completed_at"] = epochSecondsJson(completedAt);
     m["customer_id"] = orNull(customerId);
     if (!items.isEmpty()) {
         Json list = Json::array();
@@ -783,7 +773,7 @@ Value parseVocab(const VocabEntry<Value> (&table)[N], const Json &value, Value f
 {
     if (value.is_null())
         return fallback;
-    const QString text = str(value);
+    const QString text = lenientText(value);
     for (const auto &e : table)
         if (text == QLatin1StringView(e.wire))
             return e.value;
@@ -820,14 +810,14 @@ Service Service::fromJson(const Json &obj)
 {
     Service s;
     s.id = readIntOrNull(member(obj, "id"));
-    s.name = str(member(obj, "name"));
-    s.description = str(member(obj, "description"));
-    s.imageUrl = str(member(obj, "image_url"));
+    s.name = lenientText(member(obj, "name"));
+    s.description = lenientText(member(obj, "description"));
+    s.imageUrl = lenientText(member(obj, "image_url"));
     s.durationMin = readInt(member(obj, "duration_min"), 60);
     s.bufferBefore = readInt(member(obj, "buffer_before"));
     s.bufferAfter = readInt(member(obj, "buffer_after"));
     s.price = readInt(member(obj, "price"));
-    s.priceNote = str(member(obj, "price_note"));
+    s.priceNote = lenientText(member(obj, "price_note"));
     s.slotIntervalMin = readInt(member(obj, "slot_interval_min"), 30);
     s.resourceMode = parseResourceMode(member(obj, "resource_mode"));
     s.resourceIds = intList(member(obj, "resource_ids"));
@@ -951,17 +941,17 @@ Resource Resource::fromJson(const Json &obj)
 {
     Resource r;
     r.id = readIntOrNull(member(obj, "id"));
-    r.name = str(member(obj, "name"));
+    r.name = lenientText(member(obj, "name"));
     r.type = parseResourceType(member(obj, "type"));
-    r.description = str(member(obj, "description"));
+    r.description = lenientText(member(obj, "description"));
     r.capacity = std::max<qint64>(readInt(member(obj, "capacity"), 1), 1);
-    r.color = str(member(obj, "color"));
+    r.color = lenientText(member(obj, "color"));
     r.active = readBool(member(obj, "active"), true);
     r.sort = readInt(member(obj, "sort"));
-    r.lineUserIds = str(member(obj, "line_user_ids"));
+    r.lineUserIds = lenientText(member(obj, "line_user_ids"));
     r.staffMemberId = readIntOrNull(member(obj, "staff_member_id"));
-    r.staffName = str(member(obj, "staff_name"));
-    r.staffLineName = str(member(obj, "staff_line_name"));
+    r.staffName = lenientText(member(obj, "staff_name"));
+    r.staffLineName = lenientText(member(obj, "staff_line_name"));
     r.staffFields = hasKey(obj, "staff_member_id");
     return r;
 }
@@ -1032,11 +1022,11 @@ Closure Closure::fromJson(const Json &obj)
 {
     Closure c;
     c.id = readIntOrNull(member(obj, "id"));
-    c.date = str(member(obj, "date"));
+    c.date = lenientText(member(obj, "date"));
     c.start = strOrNull(member(obj, "start"));
     c.end = strOrNull(member(obj, "end"));
     c.resourceId = readIntOrNull(member(obj, "resource_id"));
-    c.note = str(member(obj, "note"));
+    c.note = lenientText(member(obj, "note"));
     return c;
 }
 
@@ -1063,7 +1053,7 @@ QString Closure::timeLabel() const
 AvailabilitySlot AvailabilitySlot::fromJson(const Json &obj)
 {
     AvailabilitySlot s;
-    s.time = str(member(obj, "time"));
+    s.time = lenientText(member(obj, "time"));
     s.resourceIds = intList(member(obj, "resource_ids"));
     s.remaining = readInt(member(obj, "remaining"), 1);
     return s;
@@ -1083,7 +1073,7 @@ int AvailabilitySlot::minutes() const { return parseHm(time).value_or(0); }
 AvailabilityDay AvailabilityDay::fromJson(const Json &obj)
 {
     AvailabilityDay d;
-    if (const auto day = parseYmd(str(member(obj, "date"))))
+    if (const auto day = parseYmd(lenientText(member(obj, "date"))))
         d.day = *day;
     d.count = readInt(member(obj, "count"));
     return d;
@@ -1093,11 +1083,11 @@ CustomerLite CustomerLite::fromJson(const Json &obj)
 {
     CustomerLite c;
     c.id = readInt(member(obj, "id"));
-    c.name = str(member(obj, "name"));
-    c.displayName = str(member(obj, "display_name"));
-    c.phone = str(member(obj, "phone"));
-    c.email = str(member(obj, "email"));
-    c.birthday = str(member(obj, "birthday"));
+    c.name = lenientText(member(obj, "name"));
+    c.displayName = lenientText(member(obj, "display_name"));
+    c.phone = lenientText(member(obj, "phone"));
+    c.email = lenientText(member(obj, "email"));
+    c.birthday = lenientText(member(obj, "birthday"));
     c.lineUserId = strOrNull(member(obj, "line_user_id"));
     c.visitCount = readInt(member(obj, "visit_count"));
     c.noShowCount = readInt(member(obj, "no_show_count"));

@@ -31,8 +31,6 @@ class Clock;
 
 // ---- Public readers --------------------------------------------------------------------------
 
-// An object as it is; anything else an empty object.
-Json asJsonMap(const Json &value);
 // The objects of a list, in order; anything else an empty list.
 QList<Json> asJsonList(const Json &value);
 

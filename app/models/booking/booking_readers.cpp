@@ -53,15 +53,6 @@ std::optional<qint64> spelledInteger(const QString &text)
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-QString str(const Json &v)
-{
-    if (v.is_null())
-        return {};
-    if (v.is_string())
-        return jsonString(v);
-    return QString::fromUtf8(dumpJson(v));
-}
-
 QList<qint64> integersIn(const Json &list)
 {
     QList<qint64> out;

@@ -22,8 +22,6 @@ qint64 saturatingMul(qint64 a, qint64 b);
 std::optional<qint64> numberPart(const Json &v);
 // The integer a text spells: white space around it, an optional sign, ASCII digits.
 std::optional<qint64> spelledInteger(const QString &text);
-// The text form of a value: a text as it is, anything else as JSON writes it; null is empty.
-QString str(const Json &v);
 
 // The integers of a list: numbers truncated, texts that spell one read, anything else skipped.
 // Not a list: empty.

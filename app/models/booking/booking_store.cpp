@@ -1,6 +1,7 @@
 #include "models/booking/booking_store.h"
 #include "models/booking/schedule_models.h"
 
+#include "core/record_readers.h"
 #include "core/staff_api.h"
 #include "core/task_util.h"
 #include "core/versions.h"
@@ -217,7 +218,7 @@ QCoro::Task<void> BookingStore::loadMeta(bool silent)
         sortResources(resourceList);
         m_services = serviceList;
         m_resources = resourceList;
-        applySettings(asJsonMap(member(settings, "settings")));
+        applySettings(jsonObjectOrEmpty(member(settings, "settings")));
         m_error = nullptr;
         m_loaded = true;
         if (v9())
@@ -231,7 +232,7 @@ void BookingStore::applySettings(const Json &settings)
     if (!settings.is_object())
         return;
     if (settings.contains("booking")) {
-        const Json section = asJsonMap(settings["booking"]);
+        const Json section = jsonObjectOrEmpty(settings["booking"]);
         m_booking = BookingSettings::fromJson(section);
         const Json &web = member(section, "web_enabled");
         m_webEnabled = (web.is_boolean() && web.get<bool>()) || (web.is_number() && web.get<double>() == 1);
@@ -240,13 +241,13 @@ void BookingStore::applySettings(const Json &settings)
     }
     if (settings.contains("booking_form")) {
         QList<BookingFormField> fields;
-        for (const Json &obj : asJsonList(member(asJsonMap(settings["booking_form"]), "fields")))
+        for (const Json &obj : asJsonList(member(jsonObjectOrEmpty(settings["booking_form"]), "fields")))
             fields.append(BookingFormField::fromJson(obj));
         m_fields = fields;
     }
     if (settings.contains("review"))
-        m_review = ReviewSettings::fromJson(asJsonMap(settings["review"]));
-    const Json shop = asJsonMap(member(settings, "shop"));
+        m_review = ReviewSettings::fromJson(jsonObjectOrEmpty(settings["review"]));
+    const Json shop = jsonObjectOrEmpty(member(settings, "shop"));
     const Json &name = member(shop, "name");
     if (name.is_string())
         m_shopName = jsonString(name).trimmed();
@@ -1131,7 +1132,7 @@ QCoro::Task<void> BookingStore::saveSettingsPatch(Json patch, std::function<void
     const Json reply = co_await m_api->put(u"/v1/settings"_s, patch);
     if (!self)
         co_return;
-    const Json settings = asJsonMap(member(reply, "settings"));
+    const Json settings = jsonObjectOrEmpty(member(reply, "settings"));
     ++m_metaGeneration;
     if (!settings.empty())
         applySettings(settings);

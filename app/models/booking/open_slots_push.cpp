@@ -267,12 +267,6 @@ bool isServiceRefusal(std::exception_ptr failure)
     return api && api->status < 500 && api->code != u"bad_response"_s;
 }
 
-bool isQuotaExceeded(std::exception_ptr failure)
-{
-    const auto api = refusalOf(failure);
-    return api && api->code == u"quota_exceeded"_s;
-}
-
 QList<BroadcastMessage> buildOpenSlotsMessages(const QDateTime &date, const QList<OpenSlotsPick> &picks,
                                                const QString &note, const QString &title, const QDateTime &today)
 {

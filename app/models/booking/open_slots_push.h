@@ -120,8 +120,6 @@ QString openSlotsQuotaTitle();
 QString openSlotsQuotaBody(const QString &message);
 QString openSlotsCreateFailure(std::exception_ptr failure);
 QString openSlotsSendFailure(std::exception_ptr failure);
-// True for a refusal with the code "quota_exceeded".
-bool isQuotaExceeded(std::exception_ptr failure);
 // True when the service answered and refused (an ApiException below status 500 whose body it
 // wrote): it did nothing. Any other failure may come after the service did the work.
 bool isServiceRefusal(std::exception_ptr failure);

@@ -165,7 +165,7 @@ QCoro::Task<QList<std::pair<qint64, QString>>> BroadcastApi::services()
         const auto n = item.is_object() && id.is_number() ? jsonIntegerPart(id) : std::nullopt;
         if (!n)
             continue;
-        const QString name = jsonTextForm(member(item, "name"));
+        const QString name = lenientText(member(item, "name"));
         const auto seen = std::find_if(out.begin(), out.end(), [&](const auto &entry) { return entry.first == *n; });
         if (seen != out.end())
             seen->second = name;
@@ -173,6 +173,18 @@ QCoro::Task<QList<std::pair<qint64, QString>>> BroadcastApi::services()
             out.append({*n, name});
     }
     co_return out;
+}
+
+bool isQuotaExceeded(std::exception_ptr failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        return e.code == u"quota_exceeded"_s;
+    } catch (...) {
+    }
+    return false;
 }
 
 } // namespace tovalia

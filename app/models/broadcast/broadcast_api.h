@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -69,5 +70,8 @@ private:
 
     QPointer<WorkerApi> m_api;
 };
+
+// True for a refusal with the code "quota_exceeded": the send that met it may be repeated with force.
+bool isQuotaExceeded(std::exception_ptr failure);
 
 } // namespace tovalia

@@ -52,7 +52,7 @@ std::optional<qint64> intOrNone(const Json &v)
 }
 
 // Null as the empty text, a text as it is, anything else in its text form.
-QString textOf(const Json &v) { return jsonTextForm(v); }
+QString textOf(const Json &v) { return lenientText(v); }
 
 // Epoch seconds above 0 (a number, fraction dropped, or a text holding an integer) as the
 // computer's local time; none otherwise, and for a time beyond the calendar.

@@ -22,22 +22,6 @@ Customer replyCustomer(const Json &reply)
     return Customer::fromJson(wrapped.is_object() ? wrapped : reply);
 }
 
-// The objects of a reply's "items": a missing member is no items; anything but a list of objects
-// cannot be read.
-const Json &replyItems(const Json &reply)
-{
-    static const Json none = Json::array();
-    const Json &items = member(reply, "items");
-    if (items.is_null())
-        return none;
-    if (!items.is_array())
-        throw RecordFormatError(u"items"_s);
-    for (const Json &item : items)
-        if (!item.is_object())
-            throw RecordFormatError(u"items"_s);
-    return items;
-}
-
 } // namespace
 
 QString wireText(CustomerSort sort)

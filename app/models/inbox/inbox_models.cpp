@@ -28,33 +28,9 @@ Json textListJson(const QStringList &list)
     return out;
 }
 
-// "items" of a list reply: missing or null is empty; anything but a list of objects is unreadable.
-const Json &itemsOf(const Json &reply)
-{
-    static const Json empty = Json::array();
-    const Json &items = member(reply, "items");
-    if (items.is_null())
-        return empty;
-    if (!items.is_array())
-        throw RecordFormatError(u"items"_s);
-    for (const Json &item : items)
-        if (!item.is_object())
-            throw RecordFormatError(u"items"_s);
-    return items;
-}
-
 } // namespace
 
 // ---- Lenient readers ----
-
-QString lenientText(const Json &v)
-{
-    if (v.is_null())
-        return {};
-    if (v.is_string())
-        return jsonString(v);
-    return QString::fromUtf8(dumpJson(v));
-}
 
 qint64 lenientInt(const Json &v)
 {
@@ -68,19 +44,6 @@ std::optional<qint64> lenientOptInt(const Json &v)
     if (v.is_null())
         return std::nullopt;
     return lenientInt(v);
-}
-
-bool lenientBool(const Json &v, bool fallback)
-{
-    if (v.is_boolean())
-        return v.get<bool>();
-    if (v.is_number())
-        return v.get<double>() != 0;
-    if (v.is_string()) {
-        const QString s = jsonString(v);
-        return s == u"1"_s || s.toLower() == u"true"_s;
-    }
-    return fallback;
 }
 
 std::optional<QDateTime> lenientTime(const Json &v)
@@ -115,19 +78,6 @@ QStringList lenientTextList(const Json &v)
             out.append(std::move(s));
     }
     return out;
-}
-
-Json lenientMap(const Json &v)
-{
-    return v.is_object() ? v : Json::object();
-}
-
-Json epochSecondsJson(const std::optional<QDateTime> &t)
-{
-    if (!t || !t->isValid())
-        return nullptr;
-    const qint64 ms = t->toMSecsSinceEpoch();
-    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
 
 // ---- Conversation ----
@@ -457,22 +407,22 @@ Json UpcomingBooking::toJson() const
 ConversationDetail ConversationDetail::fromJson(const Json &obj)
 {
     ConversationDetail d;
-    d.conversation = Conversation::fromJson(lenientMap(member(obj, "conversation")));
-    const Json contact = lenientMap(member(obj, "contact"));
+    d.conversation = Conversation::fromJson(jsonObjectOrEmpty(member(obj, "conversation")));
+    const Json contact = jsonObjectOrEmpty(member(obj, "contact"));
     d.contact = contact.empty() ? Contact::fromConversation(d.conversation) : Contact::fromJson(contact);
     const Json &bookings = member(obj, "bookings");
     if (!bookings.is_null() && !bookings.is_array())
         throw RecordFormatError(u"bookings"_s);
     if (bookings.is_array())
         for (const Json &b : bookings)
-            d.bookings.append(UpcomingBooking::fromJson(lenientMap(b)));
+            d.bookings.append(UpcomingBooking::fromJson(jsonObjectOrEmpty(b)));
     return d;
 }
 
 ConversationListReply readConversationList(const Json &reply)
 {
     ConversationListReply out;
-    for (const Json &item : itemsOf(reply))
+    for (const Json &item : replyItems(reply))
         out.items.append(Conversation::fromJson(item));
     const Json &cursor = member(reply, "cursor");
     if (cursor.is_number())
@@ -484,7 +434,7 @@ ConversationListReply readConversationList(const Json &reply)
 QList<Message> readMessages(const Json &reply)
 {
     QList<Message> out;
-    for (const Json &item : itemsOf(reply))
+    for (const Json &item : replyItems(reply))
         out.append(Message::fromJson(item));
     return out;
 }

@@ -3,7 +3,7 @@
 // are epoch seconds; on the device they are date-times in the computer's own time zone.
 #pragma once
 
-#include "core/json.h"
+#include "core/record_readers.h"
 
 #include <QDateTime>
 #include <QList>
@@ -15,18 +15,14 @@
 namespace tovalia {
 
 // ---- Lenient readers: a missing key, a null or a value of another kind gives a default. ----
-// The text and boolean readers are shared by the other record files that read the same way.
+// The text, boolean and object readers are the shared ones of core/ (lenientText, lenientBool,
+// jsonObjectOrEmpty).
 
-// null → ""; a text unchanged; anything else its plain JSON text (12 → "12", true → "true").
-QString lenientText(const Json &v);
 // An integer itself, another number truncated, true/false 1/0, a text holding a whole integer;
 // 0 for anything else and for numbers beyond ±2^53.
 qint64 lenientInt(const Json &v);
 // None for null (a missing key reads as null), else lenientInt.
 std::optional<qint64> lenientOptInt(const Json &v);
-// A boolean itself; a number true unless 0; a text true when "1" or, lower-cased, "true";
-// anything else the fallback.
-bool lenientBool(const Json &v, bool fallback = false);
 // A number whose whole part is above 0, or a text holding an integer above 0, as that many whole
 // seconds after the epoch in local time; none for anything else (0.5 included: written back it
 // would be 0) and for times beyond the range of dates.
@@ -34,11 +30,6 @@ std::optional<QDateTime> lenientTime(const Json &v);
 // A list's elements as texts, empty ones dropped; a text whose trimmed form begins with "[" parsed
 // and read again (unparsable: empty); anything else empty.
 QStringList lenientTextList(const Json &v);
-// An object itself, anything else an empty object.
-Json lenientMap(const Json &v);
-
-// Whole epoch seconds of a time (rounded towards negative infinity), null when absent.
-Json epochSecondsJson(const std::optional<QDateTime> &t);
 
 // ---- Records ----
 

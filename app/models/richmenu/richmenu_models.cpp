@@ -119,11 +119,7 @@ constexpr UiText uiText{"RichMenu"};
 // Text: a text as it is, null or missing the fallback, anything else its text form (5 → "5").
 QString readStr(const Json &v, const QString &fallback = QString())
 {
-    if (v.is_null())
-        return fallback;
-    if (v.is_string())
-        return jsonString(v);
-    return jsonTextForm(v);
+    return v.is_null() ? fallback : lenientText(v);
 }
 
 // Integer: a number rounded (halves away from zero), a text holding a whole number; 0 for

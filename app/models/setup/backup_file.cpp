@@ -211,7 +211,7 @@ BackupFile BackupFile::parse(const QString &text, std::optional<qint64> size, co
     const Json &sections = member(*doc, "sections");
     if (sections.is_array())
         for (const Json &s : sections) {
-            const QString key = jsonTextForm(s);
+            const QString key = lenientText(s);
             if (BackupSections::restorable().contains(key))
                 listed.append(key);
         }
@@ -228,8 +228,8 @@ BackupFile BackupFile::parse(const QString &text, std::optional<qint64> size, co
     for (const QString &key : BackupSections::restorable())
         if (listed.contains(key))
             file.sections.append(key);
-    file.shopName = jsonTextForm(member(*doc, "shop_name"));
-    file.workerVersion = jsonTextForm(member(*doc, "worker_version"));
+    file.shopName = lenientText(member(*doc, "shop_name"));
+    file.workerVersion = lenientText(member(*doc, "worker_version"));
     file.data = std::move(*doc);
     return file;
 }
@@ -265,7 +265,7 @@ QString backupFileShopPart(const QStringList &candidates)
 
 QString preMoveBackupFileName(const Json &backup, const QString &workspaceShopName, const QDateTime &now)
 {
-    const QString shop = backupFileShopPart({jsonTextForm(member(backup, "shop_name")), workspaceShopName});
+    const QString shop = backupFileShopPart({lenientText(member(backup, "shop_name")), workspaceShopName});
     return QStringLiteral("Tovalia-") + tr("搬移前備份") + u'_' + shop + u'_' + stampOf(now) + QStringLiteral(".json");
 }
 
@@ -273,9 +273,9 @@ QString backupFileName(const Json &backup, const QString &workspaceShopName, con
                        const QDateTime &now)
 {
     const Json &named = member(backup, "workspace");
-    const QString workspace = named.is_null() ? workspaceId : jsonTextForm(named);
+    const QString workspace = named.is_null() ? workspaceId : lenientText(named);
     const QString shop =
-        backupFileShopPart({jsonTextForm(member(backup, "shop_name")), workspaceShopName, workspace});
+        backupFileShopPart({lenientText(member(backup, "shop_name")), workspaceShopName, workspace});
     return QStringLiteral("Tovalia-") + tr("備份") + u'_' + shop + u'_' + stampOf(now) + QStringLiteral(".json");
 }
 

@@ -67,12 +67,12 @@ MigImportResult MigImportResult::fromJson(const Json &reply)
     const Json &imported = member(reply, "imported");
     if (imported.is_array())
         for (const Json &item : imported)
-            r.imported.append(jsonTextForm(item));
+            r.imported.append(lenientText(item));
     const Json &line = jsonObjectOrEmpty(member(reply, "line"));
     r.configured = isTrue(member(line, "configured"));
     r.webhookSet = isTrue(member(line, "webhook_set"));
     r.testOk = isTrue(member(line, "test_ok"));
-    r.detail = jsonTextForm(member(line, "detail"));
+    r.detail = lenientText(member(line, "detail"));
     return r;
 }
 
@@ -484,7 +484,7 @@ QCoro::Task<void> MigrationController::dataStep()
     const Json &listed = member(*m_backup, "sections");
     if (listed.is_array())
         for (const Json &s : listed)
-            sections.push_back(toJson(jsonTextForm(s)));
+            sections.push_back(toJson(lenientText(s)));
     Json request = Json::object();
     request["backup"] = *m_backup;
     request["sections"] = std::move(sections);

@@ -137,25 +137,13 @@ QFlags<QStyle::StateFlag> AiRowDelegate::partState(const QStyleOptionViewItem &o
 void AiRowDelegate::paintGround(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index,
                                 bool selected) const
 {
-    const AppTheme &theme = currentTheme();
-    const QRect r = option.rect;
-    if (selected)
-        p->fillRect(r, theme.tokens.selectedFill);
-    else if (tappable(index) && (option.state & QStyle::State_MouseOver))
-        p->fillRect(r, theme.tokens.rowHover);
-    if (index.row() < index.model()->rowCount() - 1)
-        p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), theme.tokens.border);
-    if (selected)
-        paintSelectionBar(p, r, theme.scheme.primary);
     const auto *view = qobject_cast<const AiRowList *>(option.widget);
-    if (keyboardFocus(option.state) && (!view || view->focusedPart(index) == 0)) {
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(QPen(theme.tokens.focusRing, 2));
-        p->setBrush(Qt::NoBrush);
-        p->drawRect(QRectF(r).adjusted(1, 1, -1, -1));
-        p->restore();
-    }
+    ListRowGround ground;
+    ground.selected = selected;
+    ground.hovered = tappable(index) && (option.state & QStyle::State_MouseOver);
+    ground.divider = index.row() < index.model()->rowCount() - 1;
+    ground.focusRing = keyboardFocus(option.state) && (!view || view->focusedPart(index) == 0);
+    paintListRowGround(p, option.rect, ground);
 }
 
 // ---- AiRowList

@@ -52,8 +52,9 @@ protected:
     // The pointer's and the keyboard's state of a part, for the style.
     QFlags<QStyle::StateFlag> partState(const QStyleOptionViewItem &option, const QModelIndex &index,
                                         const AiRowPart &part) const;
-    // The row's ground: the selected fill with its bar, else the hover tint when it can be
-    // tapped; the divider unless it is the last row; the focus ring when the keyboard is on it.
+    // The row's ground, as the kit's list rows paint it: the selected fill with its bar, else the
+    // hover tint when it can be tapped; the divider unless it is the last row; the focus ring when
+    // the keyboard is on the row rather than on one of its parts.
     void paintGround(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index, bool selected) const;
 };
 

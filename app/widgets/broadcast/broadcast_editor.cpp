@@ -73,17 +73,6 @@ QScrollArea *scroller()
     return scroll;
 }
 
-bool isQuotaExceeded(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException &e) {
-        return e.code == u"quota_exceeded";
-    } catch (...) {
-        return false;
-    }
-}
-
 QString failureMessage(std::exception_ptr failure)
 {
     try {

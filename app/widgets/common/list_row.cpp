@@ -99,15 +99,20 @@ void ListRow::restyle()
     update();
 }
 
-QColor ListRow::currentFill() const
+namespace {
+
+QColor groundFill(const AppTokens &k, const ListRowGround &ground)
 {
-    const AppTokens &k = currentTokens();
-    if (m_selected)
+    if (ground.selected)
         return k.selectedFill;
-    if (isClickable() && isHovered())
+    if (ground.hovered)
         return k.rowHover;
     return Qt::transparent;
 }
+
+} // namespace
+
+QColor ListRow::currentFill() const { return groundFill(currentTokens(), {m_selected, isClickable() && isHovered()}); }
 
 void paintSelectionBar(QPainter *p, const QRect &row, const QColor &color) { paintSelectionBar(p, row, color, 8); }
 
@@ -127,22 +132,30 @@ void paintSelectionBar(QPainter *p, const QRect &row, const QColor &color, int i
     p->fillPath(path, color);
 }
 
-void ListRow::paintEvent(QPaintEvent *)
+void paintListRowGround(QPainter *p, const QRect &row, const ListRowGround &ground)
 {
     const AppTheme &theme = currentTheme();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = currentFill();
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QColor fill = groundFill(theme.tokens, ground);
     if (fill.alpha() > 0)
-        p.fillRect(rect(), fill);
-    if (m_divider)
-        p.fillRect(QRect(0, height() - 1, width(), 1), theme.tokens.border);
-    if (m_selected)
-        paintSelectionBar(&p, rect(), theme.scheme.primary);
-    if (hasVisibleFocus()) {
-        p.setPen(QPen(theme.tokens.focusRing, 2));
-        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        p->fillRect(row, fill);
+    if (ground.divider)
+        p->fillRect(QRect(row.left(), row.bottom(), row.width(), 1), theme.tokens.border);
+    if (ground.selected)
+        paintSelectionBar(p, row, theme.scheme.primary);
+    if (ground.focusRing) {
+        p->setPen(QPen(theme.tokens.focusRing, 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(QRectF(row).adjusted(1, 1, -1, -1));
     }
+    p->restore();
+}
+
+void ListRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintListRowGround(&p, rect(), {m_selected, isClickable() && isHovered(), m_divider, hasVisibleFocus()});
 }
 
 } // namespace tovalia

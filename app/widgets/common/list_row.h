@@ -19,6 +19,17 @@ class KitText;
 // corners rounded. Nothing for a row of 16 px or less. Shared by painted lists.
 void paintSelectionBar(QPainter *p, const QRect &row, const QColor &color);
 
+// What the ground of a row shows.
+struct ListRowGround {
+    bool selected = false;
+    bool hovered = false; // the pointer is over a row with a tap action
+    bool divider = false;
+    bool focusRing = false;
+};
+// A row's ground in `row`, as ListRow paints it and for painted lists: the selected fill with the
+// bar at the left edge, else the hover tint; the divider over the bottom pixel row; the focus ring.
+void paintListRowGround(QPainter *p, const QRect &row, const ListRowGround &ground);
+
 class ListRow : public KitPressable {
     Q_OBJECT
 public:

@@ -1,4 +1,5 @@
 #include "core/api_exception.h"
+#include "core/record_readers.h"
 #include "models/booking/booking_format.h"
 #include "models/booking/booking_models.h"
 #include "models/booking/schedule_models.h"
@@ -228,8 +229,8 @@ private Q_SLOTS:
 
     void publicReaders()
     {
-        QCOMPARE(dumped(asJsonMap(parse(R"({"a":1})"))), u"{\"a\":1}"_s);
-        QCOMPARE(dumped(asJsonMap(parse("[1]"))), u"{}"_s);
+        QCOMPARE(dumped(jsonObjectOrEmpty(parse(R"({"a":1})"))), u"{\"a\":1}"_s);
+        QCOMPARE(dumped(jsonObjectOrEmpty(parse("[1]"))), u"{}"_s);
         const QList<Json> list = asJsonList(parse(R"([{"a":1},2,"x",null,{"b":2}])"));
         QCOMPARE(list.size(), 2);
         QCOMPARE(dumped(list[1]), u"{\"b\":2}"_s);

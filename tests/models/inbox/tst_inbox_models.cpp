@@ -94,9 +94,9 @@ private Q_SLOTS:
 
     void maps()
     {
-        QCOMPARE(lenientMap(parse(R"({"a":1})")), parse(R"({"a":1})"));
-        QCOMPARE(lenientMap(parse("[1]")), Json::object());
-        QCOMPARE(lenientMap(Json()), Json::object());
+        QCOMPARE(jsonObjectOrEmpty(parse(R"({"a":1})")), parse(R"({"a":1})"));
+        QCOMPARE(jsonObjectOrEmpty(parse("[1]")), Json::object());
+        QCOMPARE(jsonObjectOrEmpty(Json()), Json::object());
     }
 
     void conversationLenientRead()
