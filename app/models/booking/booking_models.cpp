@@ -1089,8 +1089,8 @@ CustomerLite CustomerLite::fromJson(const Json &obj)
     c.email = lenientText(member(obj, "email"));
     c.birthday = lenientText(member(obj, "birthday"));
     c.lineUserId = strOrNull(member(obj, "line_user_id"));
-    c.visitCount = readInt(member(obj, "visit_count"));
-    c.noShowCount = readInt(member(obj, "no_show_count"));
+    c.visitCount = std::max<qint64>(0, readInt(member(obj, "visit_count"))); // counts are never below zero
+    c.noShowCount = std::max<qint64>(0, readInt(member(obj, "no_show_count")));
     c.blocked = readBool(member(obj, "blocked"));
     c.fields = jsonObject(member(obj, "fields"));
     return c;

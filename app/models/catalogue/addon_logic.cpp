@@ -3,6 +3,7 @@
 #include "models/booking/booking_format.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -85,9 +86,12 @@ QString addonStaffHelp(bool limited)
 QList<qint64> addonResourceIds(const QSet<qint64> &selected, const QList<Resource> &resources)
 {
     QList<qint64> ids;
+    QSet<qint64> listed;
     for (const Resource &r : resources)
-        if (r.id && selected.contains(*r.id) && !ids.contains(*r.id))
+        if (r.id && selected.contains(*r.id) && !listed.contains(*r.id)) {
+            listed.insert(*r.id);
             ids.append(*r.id);
+        }
     return ids;
 }
 

@@ -1,6 +1,7 @@
 #include "models/catalogue/service_extras.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 
@@ -283,7 +284,7 @@ QStringList ServiceExtrasController::problems(qint64 baseMinutes, qint64 basePri
         out.append(tr("方案最多 12 個"));
 
     const QList<ServiceVariant> values = variants();
-    QStringList validNames;
+    QSet<QString> validNames;
     for (qsizetype i = 0; i < values.size(); ++i) {
         const ServiceVariant &v = values.at(i);
         if (const auto problem = v.validate()) {
@@ -292,33 +293,39 @@ QStringList ServiceExtrasController::problems(qint64 baseMinutes, qint64 basePri
         }
         if (validNames.contains(v.name))
             out.append(tr("方案名稱「%1」重複").arg(v.name));
-        validNames.append(v.name);
+        validNames.insert(v.name);
     }
 
     if (m_addonIds.size() > kMaxAddons)
         out.append(tr("加選項目最多 30 個"));
 
-    QList<std::pair<qint64, qint64>> combos;
-    for (const ServiceVariant &v : values)
-        combos.append({v.durationMin, v.price});
-    if (combos.isEmpty())
-        combos.append({baseMinutes, basePrice});
+    // An adjustment fails on some combination when it fails on the shortest and on the cheapest.
+    qint64 shortest = baseMinutes;
+    qint64 cheapest = basePrice;
+    if (!values.isEmpty()) {
+        shortest = std::min_element(values.cbegin(), values.cend(), [](const auto &a, const auto &b) {
+                       return a.durationMin < b.durationMin;
+                   })->durationMin;
+        cheapest = std::min_element(values.cbegin(), values.cend(), [](const auto &a, const auto &b) {
+                       return a.price < b.price;
+                   })->price;
+    }
 
     const QMap<qint64, StaffAdjust> adjustments = staffAdjust(resourceIds);
-    QList<qint64> seen;
+    QSet<qint64> seen;
     for (qint64 id : resourceIds) {
         if (!adjustments.contains(id) || seen.contains(id))
             continue;
-        seen.append(id);
+        seen.insert(id);
         const StaffAdjust a = adjustments.value(id);
         const QString label = u"「"_s + (nameOf ? nameOf(id) : u"#"_s + QString::number(id)) + u"」"_s;
         if (const auto problem = a.validate(label)) {
             out.append(*problem);
             continue;
         }
-        if (std::any_of(combos.cbegin(), combos.cend(), [&a](const auto &c) { return a.minutes + c.first < 5; }))
+        if (a.minutes + shortest < 5)
             out.append(label + tr("套用加減時間後，時長會少於 5 分鐘"));
-        if (std::any_of(combos.cbegin(), combos.cend(), [&a](const auto &c) { return a.price + c.second < 0; }))
+        if (a.price + cheapest < 0)
             out.append(label + tr("套用加價後，價格會小於 0"));
     }
     return out;

@@ -187,9 +187,12 @@ QStringList customerMultiselectCurrent(const Json &value)
 QStringList customerMultiselectChips(const CustomerFormField &question, const QStringList &current)
 {
     QStringList chips = question.options;
+    QSet<QString> seen(chips.cbegin(), chips.cend());
     for (const QString &entry : current)
-        if (!chips.contains(entry))
+        if (!seen.contains(entry)) {
+            seen.insert(entry);
             chips.append(entry);
+        }
     return chips;
 }
 

@@ -32,7 +32,7 @@ std::optional<qint64> textInt(const QString &text, bool decimals)
     bool ok = false;
     const qint64 whole = s.toLongLong(&ok);
     if (ok)
-        return whole;
+        return jsonIntegerPart(Json(whole)); // the bound a JSON number gets, so both forms read alike
     if (!decimals || s.isEmpty())
         return std::nullopt;
     const double d = s.toDouble(&ok);
@@ -142,9 +142,10 @@ Customer Customer::fromJson(const Json &obj)
     c.fields = readMap(member(obj, "fields"));
     c.source = lenientText(member(obj, "source"));
     c.blocked = lenientBool(member(obj, "blocked"));
-    c.visitCount = customerInt(member(obj, "visit_count"));
-    c.noShowCount = customerInt(member(obj, "no_show_count"));
-    c.cancelCount = customerInt(member(obj, "cancel_count"));
+    // Counts are never below zero, whatever a reply says.
+    c.visitCount = std::max<qint64>(0, customerInt(member(obj, "visit_count")));
+    c.noShowCount = std::max<qint64>(0, customerInt(member(obj, "no_show_count")));
+    c.cancelCount = std::max<qint64>(0, customerInt(member(obj, "cancel_count")));
     c.totalSpent = customerInt(member(obj, "total_spent"));
     c.firstVisitAt = readTime(member(obj, "first_visit_at"));
     c.lastVisitAt = readTime(member(obj, "last_visit_at"));

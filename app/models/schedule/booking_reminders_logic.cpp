@@ -22,10 +22,9 @@ QString tr(const char *text)
 QList<qint64> reminderHourChoices(const QList<qint64> &hours)
 {
     QList<qint64> out{1, 2, 3, 6, 12, 24, 48, 72};
-    for (qint64 h : hours)
-        if (!out.contains(h))
-            out.append(h);
+    out.append(hours);
     std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "core/workspace_controller.h"
 #include "models/setup/migration.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace tovalia {
@@ -239,9 +240,12 @@ QStringList movedSectionOrder(const SectionCounts &restored)
     for (const QString &key : known)
         if (findSection(restored, key))
             out << key;
+    QSet<QString> listed(out.cbegin(), out.cend());
     for (const auto &[key, counts] : restored)
-        if (!known.contains(key) && !out.contains(key))
+        if (!known.contains(key) && !listed.contains(key)) {
+            listed.insert(key);
             out << key;
+        }
     return out;
 }
 

@@ -872,6 +872,9 @@ private Q_SLOTS:
         QCOMPARE(c.label(), u"Mei"_s);
         QVERIFY(!c.hasLine());
         QCOMPARE(CustomerLite::fromJson(parse(R"({"id":12})")).label(), u"顧客 #12"_s);
+        const CustomerLite counted = CustomerLite::fromJson(parse(R"({"id":3,"visit_count":-3,"no_show_count":"-1"})"));
+        QCOMPARE(counted.visitCount, 0); // counts are never shown below zero
+        QCOMPARE(counted.noShowCount, 0);
 
         BookingFormField mail = question(u"mail"_s, u"信箱"_s);
         mail.saveToCustomer = SaveToCustomer::email;

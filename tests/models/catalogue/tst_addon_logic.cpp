@@ -109,6 +109,22 @@ private Q_SLOTS:
         QCOMPARE(addonResourceIds({}, resources), QList<qint64>{});
     }
 
+    // Many resources, each listed twice: each chosen id once, in the store's order.
+    void manyResourceIds()
+    {
+        QList<Resource> resources;
+        QSet<qint64> selected;
+        for (int round = 0; round < 2; ++round)
+            for (qint64 id = 20000; id >= 1; --id)
+                resources << resource(id, u"甲"_s);
+        for (qint64 id = 2; id <= 20000; id += 2)
+            selected.insert(id);
+        const QList<qint64> ids = addonResourceIds(selected, resources);
+        QCOMPARE(ids.size(), 10000);
+        QCOMPARE(ids.first(), 20000);
+        QCOMPARE(ids.last(), 2);
+    }
+
     void servicesAndDelete()
     {
         const QList<Service> users{service(1, u"剪髮"_s), service(2, u"洗剪護"_s)};

@@ -224,6 +224,23 @@ private Q_SLOTS:
         QCOMPARE(base.problems(30, 800, {2, 9}, nameOf), QStringList{u"「阿德」套用加價後，價格會小於 0"_s});
     }
 
+    // A long list of chosen resources is checked once per resource, against the shortest and the
+    // cheapest variant.
+    void problemsOfManyResources()
+    {
+        ServiceExtrasController staff;
+        for (int i = 0; i < 12; ++i)
+            staff.addRow(60 + 5 * i, 1000 - 10 * i);
+        for (int i = 0; i < 12; ++i)
+            staff.rows().at(i)->setName(QStringLiteral("方案%1").arg(i));
+        staff.staffRow(1)->setPrice(u"-900"_s);   // below zero on the cheapest (890)
+        staff.staffRow(2)->setMinutes(u"-55"_s);  // 60 - 55 = 5: still allowed on the shortest
+        QList<qint64> ids;
+        for (int i = 0; i < 40000; ++i)
+            ids << 1 + i % 2;
+        QCOMPARE(staff.problems(60, 800, ids, nameOf), QStringList{u"「小美」套用加價後，價格會小於 0"_s});
+    }
+
     void staffRows()
     {
         Service saved;

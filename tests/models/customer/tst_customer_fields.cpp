@@ -182,6 +182,21 @@ private Q_SLOTS:
         QCOMPARE(dumpJson(customerMultiselectToggled({"C"}, QStringLiteral("B"), true)), QByteArray(R"(["C","B"])"));
     }
 
+    // Long answers keep their chips in order, each once (the rule stays linear).
+    void manyChips()
+    {
+        const CustomerFormField multi = question("m", "multiselect", {"A", "B"});
+        QStringList current;
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 20000; ++i)
+                current << QStringLiteral("v%1").arg(i);
+        current << QStringLiteral("B");
+        const QStringList chips = customerMultiselectChips(multi, current);
+        QCOMPARE(chips.size(), 20002);
+        QCOMPARE(chips.mid(0, 3), (QStringList{"A", "B", "v0"}));
+        QCOMPARE(chips.last(), QStringLiteral("v19999"));
+    }
+
     void reseed_data()
     {
         QTest::addColumn<QString>("initial");

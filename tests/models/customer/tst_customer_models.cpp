@@ -55,6 +55,13 @@ private Q_SLOTS:
         QTest::newRow("tags as JSON text") << Json{{"tags", R"(["VIP", "", null, 7])"}, {"last_visit_at", "-5"}}
                                            << qint64(0) << false << QStringList{"VIP", "7"} << qint64(0);
         QTest::newRow("tags as plain text") << Json{{"tags", "VIP"}} << qint64(0) << false << QStringList() << qint64(0);
+        QTest::newRow("count below zero") << Json{{"visit_count", -3}} << qint64(0) << false << QStringList() << qint64(0);
+        QTest::newRow("count text below zero") << Json{{"visit_count", "-3"}} << qint64(0) << false << QStringList()
+                                               << qint64(0);
+        QTest::newRow("count text past 2^53") << Json{{"visit_count", "9007199254740993"}} << qint64(0) << false
+                                              << QStringList() << qint64(0);
+        QTest::newRow("count text at 2^53") << Json{{"visit_count", "9007199254740992"}} << qint64(9007199254740992)
+                                            << false << QStringList() << qint64(0);
     }
 
     void lenientMembers()
@@ -165,6 +172,10 @@ private Q_SLOTS:
             << Json{{"birthday_month", 0}} << QByteArray(R"({"birthday_month":0})");
         QTest::newRow("not an object") << Json::array({1}) << QByteArray("{}");
         QTest::newRow("unreadable text") << Json("{\"min_visits\":") << QByteArray("{}");
+        // A number past ±2^53 is not kept, whether it comes as a number or as text.
+        QTest::newRow("large number as text") << Json{{"min_visits", "9007199254740993"}}
+                                              << QByteArray(R"({"min_visits":0})");
+        QTest::newRow("large number") << Json{{"min_visits", 9007199254740993LL}} << QByteArray(R"({"min_visits":0})");
     }
 
     void segmentText()

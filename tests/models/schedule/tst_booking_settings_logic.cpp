@@ -114,6 +114,18 @@ private Q_SLOTS:
 
     // ---- Reminders --------------------------------------------------------------------------
 
+    // Many saved hours: each choice once, in order.
+    void manyHourChoices()
+    {
+        Hours hours;
+        for (qint64 i = 0; i < 40000; ++i)
+            hours << 100 + i % 5000;
+        const Hours choices = reminderHourChoices(hours);
+        QCOMPARE(choices.size(), 5008);
+        QCOMPARE(choices.mid(0, 9), (Hours{1, 2, 3, 6, 12, 24, 48, 72, 100}));
+        QCOMPARE(choices.last(), 5099);
+    }
+
     void hourChoicesAndLabels()
     {
         QCOMPARE(reminderHourChoices(Hours{5, 30, 24}), (Hours{1, 2, 3, 5, 6, 12, 24, 30, 48, 72}));

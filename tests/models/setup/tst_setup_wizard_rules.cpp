@@ -245,6 +245,20 @@ private Q_SLOTS:
         QCOMPARE(doneLineState(std::nullopt, true), LineState::undecided);
     }
 
+    // A reply naming many sections of its own: the known first, then the others in their order.
+    void manySectionsInOrder()
+    {
+        Json sections = Json::object();
+        for (int i = 0; i < 40000; ++i)
+            sections[QStringLiteral("s%1").arg(i).toStdString()] = Json{{"x", 1}};
+        sections["booking"] = Json{{"bookings", 2}};
+        const QStringList order = movedSectionOrder(readSectionCounts(sections));
+        QCOMPARE(order.size(), 40001);
+        QCOMPARE(order.first(), u"booking"_s);
+        QCOMPARE(order.at(1), u"s0"_s);
+        QCOMPARE(order.last(), u"s39999"_s);
+    }
+
     void finishedMoveTexts()
     {
         QCOMPARE(migrationOldName({}), u"原本的帳號"_s);
