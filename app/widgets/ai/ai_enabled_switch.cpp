@@ -10,13 +10,10 @@
 #include "models/ai/ai_stores.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/icons.h"
-#include "widgets/common/pill_switch.h"
 
 #include <QCoreApplication>
-#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVariant>
 #include <memory>
 
@@ -253,34 +250,29 @@ QCoro::Task<bool> setAiEnabled(QWidget *context, bool enabled, std::function<QCo
 // ---- AiEnabledSwitch
 
 AiEnabledSwitch::AiEnabledSwitch(AiEnabledController *controller, QWidget *parent)
-    : QAbstractButton(parent), m_controller(controller), m_spin(new QTimer(this))
+    : PillSwitch(tr("AI 客服"), "AI on/off switch", parent), m_controller(controller)
 {
-    setCheckable(true);
-    setAccessibleName(tr("AI 客服"));
-    setText(tr("AI 客服"));
-    setFont(pillSwitchFont());
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_spin->setInterval(50);
-    connect(m_spin, &QTimer::timeout, this, [this] {
-        m_spinAngle = (m_spinAngle + 30) % 360;
-        update();
-    });
     if (controller)
         connect(controller, &AiEnabledController::changed, this, &AiEnabledSwitch::refresh);
     refresh();
 }
 
+std::optional<bool> AiEnabledSwitch::state() const
+{
+    return m_controller ? m_controller->enabled() : std::nullopt;
+}
+
+bool AiEnabledSwitch::mayChange() const { return m_controller && m_controller->canEdit(); }
+
 void AiEnabledSwitch::refresh()
 {
-    const std::optional<bool> on = m_controller ? m_controller->enabled() : std::nullopt;
+    const std::optional<bool> on = state();
     setHidden(!on);
     if (!on)
         return;
-    const bool may = m_controller->canEdit();
+    const bool may = mayChange();
     setChecked(*on);
-    setEnabled(may && !m_busy);
+    setEnabled(may && !isBusy());
     if (!may)
         setToolTip(tr("只有可以修改 AI 設定的人（店主、店長）能開關 AI 客服"));
     else if (*on)
@@ -290,52 +282,19 @@ void AiEnabledSwitch::refresh()
     update();
 }
 
-void AiEnabledSwitch::nextCheckState()
+QCoro::Task<bool> AiEnabledSwitch::change(bool value)
 {
-    // The shown state follows the controller; a click only starts the change.
-    if (m_controller && m_controller->enabled())
-        toggleTo(!*m_controller->enabled());
-}
-
-void AiEnabledSwitch::toggleTo(bool value)
-{
-    if (m_busy || !m_controller || !m_controller->canEdit())
-        return;
-    startDetached(runToggle(value), "AI on/off switch");
-}
-
-QCoro::Task<void> AiEnabledSwitch::runToggle(bool value)
-{
-    QPointer self(this);
     QPointer<AiEnabledController> controller = m_controller;
-    m_busy = true;
-    m_spin->start();
-    refresh();
-    // The routine and its task are named locals: a lambda or a task made inside the co_await
-    // expression is destroyed twice by this compiler.
     std::function<QCoro::Task<void>(bool)> save = [controller](bool v) { return saveThrough(controller, v); };
-    auto change = setAiEnabled(this, value, std::move(save));
-    co_await change;
-    if (!self)
-        co_return;
-    m_busy = false;
-    m_spin->stop();
-    refresh();
+    return setAiEnabled(this, value, std::move(save));
 }
 
-QSize AiEnabledSwitch::sizeHint() const
+void AiEnabledSwitch::paintLeadingIcon(QPainter &p, const QRectF &rect, const QColor &ink)
 {
-    return pillSwitchSizeHint(text(), m_busy);
-}
-
-void AiEnabledSwitch::paintEvent(QPaintEvent *)
-{
-    paintPillSwitch(*this, m_busy, m_spinAngle, [this](QPainter &p, const QRectF &rect, const QColor &ink) {
-        if (isChecked())
-            paintIcon(p, navIcon(NavIcon::Stars), rect, ink);
-        else
-            paintLineIcon(p, Icon::pauseCircle, rect, ink);
-    });
+    if (isChecked())
+        paintIcon(p, navIcon(NavIcon::Stars), rect, ink);
+    else
+        paintLineIcon(p, Icon::pauseCircle, rect, ink);
 }
 
 } // namespace tovalia

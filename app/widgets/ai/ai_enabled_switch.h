@@ -5,8 +5,8 @@
 
 #include "core/json.h"
 #include "models/ai/ai_enabled_sync.h"
+#include "widgets/common/pill_switch.h"
 
-#include <QAbstractButton>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -14,8 +14,6 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
-
-class QTimer;
 
 namespace tovalia {
 
@@ -90,31 +88,20 @@ QCoro::Task<bool> setAiEnabled(QWidget *context, bool enabled, std::function<QCo
 
 // The pill with the AI's state and a switch, for page headers. Takes no space while the state is
 // unknown; the switch works only for those who may switch the AI.
-class AiEnabledSwitch : public QAbstractButton {
+class AiEnabledSwitch : public PillSwitch {
     Q_OBJECT
 public:
     explicit AiEnabledSwitch(AiEnabledController *controller, QWidget *parent = nullptr);
 
-    bool isBusy() const { return m_busy; }
-    // Starts the change to `value` (a click starts the change to the other state).
-    void toggleTo(bool value);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void nextCheckState() override;
-    void checkStateSet() override {}
+    std::optional<bool> state() const override;
+    bool mayChange() const override;
+    QCoro::Task<bool> change(bool value) override;
+    void refresh() override;
+    void paintLeadingIcon(QPainter &p, const QRectF &rect, const QColor &ink) override;
 
 private:
-    void refresh();
-    QCoro::Task<void> runToggle(bool value);
-
     QPointer<AiEnabledController> m_controller;
-    bool m_busy = false;
-    QTimer *m_spin;
-    int m_spinAngle = 0;
 };
 
 } // namespace tovalia

@@ -9,9 +9,7 @@
 #include "widgets/booking/booking_appearance.h"
 
 #include <QCoreApplication>
-#include <QFontMetrics>
 #include <QPainter>
-#include <QTimer>
 
 namespace tovalia {
 
@@ -76,38 +74,32 @@ QCoro::Task<bool> setOnlineBooking(QWidget *context, BookingStore *data, bool va
 // ---- BookingOnlineSwitch
 
 BookingOnlineSwitch::BookingOnlineSwitch(BookingStore *data, QWidget *parent)
-    : QAbstractButton(parent), m_data(data), m_spin(new QTimer(this))
+    : PillSwitch(tr("開放線上預約"), "online booking switch", parent), m_data(data)
 {
-    setCheckable(true);
-    setText(tr("開放線上預約"));
-    setAccessibleName(text());
-    setFont(pillSwitchFont());
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_spin->setInterval(50);
-    connect(m_spin, &QTimer::timeout, this, [this] {
-        m_spinAngle = (m_spinAngle + 30) % 360;
-        update();
-    });
     if (data)
         connect(data, &BookingStore::changed, this, &BookingOnlineSwitch::refresh);
     refresh();
 }
 
+std::optional<bool> BookingOnlineSwitch::state() const
+{
+    return m_data && m_data->loaded() ? std::optional<bool>(m_data->booking().enabled) : std::nullopt;
+}
+
+bool BookingOnlineSwitch::mayChange() const { return m_data && m_data->canSettings(); }
+
 void BookingOnlineSwitch::refresh()
 {
-    const bool loaded = m_data && m_data->loaded();
-    setVisible(loaded);
-    if (!loaded)
+    const std::optional<bool> on = state();
+    setVisible(on.has_value());
+    if (!on)
         return;
-    const bool on = m_data->booking().enabled;
-    const bool may = m_data->canSettings();
-    setChecked(on);
-    setEnabled(may && !m_busy);
+    const bool may = mayChange();
+    setChecked(*on);
+    setEnabled(may && !isBusy());
     if (!may)
         setToolTip(tr("只有可以修改設定的人能開關線上預約"));
-    else if (on)
+    else if (*on)
         setToolTip(tr("顧客可以在 LINE 與網頁預約；關閉後只能由店家建立"));
     else
         setToolTip(tr("目前顧客無法在 LINE 與網頁預約"));
@@ -120,45 +112,11 @@ void BookingOnlineSwitch::setVisible(bool visible)
     QAbstractButton::setVisible(visible && m_data && m_data->loaded());
 }
 
-void BookingOnlineSwitch::nextCheckState()
-{
-    // The shown state follows the store; a click only starts the change.
-    if (m_data && m_data->loaded())
-        toggleTo(!m_data->booking().enabled);
-}
+QCoro::Task<bool> BookingOnlineSwitch::change(bool value) { return setOnlineBooking(this, m_data, value); }
 
-void BookingOnlineSwitch::toggleTo(bool value)
+void BookingOnlineSwitch::paintLeadingIcon(QPainter &p, const QRectF &rect, const QColor &ink)
 {
-    if (m_busy || !m_data || !m_data->canSettings())
-        return;
-    startDetached(runToggle(value), "online booking switch");
-}
-
-QCoro::Task<void> BookingOnlineSwitch::runToggle(bool value)
-{
-    QPointer self(this);
-    m_busy = true;
-    m_spin->start();
-    refresh();
-    auto change = setOnlineBooking(this, m_data, value);
-    co_await change;
-    if (!self)
-        co_return;
-    m_busy = false;
-    m_spin->stop();
-    refresh();
-}
-
-QSize BookingOnlineSwitch::sizeHint() const
-{
-    return pillSwitchSizeHint(text(), m_busy);
-}
-
-void BookingOnlineSwitch::paintEvent(QPaintEvent *)
-{
-    paintPillSwitch(*this, m_busy, m_spinAngle, [this](QPainter &p, const QRectF &rect, const QColor &ink) {
-        paintIcon(p, lineIcon(isChecked() ? Icon::eventAvailable : Icon::eventOff), rect, ink);
-    });
+    paintIcon(p, lineIcon(isChecked() ? Icon::eventAvailable : Icon::eventOff), rect, ink);
 }
 
 } // namespace tovalia

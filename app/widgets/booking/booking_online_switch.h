@@ -3,11 +3,10 @@
 // save through setOnlineBooking.
 #pragma once
 
-#include <QAbstractButton>
+#include "widgets/common/pill_switch.h"
+
 #include <QPointer>
 #include <QCoro/QCoroTask>
-
-class QTimer;
 
 namespace tovalia {
 
@@ -20,34 +19,24 @@ QCoro::Task<bool> setOnlineBooking(QWidget *context, BookingStore *data, bool va
 // A pill with an icon, "開放線上預約" and a switch showing the store's value. It takes no space
 // until the store's first load; only those who may change settings can use it; while a change
 // runs (its confirmation included) a spinner replaces the switch.
-class BookingOnlineSwitch : public QAbstractButton {
+class BookingOnlineSwitch : public PillSwitch {
     Q_OBJECT
 public:
     explicit BookingOnlineSwitch(BookingStore *data, QWidget *parent = nullptr);
 
-    bool isBusy() const { return m_busy; }
-    // Starts the change to `value` (a click starts the change to the other state).
-    void toggleTo(bool value);
     // Takes the store's state again.
-    void refresh();
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    void refresh() override;
     // Stays hidden, whoever shows it, until the store's first load.
     void setVisible(bool visible) override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void nextCheckState() override;
-    void checkStateSet() override {}
+    std::optional<bool> state() const override;
+    bool mayChange() const override;
+    QCoro::Task<bool> change(bool value) override;
+    void paintLeadingIcon(QPainter &p, const QRectF &rect, const QColor &ink) override;
 
 private:
-    QCoro::Task<void> runToggle(bool value);
-
     QPointer<BookingStore> m_data;
-    bool m_busy = false;
-    QTimer *m_spin;
-    int m_spinAngle = 0;
 };
 
 } // namespace tovalia

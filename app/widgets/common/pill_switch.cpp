@@ -1,11 +1,12 @@
 #include "widgets/common/pill_switch.h"
 
+#include "core/task_util.h"
 #include "theme/theme_manager.h"
 
-#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace tovalia {
@@ -25,26 +26,73 @@ constexpr qreal kSwitchScale = 0.8;
 constexpr int kTrackWidth = 52;
 constexpr int kTrackHeight = 32;
 
-} // namespace
-
 QFont pillSwitchFont() { return appFont(textStyle(TextRole::labelLarge).withWeight(600)); }
 
-QSize pillSwitchSizeHint(const QString &text, bool busy)
+} // namespace
+
+PillSwitch::PillSwitch(const QString &label, const char *what, QWidget *parent)
+    : QAbstractButton(parent), m_what(what), m_spin(new QTimer(this))
 {
-    const int label = QFontMetrics(pillSwitchFont()).horizontalAdvance(text);
-    const int tail = busy ? kRingSpace * 2 + kRingSize : qRound(kTrackWidth * kSwitchScale);
+    setCheckable(true);
+    setText(label);
+    setAccessibleName(label);
+    setFont(pillSwitchFont());
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_spin->setInterval(50);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_spinAngle = (m_spinAngle + 30) % 360;
+        update();
+    });
+}
+
+void PillSwitch::nextCheckState()
+{
+    // The shown state follows what it switches; a click only starts the change.
+    if (const std::optional<bool> on = state())
+        toggleTo(!*on);
+}
+
+void PillSwitch::toggleTo(bool value)
+{
+    if (m_busy || !mayChange())
+        return;
+    startDetached(runToggle(value), m_what);
+}
+
+QCoro::Task<void> PillSwitch::runToggle(bool value)
+{
+    QPointer self(this);
+    m_busy = true;
+    m_spin->start();
+    refresh();
+    // The change's task is a named local: a task made inside the co_await expression is destroyed
+    // twice by this compiler.
+    auto changing = change(value);
+    co_await changing;
+    if (!self)
+        co_return;
+    m_busy = false;
+    m_spin->stop();
+    refresh();
+}
+
+QSize PillSwitch::sizeHint() const
+{
+    const int label = QFontMetrics(pillSwitchFont()).horizontalAdvance(text());
+    const int tail = m_busy ? kRingSpace * 2 + kRingSize : qRound(kTrackWidth * kSwitchScale);
     return {kPadLeft + kIconSize + kIconGap + label + kTextGap + tail + kPadRight, kHeight};
 }
 
-void paintPillSwitch(QAbstractButton &button, bool busy, int spinAngle,
-                     const std::function<void(QPainter &, const QRectF &, const QColor &)> &icon)
+void PillSwitch::paintEvent(QPaintEvent *)
 {
     const ColorScheme &s = currentScheme();
-    const bool on = button.isChecked();
-    const int height = button.height();
-    QPainter p(&button);
+    const bool on = isChecked();
+    const int height = this->height();
+    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF pill = QRectF(button.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = pill.height() / 2;
     p.setPen(QPen(on ? withAlpha(s.primary, 0.35) : s.outlineVariant, 1));
     p.setBrush(on ? withAlpha(s.primaryContainer, 0.55) : s.surfaceContainerHighest);
@@ -52,27 +100,26 @@ void paintPillSwitch(QAbstractButton &button, bool busy, int spinAngle,
 
     const QColor ink = on ? s.primary : s.onSurfaceVariant;
     qreal x = kPadLeft;
-    if (icon)
-        icon(p, QRectF(x, (height - kIconSize) / 2.0, kIconSize, kIconSize), ink);
+    paintLeadingIcon(p, QRectF(x, (height - kIconSize) / 2.0, kIconSize, kIconSize), ink);
     x += kIconSize + kIconGap;
-    p.setFont(button.font());
+    p.setFont(font());
     p.setPen(ink);
-    const QString text = button.text();
-    const int textWidth = QFontMetrics(button.font()).horizontalAdvance(text);
-    p.drawText(QRectF(x, 0, textWidth + 1, height), Qt::AlignVCenter | Qt::AlignLeft, text);
+    const QString label = text();
+    const int textWidth = QFontMetrics(font()).horizontalAdvance(label);
+    p.drawText(QRectF(x, 0, textWidth + 1, height), Qt::AlignVCenter | Qt::AlignLeft, label);
     x += textWidth + kTextGap;
 
-    if (busy) {
+    if (m_busy) {
         const QRectF ring(x + kRingSpace, (height - kRingSize) / 2.0, kRingSize, kRingSize);
         p.setPen(QPen(s.primary, 2, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
-        p.drawArc(ring.adjusted(1, 1, -1, -1), -spinAngle * 16, 270 * 16);
+        p.drawArc(ring.adjusted(1, 1, -1, -1), -m_spinAngle * 16, 270 * 16);
         return;
     }
     const qreal w = kTrackWidth * kSwitchScale;
     const qreal h = kTrackHeight * kSwitchScale;
     const QRectF track(x, (height - h) / 2.0, w, h);
-    const qreal alpha = button.isEnabled() ? 1.0 : 0.38;
+    const qreal alpha = isEnabled() ? 1.0 : 0.38;
     p.setPen(on ? Qt::NoPen : QPen(withAlphaFactor(s.outline, alpha), 2));
     p.setBrush(on ? withAlphaFactor(s.primary, alpha) : withAlphaFactor(s.surfaceContainerHighest, alpha));
     p.drawRoundedRect(track.adjusted(1, 1, -1, -1), h / 2 - 1, h / 2 - 1);
@@ -81,7 +128,7 @@ void paintPillSwitch(QAbstractButton &button, bool busy, int spinAngle,
     p.setPen(Qt::NoPen);
     p.setBrush(on ? withAlphaFactor(s.onPrimary, alpha) : withAlphaFactor(s.outline, alpha));
     p.drawEllipse(QPointF(cx, track.center().y()), knob / 2, knob / 2);
-    if (button.hasFocus()) {
+    if (hasFocus()) {
         p.setPen(QPen(currentTokens().focusRing, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), h / 2 + 1, h / 2 + 1);

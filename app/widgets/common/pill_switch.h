@@ -1,32 +1,64 @@
 // The labelled on/off pill that page headers carry (the AI switch, the online-booking switch): a
 // rounded pill holding a leading icon, the label and a small switch track, or a turning ring while a
-// change is being saved. The buttons keep their own state and behaviour; this draws and measures,
-// and runs a change the way every such switch does.
+// change is being saved. Each switch says what it shows, who may change it and how it changes; the
+// pill draws, measures, and runs a change the way every such switch does.
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
-#include <QFont>
-#include <QSize>
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <exception>
 #include <functional>
+#include <optional>
 
-class QAbstractButton;
 class QPainter;
 class QRectF;
+class QTimer;
 class QWidget;
 
 namespace tovalia {
 
-// The label's font.
-QFont pillSwitchFont();
-// The pill's size for `text`, with the ring in place of the track while busy.
-QSize pillSwitchSizeHint(const QString &text, bool busy);
-// Paints `button` as the pill: its text, checked, enabled and focus state. `icon` paints the leading
-// icon into its square in the ink of the moment; `spinAngle` turns the ring while busy.
-void paintPillSwitch(QAbstractButton &button, bool busy, int spinAngle,
-                     const std::function<void(QPainter &, const QRectF &, const QColor &)> &icon);
+// The pill as a button. The shown state follows what it switches; a click starts the change to
+// the other state, and while the change runs (its question included) the ring turns in place of
+// the track.
+class PillSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    bool isBusy() const { return m_busy; }
+    // Starts the change to `value` (a click starts the change to the other state).
+    void toggleTo(bool value);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    // `what` names the change in the log when it fails.
+    PillSwitch(const QString &label, const char *what, QWidget *parent);
+
+    // The state shown; none while it is unknown.
+    virtual std::optional<bool> state() const = 0;
+    // Whether this user may change it.
+    virtual bool mayChange() const = 0;
+    // Asks, saves and reports the change to `value` (see changePillSwitch).
+    virtual QCoro::Task<bool> change(bool value) = 0;
+    // Takes the state again; also when a change starts and when it ends.
+    virtual void refresh() = 0;
+    // Paints the leading icon into its square in the ink of the moment.
+    virtual void paintLeadingIcon(QPainter &p, const QRectF &rect, const QColor &ink) = 0;
+
+    void paintEvent(QPaintEvent *event) override;
+    void nextCheckState() override;
+    void checkStateSet() override {}
+
+private:
+    QCoro::Task<void> runToggle(bool value);
+
+    const char *m_what;
+    bool m_busy = false;
+    QTimer *m_spin;
+    int m_spinAngle = 0;
+};
 
 // What one switch asks, saves and says when it is changed; each switch gives its own.
 struct PillSwitchChange {
