@@ -228,6 +228,42 @@ private Q_SLOTS:
         QVERIFY(!state->group()->pages.last().id);
     }
 
+    // A creation reply whose group cannot be read: the id the reply states, else the group list.
+    // Either way the page is recorded, and the next save creates nothing.
+    void aCreationReplyWithAnUnreadableGroup_data()
+    {
+        QTest::addColumn<bool>("statesId");
+        QTest::newRow("its own id") << true;
+        QTest::newRow("no id: the list") << false;
+    }
+    void aCreationReplyWithAnUnreadableGroup()
+    {
+        QFETCH(bool, statesId);
+        const qint64 id = menus->addGroup(groupJson("主選單", {"A"}));
+        startLoaded();
+        const qint64 created = menus->pageIds(id).last() + 1; // the fake's next page id
+        Json page = Json::object();
+        page["id"] = 5;
+        page["areas"] = 7;
+        Json reply = Json::object();
+        reply["group"] = {{"id", 1}, {"pages", Json::array({page})}};
+        if (statesId)
+            reply["id"] = created;
+        cloud->script(QStringLiteral("POST /v1/rich-menu-groups/%1/pages").arg(id), FakeReply::ok(reply).afterWorkDone());
+        setPages({pages()[0], newPage(QStringLiteral("新頁"))});
+
+        QVERIFY(await(state->save()));
+        QCOMPARE(menus->pageIds(id).last(), created);
+        QCOMPARE(pageIdsShown(), menus->pageIds(id));
+        QVERIFY(!state->dirty());
+        QCOMPARE(cloud->count(QStringLiteral("GET /v1/rich-menu-groups")), statesId ? 1 : 2);
+
+        cloud->clearRequests();
+        QVERIFY(await(state->save()));
+        QCOMPARE(writes(), QStringList());
+        QCOMPARE(menus->pageIds(id).size(), 2);
+    }
+
     // ---- Recovery -------------------------------------------------------------------------------
 
     void aFailureKeepsWhatWasStored()
