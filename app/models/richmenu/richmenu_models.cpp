@@ -740,7 +740,7 @@ QList<int> splitEvenSigned(int total, int n)
     const qint64 q = magnitude / n;
     const qint64 r = magnitude - q * n;
     for (int k = 0; k < n; ++k)
-        parts[k] = -int(k < r ? q + 1 : q);
+        parts[k] = int(-(k < r ? q + 1 : q)); // negated in 64 bits: −2^31 itself is a part for n = 1
     return parts;
 }
 
