@@ -52,12 +52,24 @@ QList<int> validIndices(const QList<RichMenuArea> &areas, const QList<int> &indi
     return valid;
 }
 
-// A value added to an ordered set: kept only when not yet present.
-void addOnce(QList<int> &set, int v)
-{
-    if (!set.contains(v))
-        set.append(v);
-}
+// Values in their first order without repeats, the repeats found by a hash (a page read from a
+// reply may hold thousands of areas, and the candidates are made again on every drag step).
+class OrderedSet {
+public:
+    explicit OrderedSet(qsizetype expected) { m_seen.reserve(expected); }
+    void add(int v)
+    {
+        if (!m_seen.contains(v)) {
+            m_seen.insert(v);
+            m_values.append(v);
+        }
+    }
+    QList<int> take() { return std::move(m_values); }
+
+private:
+    QSet<int> m_seen;
+    QList<int> m_values;
+};
 
 // With `snap`, the nearest candidate to `v` (recorded as a guide) or else the grid; without, `v`
 // rounded. Limits come afterwards.
@@ -138,20 +150,21 @@ QList<RichMenuArea> moveAreasBy(const QList<RichMenuArea> &areas, const QList<in
 
 SnapCandidates snapCandidates(const QList<RichMenuArea> &others, int height)
 {
-    SnapCandidates c;
+    OrderedSet xs(3 * others.size() + 3);
+    OrderedSet ys(3 * others.size() + 3);
     for (int v : {0, kRichMenuWidth, kRichMenuWidth / 2})
-        addOnce(c.xs, v);
+        xs.add(v);
     for (int v : {0, height, height / 2})
-        addOnce(c.ys, v);
+        ys.add(v);
     for (const RichMenuArea &a : others) {
-        addOnce(c.xs, a.x);
-        addOnce(c.xs, a.x + a.w);
-        addOnce(c.xs, a.x + a.w / 2);
-        addOnce(c.ys, a.y);
-        addOnce(c.ys, a.y + a.h);
-        addOnce(c.ys, a.y + a.h / 2);
+        xs.add(a.x);
+        xs.add(a.x + a.w);
+        xs.add(a.x + a.w / 2);
+        ys.add(a.y);
+        ys.add(a.y + a.h);
+        ys.add(a.y + a.h / 2);
     }
-    return c;
+    return SnapCandidates{xs.take(), ys.take()};
 }
 
 std::optional<NearestSnap> nearestSnap(const QList<double> &edges, const QList<int> &candidates, double threshold)
@@ -300,9 +313,11 @@ QList<RichMenuArea> alignAreas(const QList<RichMenuArea> &areas, const QList<int
 
 QList<RichMenuArea> distributeAreas(const QList<RichMenuArea> &areas, const QList<int> &indices, bool horizontal)
 {
-    QList<int> order;
-    for (int i : validIndices(areas, indices))
-        addOnce(order, i);
+    const QList<int> valid = validIndices(areas, indices);
+    OrderedSet distinct(valid.size());
+    for (int i : valid)
+        distinct.add(i);
+    QList<int> order = distinct.take();
     if (order.size() < 3)
         return areas;
     const auto start = [&areas, horizontal](int i) { return horizontal ? areas.at(i).x : areas.at(i).y; };

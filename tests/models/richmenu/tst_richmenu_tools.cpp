@@ -247,6 +247,23 @@ private Q_SLOTS:
             snapCandidates({area(0, 843, 75, 101), area(1250, 0, 100, 1686), area(2400, 10, 100, 21)}, kLarge);
         QCOMPARE(some.xs, (QList<int>{0, 2500, 1250, 75, 37, 1350, 1300, 2400, 2450}));
         QCOMPARE(some.ys, (QList<int>{0, 1686, 843, 944, 893, 10, 31, 20}));
+
+        // 20,000 areas (k, k, 2, 2): each brings k + 2 anew, k and k + 1 came before; the page's
+        // own lines come first.
+        Areas many;
+        for (int k = 0; k < 20000; ++k)
+            many.append(area(k, k, 2, 2));
+        const SnapCandidates lines = snapCandidates(many, kLarge);
+        QList<int> xs{0, 2500, 1250, 2, 1};
+        QList<int> ys{0, 1686, 843, 2, 1};
+        for (int v = 3; v <= 20001; ++v) {
+            if (v != 2500 && v != 1250)
+                xs.append(v);
+            if (v != 1686 && v != 843)
+                ys.append(v);
+        }
+        QCOMPARE(lines.xs, xs);
+        QCOMPARE(lines.ys, ys);
     }
 
     void nearest_data()
