@@ -210,7 +210,7 @@ QCoro::Task<void> RichMenuState::uploadPending(std::shared_ptr<SaveRecord> recor
         co_await api->putBytes(imagePath(pageId), image.bytes, type);
         if (!self)
             co_return;
-        m_images.insert(pageId, image.bytes);
+        holdPicture(pageId, image.bytes);
         m_noImage.remove(pageId);
         record->uploaded.insert(key);
     }
@@ -374,7 +374,7 @@ QCoro::Task<void> RichMenuState::uploadPicked(qint64 pageId, QString localKey, P
     co_await m_api->putBytes(imagePath(pageId), picked.bytes, type);
     if (!self)
         co_return;
-    m_images.insert(pageId, picked.bytes);
+    holdPicture(pageId, picked.bytes);
     m_noImage.remove(pageId);
     m_pending.remove(localKey);
     const std::optional<qint64> openId = m_group ? m_group->id : std::nullopt;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "models/richmenu/area_history.h"
+#include "models/richmenu/rich_menu_pictures.h"
 #include "models/richmenu/richmenu_models.h"
 #include "models/richmenu/richmenu_tools.h"
 
@@ -310,7 +311,9 @@ public:
     const RmPendingImages &pending() const { return m_pending; }
     bool showIssues() const { return m_showIssues; }
     const std::optional<QString> &busy() const { return m_busy; }
-    const QHash<qint64, QByteArray> &images() const { return m_images; }
+    const RmPictureCache &images() const { return m_images; }
+    // What the pictures of groups not open may hold together (RmPictureCache::kDefaultBudget).
+    void setPictureBudget(qint64 bytes) { m_images.setBudget(bytes); }
     const QSet<qint64> &loadingImages() const { return m_loadingImages; }
     const QSet<qint64> &noImage() const { return m_noImage; }
     AreaHistory &history() { return m_history; }
@@ -369,7 +372,7 @@ private:
     RmPendingImages m_pending;
     bool m_showIssues = false;
     std::optional<QString> m_busy;
-    QHash<qint64, QByteArray> m_images;
+    RmPictureCache m_images;
     QSet<qint64> m_loadingImages;
     QSet<qint64> m_noImage;
     AreaHistory m_history;
@@ -383,6 +386,9 @@ private:
     // they get the picture as their own once it arrives.
     QHash<qint64, QStringList> m_pictureCopies;
     void carryPictureToCopies(qint64 pageId);
+    // The pictures of the open group's pages stay in `m_images`; `holdPicture` adds one.
+    void keepOpenPictures();
+    void holdPicture(qint64 pageId, const QByteArray &bytes);
 };
 
 } // namespace tovalia
