@@ -70,6 +70,13 @@ QCoro::Task<bool> RichMenuState::save()
     const bool done = co_await run(tr("儲存中…"), std::move(action), tr("已儲存草稿"));
     if (!self)
         co_return done;
+    if (done && record->savedId && m_group != group) {
+        // The editor takes edits while the requests run: those made after this save's snapshot
+        // are not stored. Reopening the stored group would drop them, so the working copy stays on
+        // top of what the service now holds (its new pages with their ids), and it reads as unsaved.
+        co_await rebaseAfterPartialSave(group, *record->savedId, record->idsByKey, record->uploaded);
+        co_return true;
+    }
     if (done && record->savedId) {
         co_await load(record->savedId);
         if (!self)

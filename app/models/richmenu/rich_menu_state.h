@@ -202,9 +202,11 @@ public:
     // ---- Saving, publishing, test sending, pictures (rich_menu_save_ops.cpp) ----
     // "儲存草稿": stores the working copy; true when the run succeeded and the stored group was
     // reloaded. A failure after some requests went through keeps the edits on top of what the
-    // cloud service now holds (`rebaseAfterPartialSave`), so the next save sends only the rest.
+    // cloud service now holds (`rebaseAfterPartialSave`), so the next save sends only the rest;
+    // so does a success while edits were made during the save (the group stays unsaved).
     QCoro::Task<bool> save();
-    // Adopts what a failed save stored: created pages get their ids, uploaded pictures stop being
+    // Adopts what a save stored under the working copy (after a failure, or edits made while it
+    // ran): created pages get their ids, uploaded pictures stop being
     // pending, the stored version becomes the cloud's. Never fails.
     QCoro::Task<void> rebaseAfterPartialSave(RichMenuGroup saved, qint64 groupId, QHash<QString, qint64> idsByKey,
                                              QSet<QString> uploaded);
