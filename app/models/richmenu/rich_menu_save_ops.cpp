@@ -188,8 +188,10 @@ QCoro::Task<void> RichMenuState::saveNew(std::shared_ptr<SaveRecord> record, Ric
             if (listed.id && listed.name == group.name && (!created || *listed.id > created->id.value_or(0)))
                 created = listed;
     }
-    // The group may well be stored, but nothing says which one it is: a later save would create
-    // another. Nothing more is sent, and the member is told to look before saving again.
+    // This ends as a failed save, not with the saved notice: the group may well be stored, but
+    // nothing says which one it is. Reported as saved, the editor would keep it as a new group and
+    // the next save would create a second one. Nothing more is sent (the pictures stay pending),
+    // the unsaved group stays open, and the member is told to look before saving again.
     if (!created || !created->id)
         throw ApiException(u"bad_response"_s, tr("選單可能已經建立，但找不到它在雲端的紀錄。請先重新整理確認，避免重複建立。"), 500);
     record->savedId = created->id;
