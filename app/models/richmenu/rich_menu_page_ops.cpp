@@ -119,8 +119,8 @@ void RichMenuState::duplicatePage(int index)
 void RichMenuState::carryPictureToCopies(qint64 pageId)
 {
     const QStringList keys = m_pictureCopies.take(pageId);
-    const auto it = m_images.constFind(pageId);
-    if (keys.isEmpty() || it == m_images.cend() || !m_group)
+    const QByteArray *it = m_images.find(pageId);
+    if (keys.isEmpty() || !it || !m_group)
         return;
     const std::optional<ImageHeader> header = parseImageHeader(*it);
     for (const QString &key : keys) {

@@ -1,5 +1,7 @@
 #include "models/richmenu/rich_menu_save.h"
 
+#include "core/record_readers.h"
+
 #include <QHash>
 #include <algorithm>
 
@@ -67,15 +69,22 @@ std::optional<qint64> rmNewPageIdFrom(const Json &reply, const QSet<qint64> &kno
             if (const std::optional<qint64> id = idOf(member(obj, "id")))
                 return id;
     }
-    if (const std::optional<RichMenuGroup> group = richMenuGroupFrom(reply)) {
-        std::optional<qint64> largest;
+    // The id the reply states is the page's, unless the reply is the group itself.
+    if (!member(reply, "pages").is_array())
+        if (const std::optional<qint64> id = idOf(member(reply, "id")))
+            return id;
+    std::optional<RichMenuGroup> group;
+    try {
+        group = richMenuGroupFrom(reply);
+    } catch (const RecordFormatError &) {
+        return std::nullopt; // a group that cannot be read names nothing: the list is read again
+    }
+    std::optional<qint64> largest;
+    if (group)
         for (const RichMenu &page : group->pages)
             if (page.id && !known.contains(*page.id) && (!largest || *page.id > *largest))
                 largest = page.id;
-        if (largest)
-            return largest;
-    }
-    return idOf(member(reply, "id"));
+    return largest;
 }
 
 } // namespace tovalia

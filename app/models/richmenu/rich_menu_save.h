@@ -28,8 +28,10 @@ struct RmSavePlan {
 RmSavePlan rmSavePlan(const RichMenuGroup &group, const RichMenuGroup &base);
 
 // The id of the page a creation reply names: the "id" of its "page", "rich_menu" or "item" object
-// (in this order); else the largest page id of the group in the reply that is not among `known`;
-// else the reply's own "id"; else none. Ids outside the integer range of JSON count as none.
+// (in this order); else the reply's own "id" when the reply is not itself the group (it has no
+// "pages"); else the largest page id of the group in the reply that is not among `known`; else
+// none, also when that group cannot be read (the caller then reads the group list again). Ids
+// outside the integer range of JSON count as none.
 std::optional<qint64> rmNewPageIdFrom(const Json &reply, const QSet<qint64> &known);
 
 } // namespace tovalia

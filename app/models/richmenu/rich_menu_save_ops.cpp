@@ -70,6 +70,13 @@ QCoro::Task<bool> RichMenuState::save()
     const bool done = co_await run(tr("儲存中…"), std::move(action), tr("已儲存草稿"));
     if (!self)
         co_return done;
+    if (done && record->savedId && m_group != group) {
+        // The editor takes edits while the requests run: those made after this save's snapshot
+        // are not stored. Reopening the stored group would drop them, so the working copy stays on
+        // top of what the service now holds (its new pages with their ids), and it reads as unsaved.
+        co_await rebaseAfterPartialSave(group, *record->savedId, record->idsByKey, record->uploaded);
+        co_return true;
+    }
     if (done && record->savedId) {
         co_await load(record->savedId);
         if (!self)
@@ -181,8 +188,10 @@ QCoro::Task<void> RichMenuState::saveNew(std::shared_ptr<SaveRecord> record, Ric
             if (listed.id && listed.name == group.name && (!created || *listed.id > created->id.value_or(0)))
                 created = listed;
     }
-    // The group may well be stored, but nothing says which one it is: a later save would create
-    // another. Nothing more is sent, and the member is told to look before saving again.
+    // This ends as a failed save, not with the saved notice: the group may well be stored, but
+    // nothing says which one it is. Reported as saved, the editor would keep it as a new group and
+    // the next save would create a second one. Nothing more is sent (the pictures stay pending),
+    // the unsaved group stays open, and the member is told to look before saving again.
     if (!created || !created->id)
         throw ApiException(u"bad_response"_s, tr("選單可能已經建立，但找不到它在雲端的紀錄。請先重新整理確認，避免重複建立。"), 500);
     record->savedId = created->id;
@@ -210,7 +219,7 @@ QCoro::Task<void> RichMenuState::uploadPending(std::shared_ptr<SaveRecord> recor
         co_await api->putBytes(imagePath(pageId), image.bytes, type);
         if (!self)
             co_return;
-        m_images.insert(pageId, image.bytes);
+        holdPicture(pageId, image.bytes);
         m_noImage.remove(pageId);
         record->uploaded.insert(key);
     }
@@ -374,7 +383,7 @@ QCoro::Task<void> RichMenuState::uploadPicked(qint64 pageId, QString localKey, P
     co_await m_api->putBytes(imagePath(pageId), picked.bytes, type);
     if (!self)
         co_return;
-    m_images.insert(pageId, picked.bytes);
+    holdPicture(pageId, picked.bytes);
     m_noImage.remove(pageId);
     m_pending.remove(localKey);
     const std::optional<qint64> openId = m_group ? m_group->id : std::nullopt;

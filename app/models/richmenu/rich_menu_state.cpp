@@ -310,8 +310,8 @@ std::optional<QByteArray> RichMenuState::imageOf(const RichMenu &page) const
     if (const RmPendingImage *picked = m_pending.find(page.localKey))
         return picked->bytes;
     if (page.id) {
-        if (const auto it = m_images.constFind(*page.id); it != m_images.cend())
-            return *it;
+        if (const QByteArray *stored = m_images.find(*page.id))
+            return *stored;
     }
     return std::nullopt;
 }
@@ -337,14 +337,35 @@ void RichMenuState::updatePage(const std::function<RichMenu(const RichMenu &)> &
 
 void RichMenuState::ensurePageImage()
 {
+    keepOpenPictures();
     const std::optional<RichMenu> page = cur();
     if (page && page->id && page->hasImage)
         loadImage(*page->id);
 }
 
+void RichMenuState::keepOpenPictures()
+{
+    QSet<qint64> open;
+    if (m_group)
+        for (const RichMenu &page : m_group->pages)
+            if (page.id)
+                open.insert(*page.id);
+    m_images.keep(open);
+}
+
+void RichMenuState::holdPicture(qint64 pageId, const QByteArray &bytes)
+{
+    keepOpenPictures();
+    m_images.insert(pageId, bytes);
+}
+
 void RichMenuState::loadImage(qint64 pageId)
 {
-    if (m_images.contains(pageId) || m_loadingImages.contains(pageId) || m_noImage.contains(pageId))
+    if (m_images.contains(pageId)) {
+        m_images.touch(pageId);
+        return;
+    }
+    if (m_loadingImages.contains(pageId) || m_noImage.contains(pageId))
         return;
     m_loadingImages.insert(pageId);
     Q_EMIT changed();
@@ -368,7 +389,7 @@ QCoro::Task<void> RichMenuState::fetchImage(qint64 pageId)
     if (failure)
         snack(tr("背景圖載入失敗：") + *failure, true);
     else if (bytes && !bytes->isEmpty())
-        m_images.insert(pageId, *bytes);
+        holdPicture(pageId, *bytes);
     else
         m_noImage.insert(pageId);
     carryPictureToCopies(pageId);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "models/richmenu/area_history.h"
+#include "models/richmenu/rich_menu_pictures.h"
 #include "models/richmenu/richmenu_models.h"
 #include "models/richmenu/richmenu_tools.h"
 
@@ -201,9 +202,11 @@ public:
     // ---- Saving, publishing, test sending, pictures (rich_menu_save_ops.cpp) ----
     // "儲存草稿": stores the working copy; true when the run succeeded and the stored group was
     // reloaded. A failure after some requests went through keeps the edits on top of what the
-    // cloud service now holds (`rebaseAfterPartialSave`), so the next save sends only the rest.
+    // cloud service now holds (`rebaseAfterPartialSave`), so the next save sends only the rest;
+    // so does a success while edits were made during the save (the group stays unsaved).
     QCoro::Task<bool> save();
-    // Adopts what a failed save stored: created pages get their ids, uploaded pictures stop being
+    // Adopts what a save stored under the working copy (after a failure, or edits made while it
+    // ran): created pages get their ids, uploaded pictures stop being
     // pending, the stored version becomes the cloud's. Never fails.
     QCoro::Task<void> rebaseAfterPartialSave(RichMenuGroup saved, qint64 groupId, QHash<QString, qint64> idsByKey,
                                              QSet<QString> uploaded);
@@ -310,7 +313,9 @@ public:
     const RmPendingImages &pending() const { return m_pending; }
     bool showIssues() const { return m_showIssues; }
     const std::optional<QString> &busy() const { return m_busy; }
-    const QHash<qint64, QByteArray> &images() const { return m_images; }
+    const RmPictureCache &images() const { return m_images; }
+    // What the pictures of groups not open may hold together (RmPictureCache::kDefaultBudget).
+    void setPictureBudget(qint64 bytes) { m_images.setBudget(bytes); }
     const QSet<qint64> &loadingImages() const { return m_loadingImages; }
     const QSet<qint64> &noImage() const { return m_noImage; }
     AreaHistory &history() { return m_history; }
@@ -369,7 +374,7 @@ private:
     RmPendingImages m_pending;
     bool m_showIssues = false;
     std::optional<QString> m_busy;
-    QHash<qint64, QByteArray> m_images;
+    RmPictureCache m_images;
     QSet<qint64> m_loadingImages;
     QSet<qint64> m_noImage;
     AreaHistory m_history;
@@ -383,6 +388,9 @@ private:
     // they get the picture as their own once it arrives.
     QHash<qint64, QStringList> m_pictureCopies;
     void carryPictureToCopies(qint64 pageId);
+    // The pictures of the open group's pages stay in `m_images`; `holdPicture` adds one.
+    void keepOpenPictures();
+    void holdPicture(qint64 pageId, const QByteArray &bytes);
 };
 
 } // namespace tovalia

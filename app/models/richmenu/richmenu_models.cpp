@@ -10,6 +10,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <queue>
+#include <set>
+#include <vector>
 
 namespace tovalia {
 
@@ -740,7 +744,7 @@ QList<int> splitEvenSigned(int total, int n)
     const qint64 q = magnitude / n;
     const qint64 r = magnitude - q * n;
     for (int k = 0; k < n; ++k)
-        parts[k] = -int(k < r ? q + 1 : q);
+        parts[k] = int(-(k < r ? q + 1 : q)); // negated in 64 bits: −2^31 itself is a part for n = 1
     return parts;
 }
 
@@ -802,6 +806,61 @@ RichMenuIssue issueOf(std::optional<int> pageIndex, std::optional<int> areaIndex
     return RichMenuIssue{areaIndex, pageIndex, field, message, warning};
 }
 
+// For each area the lowest index of an earlier area it overlaps (−1: none), by a sweep along x:
+// the areas in the order of their left edge, each met against those whose x range is still open.
+// Of those, the earlier areas are tried lowest index first up to the first overlap, the later ones
+// each learn the area as an earlier neighbour. 64 bits: coordinates read from a reply may be large.
+QList<int> firstOverlaps(const QList<RichMenuArea> &areas)
+{
+    struct Span {
+        qint64 x0, x1, y0, y1;
+    };
+    const int n = int(areas.size());
+    std::vector<Span> spans;
+    spans.reserve(size_t(n));
+    for (const RichMenuArea &a : areas)
+        spans.push_back(Span{a.x, qint64(a.x) + a.w, a.y, qint64(a.y) + a.h});
+    const auto overlap = [&spans](int i, int j) {
+        const Span &a = spans[size_t(i)];
+        const Span &b = spans[size_t(j)];
+        return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    };
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    std::sort(order.begin(), order.end(), [&spans](int a, int b) {
+        return spans[size_t(a)].x0 != spans[size_t(b)].x0 ? spans[size_t(a)].x0 < spans[size_t(b)].x0 : a < b;
+    });
+
+    QList<int> first(n, -1);
+    std::set<int> open; // indices of the areas whose x range reaches past the current left edge
+    using Closing = std::pair<qint64, int>;
+    std::priority_queue<Closing, std::vector<Closing>, std::greater<>> closing;
+    for (int i : order) {
+        const Span &s = spans[size_t(i)];
+        while (!closing.empty() && closing.top().first <= s.x0) {
+            open.erase(closing.top().second);
+            closing.pop();
+        }
+        // An area met later on the sweep overlaps one met earlier only while that one's x range is
+        // still open; one of no width (or less) never stays open past its own left edge.
+        auto it = open.begin();
+        for (; it != open.end() && *it < i; ++it)
+            if (overlap(*it, i)) {
+                first[i] = *it;
+                break;
+            }
+        for (it = open.upper_bound(i); it != open.end(); ++it)
+            if (overlap(*it, i) && (first[*it] < 0 || i < first[*it]))
+                first[*it] = i;
+        if (s.x0 < s.x1) {
+            open.insert(i);
+            closing.emplace(s.x1, i);
+        }
+    }
+    return first;
+}
+
 } // namespace
 
 RichMenuIssueList validateGroup(const RichMenuGroup &group)
@@ -837,20 +896,12 @@ RichMenuIssueList validateRichMenu(const RichMenu &page, int pageCount, int page
     if (page.areas.size() > kRichMenuMaxAreas)
         out.append(issueOf(pageIndex, {}, u"areas"_s, uiText("最多 20 個按鈕區塊")));
     const int height = richMenuHeight(page.size);
+    const QList<int> overlapped = firstOverlaps(page.areas);
     for (int i = 0; i < page.areas.size(); ++i) {
-        const RichMenuArea &a = page.areas.at(i);
-        out.append(validateArea(a, i, height, pageCount, pageIndex));
-        for (int j = 0; j < i; ++j) {
-            const RichMenuArea &b = page.areas.at(j);
-            // 64 bits: coordinates read from a reply may be large.
-            const bool overlaps = qint64(a.x) < qint64(b.x) + b.w && qint64(b.x) < qint64(a.x) + a.w
-                && qint64(a.y) < qint64(b.y) + b.h && qint64(b.y) < qint64(a.y) + a.h;
-            if (overlaps) {
-                out.append(issueOf(pageIndex, i, u"overlap"_s,
-                                   uiText("與區塊 %1 重疊，重疊處只有一個按鈕會生效").arg(j + 1), true));
-                break;
-            }
-        }
+        out.append(validateArea(page.areas.at(i), i, height, pageCount, pageIndex));
+        if (const int j = overlapped.at(i); j >= 0)
+            out.append(issueOf(pageIndex, i, u"overlap"_s, uiText("與區塊 %1 重疊，重疊處只有一個按鈕會生效").arg(j + 1),
+                               true));
     }
     return out;
 }

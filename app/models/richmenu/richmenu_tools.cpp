@@ -14,9 +14,13 @@ namespace {
 
 constexpr int kMinAreaSize = 50;
 constexpr int kBoxStart = 1 << 30;
+// Beyond any edge: a bound that never binds.
+constexpr qint64 kFarOut = -(qint64(1) << 40);
 
 // `v` limited to lo..hi; the lower bound wins when the bounds cross (a box larger than the image).
-int limit(int v, int lo, int hi)
+// 64 bits: coordinates are bounded so that an edge plus a size fits an int, and a bound such as
+// 2500 − (x + w) − w needs one more term.
+qint64 limit(qint64 v, qint64 lo, qint64 hi)
 {
     if (v < lo)
         return lo;
@@ -25,13 +29,16 @@ int limit(int v, int lo, int hi)
 
 // A real rounded (halves away from zero) and limited to lo..hi as `limit` does; a value that is no
 // number counts as lo.
-int limitRounded(double v, int lo, int hi)
+qint64 limitRounded(double v, qint64 lo, qint64 hi)
 {
     const double r = std::round(v);
-    if (!(r >= lo))
+    if (!(r >= double(lo)))
         return lo;
-    return r > hi ? hi : int(r);
+    return r > double(hi) ? hi : qint64(r);
 }
+
+// An offset or coordinate worked out in 64 bits, as an int (those beyond its range at its ends).
+int toInt(qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
 
 bool inRange(const QList<RichMenuArea> &areas, qsizetype i) { return i >= 0 && i < areas.size(); }
 
@@ -45,12 +52,24 @@ QList<int> validIndices(const QList<RichMenuArea> &areas, const QList<int> &indi
     return valid;
 }
 
-// A value added to an ordered set: kept only when not yet present.
-void addOnce(QList<int> &set, int v)
-{
-    if (!set.contains(v))
-        set.append(v);
-}
+// Values in their first order without repeats, the repeats found by a hash (a page read from a
+// reply may hold thousands of areas, and the candidates are made again on every drag step).
+class OrderedSet {
+public:
+    explicit OrderedSet(qsizetype expected) { m_seen.reserve(expected); }
+    void add(int v)
+    {
+        if (!m_seen.contains(v)) {
+            m_seen.insert(v);
+            m_values.append(v);
+        }
+    }
+    QList<int> take() { return std::move(m_values); }
+
+private:
+    QSet<int> m_seen;
+    QList<int> m_values;
+};
 
 // With `snap`, the nearest candidate to `v` (recorded as a guide) or else the grid; without, `v`
 // rounded. Limits come afterwards.
@@ -66,7 +85,7 @@ double snapEdge(double v, bool snap, const QList<int> &candidates, double thresh
 }
 
 // The guides that lie within 1 of the box's start, centre or end on one axis.
-QList<int> guidesTouching(const QList<int> &guides, int start, int size)
+QList<int> guidesTouching(const QList<int> &guides, qint64 start, qint64 size)
 {
     QList<int> kept;
     for (int c : guides) {
@@ -115,14 +134,14 @@ QList<RichMenuArea> moveAreasBy(const QList<RichMenuArea> &areas, const QList<in
     for (int i : kept)
         moved.append(areas.at(i));
     const RmBox box = RmBox::unionOf(moved);
-    const int ox = dx < -box.left ? -box.left : std::min(dx, kRichMenuWidth - box.right);
-    const int oy = dy < -box.top ? -box.top : std::min(dy, height - box.bottom);
+    const qint64 ox = dx < -box.left ? -box.left : std::min<qint64>(dx, kRichMenuWidth - box.right);
+    const qint64 oy = dy < -box.top ? -box.top : std::min<qint64>(dy, height - box.bottom);
     if (ox == 0 && oy == 0)
         return areas;
     QList<RichMenuArea> result = areas;
     for (int i : kept) {
         const RichMenuArea &a = areas.at(i);
-        result[i] = a.copyWith({.x = a.x + ox, .y = a.y + oy});
+        result[i] = a.copyWith({.x = toInt(a.x + ox), .y = toInt(a.y + oy)});
     }
     return result;
 }
@@ -131,20 +150,21 @@ QList<RichMenuArea> moveAreasBy(const QList<RichMenuArea> &areas, const QList<in
 
 SnapCandidates snapCandidates(const QList<RichMenuArea> &others, int height)
 {
-    SnapCandidates c;
+    OrderedSet xs(3 * others.size() + 3);
+    OrderedSet ys(3 * others.size() + 3);
     for (int v : {0, kRichMenuWidth, kRichMenuWidth / 2})
-        addOnce(c.xs, v);
+        xs.add(v);
     for (int v : {0, height, height / 2})
-        addOnce(c.ys, v);
+        ys.add(v);
     for (const RichMenuArea &a : others) {
-        addOnce(c.xs, a.x);
-        addOnce(c.xs, a.x + a.w);
-        addOnce(c.xs, a.x + a.w / 2);
-        addOnce(c.ys, a.y);
-        addOnce(c.ys, a.y + a.h);
-        addOnce(c.ys, a.y + a.h / 2);
+        xs.add(a.x);
+        xs.add(a.x + a.w);
+        xs.add(a.x + a.w / 2);
+        ys.add(a.y);
+        ys.add(a.y + a.h);
+        ys.add(a.y + a.h / 2);
     }
-    return c;
+    return SnapCandidates{xs.take(), ys.take()};
 }
 
 std::optional<NearestSnap> nearestSnap(const QList<double> &edges, const QList<int> &candidates, double threshold)
@@ -163,8 +183,8 @@ std::optional<NearestSnap> nearestSnap(const QList<double> &edges, const QList<i
 SnapResult snapMove(const RmBox &box, int height, const QList<RichMenuArea> &others, bool snap, double dx,
                     double dy, double threshold)
 {
-    const int w = box.width();
-    const int h = box.height();
+    const qint64 w = box.width();
+    const qint64 h = box.height();
     double nx = box.left + dx;
     double ny = box.top + dy;
     QList<int> guideXs;
@@ -184,9 +204,10 @@ SnapResult snapMove(const RmBox &box, int height, const QList<RichMenuArea> &oth
             ny = snap10(ny);
         }
     }
-    const int x = limitRounded(nx, 0, kRichMenuWidth - w);
-    const int y = limitRounded(ny, 0, height - h);
-    return SnapResult{x - box.left, y - box.top, guidesTouching(guideXs, x, w), guidesTouching(guideYs, y, h)};
+    const qint64 x = limitRounded(nx, 0, kRichMenuWidth - w);
+    const qint64 y = limitRounded(ny, 0, height - h);
+    return SnapResult{toInt(x - box.left), toInt(y - box.top), guidesTouching(guideXs, x, w),
+                      guidesTouching(guideYs, y, h)};
 }
 
 ResizeResult snapResize(const RichMenuArea &area, RmEdges edges, int height, const QList<RichMenuArea> &others,
@@ -195,20 +216,27 @@ ResizeResult snapResize(const RichMenuArea &area, RmEdges edges, int height, con
     const SnapCandidates c = snap ? snapCandidates(others, height) : SnapCandidates{};
     QList<int> guideXs;
     QList<int> guideYs;
-    int left = area.x;
-    int right = area.x + area.w;
-    int top = area.y;
-    int bottom = area.y + area.h;
+    qint64 left = area.x;
+    qint64 right = qint64(area.x) + area.w;
+    qint64 top = area.y;
+    qint64 bottom = qint64(area.y) + area.h;
+    // The minimum size first, the picture's bounds after it: where both cannot hold (a small area
+    // against a border), the area stays inside the picture.
     if (edges.left)
-        left = limitRounded(snapEdge(left + dx, snap, c.xs, threshold, guideXs), 0, right - kMinAreaSize);
+        left = limit(limitRounded(snapEdge(left + dx, snap, c.xs, threshold, guideXs), kFarOut, right - kMinAreaSize),
+                     0, kRichMenuWidth);
     if (edges.right)
-        right = limitRounded(snapEdge(right + dx, snap, c.xs, threshold, guideXs), left + kMinAreaSize, kRichMenuWidth);
+        right = limit(limitRounded(snapEdge(right + dx, snap, c.xs, threshold, guideXs), left + kMinAreaSize, -kFarOut),
+                      0, kRichMenuWidth);
     if (edges.top)
-        top = limitRounded(snapEdge(top + dy, snap, c.ys, threshold, guideYs), 0, bottom - kMinAreaSize);
+        top = limit(limitRounded(snapEdge(top + dy, snap, c.ys, threshold, guideYs), kFarOut, bottom - kMinAreaSize), 0,
+                    height);
     if (edges.bottom)
-        bottom = limitRounded(snapEdge(bottom + dy, snap, c.ys, threshold, guideYs), top + kMinAreaSize, height);
+        bottom = limit(limitRounded(snapEdge(bottom + dy, snap, c.ys, threshold, guideYs), top + kMinAreaSize, -kFarOut),
+                       0, height);
 
-    ResizeResult result{area.copyWith({.x = left, .y = top, .w = right - left, .h = bottom - top}), {}, {}};
+    ResizeResult result{
+        area.copyWith({.x = toInt(left), .y = toInt(top), .w = toInt(right - left), .h = toInt(bottom - top)}), {}, {}};
     for (int g : guideXs) {
         if (g == left || g == right)
             result.guideXs.append(g);
@@ -244,7 +272,8 @@ AreaChange duplicateAreas(const QList<RichMenuArea> &areas, const QList<int> &in
         if (!inRange(areas, i) || edit.areas.size() >= kRichMenuMaxAreas)
             continue;
         const RichMenuArea &a = areas.at(i);
-        edit.areas.append(a.copyWith({.x = limit(a.x + 40, 0, kRichMenuWidth - a.w), .y = limit(a.y + 40, 0, height - a.h)}));
+        edit.areas.append(a.copyWith({.x = int(limit(a.x + 40, 0, kRichMenuWidth - a.w)),
+                                      .y = int(limit(a.y + 40, 0, height - a.h))}));
         edit.newIndices.append(int(edit.areas.size()) - 1);
     }
     return edit;
@@ -265,26 +294,30 @@ QList<RichMenuArea> alignAreas(const QList<RichMenuArea> &areas, const QList<int
         if (i == anchor)
             continue;
         const RichMenuArea &a = areas.at(i);
-        int x = a.x;
-        int y = a.y;
+        // 64 bits: the anchor's edge less a negative size read from a reply need not fit an int.
+        qint64 x = a.x;
+        qint64 y = a.y;
         switch (align) {
         case RmAlign::Left: x = ref.left; break;
-        case RmAlign::HCenter: x = ref.left + int(std::lround((ref.width() - a.w) / 2.0)); break;
-        case RmAlign::Right: x = ref.right - a.w; break;
+        case RmAlign::HCenter: x = ref.left + std::llround(double(ref.width() - a.w) / 2.0); break;
+        case RmAlign::Right: x = qint64(ref.right) - a.w; break;
         case RmAlign::Top: y = ref.top; break;
-        case RmAlign::VMiddle: y = ref.top + int(std::lround((ref.height() - a.h) / 2.0)); break;
-        case RmAlign::Bottom: y = ref.bottom - a.h; break;
+        case RmAlign::VMiddle: y = ref.top + std::llround(double(ref.height() - a.h) / 2.0); break;
+        case RmAlign::Bottom: y = qint64(ref.bottom) - a.h; break;
         }
-        result[i] = a.copyWith({.x = limit(x, 0, kRichMenuWidth - a.w), .y = limit(y, 0, height - a.h)});
+        // Both fit: at least 0, at most the image less a size of at least −2^30.
+        result[i] = a.copyWith({.x = int(limit(x, 0, qint64(kRichMenuWidth) - a.w)), .y = int(limit(y, 0, qint64(height) - a.h))});
     }
     return result;
 }
 
 QList<RichMenuArea> distributeAreas(const QList<RichMenuArea> &areas, const QList<int> &indices, bool horizontal)
 {
-    QList<int> order;
-    for (int i : validIndices(areas, indices))
-        addOnce(order, i);
+    const QList<int> valid = validIndices(areas, indices);
+    OrderedSet distinct(valid.size());
+    for (int i : valid)
+        distinct.add(i);
+    QList<int> order = distinct.take();
     if (order.size() < 3)
         return areas;
     const auto start = [&areas, horizontal](int i) { return horizontal ? areas.at(i).x : areas.at(i).y; };
@@ -588,14 +621,15 @@ RmGridOutcome computeRichMenuGrid(const QString &size, const QList<RichMenuArea>
     };
     const int rows = std::clamp(setup.rows, 1, RmGridSetup::kMaxTracks);
     const int columns = std::clamp(setup.columns, 1, RmGridSetup::kMaxTracks);
-    const TrackResult heights = resolveTrackSizes(inputs(rows, setup.customRows, setup.rowInputs), out.bounds.height(),
+    // The bounds are the page or one area's box: their sizes are an area's own and fit an int.
+    const TrackResult heights = resolveTrackSizes(inputs(rows, setup.customRows, setup.rowInputs), int(out.bounds.height()),
                                                   setup.pixels && setup.customRows, gridText("列"));
     if (!heights.ok()) {
         out.error = *heights.error;
         return out;
     }
     const TrackResult widths =
-        resolveTrackSizes(inputs(columns, setup.customColumns, setup.columnInputs), out.bounds.width(),
+        resolveTrackSizes(inputs(columns, setup.customColumns, setup.columnInputs), int(out.bounds.width()),
                           setup.pixels && setup.customColumns, gridText("欄"));
     if (!widths.ok()) {
         out.error = *widths.error;

@@ -24,8 +24,9 @@ struct RmBox {
     int right = 0;
     int bottom = 0;
 
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
+    // 64 bits: an edge is a coordinate plus a size, and their difference needs a third term.
+    qint64 width() const { return qint64(right) - left; }
+    qint64 height() const { return qint64(bottom) - top; }
 
     // (x, y, x + w, y + h).
     static RmBox of(const RichMenuArea &area);

@@ -309,7 +309,7 @@ void RichMenuCanvasState::pointerUp()
         const RmBox box = realBox(m_startReal, m_curReal, m_in.snap);
         if (box.width() >= kMinDrawn && box.height() >= kMinDrawn && m_in.create) {
             const RichMenuArea area = newAreaFor(m_in.size, m_in.areas)
-                                          .copyWith({.x = box.left, .y = box.top, .w = box.width(), .h = box.height()});
+                                          .copyWith({.x = box.left, .y = box.top, .w = int(box.width()), .h = int(box.height())});
             const auto create = m_in.create;
             create(area);
         }

@@ -383,8 +383,8 @@ void RichMenuGridDialog::recompute()
     m_rows->setValue(m_setup.rows);
     m_columns->setValue(m_setup.columns);
     m_mode->setCurrentIndex(m_setup.pixels ? 1 : 0);
-    refreshSection(m_rowSection, m_setup.rows, m_setup.customRows, m_outcome.bounds.height());
-    refreshSection(m_columnSection, m_setup.columns, m_setup.customColumns, m_outcome.bounds.width());
+    refreshSection(m_rowSection, m_setup.rows, m_setup.customRows, int(m_outcome.bounds.height()));
+    refreshSection(m_columnSection, m_setup.columns, m_setup.customColumns, int(m_outcome.bounds.width()));
     const bool keepShown = m_setup.scope != RmGridScope::add && !m_areas.isEmpty();
     m_keep->setVisible(keepShown);
     m_keep->setText(m_setup.scope == RmGridScope::insideSelected ? tr("第一格沿用原本區塊的動作")

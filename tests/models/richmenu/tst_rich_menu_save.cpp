@@ -228,6 +228,95 @@ private Q_SLOTS:
         QVERIFY(!state->group()->pages.last().id);
     }
 
+    // A creation reply whose group cannot be read: the id the reply states, else the group list.
+    // Either way the page is recorded, and the next save creates nothing.
+    void aCreationReplyWithAnUnreadableGroup_data()
+    {
+        QTest::addColumn<bool>("statesId");
+        QTest::newRow("its own id") << true;
+        QTest::newRow("no id: the list") << false;
+    }
+    void aCreationReplyWithAnUnreadableGroup()
+    {
+        QFETCH(bool, statesId);
+        const qint64 id = menus->addGroup(groupJson("主選單", {"A"}));
+        startLoaded();
+        const qint64 created = menus->pageIds(id).last() + 1; // the fake's next page id
+        Json page = Json::object();
+        page["id"] = 5;
+        page["areas"] = 7;
+        Json reply = Json::object();
+        reply["group"] = {{"id", 1}, {"pages", Json::array({page})}};
+        if (statesId)
+            reply["id"] = created;
+        cloud->script(QStringLiteral("POST /v1/rich-menu-groups/%1/pages").arg(id), FakeReply::ok(reply).afterWorkDone());
+        setPages({pages()[0], newPage(QStringLiteral("新頁"))});
+
+        QVERIFY(await(state->save()));
+        QCOMPARE(menus->pageIds(id).last(), created);
+        QCOMPARE(pageIdsShown(), menus->pageIds(id));
+        QVERIFY(!state->dirty());
+        QCOMPARE(cloud->count(QStringLiteral("GET /v1/rich-menu-groups")), statesId ? 1 : 2);
+
+        cloud->clearRequests();
+        QVERIFY(await(state->save()));
+        QCOMPARE(writes(), QStringList());
+        QCOMPARE(menus->pageIds(id).size(), 2);
+    }
+
+    // Edits made while the save's reply is held back are not in what it stored: they stay on top
+    // of the stored group, which reads as unsaved, and the next save sends them.
+    void editsDuringASaveStay_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("an area drawn") << QStringLiteral("area");
+        QTest::newRow("a button label typed") << QStringLiteral("label");
+        QTest::newRow("a page name typed") << QStringLiteral("page name");
+    }
+    void editsDuringASaveStay()
+    {
+        QFETCH(QString, edit);
+        const qint64 id = menus->addGroup(groupJson("主選單", {"A"}));
+        const qint64 pageId = menus->pageIds(id).first();
+        startLoaded();
+        setPages({pages()[0].copyWith({.chatBarText = QStringLiteral("改過")}), newPage(QStringLiteral("新頁"))});
+        const QString put = QStringLiteral("PUT /v1/rich-menus/%1").arg(pageId);
+        cloud->script(put, FakeReply::ok().heldUntil(QStringLiteral("saved")).afterWorkDone());
+
+        QCoro::Task<bool> saving = state->save();
+        QVERIFY(waitUntil([&] { return cloud->count(put) == 1; }));
+        QCOMPARE(state->busy(), std::make_optional(QStringLiteral("儲存分頁「A」…")));
+        state->selectPage(0);
+        const QList<RichMenuArea> before = pages()[0].areas;
+        QList<RichMenuArea> after = before;
+        if (edit == u"area") {
+            state->addArea(RichMenuArea{1300, 100, 600, 500, defaultActionFor(2)});
+            after.append(RichMenuArea{1300, 100, 600, 500, defaultActionFor(2)});
+        } else if (edit == u"label") {
+            after[0] = after[0].copyWith({.action = after[0].action.copyWith({.label = QStringLiteral("訂位")})});
+            state->commitAreas(after, QStringLiteral("按鈕名稱"));
+        } else {
+            state->updatePage([](const RichMenu &p) { return p.copyWith({.pageName = QStringLiteral("首頁")}); });
+        }
+        cloud->release(QStringLiteral("saved"));
+        QVERIFY(await(std::move(saving)));
+
+        QCOMPARE(prompts->lastNotice(), QStringLiteral("已儲存草稿"));
+        QVERIFY(state->dirty());
+        QCOMPARE(pageIdsShown(), menus->pageIds(id)); // the new page has its id
+        QCOMPARE(pages()[0].chatBarText, QStringLiteral("改過"));
+        QCOMPARE(pages()[0].areas, after);
+        QCOMPARE(pages()[0].pageName, edit == u"page name" ? QStringLiteral("首頁") : QStringLiteral("A"));
+        QCOMPARE(state->base()->pages.size(), 2);
+
+        cloud->clearRequests();
+        QVERIFY(await(state->save()));
+        QCOMPARE(writes(), QStringList({put}));
+        QVERIFY(!state->dirty());
+        const RecordedRequest sent = cloud->requestsFor(put).first();
+        QCOMPARE(dumpJson(*sent.json), dumpJson(pages()[0].toWriteJson()));
+    }
+
     // ---- Recovery -------------------------------------------------------------------------------
 
     void aFailureKeepsWhatWasStored()

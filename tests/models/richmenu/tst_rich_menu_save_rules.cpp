@@ -87,6 +87,14 @@ private Q_SLOTS:
             << QByteArray(R"({"group":{"id":7,"pages":[{"id":1},{"id":50},{"id":48},{"id":2}]}})") << qint64(50);
         QTest::newRow("group with nothing new, bare id")
             << QByteArray(R"({"group":{"id":7,"pages":[{"id":1},{"id":2}]},"id":9})") << qint64(9);
+        QTest::newRow("own id before the group")
+            << QByteArray(R"({"group":{"id":7,"pages":[{"id":1},{"id":50}]},"id":12})") << qint64(12);
+        QTest::newRow("unreadable group, own id")
+            << QByteArray(R"({"group":{"id":1,"pages":[{"id":5,"areas":7}]},"id":12})") << qint64(12);
+        QTest::newRow("unreadable group, no id")
+            << QByteArray(R"({"group":{"id":1,"pages":[{"id":5,"areas":7}]}})") << qint64(0);
+        QTest::newRow("the reply is the group") << QByteArray(R"({"id":7,"pages":[{"id":1},{"id":50}]})") << qint64(50);
+        QTest::newRow("the group itself, nothing new") << QByteArray(R"({"id":7,"pages":[{"id":1}]})") << qint64(0);
         QTest::newRow("bare id") << QByteArray(R"({"ok":true,"id":47})") << qint64(47);
         QTest::newRow("whole double id") << QByteArray(R"({"id":47.0})") << qint64(47);
         QTest::newRow("id out of range") << QByteArray(R"({"id":1e300})") << qint64(0);

@@ -452,6 +452,58 @@ private Q_SLOTS:
         QCOMPARE(cloud->count(route2), 2);
     }
 
+    // The pictures of groups browsed are bounded by bytes, least recently shown first; the open
+    // group's stay beyond the bound, and a picture that went comes back when its page is shown.
+    void picturesAreBounded()
+    {
+        QList<qint64> groups;
+        QList<qint64> firstPages;
+        for (int g = 0; g < 4; ++g) {
+            Json group = groupOf(QStringLiteral("選單 %1").arg(g), "draft", 100 + g, g == 3 ? 3 : 1);
+            for (Json &page : group["pages"])
+                page["has_image"] = true;
+            groups.append(menus->addGroup(group));
+            const QList<qint64> pages = menus->pageIds(groups.last());
+            for (qsizetype i = 0; i < pages.size(); ++i)
+                menus->setImage(pages.at(i), QByteArray(1000, char('a' + 4 * g + i)));
+            firstPages.append(pages.first());
+        }
+        signInTo(shopWorkspace());
+        startLoaded();
+        const QList<qint64> big = menus->pageIds(groups.at(3));
+        QCOMPARE(groupId(), groups.at(3)); // the newest
+        QVERIFY(waitUntil([&] { return state->images().contains(big.at(0)); }));
+        state->setPictureBudget(1500); // a picture of other groups and a half
+        const auto show = [this](qint64 id, qint64 page) {
+            await(state->load(id));
+            QVERIFY(waitUntil([&] { return state->images().contains(page); }));
+        };
+        for (int g = 0; g < 3; ++g)
+            show(groups.at(g), firstPages.at(g));
+        // Group 0 was shown longest ago (after the first open group): gone once group 2 opened.
+        QVERIFY(!state->images().contains(firstPages.at(0)));
+        QVERIFY(state->images().contains(firstPages.at(1)));
+        QVERIFY(state->images().bytes() <= 1500 + 1000);
+
+        // The open group's three pictures stay, beyond the bound.
+        show(groups.at(3), big.at(0));
+        for (int i = 1; i < 3; ++i) {
+            state->selectPage(i);
+            QVERIFY(waitUntil([&] { return state->images().contains(big.at(i)); }));
+        }
+        for (qint64 page : big)
+            QCOMPARE(state->images().value(page), QByteArray(1000, char('a' + 12 + int(big.indexOf(page)))));
+        QCOMPARE(*state->imageOf(state->group()->pages.at(2)), QByteArray(1000, char('a' + 14)));
+        QVERIFY(state->images().bytes() <= 1500 + 3000);
+
+        // Back to group 0: its picture is downloaded again.
+        const QString route = QStringLiteral("GET /v1/rich-menus/%1/image").arg(firstPages.at(0));
+        QCOMPARE(cloud->count(route), 1);
+        show(groups.at(0), firstPages.at(0));
+        QCOMPARE(cloud->count(route), 2);
+        QCOMPARE(*state->imageOf(state->group()->pages.at(0)), QByteArray(1000, 'a'));
+    }
+
     void aPictureOverTenMegabytesIsRefused()
     {
         const qint64 id = menus->addGroup(groupOf("A", "draft", 300));

@@ -139,6 +139,8 @@ private Q_SLOTS:
         QTest::newRow("-1 in 2") << -1 << 2 << "[0,0]" << "[-1,0]";
         QTest::newRow("-10 in 0") << -10 << 0 << "[]" << "[]";
         QTest::newRow("lowest int") << INT_MIN << 2 << "[-1073741824,-1073741824]" << "[-1073741824,-1073741824]";
+        QTest::newRow("lowest int in 1") << INT_MIN << 1 << "" << "[-2147483648]";
+        QTest::newRow("lowest int in 3") << INT_MIN << 3 << "" << "[-715827883,-715827883,-715827882]";
     }
     void splitting()
     {
@@ -245,6 +247,23 @@ private Q_SLOTS:
             snapCandidates({area(0, 843, 75, 101), area(1250, 0, 100, 1686), area(2400, 10, 100, 21)}, kLarge);
         QCOMPARE(some.xs, (QList<int>{0, 2500, 1250, 75, 37, 1350, 1300, 2400, 2450}));
         QCOMPARE(some.ys, (QList<int>{0, 1686, 843, 944, 893, 10, 31, 20}));
+
+        // 20,000 areas (k, k, 2, 2): each brings k + 2 anew, k and k + 1 came before; the page's
+        // own lines come first.
+        Areas many;
+        for (int k = 0; k < 20000; ++k)
+            many.append(area(k, k, 2, 2));
+        const SnapCandidates lines = snapCandidates(many, kLarge);
+        QList<int> xs{0, 2500, 1250, 2, 1};
+        QList<int> ys{0, 1686, 843, 2, 1};
+        for (int v = 3; v <= 20001; ++v) {
+            if (v != 2500 && v != 1250)
+                xs.append(v);
+            if (v != 1686 && v != 843)
+                ys.append(v);
+        }
+        QCOMPARE(lines.xs, xs);
+        QCOMPARE(lines.ys, ys);
     }
 
     void nearest_data()
@@ -357,6 +376,25 @@ private Q_SLOTS:
             << u"lt"_s << area(500, 500, 400, 400) << kLarge << true << -497.0 << -3.0 << 8.0 << "(0,500,900,400) [0] []";
         QTest::newRow("left past the image")
             << u"l"_s << a << kLarge << false << -300.0 << 0.0 << 8.0 << "(0,100,300,200) [] []";
+        // A small area against a border: the picture's bound wins over the 50-pixel minimum.
+        QTest::newRow("small at the bottom right: bottom-right")
+            << u"rb"_s << area(1915, 1652, 85, 34) << kLarge << false << 10.0 << 10.0 << 8.0 << "(1915,1652,95,34) [] []";
+        QTest::newRow("small at the bottom right, snapped: bottom-right")
+            << u"rb"_s << area(1915, 1652, 85, 34) << kLarge << true << 3.0 << 3.0 << 8.0 << "(1915,1652,85,34) [] [1686]";
+        QTest::newRow("small at the right: right") << u"r"_s << area(2470, 100, 30, 200) << kLarge << false << -10.0
+                                                   << 0.0 << 8.0 << "(2470,100,30,200) [] []";
+        QTest::newRow("small at the left: left")
+            << u"l"_s << area(0, 500, 30, 100) << kLarge << false << 20.0 << 0.0 << 8.0 << "(0,500,30,100) [] []";
+        QTest::newRow("small at the top: top")
+            << u"t"_s << area(100, 0, 100, 40) << kLarge << false << 0.0 << 10.0 << 8.0 << "(100,0,100,40) [] []";
+        QTest::newRow("small at the bottom of a small page: bottom")
+            << u"b"_s << area(0, 820, 100, 23) << kSmall << false << 0.0 << -5.0 << 8.0 << "(0,820,100,23) [] []";
+        QTest::newRow("small at the top left: top-left")
+            << u"lt"_s << area(0, 0, 30, 30) << kLarge << false << 5.0 << 5.0 << 8.0 << "(0,0,30,30) [] []";
+        QTest::newRow("small at the top right: top-right")
+            << u"rt"_s << area(2480, 0, 20, 30) << kLarge << false << -5.0 << 5.0 << 8.0 << "(2480,0,20,30) [] []";
+        QTest::newRow("small at the bottom left: bottom-left")
+            << u"lb"_s << area(0, 1660, 40, 26) << kLarge << false << 10.0 << -10.0 << 8.0 << "(0,1660,40,26) [] []";
     }
     void resize()
     {
@@ -372,6 +410,8 @@ private Q_SLOTS:
         const ResizeResult r = snapResize(start, edges, height, {}, dx, dy, threshold, snap);
         QCOMPARE(describe({r.area}) + u' ' + describe(r.guideXs) + u' ' + describe(r.guideYs), expected);
         QCOMPARE(r.area.action, start.action);
+        // Whatever the handle, the area ends inside the picture.
+        QVERIFY(r.area.x >= 0 && r.area.y >= 0 && r.area.x + r.area.w <= kRichMenuWidth && r.area.y + r.area.h <= height);
     }
 
     void resizeAgainstOthers()
@@ -489,6 +529,37 @@ private Q_SLOTS:
                 changed << QString::number(i) + u':' + describe({result.at(i)});
         }
         QCOMPARE(changed.isEmpty() ? u"-"_s : changed.join(u' '), expected);
+    }
+
+    // Coordinates at the limit of what a reply may hold: an edge is a coordinate plus a size, and
+    // the arithmetic over two edges stays exact.
+    void extremeCoordinates()
+    {
+        constexpr int big = kRichMenuCoordLimit;
+        const Areas far = {area(-big, 0, 1, 100), area(big, 0, big, 100)};
+        const RmBox box = RmBox::unionOf(far);
+        QCOMPARE(box.width(), qint64(big) * 3);
+        // Dragged far right as the canvas does it, the group wider than the image ends at the
+        // left border.
+        for (bool snap : {false, true}) {
+            const SnapResult moved = snapMove(box, kLarge, {}, snap, 2147483648.0, 0.0, 8.0);
+            QCOMPARE(moved.dy, 0);
+            QCOMPARE(describe(moveAreasBy(far, {0, 1}, moved.dx, moved.dy, kLarge)),
+                     u"(0,0,1,100) (%1,0,%2,100)"_s.arg(2 * big).arg(big));
+        }
+
+        // Right and bottom to an anchor at the far end, of an area of negative size: kept in range.
+        const Areas negative = {area(big, big, big, big), area(0, 0, -big, -big)};
+        const Areas right = alignAreas(negative, {0, 1}, RmAlign::Right, kLarge, false);
+        QCOMPARE(right.at(1).x, kRichMenuWidth + big);
+        const Areas bottom = alignAreas(negative, {0, 1}, RmAlign::Bottom, kLarge, false);
+        QCOMPARE(bottom.at(1).y, kLarge + big);
+        const Areas centre = alignAreas(negative, {0, 1}, RmAlign::HCenter, kLarge, false);
+        QCOMPARE(centre.at(1).x, kRichMenuWidth + big);
+
+        // Resizing an area whose right edge is past the int range of the old arithmetic.
+        const ResizeResult resized = snapResize(area(-big, 0, -big, 100), {.left = true}, kLarge, {}, 0.0, 0.0, 8.0, false);
+        QCOMPARE(describe({resized.area}), u"(0,0,%1,100)"_s.arg(-2 * big));
     }
 
     void centreOfAWideArea()

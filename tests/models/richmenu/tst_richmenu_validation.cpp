@@ -130,6 +130,63 @@ private Q_SLOTS:
         QVERIFY(issues.errors().isEmpty());
     }
 
+    // The overlap warnings as "area:earlier area" (both counted from 1), in the order given.
+    void overlaps_data()
+    {
+        QTest::addColumn<QList<RichMenuArea>>("areas");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("later areas to the left of earlier ones")
+            << QList<RichMenuArea>{validArea(1000, 0, 100, 100), validArea(0, 0, 50, 50), validArea(1050, 50, 500, 500),
+                                   validArea(0, 0, 2000, 10)}
+            << u"3:1 4:1"_s;
+        QTest::newRow("no width, inside another") << QList<RichMenuArea>{validArea(0, 0, 100, 100), validArea(50, 10, 0, 10)}
+                                                  << u"2:1"_s;
+        QTest::newRow("negative width, inside another")
+            << QList<RichMenuArea>{validArea(0, 0, 100, 100), validArea(60, 10, -20, 10)} << u"2:1"_s;
+        QTest::newRow("negative width first")
+            << QList<RichMenuArea>{validArea(60, 10, -20, 10), validArea(0, 0, 100, 100)} << u"2:1"_s;
+        QTest::newRow("two of no width") << QList<RichMenuArea>{validArea(50, 0, 0, 10), validArea(50, 0, 0, 10)}
+                                         << QString();
+        QTest::newRow("touching") << QList<RichMenuArea>{validArea(0, 0, 100, 100), validArea(100, 0, 100, 100),
+                                                         validArea(0, 100, 100, 100)}
+                                  << QString();
+
+        // Pages read from a reply may hold any number of areas.
+        constexpr int n = 20000;
+        QList<RichMenuArea> stairs, reversed, pile, grid;
+        QStringList eachOnThePrevious, eachOnTheFirst;
+        for (int k = 0; k < n; ++k) {
+            stairs.append(validArea(5 * k, 0, 10, 10));
+            reversed.append(validArea(5 * (n - k), 0, 10, 10));
+            pile.append(validArea(100, 100, 300, 300));
+            grid.append(validArea((k % 200) * 10, (k / 200) * 10, 10, 10));
+            if (k > 0) {
+                eachOnThePrevious.append(u"%1:%2"_s.arg(k + 1).arg(k));
+                eachOnTheFirst.append(u"%1:1"_s.arg(k + 1));
+            }
+        }
+        QTest::newRow("20000: each over the one before") << stairs << eachOnThePrevious.join(u' ');
+        QTest::newRow("20000: each over the one before, right to left") << reversed << eachOnThePrevious.join(u' ');
+        QTest::newRow("20000: all in one place") << pile << eachOnTheFirst.join(u' ');
+        QTest::newRow("20000: a grid, none") << grid << QString();
+    }
+    void overlaps()
+    {
+        QFETCH(QList<RichMenuArea>, areas);
+        QFETCH(QString, expected);
+        RichMenu page(u"主選單"_s, u"large"_s);
+        page.areas = areas;
+        QStringList found;
+        for (const RichMenuIssue &issue : validateRichMenu(page, 1, 0))
+            if (issue.field == u"overlap") {
+                const QString prefix = u"與區塊 "_s;
+                QVERIFY(issue.message.startsWith(prefix));
+                found.append(u"%1:%2"_s.arg(*issue.areaIndex + 1).arg(issue.message.mid(prefix.size()).section(u' ', 0, 0)));
+            }
+        QCOMPARE(found.join(u' '), expected);
+    }
+
     void areaRules_data()
     {
         QTest::addColumn<RichMenuArea>("area");
