@@ -104,7 +104,7 @@ QString subtitleOf(const std::optional<Broadcast> &b)
 BroadcastQuestionDialog::BroadcastQuestionDialog(const QString &title, const QIcon &icon, QWidget *content,
                                                  const QString &refuseLabel, const QString &confirmLabel,
                                                  BroadcastQuestionLook look, QWidget *parent)
-    : AppDialog(title, icon, content, parent)
+    : ChoiceDialog(title, icon, content, parent)
 {
     setDestructive(look != BroadcastQuestionLook::plain);
     setGroupKey(u"customers"_s);
@@ -117,30 +117,8 @@ BroadcastQuestionDialog::BroadcastQuestionDialog(const QString &title, const QIc
     else
         m_confirm = filledButton(confirmLabel, this);
     connect(m_refuse, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_confirm, &QPushButton::clicked, this, [this] {
-        m_once.chosen = true;
-        accept();
-    });
+    connect(m_confirm, &QPushButton::clicked, this, &ChoiceDialog::confirm);
     setActions({m_refuse, m_confirm});
-}
-
-BroadcastQuestionDialog::~BroadcastQuestionDialog()
-{
-    if (m_once.settleUnanswered())
-        Q_EMIT answered(m_once.answer());
-}
-
-void BroadcastQuestionDialog::done(int result)
-{
-    const bool first = m_once.settle();
-    AppDialog::done(result);
-    if (first)
-        Q_EMIT answered(m_once.answer());
-}
-
-QCoro::Task<bool> answerOf(BroadcastQuestionDialog *dialog)
-{
-    co_return co_await AnswerAwaiter<BroadcastQuestionDialog, bool>(dialog);
 }
 
 namespace {
@@ -669,7 +647,7 @@ bool BroadcastEditorView::eventFilter(QObject *watched, QEvent *event)
 
 Callout *BroadcastEditorView::quotaHint(qint64 needed) const
 {
-    const qint64 remaining = m_quota ? m_quota->remaining : 0;
+    const qint64 remaining = m_quota ? m_quota->shownRemaining() : 0;
     if (remaining < needed) {
         auto *note = new Callout(tr("約需要 ") + QString::number(needed) + tr(" 則額度，但本月只剩 ") +
                                      QString::number(remaining) + tr(" 則；額度不足時部分顧客會收不到。"),
@@ -897,7 +875,7 @@ QWidget *BroadcastEditorView::confirmContent(qint64 drafts) const
     if (m_scheduled && m_at)
         v->addWidget(new KeyValueRow(tr("傳送時間"), broadcastShortScheduleText(*m_at), 104));
     if (m_quota && m_quota->type != u"none")
-        v->addWidget(new KeyValueRow(tr("本月剩餘額度"), QString::number(m_quota->remaining) + tr(" 則"), 104));
+        v->addWidget(new KeyValueRow(tr("本月剩餘額度"), QString::number(m_quota->shownRemaining()) + tr(" 則"), 104));
     v->addSpacing(6);
     auto *note = new Callout(personal() ? tr("訊息含顧客變數（例如 {顧客名}），會逐一傳送，約每小時 480 人，人數多時需要一段時間才會全部送達。送出後無法收回。")
                                         : tr("會一次群發，通常幾分鐘內送達。送出後無法收回，每位顧客計入 1 則 LINE 訊息額度。"),

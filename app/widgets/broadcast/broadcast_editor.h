@@ -10,7 +10,7 @@
 #include "widgets/broadcast/broadcast_customer_picker.h"
 #include "widgets/broadcast/broadcast_message_editor.h"
 #include "widgets/broadcast/broadcast_preview_card.h"
-#include "widgets/common/app_dialog.h"
+#include "widgets/common/choice_dialog.h"
 #include "widgets/common/date_time_pickers.h"
 #include "widgets/common/dialog_answer.h"
 
@@ -47,31 +47,19 @@ enum class BroadcastQuestionLook { plain, warning, danger };
 
 // A question of the broadcast screens with a confirm and a refuse button: true only through the
 // confirm button; false for the other, for closing, or for the dialog going away.
-class BroadcastQuestionDialog : public AppDialog {
+class BroadcastQuestionDialog : public ChoiceDialog {
     Q_OBJECT
 public:
     BroadcastQuestionDialog(const QString &title, const QIcon &icon, QWidget *content, const QString &refuseLabel,
                             const QString &confirmLabel, BroadcastQuestionLook look, QWidget *parent = nullptr);
-    ~BroadcastQuestionDialog() override;
 
-    bool isAnswered() const { return m_once.isAnswered(); }
-    bool answer() const { return m_once.answer(); }
     QPushButton *confirmButton() const { return m_confirm; }
     QPushButton *refuseButton() const { return m_refuse; }
 
-Q_SIGNALS:
-    void answered(bool confirmed);
-
-protected:
-    void done(int result) override;
-
 private:
-    AnswerOnce<bool> m_once;
     QPushButton *m_refuse = nullptr;
     QPushButton *m_confirm = nullptr;
 };
-
-QCoro::Task<bool> answerOf(BroadcastQuestionDialog *dialog);
 
 class BroadcastEditorView : public QWidget {
     Q_OBJECT
