@@ -143,42 +143,31 @@ void BroadcastListController::pollTick()
     startDetached(load(), "broadcast poll");
 }
 
-QCoro::Task<std::optional<QString>> BroadcastListController::cancel(qint64 id)
+QCoro::Task<std::optional<QString>> BroadcastListController::cancel(qint64 id) { return change(id, true); }
+
+QCoro::Task<std::optional<QString>> BroadcastListController::remove(qint64 id) { return change(id, false); }
+
+QCoro::Task<std::optional<QString>> BroadcastListController::change(qint64 id, bool cancelling)
 {
     QPointer self(this);
     std::exception_ptr failure;
     try {
-        auto task = m_api->cancel(id);
-        co_await task;
+        if (cancelling) {
+            auto task = m_api->cancel(id);
+            co_await task;
+        } else {
+            auto task = m_api->deleteBroadcast(id);
+            co_await task;
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return std::nullopt;
-    co_return afterChange(failure);
-}
-
-QCoro::Task<std::optional<QString>> BroadcastListController::remove(qint64 id)
-{
-    QPointer self(this);
-    std::exception_ptr failure;
-    try {
-        auto task = m_api->deleteBroadcast(id);
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return std::nullopt;
-    co_return afterChange(failure);
-}
-
-std::optional<QString> BroadcastListController::afterChange(std::exception_ptr failure)
-{
     if (failure)
-        return customerErrorText(failure);
+        co_return customerErrorText(failure);
     startDetached(load(), "broadcast list");
-    return std::nullopt;
+    co_return std::nullopt;
 }
 
 } // namespace tovalia

@@ -62,8 +62,8 @@ Q_SIGNALS:
 
 private:
     void schedulePoll();
-    // After a cancel or a deletion.
-    std::optional<QString> afterChange(std::exception_ptr failure);
+    // `cancelling`: cancels broadcast `id`, else deletes it.
+    QCoro::Task<std::optional<QString>> change(qint64 id, bool cancelling);
 
     BroadcastApi *m_api;
     std::optional<QList<Broadcast>> m_items;

@@ -73,17 +73,6 @@ QScrollArea *scroller()
     return scroll;
 }
 
-QString failureMessage(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException &e) {
-        return e.message;
-    } catch (...) {
-        return customerErrorText(failure);
-    }
-}
-
 QString subtitleOf(const std::optional<Broadcast> &b)
 {
     if (!b)
@@ -141,12 +130,15 @@ BroadcastQuestionDialog *openQuestion(QWidget *context, const QString &title, Ic
 BroadcastEditorView::BroadcastEditorView(WorkspaceController *ws, BroadcastApi *api, CustomerApi *customers,
                                          std::optional<Broadcast> broadcast, std::optional<MessageQuota> quota,
                                          QWidget *parent)
-    : QWidget(parent), m_ws(ws), m_api(api), m_customers(customers), m_quota(std::move(quota)), m_b(broadcast)
+    : QWidget(parent), m_ws(ws), m_api(api), m_customers(customers), m_quota(std::move(quota)),
+      m_ctl(new BroadcastEditorController(api, broadcast, this))
 {
     setObjectName(u"bc-editor"_s);
-    m_pollTimer.setSingleShot(true);
-    m_pollTimer.setInterval(kPollMs);
-    connect(&m_pollTimer, &QTimer::timeout, this, [this] { startDetached(pollNow(), "broadcast poll"); });
+    m_ctl->hooks().snack = [this](const QString &text, bool error) { snack(text, error); };
+    m_ctl->hooks().askQuota = [this](const QString &message) { return askQuota(message); };
+    connect(m_ctl, &BroadcastEditorController::changed, this, &BroadcastEditorView::refreshBusy);
+    connect(m_ctl, &BroadcastEditorController::broadcastChanged, this, &BroadcastEditorView::refresh);
+    connect(m_ctl, &BroadcastEditorController::closeRequested, this, &BroadcastEditorView::closeRequested);
     m_previewTimer.setSingleShot(true);
     connect(&m_previewTimer, &QTimer::timeout, this, [this] { startDetached(countAudience(), "audience count"); });
 
@@ -215,7 +207,7 @@ BroadcastEditorView::BroadcastEditorView(WorkspaceController *ws, BroadcastApi *
 
     // The stored broadcast of a sending is read again at once, then every 5 seconds.
     if (broadcast && broadcast->status == u"sending")
-        startDetached(reread(), "broadcast re-read");
+        startDetached(m_ctl->reread(), "broadcast re-read");
     // The audience: its count at once, the tags, the services and the names of picked customers.
     refreshPreview(true);
     if (m_ws && m_customers) {
@@ -231,7 +223,7 @@ BroadcastEditorView::BroadcastEditorView(WorkspaceController *ws, BroadcastApi *
 
 BroadcastEditorView::~BroadcastEditorView()
 {
-    m_pollTimer.stop();
+    m_ctl->pollTimer()->stop();
     m_previewTimer.stop();
 }
 
@@ -264,9 +256,8 @@ std::optional<QString> BroadcastEditorView::validate() const { return broadcastD
 
 void BroadcastEditorView::snack(const QString &text, bool error) { showCustomerSnack(this, text, std::nullopt, error); }
 
-void BroadcastEditorView::setBusy(bool busy)
+void BroadcastEditorView::refreshBusy()
 {
-    m_busy = busy;
     refreshTopBar();
     refreshSendCard();
 }
@@ -333,7 +324,7 @@ QWidget *BroadcastEditorView::buildTopBar()
     m_back = outlinedButton(tr("返回列表"));
     m_back->setObjectName(u"bc-back"_s);
     m_back->setIcon(lineIcon(Icon::arrowBack));
-    connect(m_back, &QPushButton::clicked, this, [this] { Q_EMIT closeRequested(m_changed); });
+    connect(m_back, &QPushButton::clicked, this, [this] { Q_EMIT closeRequested(m_ctl->touched()); });
     m_save = outlinedButton(tr("儲存草稿"));
     m_save->setObjectName(u"bc-save"_s);
     m_save->setIcon(lineIcon(Icon::save));
@@ -519,7 +510,7 @@ void BroadcastEditorView::refreshTopBar()
         m_statusPill->setTone(broadcastTone(m_b->status));
     }
     m_save->setVisible(!readOnly());
-    m_save->setEnabled(!m_busy);
+    m_save->setEnabled(!m_ctl->busy());
 }
 
 void BroadcastEditorView::refreshStatusCard()
@@ -550,7 +541,7 @@ void BroadcastEditorView::refreshStatusCard()
 
 void BroadcastEditorView::refreshSendCard()
 {
-    m_test->setEnabled(!m_busy);
+    m_test->setEnabled(!m_ctl->busy());
     if (m_mode->currentIndex() != (m_scheduled ? 1 : 0))
         m_mode->setCurrentIndex(m_scheduled ? 1 : 0);
     m_whenCard->setVisible(m_scheduled);
@@ -566,7 +557,7 @@ void BroadcastEditorView::refreshSendCard()
     m_sendButton->setText(m_scheduled ? tr("排程群發") : tr("立即群發"));
     m_sendButton->setIcon(lineIcon(m_scheduled ? Icon::schedule : Icon::send));
     const bool none = m_previewCount && *m_previewCount == 0;
-    m_sendButton->setEnabled(!m_busy && !none);
+    m_sendButton->setEnabled(!m_ctl->busy() && !none);
     m_noAudience->setVisible(none);
 }
 
@@ -784,48 +775,13 @@ QCoro::Task<void> BroadcastEditorView::pickCustomers()
 
 QCoro::Task<std::optional<qint64>> BroadcastEditorView::save(bool quiet)
 {
-    QPointer self(this);
     if (auto problem = validate()) {
         snack(*problem, true);
         co_return std::nullopt;
     }
-    setBusy(true);
-    const QString title = m_title->text();
-    const CustomerSegment seg = segment();
-    const QList<BroadcastMessage> msgs = messages();
-    std::optional<Broadcast> stored;
-    std::exception_ptr failure;
-    try {
-        if (m_b) {
-            auto task = m_api->update(m_b->id, title, seg, msgs);
-            stored = co_await task;
-        } else {
-            auto task = m_api->create(title, seg, msgs);
-            stored = co_await task;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return std::nullopt;
-    setBusy(false);
-    if (failure) {
-        snack(tr("儲存失敗：") + customerErrorText(failure), true);
-        co_return std::nullopt;
-    }
-    if (stored->id != 0) {
-        m_b = *stored;
-    } else if (!m_b) {
-        // A created broadcast without an id cannot be addressed: the save failed, and the next
-        // one creates it again.
-        snack(tr("儲存失敗：") + tr("雲端客服回應格式錯誤（缺少群發編號）"), true);
-        co_return std::nullopt;
-    }
-    m_changed = true;
-    refresh();
-    if (!quiet)
-        snack(tr("已儲存草稿"));
-    co_return m_b->id;
+    auto task = m_ctl->save(m_title->text(), segment(), messages(), quiet);
+    const std::optional<qint64> id = co_await task;
+    co_return id;
 }
 
 QCoro::Task<void> BroadcastEditorView::saveDraft()
@@ -846,21 +802,8 @@ QCoro::Task<void> BroadcastEditorView::test()
     const std::optional<qint64> saved = co_await saving;
     if (!self || !saved)
         co_return;
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        auto task = m_api->test(*saved, id);
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (failure)
-        snack(tr("測試傳送失敗：") + customerErrorText(failure), true);
-    else
-        snack(tr("已傳送測試訊息，請到 LINE 查看"));
+    auto testing = m_ctl->test(*saved, id);
+    co_await testing;
 }
 
 QWidget *BroadcastEditorView::confirmContent(qint64 drafts) const
@@ -888,7 +831,7 @@ QWidget *BroadcastEditorView::confirmContent(qint64 drafts) const
 QCoro::Task<void> BroadcastEditorView::send()
 {
     QPointer self(this);
-    if (m_busy)
+    if (m_ctl->busy())
         co_return;
     if (auto problem = validate()) {
         snack(*problem, true);
@@ -916,45 +859,23 @@ QCoro::Task<void> BroadcastEditorView::send()
 
 QCoro::Task<void> BroadcastEditorView::doSend(qint64 id, bool force)
 {
+    const std::optional<QDateTime> at = m_scheduled ? m_at : std::nullopt;
+    auto sending = m_ctl->send(id, force, at);
+    co_await sending;
+}
+
+QCoro::Task<bool> BroadcastEditorView::askQuota(QString message)
+{
     QPointer self(this);
-    setBusy(true);
-    const bool scheduled = m_scheduled;
-    const std::optional<QDateTime> at = scheduled ? m_at : std::nullopt;
-    std::optional<BroadcastSent> sent;
-    std::exception_ptr failure;
-    try {
-        auto task = m_api->send(id, force, at);
-        sent = co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (sent) {
-        snack(broadcastSentText(scheduled, sent->estimate));
-        if (sent->broadcast.id != 0)
-            m_b = sent->broadcast;
-        m_changed = true;
-        Q_EMIT closeRequested(true);
-        co_return;
-    }
-    if (!force && isQuotaExceeded(failure)) {
-        auto *body = wrappedKitText(failureMessage(failure) + u"\n\n"_s +
-                                   tr("額度用完後，剩下的顧客會收不到訊息（LINE 會拒絕傳送），也會影響本月的一般回覆。可以先到 LINE 官方帳號後台升級方案，或縮小對象範圍。"),
-                               textStyle(TextRole::bodyMedium));
-        BroadcastQuestionDialog *question =
-            openQuestion(this, tr("LINE 訊息額度可能不足"), Icon::warning, body, tr("先不要"), tr("仍要傳送"), true);
-        question->setObjectName(u"bc-quota"_s);
-        auto answer = answerOf(question);
-        const bool again = co_await answer;
-        if (!self || !again)
-            co_return;
-        auto forced = doSend(id, true);
-        co_await forced;
-        co_return;
-    }
-    snack(tr("傳送失敗：") + customerErrorText(failure), true);
+    auto *body = wrappedKitText(message + u"\n\n"_s +
+                               tr("額度用完後，剩下的顧客會收不到訊息（LINE 會拒絕傳送），也會影響本月的一般回覆。可以先到 LINE 官方帳號後台升級方案，或縮小對象範圍。"),
+                           textStyle(TextRole::bodyMedium));
+    BroadcastQuestionDialog *question =
+        openQuestion(this, tr("LINE 訊息額度可能不足"), Icon::warning, body, tr("先不要"), tr("仍要傳送"), true);
+    question->setObjectName(u"bc-quota"_s);
+    auto answer = answerOf(question);
+    const bool again = co_await answer;
+    co_return self && again;
 }
 
 QCoro::Task<void> BroadcastEditorView::pickSchedule()
@@ -977,44 +898,6 @@ QCoro::Task<void> BroadcastEditorView::pickSchedule()
     m_scheduled = true;
     m_at = QDateTime(*date, QTime(time->hour(), time->minute()), Qt::LocalTime);
     refreshSendCard();
-}
-
-// ---- Progress ---------------------------------------------------------------------------------
-
-QCoro::Task<void> BroadcastEditorView::reread() { return readAgain(false); }
-
-QCoro::Task<void> BroadcastEditorView::pollNow() { return readAgain(true); }
-
-QCoro::Task<void> BroadcastEditorView::readAgain(bool polled)
-{
-    QPointer self(this);
-    if (!m_b)
-        co_return;
-    const qint64 id = m_b->id;
-    std::optional<Broadcast> fresh;
-    try {
-        auto task = m_api->get(id);
-        fresh = co_await task;
-    } catch (...) {
-        // A failed re-read leaves the broadcast as it was; the polling goes on.
-    }
-    if (!self)
-        co_return;
-    if (fresh) {
-        m_b = *fresh;
-        // A poll that answered tells the list its broadcast may have moved on.
-        if (polled)
-            m_changed = true;
-        refresh();
-    }
-    pollProgress();
-}
-
-void BroadcastEditorView::pollProgress()
-{
-    m_pollTimer.stop();
-    if (m_b && m_b->status == u"sending")
-        m_pollTimer.start();
 }
 
 } // namespace tovalia

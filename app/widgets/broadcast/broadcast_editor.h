@@ -6,6 +6,7 @@
 #pragma once
 
 #include "models/broadcast/broadcast_api.h"
+#include "models/broadcast/broadcast_editor_controller.h"
 #include "models/broadcast/broadcast_editor_rules.h"
 #include "widgets/broadcast/broadcast_customer_picker.h"
 #include "widgets/broadcast/broadcast_message_editor.h"
@@ -77,15 +78,16 @@ public:
     ~BroadcastEditorView() override;
 
     // ---- State -----------------------------------------------------------------------------
-    const std::optional<Broadcast> &broadcast() const { return m_b; }
+    BroadcastEditorController *controller() const { return m_ctl; }
+    const std::optional<Broadcast> &broadcast() const { return m_ctl->broadcast(); }
     const QList<BroadcastDraft> &drafts() const { return m_msgs; }
     QList<BroadcastMessage> messages() const;
     bool readOnly() const;
     bool personal() const;
     bool scheduled() const { return m_scheduled; }
     const std::optional<QDateTime> &scheduledAt() const { return m_at; }
-    bool busy() const { return m_busy; }
-    bool changed() const { return m_changed; }
+    bool busy() const { return m_ctl->busy(); }
+    bool changed() const { return m_ctl->touched(); }
     const BroadcastAudience &audience() const { return m_audience; }
     // The audience count; none while unknown.
     std::optional<qint64> audienceCount() const { return m_previewCount; }
@@ -93,7 +95,7 @@ public:
     bool previewLoading() const { return m_previewLoading; }
     const std::optional<QString> &previewError() const { return m_previewError; }
     CustomerSegment segment() const { return m_audience.segment(); }
-    QTimer *pollTimer() { return &m_pollTimer; }
+    QTimer *pollTimer() { return m_ctl->pollTimer(); }
     QTimer *previewTimer() { return &m_previewTimer; }
     const QList<std::pair<qint64, QString>> &services() const { return m_services; }
     const QHash<qint64, QString> &customerNames() const { return m_customerNames; }
@@ -107,9 +109,9 @@ public:
     QCoro::Task<void> test();
     QCoro::Task<void> pickSchedule();
     // Arms the 5-second re-read while the broadcast is being sent.
-    void pollProgress();
+    void pollProgress() { m_ctl->pollProgress(); }
     // What the poll timer runs.
-    QCoro::Task<void> pollNow();
+    QCoro::Task<void> pollNow() { return m_ctl->pollNow(); }
     // The quota note for `needed` messages.
     Callout *quotaHint(qint64 needed) const;
     void setScheduled(bool scheduled);
@@ -159,13 +161,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QCoro::Task<void> reread();
     QCoro::Task<void> countAudience();
     QCoro::Task<void> loadServices();
     QCoro::Task<void> loadCustomerNames();
-    QCoro::Task<void> readAgain(bool polled);
+    // The quota question: true to send anyway.
+    QCoro::Task<bool> askQuota(QString message);
     QCoro::Task<void> saveDraft();
-    void setBusy(bool busy);
+    // The buttons follow the controller's busy flag.
+    void refreshBusy();
     void snack(const QString &text, bool error = false);
     QDateTime now() const;
     void addDraft(const QString &type);
@@ -193,14 +196,13 @@ private:
     CustomerApi *m_customers;
     std::optional<MessageQuota> m_quota;
 
-    std::optional<Broadcast> m_b;
+    BroadcastEditorController *m_ctl;
+    // The stored broadcast, as the controller holds it.
+    const std::optional<Broadcast> &m_b = m_ctl->broadcast();
     QList<BroadcastDraft> m_msgs;
     int m_nextId = 0;
     bool m_scheduled = false;
     std::optional<QDateTime> m_at;
-    bool m_busy = false;
-    bool m_changed = false;
-    QTimer m_pollTimer;
     BroadcastAudience m_audience;
     QList<std::pair<qint64, QString>> m_services;
     QHash<qint64, QString> m_customerNames;
