@@ -86,7 +86,7 @@ QCoro::Task<void> OpenSlotsPushSender::submit(QString title, CustomerSegment aud
     co_await sending;
 }
 
-QCoro::Task<void> OpenSlotsPushSender::send(qint64 id, bool force, std::optional<QDateTime> at, bool readBack)
+QCoro::Task<void> OpenSlotsPushSender::send(qint64 id, bool force, std::optional<QDateTime> at, bool repeat)
 {
     QPointer self(this);
     if (m_created)
@@ -123,8 +123,8 @@ QCoro::Task<void> OpenSlotsPushSender::send(qint64 id, bool force, std::optional
     }
     // The service refused a repeat: the send before it may have gone through with its answer
     // lost on the way, and the service does not queue one broadcast twice.
-    if (readBack && isServiceRefusal(failure)) {
-        auto reading = this->readBack(id, at, failure);
+    if (repeat && isServiceRefusal(failure)) {
+        auto reading = readBack(id, at, failure);
         co_await reading;
         co_return;
     }

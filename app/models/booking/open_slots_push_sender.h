@@ -49,7 +49,8 @@ Q_SIGNALS:
     void sent(const QString &message);
 
 private:
-    QCoro::Task<void> send(qint64 id, bool force, std::optional<QDateTime> at, bool readBack);
+    // `repeat`: a send of this broadcast went out before, so a refusal may mean it went through.
+    QCoro::Task<void> send(qint64 id, bool force, std::optional<QDateTime> at, bool repeat);
     // After the service refused a repeated send: the broadcast's status says whether the first one
     // went through.
     QCoro::Task<void> readBack(qint64 id, std::optional<QDateTime> at, std::exception_ptr refusal);

@@ -157,13 +157,9 @@ QCoro::Task<void> BroadcastEditorController::readAgain(bool polled)
     if (!m_b)
         co_return;
     const qint64 id = m_b->id;
-    std::optional<Broadcast> fresh;
-    try {
-        auto task = m_api->get(id);
-        fresh = co_await task;
-    } catch (...) {
-        // A failed re-read leaves the broadcast as it was; the polling goes on.
-    }
+    // A failed re-read leaves the broadcast as it was; the polling goes on.
+    auto task = m_api->reread(id);
+    const std::optional<Broadcast> fresh = co_await task;
     if (!self)
         co_return;
     if (fresh) {

@@ -46,12 +46,8 @@ QCoro::Task<void> BroadcastListController::load()
                 sending << b.id;
         }
         for (const qint64 id : std::as_const(sending)) {
-            std::optional<Broadcast> fresh;
-            try {
-                auto task = m_api->get(id);
-                fresh = co_await task;
-            } catch (...) {
-            }
+            auto task = m_api->reread(id);
+            const std::optional<Broadcast> fresh = co_await task;
             if (!self)
                 co_return;
             if (!fresh)

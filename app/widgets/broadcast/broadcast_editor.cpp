@@ -241,7 +241,11 @@ QList<BroadcastMessage> BroadcastEditorView::messages() const
     return out;
 }
 
-bool BroadcastEditorView::readOnly() const { return m_b && !BroadcastStatus::editable(m_b->status); }
+bool BroadcastEditorView::readOnly() const
+{
+    const std::optional<Broadcast> &stored = m_ctl->broadcast();
+    return stored && !BroadcastStatus::editable(stored->status);
+}
 
 bool BroadcastEditorView::personal() const
 {
@@ -347,7 +351,7 @@ QWidget *BroadcastEditorView::buildNameCard()
     m_title->addAction(lineIcon(Icon::tag), QLineEdit::LeadingPosition);
     m_title->setValidator(new TextLimitValidator(TextLimit(kTitleLimit, TextLimit::Unit::codePoints), m_title, {},
                                                  TextLimitValidator::Overflow::cut));
-    m_title->setText(m_b ? m_b->title : QString());
+    m_title->setText(m_ctl->broadcast() ? m_ctl->broadcast()->title : QString());
     label->setBuddy(m_title);
     v->addWidget(label);
     v->addWidget(m_title);
@@ -495,19 +499,20 @@ void BroadcastEditorView::refresh()
 
 void BroadcastEditorView::refreshTopBar()
 {
-    if (!m_b)
+    const std::optional<Broadcast> &stored = m_ctl->broadcast();
+    if (!stored)
         m_header->setTitle(tr("新增群發"));
-    else if (BroadcastStatus::editable(m_b->status))
+    else if (BroadcastStatus::editable(stored->status))
         m_header->setTitle(tr("編輯群發"));
     else
-        m_header->setTitle(m_b->displayTitle());
+        m_header->setTitle(stored->displayTitle());
     const QWidget *win = window();
     const bool tall = !win || win->height() >= kSubtitleFromHeight;
-    m_header->setSubtitle(tall ? subtitleOf(m_b) : QString());
-    m_statusPill->setVisible(m_b.has_value());
-    if (m_b) {
-        m_statusPill->setLabel(BroadcastStatus::label(m_b->status));
-        m_statusPill->setTone(broadcastTone(m_b->status));
+    m_header->setSubtitle(tall ? subtitleOf(stored) : QString());
+    m_statusPill->setVisible(stored.has_value());
+    if (stored) {
+        m_statusPill->setLabel(BroadcastStatus::label(stored->status));
+        m_statusPill->setTone(broadcastTone(stored->status));
     }
     m_save->setVisible(!readOnly());
     m_save->setEnabled(!m_ctl->busy());
@@ -515,9 +520,9 @@ void BroadcastEditorView::refreshTopBar()
 
 void BroadcastEditorView::refreshStatusCard()
 {
-    if (!m_b)
+    if (!m_ctl->broadcast())
         return;
-    const Broadcast &b = *m_b;
+    const Broadcast &b = *m_ctl->broadcast();
     m_sentAt->setText(b.sentAt ? tr("送出於 ") + fmtDateTime(b.sentAt) : QString());
     m_sentAt->setVisible(b.sentAt.has_value());
     m_metrics[0]->setText(fmtInt(double(b.recipients)));

@@ -196,9 +196,8 @@ private:
     CustomerApi *m_customers;
     std::optional<MessageQuota> m_quota;
 
+    // Holds the stored broadcast.
     BroadcastEditorController *m_ctl;
-    // The stored broadcast, as the controller holds it.
-    const std::optional<Broadcast> &m_b = m_ctl->broadcast();
     QList<BroadcastDraft> m_msgs;
     int m_nextId = 0;
     bool m_scheduled = false;
