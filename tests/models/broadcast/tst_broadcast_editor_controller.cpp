@@ -136,6 +136,22 @@ private Q_SLOTS:
         QVERIFY(closing.isEmpty());
     }
 
+    // The answer of a send is lost after the service queued it: the editor keeps its broadcast,
+    // so the next press changes that one (refused now that it is sending) and never makes another.
+    void lostAnswerNeverSendsASecondBroadcast()
+    {
+        auto ctl = make();
+        const qint64 id = *save(*ctl, u"嗨"_s, true);
+        cloud->script(u"POST /v1/broadcasts/1/send"_s, FakeReply::answerLost());
+        await(ctl->send(id, false, std::nullopt));
+        QCOMPARE(snacks, QStringList{u"!傳送失敗：雲端客服暫時無法使用（504）"_s});
+        QCOMPARE(save(*ctl, u"嗨"_s, true), std::optional<qint64>());
+        QCOMPARE(snacks.last(), u"!儲存失敗：這則群發已經送出，不能再修改"_s);
+        QCOMPARE(broadcasts->stored().size(), size_t(1));
+        QCOMPARE(broadcasts->sends().size(), 1);
+        QVERIFY(broadcasts->sends().first().queued);
+    }
+
     // A sending broadcast is read again on each poll until it is sent; a failed read keeps it.
     void pollFollowsASendingBroadcast()
     {
