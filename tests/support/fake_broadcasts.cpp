@@ -242,14 +242,22 @@ FakeReply FakeBroadcasts::send(qint64 id, const RecordedRequest &r)
     Sent sent{id, member(body, "force") == Json(true), std::nullopt, body};
     if (const Json &at = member(body, "scheduled_at"); at.is_number_integer())
         sent.scheduledAt = at.get<qint64>();
-    m_sends.append(sent);
+    // The service queues a broadcast once: a second send of one already going out is refused.
+    if (isOneOf(b.status, {u"sending", u"sent"})) {
+        m_sends.append(sent);
+        return FakeReply::error(409, u"not_sendable"_s, u"這則群發已經送出，不能再傳送"_s);
+    }
 
     const qint64 recipients = count(segmentOf(b.body));
     const Json &messages = member(b.body, "messages");
     const qint64 needed = recipients * (messages.is_array() ? qint64(messages.size()) : 1);
-    if (quotaRemaining && needed > *quotaRemaining && !sent.force)
+    if (quotaRemaining && needed > *quotaRemaining && !sent.force) {
+        m_sends.append(sent);
         return FakeReply::error(quotaRefusalStatus, u"quota_exceeded"_s,
                                 u"本月 LINE 訊息額度剩 %1 則，這次預計需要 %2 則。"_s.arg(*quotaRemaining).arg(needed));
+    }
+    sent.queued = true;
+    m_sends.append(sent);
     b.status = sent.scheduledAt ? u"scheduled"_s : u"sending"_s;
     b.state["recipients"] = recipients;
     b.state["updated_at"] = m_cloud.nowSecs();

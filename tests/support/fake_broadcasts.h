@@ -1,8 +1,9 @@
 // The broadcast routes of a shop's cloud service in memory: the audience count of a segment; the
 // broadcasts (ids ascend, bodies kept) with their list, reading, change while still editable
 // ("draft" or "scheduled"; otherwise refused 409 "not_editable"), deletion, test send, cancel and
-// send with a LINE quota check; the shop's LINE message quota. A sending broadcast advances its
-// delivery counts each time it is read until it is "sent". One-shot failures, delays and lost
+// send with a LINE quota check (a broadcast already sending or sent is refused 409
+// "not_sendable": the service queues one only once); the shop's LINE message quota. A sending
+// broadcast advances its delivery counts each time it is read until it is "sent". One-shot failures, delays and lost
 // answers are scripted on the cloud service (`cloud.script("POST /v1/broadcasts/1/send", reply)`).
 #pragma once
 
@@ -65,6 +66,7 @@ public:
         bool force = false;
         std::optional<qint64> scheduledAt;
         Json body;
+        bool queued = false; // accepted: the broadcast went out (or waits for its time)
     };
     struct Tested {
         qint64 id = 0;

@@ -55,6 +55,17 @@ QCoro::Task<Broadcast> BroadcastApi::get(qint64 id)
     co_return broadcastOf(reply);
 }
 
+QCoro::Task<std::optional<Broadcast>> BroadcastApi::reread(qint64 id)
+{
+    std::optional<Broadcast> fresh;
+    try {
+        auto task = get(id);
+        fresh = co_await task;
+    } catch (...) {
+    }
+    co_return fresh;
+}
+
 QCoro::Task<BroadcastPreview> BroadcastApi::preview(CustomerSegment segment)
 {
     WorkerApi *api = client();

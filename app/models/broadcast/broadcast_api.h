@@ -41,6 +41,8 @@ public:
     QCoro::Task<QList<Broadcast>> list();
     // GET "/v1/broadcasts/<id>".
     QCoro::Task<Broadcast> get(qint64 id);
+    // The same read for a re-read that may fail quietly: none after any failure.
+    QCoro::Task<std::optional<Broadcast>> reread(qint64 id);
 
     // POST "/v1/broadcasts/preview": the reply's "count" (else the number of samples) and samples.
     QCoro::Task<BroadcastPreview> preview(CustomerSegment segment);

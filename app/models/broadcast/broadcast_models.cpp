@@ -88,6 +88,11 @@ qint64 addClamped(qint64 a, qint64 b)
     return out;
 }
 
+// A count as shown: never below 0.
+qint64 shownCount(qint64 n) { return std::max<qint64>(0, n); }
+// A part of a whole as shown: from 0 to the whole.
+qint64 shownPart(qint64 part, qint64 whole) { return std::clamp<qint64>(part, 0, std::max<qint64>(0, whole)); }
+
 bool containsPersonalVariable(const QString &text)
 {
     for (const char16_t *variable : kBroadcastPersonalVariables)
@@ -291,19 +296,25 @@ std::optional<std::pair<qint64, qint64>> Broadcast::progressNumbers() const
 {
     if (progressCounts.isEmpty()) {
         if (recipients > 0)
-            return std::pair{addClamped(sentCount, failedCount), recipients};
+            return std::pair{std::min(addClamped(shownCount(sentCount), shownCount(failedCount)), recipients), recipients};
         return std::nullopt;
     }
     qint64 total = 0;
     for (qint64 n : progressCounts)
-        total = addClamped(total, n);
+        total = addClamped(total, shownCount(n));
     qint64 done = 0;
     for (const char16_t *state : {u"sent", u"failed", u"cancelled"})
-        done = addClamped(done, progressCounts.value(QString::fromUtf16(state), 0));
+        done = addClamped(done, shownCount(progressCounts.value(QString::fromUtf16(state), 0)));
     if (total <= 0)
         return std::nullopt;
-    return std::pair{done, total};
+    return std::pair{std::min(done, total), total};
 }
+
+qint64 Broadcast::shownRecipients() const { return shownCount(recipients); }
+
+qint64 Broadcast::shownSent() const { return shownPart(sentCount, shownRecipients()); }
+
+qint64 Broadcast::shownFailed() const { return shownPart(failedCount, shownRecipients()); }
 
 std::optional<double> Broadcast::progress() const
 {
@@ -356,6 +367,18 @@ MessageQuota MessageQuota::fromJson(const Json &reply)
     out.remaining = intOf(member(q, "remaining"));
     out.month = textOf(member(q, "month"));
     return out;
+}
+
+qint64 MessageQuota::shownLimit() const { return shownCount(limit); }
+
+qint64 MessageQuota::shownUsed() const
+{
+    return unlimited() || limit <= 0 ? shownCount(used) : shownPart(used, shownLimit());
+}
+
+qint64 MessageQuota::shownRemaining() const
+{
+    return unlimited() || limit <= 0 ? shownCount(remaining) : shownPart(remaining, shownLimit());
 }
 
 BroadcastEstimate BroadcastEstimate::fromJson(const Json &value)

@@ -87,10 +87,15 @@ struct Broadcast {
     // Delivered one by one: mode "push" or a message with a personal variable.
     bool personal() const;
     // (done, total): from the delivery counts when there are any, else from the recipients; none
-    // when the total is not above 0.
+    // when the total is not above 0. A count below 0 counts as 0, and done is at most total.
     std::optional<std::pair<qint64, qint64>> progressNumbers() const;
     // done ÷ total, within 0 to 1.
     std::optional<double> progress() const;
+    // The counts as shown (the stored ones stay as read): none below 0, the delivered and the
+    // failed not above the recipients.
+    qint64 shownRecipients() const;
+    qint64 shownSent() const;
+    qint64 shownFailed() const;
 
     bool operator==(const Broadcast &) const = default;
 };
@@ -117,6 +122,11 @@ struct MessageQuota {
     // The reply's "quota" object, or the reply itself.
     static MessageQuota fromJson(const Json &reply);
     bool unlimited() const { return type == u"none"; }
+    // The figures as shown (the stored ones stay as read): none below 0, and with a limit the
+    // used and the remaining not above it.
+    qint64 shownLimit() const;
+    qint64 shownUsed() const;
+    qint64 shownRemaining() const;
 
     bool operator==(const MessageQuota &) const = default;
 };

@@ -12,6 +12,7 @@
 #include "models/customer/customer_tag_store.h"
 #include "theme/theme_manager.h"
 #include "models/booking/booking_store.h"
+#include "models/booking/open_slots_push_sender.h"
 #include "widgets/booking/booking_dialogs.h"
 #include "widgets/booking/booking_appearance.h"
 #include "widgets/booking/booking_state_views.h"
@@ -210,18 +211,6 @@ private:
     std::unique_ptr<QObject> m_guard = std::make_unique<QObject>();
 };
 
-QString refusalMessage(std::exception_ptr failure)
-{
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const ApiException &e) {
-        return e.message;
-    } catch (...) {
-    }
-    return {};
-}
-
 QString chipKey(qint64 serviceId, const QString &time) { return QString::number(serviceId) + u'|' + time; }
 
 } // namespace
@@ -328,6 +317,8 @@ void OpenSlotsPushDialog::done(int result)
     if (first) {
         m_answered = true;
         m_answer = m_succeeded;
+        if (m_sender)
+            m_sender->end();
     }
     m_countTimer.stop();
     BookingDialogFrame::done(result);
@@ -1077,113 +1068,57 @@ std::optional<QString> OpenSlotsPushDialog::validate() const
 
 QCoro::Task<void> OpenSlotsPushDialog::submit()
 {
-    QPointer self(this);
     if (m_sending)
         co_return;
     if (auto problem = validate()) {
         setError(problem);
         co_return;
     }
-    setSending(true);
     setError(std::nullopt);
     const QString title = tr("空檔推播 ") + fmtMdW(m_date);
-    const CustomerSegment audience = segment();
-    const QList<BroadcastMessage> built = messages();
-    const Json body = BroadcastApi::body(title, audience, built);
-    BroadcastApi api = broadcastApi();
-    if (m_created) {
-        // A send of this broadcast failed on the way: it may be queued already, so it is sent
-        // again rather than created anew (the service does not queue one broadcast twice).
-        const qint64 id = m_created->id;
-        if (m_created->body != body) {
-            auto updating = api.update(id, title, audience, built);
-            std::exception_ptr failure;
-            try {
-                co_await updating;
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!self || m_answered)
-                co_return;
-            if (failure) {
-                // Kept: a broadcast the service will not change may be the one it queued.
-                setSending(false);
-                setError(openSlotsSendFailure(failure));
-                co_return;
-            }
-            m_created->body = body;
-        }
-        auto again = send(id, false);
-        co_await again;
-        co_return;
-    }
-    auto task = api.create(title, audience, built);
-    std::optional<Broadcast> created;
-    std::exception_ptr failure;
-    try {
-        auto reply = co_await task;
-        created = reply;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_answered)
-        co_return;
-    if (!created) {
-        setSending(false);
-        setError(openSlotsCreateFailure(failure));
-        co_return;
-    }
-    m_created = Created{created->id, body};
-    auto sending = send(created->id, false);
-    co_await sending;
+    const std::optional<QDateTime> at = m_scheduleMode ? m_scheduledAt : std::nullopt;
+    auto task = sender()->submit(title, segment(), messages(), at);
+    co_await task;
 }
 
-QCoro::Task<void> OpenSlotsPushDialog::send(qint64 id, bool force)
+OpenSlotsPushSender *OpenSlotsPushDialog::sender()
+{
+    if (!m_sender) {
+        m_sender = new OpenSlotsPushSender(broadcastApi(), this);
+        m_sender->askQuota = [this](const QString &body) { return askQuota(body); };
+        connect(m_sender, &OpenSlotsPushSender::changed, this, &OpenSlotsPushDialog::senderChanged);
+        connect(m_sender, &OpenSlotsPushSender::sent, this, &OpenSlotsPushDialog::senderSent);
+    }
+    return m_sender;
+}
+
+void OpenSlotsPushDialog::senderChanged()
+{
+    if (m_answered)
+        return;
+    if (m_sender->sending() != m_sending)
+        setSending(m_sender->sending());
+    if (m_sender->error() && m_sender->error() != m_error)
+        setError(m_sender->error());
+}
+
+void OpenSlotsPushDialog::senderSent(const QString &message)
+{
+    if (m_answered)
+        return;
+    QWidget *host = parentWidget() ? parentWidget() : this;
+    showBookingSnack(host, message);
+    m_succeeded = true;
+    accept();
+}
+
+QCoro::Task<bool> OpenSlotsPushDialog::askQuota(QString body)
 {
     QPointer self(this);
-    const std::optional<QDateTime> at = m_scheduleMode ? m_scheduledAt : std::nullopt;
-    BroadcastApi api = broadcastApi();
-    auto task = api.send(id, force, at);
-    std::optional<BroadcastSent> sent;
-    std::exception_ptr failure;
-    try {
-        auto reply = co_await task;
-        sent = reply;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_answered)
-        co_return;
-    if (sent) {
-        QWidget *host = parentWidget() ? parentWidget() : this;
-        showBookingSnack(host, openSlotsSentMessage(at, sent->estimate.recipients));
-        m_succeeded = true;
-        accept();
-        co_return;
-    }
-    if (isQuotaExceeded(failure) && !force) {
-        setSending(false);
-        BookingChoiceDialog *question = confirmBookingAction(this, openSlotsQuotaTitle(),
-                                                             openSlotsQuotaBody(refusalMessage(failure)), tr("仍要傳送"), true);
-        auto answer = answerOf(question);
-        const bool again = co_await answer;
-        if (!self || m_answered)
-            co_return;
-        if (!again) {
-            m_created.reset(); // it stays a draft; the next press makes a new broadcast
-            co_return;
-        }
-        setSending(true);
-        auto forced = send(id, true);
-        co_await forced;
-        co_return;
-    }
-    // The service refused: nothing was queued, and the next press makes a new broadcast. After
-    // any other failure the service may have queued it.
-    if (isServiceRefusal(failure))
-        m_created.reset();
-    setSending(false);
-    setError(openSlotsSendFailure(failure));
+    BookingChoiceDialog *question = confirmBookingAction(this, openSlotsQuotaTitle(), body, tr("仍要傳送"), true);
+    auto answer = answerOf(question);
+    const bool again = co_await answer;
+    co_return self && !m_answered && again;
 }
 
 QCoro::Task<bool> showOpenSlotsPushDialog(QWidget *context, BookingStore *data, QDateTime day)

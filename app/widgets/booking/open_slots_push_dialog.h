@@ -39,6 +39,8 @@ class SegmentedControl;
 // "・".
 QString openSlotsMeta(const OpenSlotService &service);
 
+class OpenSlotsPushSender;
+
 class OpenSlotsPushDialog : public BookingDialogFrame {
     Q_OBJECT
 public:
@@ -123,7 +125,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QCoro::Task<void> send(qint64 id, bool force);
+    OpenSlotsPushSender *sender();
+    void senderChanged();
+    void senderSent(const QString &message);
+    // The quota question of the sender: true to send anyway.
+    QCoro::Task<bool> askQuota(QString body);
     QDateTime taipeiTodayNow() const;
     // The shop's known customer tags (none outside a shop's scope).
     CustomerTagStore *tagStore() const;
@@ -173,15 +179,8 @@ private:
     bool m_sending = false;
     std::optional<QString> m_error;
     std::optional<BroadcastApi> m_bapi;
-    // The broadcast this dialog created whose sending is not known to have failed on the
-    // service's side (a send whose answer was lost may have queued it), with the body it holds.
-    // The next press sends it again, brought up to date first when the content has changed,
-    // instead of creating a second one; a refusal by the service forgets it.
-    struct Created {
-        qint64 id = 0;
-        Json body;
-    };
-    std::optional<Created> m_created;
+    // Creates and sends the push's one broadcast; made at the first press.
+    OpenSlotsPushSender *m_sender = nullptr;
     bool m_succeeded = false;
     bool m_answered = false;
     bool m_answer = false;

@@ -73,17 +73,6 @@ QScrollArea *scroller()
     return scroll;
 }
 
-QString failureMessage(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException &e) {
-        return e.message;
-    } catch (...) {
-        return customerErrorText(failure);
-    }
-}
-
 QString subtitleOf(const std::optional<Broadcast> &b)
 {
     if (!b)
@@ -104,7 +93,7 @@ QString subtitleOf(const std::optional<Broadcast> &b)
 BroadcastQuestionDialog::BroadcastQuestionDialog(const QString &title, const QIcon &icon, QWidget *content,
                                                  const QString &refuseLabel, const QString &confirmLabel,
                                                  BroadcastQuestionLook look, QWidget *parent)
-    : AppDialog(title, icon, content, parent)
+    : ChoiceDialog(title, icon, content, parent)
 {
     setDestructive(look != BroadcastQuestionLook::plain);
     setGroupKey(u"customers"_s);
@@ -117,30 +106,8 @@ BroadcastQuestionDialog::BroadcastQuestionDialog(const QString &title, const QIc
     else
         m_confirm = filledButton(confirmLabel, this);
     connect(m_refuse, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_confirm, &QPushButton::clicked, this, [this] {
-        m_once.chosen = true;
-        accept();
-    });
+    connect(m_confirm, &QPushButton::clicked, this, &ChoiceDialog::confirm);
     setActions({m_refuse, m_confirm});
-}
-
-BroadcastQuestionDialog::~BroadcastQuestionDialog()
-{
-    if (m_once.settleUnanswered())
-        Q_EMIT answered(m_once.answer());
-}
-
-void BroadcastQuestionDialog::done(int result)
-{
-    const bool first = m_once.settle();
-    AppDialog::done(result);
-    if (first)
-        Q_EMIT answered(m_once.answer());
-}
-
-QCoro::Task<bool> answerOf(BroadcastQuestionDialog *dialog)
-{
-    co_return co_await AnswerAwaiter<BroadcastQuestionDialog, bool>(dialog);
 }
 
 namespace {
@@ -163,12 +130,15 @@ BroadcastQuestionDialog *openQuestion(QWidget *context, const QString &title, Ic
 BroadcastEditorView::BroadcastEditorView(WorkspaceController *ws, BroadcastApi *api, CustomerApi *customers,
                                          std::optional<Broadcast> broadcast, std::optional<MessageQuota> quota,
                                          QWidget *parent)
-    : QWidget(parent), m_ws(ws), m_api(api), m_customers(customers), m_quota(std::move(quota)), m_b(broadcast)
+    : QWidget(parent), m_ws(ws), m_api(api), m_customers(customers), m_quota(std::move(quota)),
+      m_ctl(new BroadcastEditorController(api, broadcast, this))
 {
     setObjectName(u"bc-editor"_s);
-    m_pollTimer.setSingleShot(true);
-    m_pollTimer.setInterval(kPollMs);
-    connect(&m_pollTimer, &QTimer::timeout, this, [this] { startDetached(pollNow(), "broadcast poll"); });
+    m_ctl->hooks().snack = [this](const QString &text, bool error) { snack(text, error); };
+    m_ctl->hooks().askQuota = [this](const QString &message) { return askQuota(message); };
+    connect(m_ctl, &BroadcastEditorController::changed, this, &BroadcastEditorView::refreshBusy);
+    connect(m_ctl, &BroadcastEditorController::broadcastChanged, this, &BroadcastEditorView::refresh);
+    connect(m_ctl, &BroadcastEditorController::closeRequested, this, &BroadcastEditorView::closeRequested);
     m_previewTimer.setSingleShot(true);
     connect(&m_previewTimer, &QTimer::timeout, this, [this] { startDetached(countAudience(), "audience count"); });
 
@@ -237,7 +207,7 @@ BroadcastEditorView::BroadcastEditorView(WorkspaceController *ws, BroadcastApi *
 
     // The stored broadcast of a sending is read again at once, then every 5 seconds.
     if (broadcast && broadcast->status == u"sending")
-        startDetached(reread(), "broadcast re-read");
+        startDetached(m_ctl->reread(), "broadcast re-read");
     // The audience: its count at once, the tags, the services and the names of picked customers.
     refreshPreview(true);
     if (m_ws && m_customers) {
@@ -253,7 +223,7 @@ BroadcastEditorView::BroadcastEditorView(WorkspaceController *ws, BroadcastApi *
 
 BroadcastEditorView::~BroadcastEditorView()
 {
-    m_pollTimer.stop();
+    m_ctl->pollTimer()->stop();
     m_previewTimer.stop();
 }
 
@@ -271,7 +241,11 @@ QList<BroadcastMessage> BroadcastEditorView::messages() const
     return out;
 }
 
-bool BroadcastEditorView::readOnly() const { return m_b && !BroadcastStatus::editable(m_b->status); }
+bool BroadcastEditorView::readOnly() const
+{
+    const std::optional<Broadcast> &stored = m_ctl->broadcast();
+    return stored && !BroadcastStatus::editable(stored->status);
+}
 
 bool BroadcastEditorView::personal() const
 {
@@ -286,9 +260,8 @@ std::optional<QString> BroadcastEditorView::validate() const { return broadcastD
 
 void BroadcastEditorView::snack(const QString &text, bool error) { showCustomerSnack(this, text, std::nullopt, error); }
 
-void BroadcastEditorView::setBusy(bool busy)
+void BroadcastEditorView::refreshBusy()
 {
-    m_busy = busy;
     refreshTopBar();
     refreshSendCard();
 }
@@ -355,7 +328,7 @@ QWidget *BroadcastEditorView::buildTopBar()
     m_back = outlinedButton(tr("返回列表"));
     m_back->setObjectName(u"bc-back"_s);
     m_back->setIcon(lineIcon(Icon::arrowBack));
-    connect(m_back, &QPushButton::clicked, this, [this] { Q_EMIT closeRequested(m_changed); });
+    connect(m_back, &QPushButton::clicked, this, [this] { Q_EMIT closeRequested(m_ctl->touched()); });
     m_save = outlinedButton(tr("儲存草稿"));
     m_save->setObjectName(u"bc-save"_s);
     m_save->setIcon(lineIcon(Icon::save));
@@ -378,7 +351,7 @@ QWidget *BroadcastEditorView::buildNameCard()
     m_title->addAction(lineIcon(Icon::tag), QLineEdit::LeadingPosition);
     m_title->setValidator(new TextLimitValidator(TextLimit(kTitleLimit, TextLimit::Unit::codePoints), m_title, {},
                                                  TextLimitValidator::Overflow::cut));
-    m_title->setText(m_b ? m_b->title : QString());
+    m_title->setText(m_ctl->broadcast() ? m_ctl->broadcast()->title : QString());
     label->setBuddy(m_title);
     v->addWidget(label);
     v->addWidget(m_title);
@@ -526,29 +499,30 @@ void BroadcastEditorView::refresh()
 
 void BroadcastEditorView::refreshTopBar()
 {
-    if (!m_b)
+    const std::optional<Broadcast> &stored = m_ctl->broadcast();
+    if (!stored)
         m_header->setTitle(tr("新增群發"));
-    else if (BroadcastStatus::editable(m_b->status))
+    else if (BroadcastStatus::editable(stored->status))
         m_header->setTitle(tr("編輯群發"));
     else
-        m_header->setTitle(m_b->displayTitle());
+        m_header->setTitle(stored->displayTitle());
     const QWidget *win = window();
     const bool tall = !win || win->height() >= kSubtitleFromHeight;
-    m_header->setSubtitle(tall ? subtitleOf(m_b) : QString());
-    m_statusPill->setVisible(m_b.has_value());
-    if (m_b) {
-        m_statusPill->setLabel(BroadcastStatus::label(m_b->status));
-        m_statusPill->setTone(broadcastTone(m_b->status));
+    m_header->setSubtitle(tall ? subtitleOf(stored) : QString());
+    m_statusPill->setVisible(stored.has_value());
+    if (stored) {
+        m_statusPill->setLabel(BroadcastStatus::label(stored->status));
+        m_statusPill->setTone(broadcastTone(stored->status));
     }
     m_save->setVisible(!readOnly());
-    m_save->setEnabled(!m_busy);
+    m_save->setEnabled(!m_ctl->busy());
 }
 
 void BroadcastEditorView::refreshStatusCard()
 {
-    if (!m_b)
+    if (!m_ctl->broadcast())
         return;
-    const Broadcast &b = *m_b;
+    const Broadcast &b = *m_ctl->broadcast();
     m_sentAt->setText(b.sentAt ? tr("送出於 ") + fmtDateTime(b.sentAt) : QString());
     m_sentAt->setVisible(b.sentAt.has_value());
     m_metrics[0]->setText(fmtInt(double(b.recipients)));
@@ -572,7 +546,7 @@ void BroadcastEditorView::refreshStatusCard()
 
 void BroadcastEditorView::refreshSendCard()
 {
-    m_test->setEnabled(!m_busy);
+    m_test->setEnabled(!m_ctl->busy());
     if (m_mode->currentIndex() != (m_scheduled ? 1 : 0))
         m_mode->setCurrentIndex(m_scheduled ? 1 : 0);
     m_whenCard->setVisible(m_scheduled);
@@ -588,7 +562,7 @@ void BroadcastEditorView::refreshSendCard()
     m_sendButton->setText(m_scheduled ? tr("排程群發") : tr("立即群發"));
     m_sendButton->setIcon(lineIcon(m_scheduled ? Icon::schedule : Icon::send));
     const bool none = m_previewCount && *m_previewCount == 0;
-    m_sendButton->setEnabled(!m_busy && !none);
+    m_sendButton->setEnabled(!m_ctl->busy() && !none);
     m_noAudience->setVisible(none);
 }
 
@@ -669,7 +643,7 @@ bool BroadcastEditorView::eventFilter(QObject *watched, QEvent *event)
 
 Callout *BroadcastEditorView::quotaHint(qint64 needed) const
 {
-    const qint64 remaining = m_quota ? m_quota->remaining : 0;
+    const qint64 remaining = m_quota ? m_quota->shownRemaining() : 0;
     if (remaining < needed) {
         auto *note = new Callout(tr("約需要 ") + QString::number(needed) + tr(" 則額度，但本月只剩 ") +
                                      QString::number(remaining) + tr(" 則；額度不足時部分顧客會收不到。"),
@@ -806,48 +780,13 @@ QCoro::Task<void> BroadcastEditorView::pickCustomers()
 
 QCoro::Task<std::optional<qint64>> BroadcastEditorView::save(bool quiet)
 {
-    QPointer self(this);
     if (auto problem = validate()) {
         snack(*problem, true);
         co_return std::nullopt;
     }
-    setBusy(true);
-    const QString title = m_title->text();
-    const CustomerSegment seg = segment();
-    const QList<BroadcastMessage> msgs = messages();
-    std::optional<Broadcast> stored;
-    std::exception_ptr failure;
-    try {
-        if (m_b) {
-            auto task = m_api->update(m_b->id, title, seg, msgs);
-            stored = co_await task;
-        } else {
-            auto task = m_api->create(title, seg, msgs);
-            stored = co_await task;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return std::nullopt;
-    setBusy(false);
-    if (failure) {
-        snack(tr("儲存失敗：") + customerErrorText(failure), true);
-        co_return std::nullopt;
-    }
-    if (stored->id != 0) {
-        m_b = *stored;
-    } else if (!m_b) {
-        // A created broadcast without an id cannot be addressed: the save failed, and the next
-        // one creates it again.
-        snack(tr("儲存失敗：") + tr("雲端客服回應格式錯誤（缺少群發編號）"), true);
-        co_return std::nullopt;
-    }
-    m_changed = true;
-    refresh();
-    if (!quiet)
-        snack(tr("已儲存草稿"));
-    co_return m_b->id;
+    auto task = m_ctl->save(m_title->text(), segment(), messages(), quiet);
+    const std::optional<qint64> id = co_await task;
+    co_return id;
 }
 
 QCoro::Task<void> BroadcastEditorView::saveDraft()
@@ -868,21 +807,8 @@ QCoro::Task<void> BroadcastEditorView::test()
     const std::optional<qint64> saved = co_await saving;
     if (!self || !saved)
         co_return;
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        auto task = m_api->test(*saved, id);
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (failure)
-        snack(tr("測試傳送失敗：") + customerErrorText(failure), true);
-    else
-        snack(tr("已傳送測試訊息，請到 LINE 查看"));
+    auto testing = m_ctl->test(*saved, id);
+    co_await testing;
 }
 
 QWidget *BroadcastEditorView::confirmContent(qint64 drafts) const
@@ -897,7 +823,7 @@ QWidget *BroadcastEditorView::confirmContent(qint64 drafts) const
     if (m_scheduled && m_at)
         v->addWidget(new KeyValueRow(tr("傳送時間"), broadcastShortScheduleText(*m_at), 104));
     if (m_quota && m_quota->type != u"none")
-        v->addWidget(new KeyValueRow(tr("本月剩餘額度"), QString::number(m_quota->remaining) + tr(" 則"), 104));
+        v->addWidget(new KeyValueRow(tr("本月剩餘額度"), QString::number(m_quota->shownRemaining()) + tr(" 則"), 104));
     v->addSpacing(6);
     auto *note = new Callout(personal() ? tr("訊息含顧客變數（例如 {顧客名}），會逐一傳送，約每小時 480 人，人數多時需要一段時間才會全部送達。送出後無法收回。")
                                         : tr("會一次群發，通常幾分鐘內送達。送出後無法收回，每位顧客計入 1 則 LINE 訊息額度。"),
@@ -910,7 +836,7 @@ QWidget *BroadcastEditorView::confirmContent(qint64 drafts) const
 QCoro::Task<void> BroadcastEditorView::send()
 {
     QPointer self(this);
-    if (m_busy)
+    if (m_ctl->busy())
         co_return;
     if (auto problem = validate()) {
         snack(*problem, true);
@@ -938,45 +864,23 @@ QCoro::Task<void> BroadcastEditorView::send()
 
 QCoro::Task<void> BroadcastEditorView::doSend(qint64 id, bool force)
 {
+    const std::optional<QDateTime> at = m_scheduled ? m_at : std::nullopt;
+    auto sending = m_ctl->send(id, force, at);
+    co_await sending;
+}
+
+QCoro::Task<bool> BroadcastEditorView::askQuota(QString message)
+{
     QPointer self(this);
-    setBusy(true);
-    const bool scheduled = m_scheduled;
-    const std::optional<QDateTime> at = scheduled ? m_at : std::nullopt;
-    std::optional<BroadcastSent> sent;
-    std::exception_ptr failure;
-    try {
-        auto task = m_api->send(id, force, at);
-        sent = co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (sent) {
-        snack(broadcastSentText(scheduled, sent->estimate));
-        if (sent->broadcast.id != 0)
-            m_b = sent->broadcast;
-        m_changed = true;
-        Q_EMIT closeRequested(true);
-        co_return;
-    }
-    if (!force && isQuotaExceeded(failure)) {
-        auto *body = wrappedKitText(failureMessage(failure) + u"\n\n"_s +
-                                   tr("額度用完後，剩下的顧客會收不到訊息（LINE 會拒絕傳送），也會影響本月的一般回覆。可以先到 LINE 官方帳號後台升級方案，或縮小對象範圍。"),
-                               textStyle(TextRole::bodyMedium));
-        BroadcastQuestionDialog *question =
-            openQuestion(this, tr("LINE 訊息額度可能不足"), Icon::warning, body, tr("先不要"), tr("仍要傳送"), true);
-        question->setObjectName(u"bc-quota"_s);
-        auto answer = answerOf(question);
-        const bool again = co_await answer;
-        if (!self || !again)
-            co_return;
-        auto forced = doSend(id, true);
-        co_await forced;
-        co_return;
-    }
-    snack(tr("傳送失敗：") + customerErrorText(failure), true);
+    auto *body = wrappedKitText(message + u"\n\n"_s +
+                               tr("額度用完後，剩下的顧客會收不到訊息（LINE 會拒絕傳送），也會影響本月的一般回覆。可以先到 LINE 官方帳號後台升級方案，或縮小對象範圍。"),
+                           textStyle(TextRole::bodyMedium));
+    BroadcastQuestionDialog *question =
+        openQuestion(this, tr("LINE 訊息額度可能不足"), Icon::warning, body, tr("先不要"), tr("仍要傳送"), true);
+    question->setObjectName(u"bc-quota"_s);
+    auto answer = answerOf(question);
+    const bool again = co_await answer;
+    co_return self && again;
 }
 
 QCoro::Task<void> BroadcastEditorView::pickSchedule()
@@ -999,44 +903,6 @@ QCoro::Task<void> BroadcastEditorView::pickSchedule()
     m_scheduled = true;
     m_at = QDateTime(*date, QTime(time->hour(), time->minute()), Qt::LocalTime);
     refreshSendCard();
-}
-
-// ---- Progress ---------------------------------------------------------------------------------
-
-QCoro::Task<void> BroadcastEditorView::reread() { return readAgain(false); }
-
-QCoro::Task<void> BroadcastEditorView::pollNow() { return readAgain(true); }
-
-QCoro::Task<void> BroadcastEditorView::readAgain(bool polled)
-{
-    QPointer self(this);
-    if (!m_b)
-        co_return;
-    const qint64 id = m_b->id;
-    std::optional<Broadcast> fresh;
-    try {
-        auto task = m_api->get(id);
-        fresh = co_await task;
-    } catch (...) {
-        // A failed re-read leaves the broadcast as it was; the polling goes on.
-    }
-    if (!self)
-        co_return;
-    if (fresh) {
-        m_b = *fresh;
-        // A poll that answered tells the list its broadcast may have moved on.
-        if (polled)
-            m_changed = true;
-        refresh();
-    }
-    pollProgress();
-}
-
-void BroadcastEditorView::pollProgress()
-{
-    m_pollTimer.stop();
-    if (m_b && m_b->status == u"sending")
-        m_pollTimer.start();
 }
 
 } // namespace tovalia

@@ -6,11 +6,12 @@
 #pragma once
 
 #include "models/broadcast/broadcast_api.h"
+#include "models/broadcast/broadcast_editor_controller.h"
 #include "models/broadcast/broadcast_editor_rules.h"
 #include "widgets/broadcast/broadcast_customer_picker.h"
 #include "widgets/broadcast/broadcast_message_editor.h"
 #include "widgets/broadcast/broadcast_preview_card.h"
-#include "widgets/common/app_dialog.h"
+#include "widgets/common/choice_dialog.h"
 #include "widgets/common/date_time_pickers.h"
 #include "widgets/common/dialog_answer.h"
 
@@ -47,31 +48,19 @@ enum class BroadcastQuestionLook { plain, warning, danger };
 
 // A question of the broadcast screens with a confirm and a refuse button: true only through the
 // confirm button; false for the other, for closing, or for the dialog going away.
-class BroadcastQuestionDialog : public AppDialog {
+class BroadcastQuestionDialog : public ChoiceDialog {
     Q_OBJECT
 public:
     BroadcastQuestionDialog(const QString &title, const QIcon &icon, QWidget *content, const QString &refuseLabel,
                             const QString &confirmLabel, BroadcastQuestionLook look, QWidget *parent = nullptr);
-    ~BroadcastQuestionDialog() override;
 
-    bool isAnswered() const { return m_once.isAnswered(); }
-    bool answer() const { return m_once.answer(); }
     QPushButton *confirmButton() const { return m_confirm; }
     QPushButton *refuseButton() const { return m_refuse; }
 
-Q_SIGNALS:
-    void answered(bool confirmed);
-
-protected:
-    void done(int result) override;
-
 private:
-    AnswerOnce<bool> m_once;
     QPushButton *m_refuse = nullptr;
     QPushButton *m_confirm = nullptr;
 };
-
-QCoro::Task<bool> answerOf(BroadcastQuestionDialog *dialog);
 
 class BroadcastEditorView : public QWidget {
     Q_OBJECT
@@ -89,15 +78,16 @@ public:
     ~BroadcastEditorView() override;
 
     // ---- State -----------------------------------------------------------------------------
-    const std::optional<Broadcast> &broadcast() const { return m_b; }
+    BroadcastEditorController *controller() const { return m_ctl; }
+    const std::optional<Broadcast> &broadcast() const { return m_ctl->broadcast(); }
     const QList<BroadcastDraft> &drafts() const { return m_msgs; }
     QList<BroadcastMessage> messages() const;
     bool readOnly() const;
     bool personal() const;
     bool scheduled() const { return m_scheduled; }
     const std::optional<QDateTime> &scheduledAt() const { return m_at; }
-    bool busy() const { return m_busy; }
-    bool changed() const { return m_changed; }
+    bool busy() const { return m_ctl->busy(); }
+    bool changed() const { return m_ctl->touched(); }
     const BroadcastAudience &audience() const { return m_audience; }
     // The audience count; none while unknown.
     std::optional<qint64> audienceCount() const { return m_previewCount; }
@@ -105,7 +95,7 @@ public:
     bool previewLoading() const { return m_previewLoading; }
     const std::optional<QString> &previewError() const { return m_previewError; }
     CustomerSegment segment() const { return m_audience.segment(); }
-    QTimer *pollTimer() { return &m_pollTimer; }
+    QTimer *pollTimer() { return m_ctl->pollTimer(); }
     QTimer *previewTimer() { return &m_previewTimer; }
     const QList<std::pair<qint64, QString>> &services() const { return m_services; }
     const QHash<qint64, QString> &customerNames() const { return m_customerNames; }
@@ -119,9 +109,9 @@ public:
     QCoro::Task<void> test();
     QCoro::Task<void> pickSchedule();
     // Arms the 5-second re-read while the broadcast is being sent.
-    void pollProgress();
+    void pollProgress() { m_ctl->pollProgress(); }
     // What the poll timer runs.
-    QCoro::Task<void> pollNow();
+    QCoro::Task<void> pollNow() { return m_ctl->pollNow(); }
     // The quota note for `needed` messages.
     Callout *quotaHint(qint64 needed) const;
     void setScheduled(bool scheduled);
@@ -171,13 +161,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QCoro::Task<void> reread();
     QCoro::Task<void> countAudience();
     QCoro::Task<void> loadServices();
     QCoro::Task<void> loadCustomerNames();
-    QCoro::Task<void> readAgain(bool polled);
+    // The quota question: true to send anyway.
+    QCoro::Task<bool> askQuota(QString message);
     QCoro::Task<void> saveDraft();
-    void setBusy(bool busy);
+    // The buttons follow the controller's busy flag.
+    void refreshBusy();
     void snack(const QString &text, bool error = false);
     QDateTime now() const;
     void addDraft(const QString &type);
@@ -205,14 +196,12 @@ private:
     CustomerApi *m_customers;
     std::optional<MessageQuota> m_quota;
 
-    std::optional<Broadcast> m_b;
+    // Holds the stored broadcast.
+    BroadcastEditorController *m_ctl;
     QList<BroadcastDraft> m_msgs;
     int m_nextId = 0;
     bool m_scheduled = false;
     std::optional<QDateTime> m_at;
-    bool m_busy = false;
-    bool m_changed = false;
-    QTimer m_pollTimer;
     BroadcastAudience m_audience;
     QList<std::pair<qint64, QString>> m_services;
     QHash<qint64, QString> m_customerNames;

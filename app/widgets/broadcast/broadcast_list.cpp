@@ -1,4 +1,5 @@
 #include "widgets/broadcast/broadcast_list.h"
+#include "models/broadcast/broadcast_list_controller.h"
 
 #include "core/api_exception.h"
 #include "core/task_util.h"
@@ -65,13 +66,6 @@ KitText *dialogText(const QString &text)
 } // namespace
 
 namespace {
-
-// A call whose answer the list does not use (it reloads instead).
-template <typename T>
-QCoro::Task<void> withoutResult(QCoro::Task<T> task)
-{
-    co_await std::move(task);
-}
 
 QCoro::Task<bool> confirm(QWidget *context, const QString &title, Icon icon, const QString &text,
                           const QString &refuse, const QString &confirmLabel)
@@ -164,11 +158,12 @@ void BroadcastKpis::place()
 
 BroadcastSectionView::BroadcastSectionView(WorkspaceController *ws, BroadcastApi *api, CustomerApi *customers,
                                            QWidget *parent)
-    : QWidget(parent), m_ws(ws), m_api(api), m_customers(customers)
+    : QWidget(parent), m_ws(ws), m_api(api), m_customers(customers), m_list(new BroadcastListController(api, this))
 {
-    m_poll.setSingleShot(true);
-    m_poll.setInterval(kPollMs);
-    connect(&m_poll, &QTimer::timeout, this, &BroadcastSectionView::pollTick);
+    m_list->pollPaused = [this] { return m_editing || m_creating; };
+    connect(m_list, &BroadcastListController::changed, this, &BroadcastSectionView::refreshHeader);
+    connect(m_list, &BroadcastListController::listChanged, this, &BroadcastSectionView::refreshBody);
+    connect(m_list, &BroadcastListController::quotaChanged, this, &BroadcastSectionView::refreshKpis);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -185,7 +180,7 @@ BroadcastSectionView::BroadcastSectionView(WorkspaceController *ws, BroadcastApi
     m_quotaPill->setObjectName(u"bc-quota-pill"_s);
     m_refresh = iconButton(lineIcon(Icon::refresh), tr("重新整理"));
     m_refresh->setObjectName(u"bc-refresh"_s);
-    connect(m_refresh, &QToolButton::clicked, this, &BroadcastSectionView::reloadAll);
+    connect(m_refresh, &QToolButton::clicked, m_list, &BroadcastListController::reloadAll);
     m_new = filledButton(tr("新增群發"));
     m_new->setObjectName(u"bc-new-button"_s);
     m_new->setIcon(lineIcon(Icon::add));
@@ -232,14 +227,13 @@ BroadcastSectionView::BroadcastSectionView(WorkspaceController *ws, BroadcastApi
     refreshPadding();
     refreshHeader();
     refreshBody();
-    startDetached(load(), "broadcast list");
-    startDetached(loadQuota(), "broadcast quota");
+    m_list->reloadAll();
 }
 
 BroadcastSectionView::~BroadcastSectionView()
 {
     // The pending poll ends with the section.
-    m_poll.stop();
+    m_list->stopPolling();
 }
 
 QWidget *BroadcastSectionView::bodyWidget() const { return m_bodyStack->currentWidget(); }
@@ -248,130 +242,11 @@ BroadcastEditorView *BroadcastSectionView::editor() const { return m_editor; }
 
 // ---- Loading -----------------------------------------------------------------------------------
 
-QCoro::Task<void> BroadcastSectionView::load()
-{
-    QPointer self(this);
-    if (!m_api)
-        co_return;
-    const quint64 seq = ++m_loadsStarted;
-    ++m_loadsRunning;
-    m_error.reset();
-    refreshHeader();
-    std::optional<QList<Broadcast>> listed;
-    std::exception_ptr failure;
-    try {
-        auto task = m_api->list();
-        listed = co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (listed) {
-        // The newest sending broadcasts read again, one after the other; a failed read leaves the
-        // broadcast as listed.
-        QList<qint64> sending;
-        for (const Broadcast &b : std::as_const(*listed)) {
-            if (b.status == u"sending" && sending.size() < kMaxRereads)
-                sending << b.id;
-        }
-        for (const qint64 id : std::as_const(sending)) {
-            std::optional<Broadcast> fresh;
-            try {
-                auto task = m_api->get(id);
-                fresh = co_await task;
-            } catch (...) {
-            }
-            if (!self)
-                co_return;
-            if (!fresh)
-                continue;
-            for (Broadcast &b : *listed) {
-                if (b.id == fresh->id) {
-                    b = *fresh;
-                    break;
-                }
-            }
-        }
-    }
-    --m_loadsRunning;
-    // A load started before the one already shown answers with an older list: it changes nothing.
-    if (seq < m_loadShown) {
-        refreshHeader();
-        co_return;
-    }
-    m_loadShown = seq;
-    if (listed) {
-        m_items = std::move(listed);
-        m_error.reset();
-        schedulePoll();
-    } else {
-        m_error = customerErrorText(failure);
-        // No poll until the next successful load.
-        m_poll.stop();
-    }
-    refreshHeader();
-    refreshBody();
-}
+QCoro::Task<void> BroadcastSectionView::load() { return m_list->load(); }
 
-QCoro::Task<void> BroadcastSectionView::loadQuota()
-{
-    QPointer self(this);
-    if (!m_api)
-        co_return;
-    std::optional<MessageQuota> quota;
-    std::exception_ptr failure;
-    try {
-        auto task = m_api->quota();
-        quota = co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (quota) {
-        m_quota = quota;
-        m_quotaError.reset();
-    } else {
-        m_quotaError = customerErrorText(failure);
-        m_lineMissing = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ApiException &e) {
-            m_lineMissing = e.code == u"line_not_configured";
-        } catch (...) {
-        }
-    }
-    refreshHeader();
-    refreshKpis();
-}
+QCoro::Task<void> BroadcastSectionView::loadQuota() { return m_list->loadQuota(); }
 
-void BroadcastSectionView::schedulePoll()
-{
-    m_poll.stop();
-    if (!m_items)
-        return;
-    for (const Broadcast &b : std::as_const(*m_items)) {
-        if (b.status == u"sending") {
-            m_poll.start(kPollMs);
-            return;
-        }
-    }
-}
-
-void BroadcastSectionView::pollTick()
-{
-    // Dropped while the editor is open: polling resumes with the next successful load.
-    if (m_editing || m_creating)
-        return;
-    startDetached(load(), "broadcast poll");
-}
-
-void BroadcastSectionView::reloadAll()
-{
-    startDetached(load(), "broadcast list");
-    startDetached(loadQuota(), "broadcast quota");
-}
+void BroadcastSectionView::pollTick() { m_list->pollTick(); }
 
 // ---- Editor ------------------------------------------------------------------------------------
 
@@ -384,7 +259,7 @@ void BroadcastSectionView::openEditor(std::optional<Broadcast> broadcast)
     m_editing = broadcast;
     m_creating = !broadcast;
     // A fresh editor for every opening, keyed by what it opens.
-    auto *editor = new BroadcastEditorView(m_ws.data(), m_api, m_customers, broadcast, m_quota);
+    auto *editor = new BroadcastEditorView(m_ws.data(), m_api, m_customers, broadcast, m_list->quota());
     editor->setObjectName(broadcast ? u"bc-"_s + QString::number(broadcast->id) : u"bc-new"_s);
     connect(editor, &BroadcastEditorView::closeRequested, this, &BroadcastSectionView::closeEditor);
     m_editor = editor;
@@ -404,7 +279,7 @@ void BroadcastSectionView::closeEditor(bool changed)
     m_creating = false;
     m_stack->setCurrentWidget(m_listPage);
     if (changed)
-        reloadAll();
+        m_list->reloadAll();
 }
 
 // ---- Delete and cancel -------------------------------------------------------------------------
@@ -412,10 +287,7 @@ void BroadcastSectionView::closeEditor(bool changed)
 QCoro::Task<void> BroadcastSectionView::deleteBroadcast(Broadcast b)
 {
     const QString title = tr("刪除「%1」？").arg(b.displayTitle());
-    BroadcastApi *api = m_api;
-    const qint64 id = b.id;
-    std::function<QCoro::Task<void>()> call = [api, id] { return withoutResult(api->deleteBroadcast(id)); };
-    co_await askThenChange(title, Icon::trash, tr("刪除後無法復原。"), tr("取消"), tr("刪除"), std::move(call),
+    co_await askThenChange(title, Icon::trash, tr("刪除後無法復原。"), tr("取消"), tr("刪除"), b.id, false,
                            tr("刪除失敗："), tr("已刪除"));
 }
 
@@ -428,38 +300,35 @@ QCoro::Task<void> BroadcastSectionView::cancelBroadcast(Broadcast b)
                                  : tr("取消後不會傳送。已取消的群發可以刪除。");
     const QString yes = sending ? tr("停止傳送") : tr("取消排程");
     const Icon icon = sending ? Icon::block : Icon::eventBusy;
-    BroadcastApi *api = m_api;
-    const qint64 id = b.id;
-    std::function<QCoro::Task<void>()> call = [api, id] { return withoutResult(api->cancel(id)); };
-    co_await askThenChange(title, icon, text, tr("不要"), yes, std::move(call), tr("取消失敗："), tr("已取消"));
+    co_await askThenChange(title, icon, text, tr("不要"), yes, b.id, true, tr("取消失敗："), tr("已取消"));
 }
 
 // The question, then the change: a failure shows `failurePrefix` with the error and changes
-// nothing more; a success shows `success` and reloads the list (the quota stays as it was).
+// nothing more; a success shows `success` (the list loads again).
 QCoro::Task<void> BroadcastSectionView::askThenChange(QString title, Icon icon, QString text, QString refuse,
-                                                      QString yes, std::function<QCoro::Task<void>()> call,
-                                                      QString failurePrefix, QString success)
+                                                      QString yes, qint64 id, bool cancel, QString failurePrefix,
+                                                      QString success)
 {
     QPointer self(this);
     auto ask = confirm(this, title, icon, text, refuse, yes);
     const bool confirmed = co_await ask;
     if (!self || !confirmed || !m_api)
         co_return;
-    std::exception_ptr failure;
-    try {
-        auto task = call();
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
+    std::optional<QString> failure;
+    if (cancel) {
+        auto task = m_list->cancel(id);
+        failure = co_await task;
+    } else {
+        auto task = m_list->remove(id);
+        failure = co_await task;
     }
     if (!self)
         co_return;
     if (failure) {
-        showCustomerSnack(this, failurePrefix + customerErrorText(failure), std::nullopt, true);
+        showCustomerSnack(this, failurePrefix + *failure, std::nullopt, true);
         co_return;
     }
     showCustomerSnack(this, success);
-    startDetached(load(), "broadcast list");
 }
 
 // ---- On screen ---------------------------------------------------------------------------------
@@ -471,21 +340,21 @@ void BroadcastSectionView::refreshHeader()
     const QString subtitle = tall ? tr("依標籤、到店紀錄或生日挑選顧客，一次傳送 LINE 訊息。") : QString();
     if (m_header->subtitle() != subtitle)
         m_header->setSubtitle(subtitle);
-    const QuotaPillLook look = quotaPillLook(m_quota, m_lineMissing, m_quotaError.has_value());
+    const QuotaPillLook look = quotaPillLook(m_list->quota(), m_list->lineMissing(), m_list->quotaError().has_value());
     m_quotaPill->setLabel(look.text);
     m_quotaPill->setTone(look.tone);
     m_quotaPill->setIcon(lineIcon(look.icon));
     m_quotaPill->setTip(look.tooltip);
-    m_quotaPill->setVisible(!m_items || m_items->isEmpty());
+    m_quotaPill->setVisible(!m_list->items() || m_list->items()->isEmpty());
     m_refresh->setEnabled(!loading());
 }
 
 void BroadcastSectionView::refreshKpis()
 {
-    m_kpis->setQuota(quotaTileLook(m_quota, m_lineMissing));
+    m_kpis->setQuota(quotaTileLook(m_list->quota(), m_list->lineMissing()));
     int counts[3] = {0, 0, 0};
-    if (m_items) {
-        for (const Broadcast &b : std::as_const(*m_items)) {
+    if (m_list->items()) {
+        for (const Broadcast &b : std::as_const(*m_list->items())) {
             if (b.status == u"sending")
                 ++counts[0];
             else if (b.status == u"scheduled")
@@ -510,9 +379,9 @@ void BroadcastSectionView::refreshBody()
 {
     refreshKpis();
     Body body = Body::list;
-    if (!m_items)
-        body = m_error ? Body::error : Body::placeholder;
-    else if (m_items->isEmpty())
+    if (!m_list->items())
+        body = m_list->error() ? Body::error : Body::placeholder;
+    else if (m_list->items()->isEmpty())
         body = Body::empty;
 
     // The error and empty panels are built afresh each time one shows.
@@ -535,7 +404,7 @@ void BroadcastSectionView::refreshBody()
         EmptyState::Options options;
         options.action = m_retry;
         options.groupKey = u"customers"_s;
-        m_notice = paddedNotice(new EmptyState(lineIcon(Icon::cloudOff), tr("無法載入群發紀錄"), *m_error, options));
+        m_notice = paddedNotice(new EmptyState(lineIcon(Icon::cloudOff), tr("無法載入群發紀錄"), *m_list->error(), options));
         showBody(body, m_notice);
         break;
     }
@@ -557,8 +426,8 @@ void BroadcastSectionView::refreshBody()
         showBody(body, m_notice);
         break;
     case Body::list:
-        m_model->setBroadcasts(*m_items);
-        m_card->setSubtitle(tr("共 %1 筆，點一下查看內容與傳送狀態").arg(m_items->size()));
+        m_model->setBroadcasts(*m_list->items());
+        m_card->setSubtitle(tr("共 %1 筆，點一下查看內容與傳送狀態").arg(m_list->items()->size()));
         showBody(body, m_scroll);
         break;
     }

@@ -5,6 +5,7 @@
 // once and keeps it while its other section is shown.
 #pragma once
 
+#include "models/broadcast/broadcast_list_controller.h"
 #include "models/broadcast/broadcast_models.h"
 #include "widgets/broadcast/broadcast_rows.h"
 #include "widgets/common/icons.h"
@@ -67,9 +68,8 @@ private:
 class BroadcastSectionView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kPollMs = 5000;
-    // At most this many sending broadcasts are read again after each list load.
-    static constexpr int kMaxRereads = 5;
+    static constexpr int kPollMs = BroadcastListController::kPollMs;
+    static constexpr int kMaxRereads = BroadcastListController::kMaxRereads;
     enum class Body { placeholder, error, empty, list };
 
     // The three are kept by the page, which outlives the section; the section only passes them on.
@@ -82,15 +82,16 @@ public:
     CustomerApi *customers() const { return m_customers; }
 
     // ---- State --------------------------------------------------------------------------------
-    const std::optional<QList<Broadcast>> &items() const { return m_items; }
-    const std::optional<QString> &error() const { return m_error; }
-    bool loading() const { return m_loadsRunning > 0; }
-    const std::optional<MessageQuota> &quota() const { return m_quota; }
-    const std::optional<QString> &quotaError() const { return m_quotaError; }
-    bool lineMissing() const { return m_lineMissing; }
+    BroadcastListController *list() const { return m_list; }
+    const std::optional<QList<Broadcast>> &items() const { return m_list->items(); }
+    const std::optional<QString> &error() const { return m_list->error(); }
+    bool loading() const { return m_list->loading(); }
+    const std::optional<MessageQuota> &quota() const { return m_list->quota(); }
+    const std::optional<QString> &quotaError() const { return m_list->quotaError(); }
+    bool lineMissing() const { return m_list->lineMissing(); }
     const std::optional<Broadcast> &editing() const { return m_editing; }
     bool creating() const { return m_creating; }
-    QTimer *pollTimer() { return &m_poll; }
+    QTimer *pollTimer() { return m_list->pollTimer(); }
     Body body() const { return m_body; }
 
     // ---- On screen ----------------------------------------------------------------------------
@@ -125,12 +126,11 @@ protected:
 
 private:
     void closeEditor(bool changed);
-    void schedulePoll();
-    void reloadAll();
     QCoro::Task<void> deleteBroadcast(Broadcast b);
     QCoro::Task<void> cancelBroadcast(Broadcast b);
-    QCoro::Task<void> askThenChange(QString title, Icon icon, QString text, QString refuse, QString yes,
-                                    std::function<QCoro::Task<void>()> call, QString failurePrefix, QString success);
+    // `cancel`: cancels broadcast `id`, else deletes it.
+    QCoro::Task<void> askThenChange(QString title, Icon icon, QString text, QString refuse, QString yes, qint64 id,
+                                    bool cancel, QString failurePrefix, QString success);
     void refreshHeader();
     void refreshBody();
     void refreshKpis();
@@ -141,15 +141,7 @@ private:
     BroadcastApi *m_api;
     CustomerApi *m_customers;
 
-    std::optional<QList<Broadcast>> m_items;
-    std::optional<QString> m_error;
-    int m_loadsRunning = 0;
-    quint64 m_loadsStarted = 0;
-    quint64 m_loadShown = 0; // the latest started load whose answer was taken
-    std::optional<MessageQuota> m_quota;
-    std::optional<QString> m_quotaError;
-    bool m_lineMissing = false;
-    QTimer m_poll;
+    BroadcastListController *m_list;
     std::optional<Broadcast> m_editing;
     bool m_creating = false;
 

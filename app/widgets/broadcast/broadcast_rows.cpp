@@ -160,7 +160,7 @@ QString broadcastMetaLine(const Broadcast &b)
     else if (b.updatedAt)
         parts << tr("更新於 %1").arg(broadcastDateTime(*b.updatedAt));
     if (b.recipients > 0)
-        parts << tr("對象 %1 人").arg(fmtInt(double(b.recipients)));
+        parts << tr("對象 %1 人").arg(fmtInt(double(b.shownRecipients())));
     return parts.join(u" · "_s);
 }
 
@@ -213,15 +213,15 @@ QuotaPillLook quotaPillLook(const std::optional<MessageQuota> &quota, bool lineM
                 look.tooltip = tr("雲端客服正在向 LINE 查詢額度，稍後重新整理即可看到");
         }
     } else if (quota->unlimited()) {
-        look.text = tr("本月已用 %1 則（無上限）").arg(quota->used);
+        look.text = tr("本月已用 %1 則（無上限）").arg(quota->shownUsed());
         look.tone = StatusTone::info;
         look.icon = Icon::sparkle;
     } else {
-        look.text = tr("本月剩餘 %1 則").arg(quota->remaining);
+        look.text = tr("本月剩餘 %1 則").arg(quota->shownRemaining());
         look.tone = quotaLow(*quota) ? StatusTone::warning : StatusTone::info;
         look.icon = Icon::barChart;
         const QString month = quota->month.isEmpty() ? tr("本月") : quota->month;
-        look.tooltip = tr("LINE 官方帳號 %1 訊息額度：已用 %2 / %3 則").arg(month).arg(quota->used).arg(quota->limit)
+        look.tooltip = tr("LINE 官方帳號 %1 訊息額度：已用 %2 / %3 則").arg(month).arg(quota->shownUsed()).arg(quota->shownLimit())
                        + u"\n"_s + tr("群發、主動推播與超過回覆時限的回覆都會計入");
     }
     return look;
@@ -237,16 +237,16 @@ QuotaTileLook quotaTileLook(const std::optional<MessageQuota> &quota, bool lineM
         look.caption = lineMissing ? tr("尚未連接 LINE") : tr("讀取中，稍後重新整理");
     } else if (quota->unlimited()) {
         look.label = tr("本月已用額度");
-        look.value = fmtInt(double(quota->used));
+        look.value = fmtInt(double(quota->shownUsed()));
         look.unit = tr("則");
         look.icon = Icon::sparkle;
         look.caption = tr("無上限方案");
     } else {
         look.label = tr("本月剩餘額度");
-        look.value = fmtInt(double(quota->remaining));
+        look.value = fmtInt(double(quota->shownRemaining()));
         look.unit = tr("則");
         look.icon = Icon::barChart;
-        look.caption = tr("已用 %1 / %2 則").arg(fmtInt(double(quota->used)), fmtInt(double(quota->limit)));
+        look.caption = tr("已用 %1 / %2 則").arg(fmtInt(double(quota->shownUsed())), fmtInt(double(quota->shownLimit())));
         look.highlight = quotaLow(*quota);
     }
     return look;
@@ -463,8 +463,8 @@ void BroadcastRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     if (!g.sent.isEmpty()) {
         const QFont big = sentFont();
         const QFont small = metaFont();
-        const QString sent = fmtInt(double(b.sentCount));
-        const QString of = u" / "_s + fmtInt(double(b.recipients));
+        const QString sent = fmtInt(double(b.shownSent()));
+        const QString of = u" / "_s + fmtInt(double(b.shownRecipients()));
         const int bigW = QFontMetrics(big).horizontalAdvance(sent);
         const int smallW = QFontMetrics(small).horizontalAdvance(of);
         const int top = g.sent.center().y() - 20;
@@ -475,8 +475,8 @@ void BroadcastRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         } else {
             drawLine(p, QRect(g.sent.left(), top, g.sent.width(), 22), big, s.onSurface, sent + of, Qt::AlignRight);
         }
-        const bool failed = b.failedCount >= 1;
-        const QString under = failed ? tr("失敗 %1 位").arg(fmtInt(double(b.failedCount))) : tr("已成功送達");
+        const bool failed = b.shownFailed() >= 1;
+        const QString under = failed ? tr("失敗 %1 位").arg(fmtInt(double(b.shownFailed()))) : tr("已成功送達");
         drawLine(p, QRect(g.sent.left(), top + 22, g.sent.width(), 18), small, failed ? s.error : s.onSurfaceVariant,
                  under, Qt::AlignRight);
     }

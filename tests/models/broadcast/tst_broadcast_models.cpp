@@ -355,9 +355,11 @@ private Q_SLOTS:
         QTest::newRow("counts of nothing") << Json{{"recipients", 50}, {"progress", {{"pending", 0}}}} << qint64(-1) << qint64(0) << 0.0;
         QTest::newRow("no counts") << Json{{"recipients", 50}, {"sent", 20}, {"failed", 5}} << qint64(25) << qint64(50) << 0.5;
         QTest::newRow("no recipients") << Json{{"sent", 20}} << qint64(-1) << qint64(0) << 0.0;
-        QTest::newRow("more done than sent to") << Json{{"recipients", 4}, {"sent", 6}} << qint64(6) << qint64(4) << 1.0;
+        // Shown counts: a part at most its whole, a count below 0 as 0.
+        QTest::newRow("more done than sent to") << Json{{"recipients", 4}, {"sent", 6}} << qint64(4) << qint64(4) << 1.0;
+        QTest::newRow("a count below 0") << Json{{"progress", {{"sent", -5}, {"pending", 5}}}} << qint64(0) << qint64(5) << 0.0;
         QTest::newRow("large counts") << Json{{"progress", {{"sent", 9e15}, {"failed", 9e15}, {"pending", -9e15}}}}
-                                       << qint64(18e15) << qint64(9e15) << 1.0;
+                                       << qint64(18e15) << qint64(18e15) << 1.0;
     }
     void progress()
     {
@@ -373,6 +375,61 @@ private Q_SLOTS:
         }
         QCOMPARE(b.progressNumbers(), (std::optional<std::pair<qint64, qint64>>({done, total})));
         QCOMPARE(b.progress(), std::optional<double>(share));
+    }
+
+    // What is shown of the stored counts: none below 0, a part not above its whole; the stored
+    // values stay as read.
+    void shownCounts_data()
+    {
+        QTest::addColumn<Json>("broadcast");
+        QTest::addColumn<qint64>("recipients");
+        QTest::addColumn<qint64>("sent");
+        QTest::addColumn<qint64>("failed");
+        QTest::newRow("as read") << Json{{"recipients", 10}, {"sent", 7}, {"failed", 2}} << qint64(10) << qint64(7) << qint64(2);
+        QTest::newRow("more sent than recipients") << Json{{"recipients", 10}, {"sent", 12}, {"failed", 11}}
+                                                   << qint64(10) << qint64(10) << qint64(10);
+        QTest::newRow("below 0") << Json{{"recipients", 5}, {"sent", -5}, {"failed", -1}} << qint64(5) << qint64(0) << qint64(0);
+        QTest::newRow("recipients below 0") << Json{{"recipients", -3}, {"sent", 2}} << qint64(0) << qint64(0) << qint64(0);
+    }
+    void shownCounts()
+    {
+        QFETCH(Json, broadcast);
+        QFETCH(qint64, recipients);
+        QFETCH(qint64, sent);
+        QFETCH(qint64, failed);
+        const Broadcast b = Broadcast::fromJson(broadcast);
+        QCOMPARE(b.shownRecipients(), recipients);
+        QCOMPARE(b.shownSent(), sent);
+        QCOMPARE(b.shownFailed(), failed);
+        QCOMPARE(b.sentCount, broadcast.value("sent", Json(0)).get<qint64>());
+    }
+
+    void shownQuota_data()
+    {
+        QTest::addColumn<Json>("quota");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<qint64>("used");
+        QTest::addColumn<qint64>("remaining");
+        QTest::newRow("as read") << Json{{"limit", 500}, {"used", 120}, {"remaining", 380}} << qint64(500) << qint64(120) << qint64(380);
+        QTest::newRow("used below 0") << Json{{"limit", 500}, {"used", -3}, {"remaining", 503}} << qint64(500) << qint64(0) << qint64(500);
+        QTest::newRow("used past the limit") << Json{{"limit", 500}, {"used", 640}, {"remaining", -140}}
+                                             << qint64(500) << qint64(500) << qint64(0);
+        QTest::newRow("no limit") << Json{{"type", "none"}, {"used", -3}, {"remaining", 0}} << qint64(0) << qint64(0) << qint64(0);
+        QTest::newRow("unlimited keeps large use") << Json{{"type", "none"}, {"limit", 10}, {"used", 1200}}
+                                                   << qint64(10) << qint64(1200) << qint64(0);
+        QTest::newRow("limit below 0") << Json{{"limit", -1}, {"used", 4}, {"remaining", 2}} << qint64(0) << qint64(4) << qint64(2);
+    }
+    void shownQuota()
+    {
+        QFETCH(Json, quota);
+        QFETCH(qint64, limit);
+        QFETCH(qint64, used);
+        QFETCH(qint64, remaining);
+        const MessageQuota q = MessageQuota::fromJson(quota);
+        QCOMPARE(q.shownLimit(), limit);
+        QCOMPARE(q.shownUsed(), used);
+        QCOMPARE(q.shownRemaining(), remaining);
+        QCOMPARE(q.used, quota.value("used", Json(0)).get<qint64>());
     }
 
     void statusRules_data()
@@ -530,12 +587,16 @@ private Q_SLOTS:
         QCOMPARE(now.broadcast.id, qint64(1));
         QCOMPARE(now.estimate.recipients, qint64(42));
         QCOMPARE(dumpJson(fake->sends().last().body), QByteArray("{}"));
+        // A broadcast already sending is not sent again: the next sends go to another draft.
+        QVERIFY(failureIs<ApiException>(awaitFailure(client.send(1)),
+                                        [](const ApiException &e) { QCOMPARE(e.status, 409); }));
+        const qint64 other = fake->add({{"status", "draft"}, {"messages", Json::array({Json{{"type", "text"}, {"text", "嗨"}}})}});
         const QDateTime at = QDateTime::fromSecsSinceEpoch(1'742'436'000).addMSecs(900);
-        await(client.send(1, true, at));
+        await(client.send(other, true, at));
         QCOMPARE(dumpJson(fake->sends().last().body), QByteArray(R"({"scheduled_at":1742436000,"force":true})"));
 
         fake->quotaRemaining = 10;
-        const auto refused = awaitFailure(client.send(1));
+        const auto refused = awaitFailure(client.send(other));
         QVERIFY(failureIs<ApiException>(refused, [](const ApiException &e) { QCOMPARE(e.code, u"quota_exceeded"_s); }));
         cloud->script(u"POST /v1/broadcasts/1/send"_s, FakeReply::error(403, u"forbidden"_s, u"不行"_s));
         QVERIFY(failureIs<ApiException>(awaitFailure(client.send(1, true)),

@@ -308,8 +308,13 @@ private Q_SLOTS:
         QVERIFY(!dialog->errorText());
         QVERIFY(!dialog->isAnswered());
         QVERIFY(answered.isEmpty());
+        // Declined, the draft is kept: the next press sends it again and meets the question
+        // again, never a second broadcast.
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
-        QTRY_COMPARE(broadcasts->stored().size(), size_t(2));
+        QTRY_COMPARE(broadcasts->sends().size(), 2);
+        QVERIFY(question(dialog));
+        QCOMPARE(broadcasts->stored().size(), size_t(1));
+        QCOMPARE(broadcasts->sends().last().id, qint64(1));
         dialog->reject();
     }
 
@@ -331,7 +336,8 @@ private Q_SLOTS:
         QCOMPARE(answered.first().at(0).toBool(), true);
         QTRY_VERIFY(!dialog);
         const QDateTime local(date, QTime(10, 0), Qt::LocalTime);
-        QCOMPARE(broadcasts->sends().last().id, qint64(2));
+        QCOMPARE(broadcasts->stored().size(), size_t(1));
+        QCOMPARE(broadcasts->sends().last().id, qint64(1));
         QCOMPARE(broadcasts->sends().last().scheduledAt, std::optional<qint64>(local.toSecsSinceEpoch()));
         QCOMPARE(toastText(window.get()), u"已排程 3/20 10:00 推播空檔給 42 位顧客"_s);
     }
@@ -380,6 +386,31 @@ private Q_SLOTS:
             QCOMPARE(sent.id, qint64(1));
         if (edited && !queued)
             QCOMPARE(broadcasts->stored().at(1).body["messages"][0]["text"], "午後九折");
+    }
+
+    // The answer of the first send is lost after the service queued it; the repeat is refused
+    // as already queued. The dialog reads the broadcast back and reports the push as sent: one
+    // broadcast, queued once, whatever the operator presses.
+    void lostAnswerThenRefusedRepeat()
+    {
+        QPointer<OpenSlotsPushDialog> dialog = open(day(2025, 3, 20));
+        QSignalSpy answered(dialog.data(), &OpenSlotsPushDialog::answered);
+        QTest::mouseClick(dialog->timeChip(5, u"10:00"_s), Qt::LeftButton);
+        cloud->script(u"POST /v1/broadcasts/1/send"_s, FakeReply::answerLost());
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return dialog->errorText().has_value(); }));
+        for (int press = 2; press <= 3 && dialog; ++press) {
+            QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+            QVERIFY(waitUntil([&] { return !dialog || !dialog->sending(); }));
+        }
+        QVERIFY(waitUntil([&] { return answered.size() == 1; }));
+        QVERIFY(answered.first().at(0).toBool());
+        QCOMPARE(toastText(window.get()), u"開始推播空檔給 42 位顧客"_s);
+        QCOMPARE(broadcasts->stored().size(), size_t(1));
+        int queued = 0;
+        for (const FakeBroadcasts::Sent &sent : broadcasts->sends())
+            queued += sent.queued ? 1 : 0;
+        QCOMPARE(queued, 1);
     }
 
     void noFreeTimeAndLoadFailure()

@@ -302,6 +302,11 @@ private Q_SLOTS:
         QTest::newRow("no limit") << QByteArray(R"({"type":"limited","limit":0,"used":0,"remaining":0})")
                                   << u"本月剩餘 0 則"_s << info << u"本月剩餘額度"_s << u"0"_s << u"已用 0 / 0 則"_s
                                   << false;
+        QTest::newRow("used below 0") << QByteArray(R"({"type":"limited","limit":1000,"used":-3,"remaining":1003})")
+                                      << u"本月剩餘 1000 則"_s << info << u"本月剩餘額度"_s << u"1,000"_s
+                                      << u"已用 0 / 1,000 則"_s << false;
+        QTest::newRow("unlimited, used below 0") << QByteArray(R"({"type":"none","used":-3})") << u"本月已用 0 則（無上限）"_s
+                                                 << info << u"本月已用額度"_s << u"0"_s << u"無上限方案"_s << false;
         QTest::newRow("unlimited") << QByteArray(R"({"type":"none","used":12345})") << u"本月已用 12345 則（無上限）"_s
                                    << info << u"本月已用額度"_s << u"12,345"_s << u"無上限方案"_s << false;
         QTest::newRow("no LINE") << QByteArray() << u"尚未連接 LINE"_s << warning << u"LINE 訊息額度"_s << u"—"_s
@@ -416,6 +421,12 @@ private Q_SLOTS:
         QTest::newRow("draft") << QByteArray(R"({"status":"draft","updated_at":)" + when
                                              + R"(,"messages":[{"type":"open_slots","title":""}]})")
                                << u"［空檔推播］還有空位"_s << u"更新於 3/5（週四）14:00"_s << QString();
+        QTest::newRow("more sent than recipients")
+            << QByteArray(R"({"status":"sending","recipients":10,"sent":12,"messages":[{"type":"text","text":"嗨"}]})")
+            << u"嗨"_s << u"對象 10 人"_s << u"已處理 10 / 10"_s;
+        QTest::newRow("a delivery count below 0")
+            << QByteArray(R"({"status":"sending","progress":{"sent":-5,"pending":5},"messages":[{"type":"text","text":"嗨"}]})")
+            << u"嗨"_s << QString() << u"已處理 0 / 5"_s;
         QTest::newRow("bare") << QByteArray(R"({"status":"sending"})") << QString() << QString() << QString();
     }
 
