@@ -2,7 +2,7 @@
 // chosen in the open panel, and the page reads and checks it. Printed: the longest the UI thread
 // was held up by one event from the click to the checklist shown (and which event it was), the
 // time until the checklist, and, for comparison, how long the same read and check take when run
-// on the UI thread itself. Medians of the runs.
+// on the UI thread itself. The worst stall of the runs and the fastest times.
 //
 //   bench_ui_backup_pick [MEGABYTES] [RUNS]
 #include "bench_demo_console.h"
@@ -25,12 +25,6 @@ using namespace tovalia::bench;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // A backup document of about `bytes` bytes: many customers of a few members each.
 QByteArray backupOfSize(qint64 bytes)
@@ -106,8 +100,9 @@ int main(int argc, char **argv)
             return 1;
     }
     std::printf("backup file: %lld MB, %d runs\n", static_cast<long long>(megabytes), runs);
-    std::printf("longest UI-thread stall while picking: %.1f ms (worst run: %s)\n", median(stall), qPrintable(stalledBy));
-    std::printf("click to checklist: %.0f ms\n", median(shown));
-    std::printf("the same read and check on the UI thread: %.0f ms\n", median(onUiThread));
+    std::printf("longest UI-thread stall while picking: %.1f ms (%s)\n", *std::max_element(stall.begin(), stall.end()),
+                qPrintable(stalledBy));
+    std::printf("click to checklist: %.0f ms\n", *std::min_element(shown.begin(), shown.end()));
+    std::printf("the same read and check on the UI thread: %.0f ms\n", *std::min_element(onUiThread.begin(), onUiThread.end()));
     return 0;
 }
