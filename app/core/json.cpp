@@ -107,9 +107,12 @@ qsizetype utf8At(const unsigned char *p, qsizetype left)
 // `kMaxJsonDepth` deep (brackets counted outside strings), and, when some text inside a string
 // is no Unicode — an ill-formed UTF-8 sequence or a \u escape of a lone surrogate, as a service
 // leaves when it cuts a text in the middle of a character — the bytes with U+FFFD in its place.
-// Malformed JSON is left to the parser. The bytes are copied only from the first such fault on.
+// Malformed JSON is left to the parser, but for a NUL byte outside strings: the parser takes one
+// for the end of the input and would leave whatever follows it unread. The bytes are copied only
+// from the first such fault on.
 struct ReplyScan {
     bool tooDeep = false;
+    bool nulOutsideString = false;
     std::optional<QByteArray> repaired;
 };
 
@@ -145,6 +148,9 @@ ReplyScan scanReply(const QByteArray &bytes)
                 }
             } else if (c == ']' || c == '}') {
                 --depth;
+            } else if (c == '\0') {
+                scan.nulOutsideString = true;
+                return scan;
             }
             ++i;
         } else if (c == '"') {
@@ -188,7 +194,7 @@ ReplyScan scanReply(const QByteArray &bytes)
 std::optional<Json> parseJson(const QByteArray &bytes)
 {
     const ReplyScan scan = scanReply(bytes);
-    if (scan.tooDeep)
+    if (scan.tooDeep || scan.nulOutsideString)
         return std::nullopt;
     const QByteArray &text = scan.repaired ? *scan.repaired : bytes;
     Json v = Json::parse(text.constBegin(), text.constEnd(), nullptr, /*allow_exceptions=*/false);

@@ -251,10 +251,11 @@ QCoro::Task<Json> WorkerApi::get(QString path, std::optional<QueryPairs> query, 
 }
 
 QCoro::Task<std::any> WorkerApi::getReadAwayErased(QString path, std::optional<QueryPairs> query,
-                                                   std::function<std::any(const Json &)> read)
+                                                   std::function<std::any(const Json &)> read, Timeout timeout,
+                                                   qint64 maxBytes)
 {
     QPointer<WorkerApi> self(this);
-    Call call{"GET"_ba, std::move(path), std::move(query), std::nullopt, std::nullopt, {}, kDefaultTimeout};
+    Call call{"GET"_ba, std::move(path), std::move(query), std::nullopt, std::nullopt, {}, timeout, maxBytes};
     const Exchange reply = co_await send(std::move(call));
     if (!self)
         throw workerConnectionFailure();

@@ -71,14 +71,17 @@ public:
     // body over `maxBytes` (kMaxDownloadBytes when none) is refused as soon as it is announced or
     // arrives, with the connection failure of a too-large reply.
     QCoro::Task<std::optional<QByteArray>> getBytes(QString path, std::optional<qint64> maxBytes = std::nullopt);
-    // A GET whose reply may be large (a list of thousands): its body is parsed and read by `read`
-    // on a pool thread, so that the UI thread only takes what was read. `read` touches nothing but
-    // its argument. Failures are those of `get`.
+    // A GET whose reply may be large (a list of thousands, a backup): its body is parsed and read
+    // by `read` on a pool thread, so that the UI thread only takes what was read. `read` touches
+    // nothing but its argument and may throw. Failures are those of `get`; a whole backup passes
+    // its long time-out and kMaxDownloadBytes.
     template <typename T>
-    QCoro::Task<T> getReadAway(QString path, std::optional<QueryPairs> query, T (*read)(const Json &))
+    QCoro::Task<T> getReadAway(QString path, std::optional<QueryPairs> query, T (*read)(const Json &),
+                               Timeout timeout = kDefaultTimeout, qint64 maxBytes = kDefaultMaxReplyBytes)
     {
         std::any value = co_await getReadAwayErased(std::move(path), std::move(query),
-                                                    [read](const Json &reply) { return std::any(read(reply)); });
+                                                    [read](const Json &reply) { return std::any(read(reply)); },
+                                                    timeout, maxBytes);
         co_return std::move(*std::any_cast<T>(&value));
     }
     QCoro::Task<Json> post(QString path, Json body = Json::object(), std::optional<Timeout> timeout = std::nullopt);
@@ -120,7 +123,8 @@ private:
 
     QCoro::Task<Exchange> send(Call call);
     QCoro::Task<std::any> getReadAwayErased(QString path, std::optional<QueryPairs> query,
-                                            std::function<std::any(const Json &)> read);
+                                            std::function<std::any(const Json &)> read, Timeout timeout,
+                                            qint64 maxBytes);
     QCoro::Task<Json> sendJson(Call call);
     // The envelope: the reply object when its "ok" is true, else the failure (and the retired hook).
     Json readEnvelope(const Exchange &reply);

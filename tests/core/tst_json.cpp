@@ -61,6 +61,30 @@ private Q_SLOTS:
         QCOMPARE(parseJson(text).has_value(), accepted);
     }
 
+    // The whole text is one document: a NUL byte after it (where the parser would take the end of
+    // the input) or any other trailing byte is refused; whitespace around it is not.
+    void wholeTextIsOneDocument_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("document") << QByteArray(R"({"a":1})") << true;
+        QTest::newRow("trailing whitespace") << QByteArray("{\"a\":1} \t\r\n") << true;
+        QTest::newRow("leading whitespace") << QByteArray(" \n[1]") << true;
+        QTest::newRow("NUL then more members") << QByteArray("{\"a\":1}\0,\"x\":1}", 15) << false;
+        QTest::newRow("trailing NUL") << QByteArray("{\"a\":1}\0", 8) << false;
+        QTest::newRow("NUL inside an object") << QByteArray("{\"a\":1\0}", 8) << false;
+        QTest::newRow("NUL inside a string") << QByteArray("{\"a\":\"x\0y\"}", 11) << false;
+        QTest::newRow("trailing garbage") << QByteArray(R"({"a":1}x)") << false;
+        QTest::newRow("second document") << QByteArray(R"({"a":1}{"b":2})") << false;
+        QTest::newRow("trailing comma") << QByteArray(R"({"a":1},)") << false;
+    }
+    void wholeTextIsOneDocument()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, accepted);
+        QCOMPARE(parseJson(text).has_value(), accepted);
+    }
+
     // A text cut inside a character costs that character, not the reply; malformed JSON is
     // still refused.
     void unicodeFaultsReadAsReplacement_data()

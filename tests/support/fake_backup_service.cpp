@@ -65,7 +65,18 @@ FakeReply FakeBackupService::backup(const RecordedRequest &r) const
             doc["sections"] = kept;
         }
     }
-    return FakeReply::ok({{"backup", doc}});
+    if (paddingBytes <= 0 || !doc.is_object())
+        return FakeReply::ok({{"backup", doc}});
+    QByteArray text = dumpJson(doc);
+    text.chop(1); // the closing brace
+    QByteArray body;
+    body.reserve(text.size() + paddingBytes + 64);
+    body += "{\"ok\":true,\"backup\":";
+    body += text;
+    body += doc.empty() ? "\"padding\":\"" : ",\"padding\":\"";
+    body += QByteArray(paddingBytes, 'x');
+    body += "\"}}";
+    return FakeReply::raw(body, 200, "application/json");
 }
 
 FakeReply FakeBackupService::restore(const RecordedRequest &r)

@@ -20,6 +20,9 @@ public:
     // The document GET "/v1/backup" answers under "backup"; without "full" = "1", its "history"
     // section is left out.
     Json document;
+    // A text member "padding" of this many bytes added to the document as it is sent: a large
+    // backup made as bytes, without a large JSON value behind it.
+    qint64 paddingBytes = 0;
     // The backup of the last restore and the sections it asked for, and the request's body as sent.
     Json restoredBackup;
     QByteArray restoredBody;

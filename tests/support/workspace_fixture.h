@@ -6,6 +6,7 @@
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "fake_cloud_service.h"
+#include "models/workspace_scope.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "workspace_json.h"
@@ -18,6 +19,7 @@ struct WorkspaceFixture : SignedInFixture {
     std::unique_ptr<FakeCloudService> cloud;
     std::unique_ptr<WorkspaceController> ws;
     std::unique_ptr<WorkerApi> api;
+    std::unique_ptr<WorkspaceScope> scope;
 
     // The account server and a listening cloud service; false when either cannot listen. Routes go
     // on the cloud before `signInTo`.
@@ -56,9 +58,18 @@ struct WorkspaceFixture : SignedInFixture {
         api = std::make_unique<WorkerApi>(ws.get(), &nam);
     }
 
-    // Ends the client, the workspace, the cloud and the account server, in that order.
+    // The shop's scope over `ws`, as the shell makes it when the shop is entered: what takes its
+    // client from the scope finds this one.
+    WorkspaceScope *openScope()
+    {
+        scope = std::make_unique<WorkspaceScope>(ws.get(), &nam);
+        return scope.get();
+    }
+
+    // Ends the scope, the client, the workspace, the cloud and the account server, in that order.
     void endWorkspace()
     {
+        scope.reset();
         api.reset();
         ws.reset();
         cloud.reset();

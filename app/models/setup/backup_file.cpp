@@ -196,9 +196,15 @@ bool isBackupDocument(const Json &doc)
     return doc.is_object() && format.is_string() && jsonString(format) == QLatin1String(kBackupFormat);
 }
 
+Json backupMemberOf(const Json &reply) { return member(reply, "backup"); }
+
 BackupFile BackupFile::parse(const QString &text, std::optional<qint64> size, const QString &fileName)
 {
-    const QByteArray bytes = text.toUtf8();
+    return parseBytes(text.toUtf8(), size, fileName);
+}
+
+BackupFile BackupFile::parseBytes(const QByteArray &bytes, std::optional<qint64> size, const QString &fileName)
+{
     std::optional<Json> doc = parseJson(bytes);
     if (!doc)
         throw BackupFormatError(tr("這不是備份檔：檔案內容不是 JSON 格式。"));
@@ -230,7 +236,6 @@ BackupFile BackupFile::parse(const QString &text, std::optional<qint64> size, co
             file.sections.append(key);
     file.shopName = lenientText(member(*doc, "shop_name"));
     file.workerVersion = lenientText(member(*doc, "worker_version"));
-    file.data = std::move(*doc);
     return file;
 }
 

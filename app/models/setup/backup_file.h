@@ -67,8 +67,9 @@ private:
     QByteArray m_what;
 };
 
+// What the checklist of a chosen file shows. The document itself is not kept: the restore sends
+// the file's bytes as they were read.
 struct BackupFile {
-    Json data = Json::object(); // the whole document as read
     QString fileName;
     qint64 size = 0;
     QStringList sections; // restorable sections present, canonical order, never empty
@@ -80,10 +81,15 @@ struct BackupFile {
     // Checks and reads a chosen file; throws BackupFormatError. Without `size`, the text's UTF-8
     // length is taken.
     static BackupFile parse(const QString &text, std::optional<qint64> size, const QString &fileName);
+    // The same over the file's UTF-8 bytes.
+    static BackupFile parseBytes(const QByteArray &bytes, std::optional<qint64> size, const QString &fileName);
 };
 
 // True when `doc` is an object whose "format" is the backup tag.
 bool isBackupDocument(const Json &doc);
+// The document of the service's GET "/v1/backup" reply, its member "backup" (null when none); a
+// reader for WorkerApi::getReadAway, so that a large backup is parsed away from the UI thread.
+Json backupMemberOf(const Json &reply);
 
 // The first `n` code points of `text`; a surrogate pair is never split.
 QString firstCodePoints(const QString &text, int n);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -60,6 +61,20 @@ bool backupEndpointMissing(const std::exception &error)
     return api && api->status == 404 && api->code == QLatin1String("not_found");
 }
 
+DownloadedBackup readDownloadedBackup(const Json &reply)
+{
+    DownloadedBackup out;
+    const Json &doc = member(reply, "backup");
+    if (!isBackupDocument(doc))
+        return out;
+    out.isBackup = true;
+    out.text = dumpJson(doc);
+    for (const char *key : {"shop_name", "workspace"})
+        if (doc.contains(key))
+            out.names[key] = doc[key];
+    return out;
+}
+
 NewFileResult writeBackupFile(const QString &chosenPath, const QByteArray &bytes, const QString &fallbackDir)
 {
     const QFileInfo chosen(chosenPath);
@@ -85,11 +100,64 @@ NewFileResult writeBackupFile(const QString &chosenPath, const QByteArray &bytes
 
 BackupFile readBackupFileBytes(const QByteArray &bytes, qint64 size, const QString &fileName)
 {
+    // Checked piece by piece, so that no text of the whole file is made only to be dropped. A
+    // piece ends before a lead byte: a character is never cut in two.
+    constexpr qsizetype kPiece = 1 << 20;
+    const qsizetype length = bytes.size();
     QStringDecoder decode(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decode(bytes);
+    for (qsizetype at = 0; at < length && !decode.hasError();) {
+        qsizetype end = std::min(at + kPiece, length);
+        for (int back = 0; back < 3 && end < length && end > at + 1 && (uchar(bytes[end]) & 0xC0) == 0x80; ++back)
+            --end;
+        const QString piece = decode(QByteArrayView(bytes).sliced(at, end - at));
+        Q_UNUSED(piece);
+        at = end;
+    }
     if (decode.hasError())
         throw BackupFormatError(QCoreApplication::translate("BackupFile", "這不是備份檔：檔案內容不是 JSON 格式。"));
-    return BackupFile::parse(text, size, fileName);
+    return BackupFile::parseBytes(bytes, size, fileName);
+}
+
+RestoreFileRead readRestoreFile(const QString &path)
+{
+    RestoreFileRead out;
+    const QFileInfo info(path);
+    const auto unreadable = [&] {
+        out.error = tr("無法讀取檔案：") + (!info.exists()   ? tr("找不到檔案")
+                                           : !info.isFile() ? tr("這不是一般的檔案")
+                                                            : tr("沒有讀取權限"));
+    };
+    const auto tooLarge = [&] { out.error = tr("備份檔超過 60MB，無法還原。"); };
+    if (!info.isFile()) {
+        // A folder, a pipe or a device is never opened.
+        unreadable();
+        return out;
+    }
+    if (info.size() > kRestoreFileLimit) {
+        tooLarge();
+        return out;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        unreadable();
+        return out;
+    }
+    QByteArray bytes = file.read(kRestoreFileLimit + 1);
+    if (file.error() != QFileDevice::NoError) {
+        unreadable();
+        return out;
+    }
+    if (bytes.size() > kRestoreFileLimit) {
+        tooLarge();
+        return out;
+    }
+    try {
+        out.file = readBackupFileBytes(bytes, std::max<qint64>(info.size(), bytes.size()), fileNameOf(path));
+        out.bytes = std::move(bytes);
+    } catch (const BackupFormatError &error) {
+        out.error = error.message;
+    }
+    return out;
 }
 
 QStringList orderedBackupSections(const QSet<QString> &selected)

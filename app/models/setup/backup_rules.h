@@ -27,6 +27,15 @@ QString backupErrorText(const std::exception &error);
 // A service without the backup endpoints: 404 "not_found".
 bool backupEndpointMissing(const std::exception &error);
 
+// A backup downloaded from the backup page, read away from the UI thread: whether the reply held
+// a backup document, its text as it is saved, and the members its file's name comes from.
+struct DownloadedBackup {
+    bool isBackup = false;
+    QByteArray text;
+    Json names = Json::object(); // "shop_name" and "workspace" when the document has them
+};
+DownloadedBackup readDownloadedBackup(const Json &reply);
+
 // Writes a downloaded backup (owner-only) to the path chosen in the save panel. A path ending in
 // ".json" in any case was confirmed in the panel and is replaced atomically, so a failed write
 // leaves what was there. Otherwise ".json" is appended and the file is created new, never
@@ -38,6 +47,15 @@ NewFileResult writeBackupFile(const QString &chosenPath, const QByteArray &bytes
 // A chosen restore file checked as it was read: text that is not UTF-8 is not JSON (nothing is
 // replaced), then `BackupFile::parse`. Throws BackupFormatError.
 BackupFile readBackupFileBytes(const QByteArray &bytes, qint64 size, const QString &fileName);
+
+// A chosen restore file read and checked (blocking file I/O and a parse: run it on a worker). The
+// file, when it can be restored, with its bytes as read; else the text the page shows.
+struct RestoreFileRead {
+    std::optional<BackupFile> file;
+    QByteArray bytes;
+    std::optional<QString> error;
+};
+RestoreFileRead readRestoreFile(const QString &path);
 
 // The selected sections in the canonical order.
 QStringList orderedBackupSections(const QSet<QString> &selected);

@@ -381,12 +381,13 @@ QCoro::Task<void> MigrationController::backupStep()
     WorkerApi &old = oldService();
     QueryPairs query;
     query.append({u"full"_s, u"1"_s});
-    const Json reply = co_await old.get(u"/v1/backup"_s, std::move(query), kBackupTimeout);
+    // A full backup may be far larger than a JSON reply: the download limit, parsed away.
+    Json doc = co_await old.getReadAway(u"/v1/backup"_s, std::move(query), &backupMemberOf, kBackupTimeout,
+                                        WorkerApi::kMaxDownloadBytes);
     WorkspaceController *ws = liveWorkspace();
-    const Json &doc = member(reply, "backup");
     if (!isBackupDocument(doc))
         throw stepFailure("bad_response", tr("雲端客服回傳的備份格式不正確"), 200);
-    m_backup = doc;
+    m_backup = std::move(doc);
 
     const QString shop = ws->workspace() ? ws->workspace()->shopName : QString();
     MigStep &s = stepRef(u"backup"_s);

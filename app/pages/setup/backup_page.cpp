@@ -150,7 +150,8 @@ QFrame *divider()
 
 } // namespace
 
-BackupPage::BackupPage(WorkspaceController *ws, QWidget *parent) : QWidget(parent), m_ws(ws)
+BackupPage::BackupPage(WorkspaceController *ws, QWidget *parent)
+    : QWidget(parent), m_ws(ws), m_controller(new BackupController(ws, this, this))
 {
     auto *header = new PageHeader(tr("備份與還原"));
     header->setSubtitle(tr("把設定、知識庫、罐頭回覆、圖文選單、預約與顧客存成一個檔案；改錯設定、換 Cloudflare "
@@ -181,48 +182,11 @@ BackupPage::BackupPage(WorkspaceController *ws, QWidget *parent) : QWidget(paren
 
     if (ws)
         connect(ws, &WorkspaceController::changed, this, &BackupPage::refreshFrame);
+    connect(m_controller, &BackupController::changed, this, &BackupPage::refresh);
     refresh();
 }
 
 BackupPage::~BackupPage() = default;
-
-WorkerApi *BackupPage::api()
-{
-    if (WorkspaceScope *scope = WorkspaceScope::of(m_ws.data()))
-        return scope->api();
-    if (!m_ownApi)
-        m_ownApi = std::make_unique<WorkerApi>(m_ws.data(), m_ws ? m_ws->nam() : nullptr);
-    return m_ownApi.get();
-}
-
-QString BackupPage::workerVersion() const
-{
-    if (!m_ws)
-        return {};
-    if (const auto &cloud = m_ws->cloud(); cloud && !cloud->version.isEmpty())
-        return cloud->version;
-    if (const auto &workspace = m_ws->workspace(); workspace && workspace->workerVersion)
-        return *workspace->workerVersion;
-    return {};
-}
-
-bool BackupPage::supported() const { return backupSupported(workerVersion(), m_tooOld); }
-
-QString BackupPage::suggestedName(const Json &backup) const
-{
-    QString shop;
-    QString id;
-    if (m_ws) {
-        shop = m_ws->shopDisplayName().value_or(QString());
-        if (const auto &workspace = m_ws->workspace()) {
-            if (shop.isEmpty())
-                shop = workspace->shopName;
-            id = workspace->id;
-        }
-    }
-    const QDateTime now = m_ws && m_ws->clock() ? m_ws->clock()->now() : QDateTime::currentDateTime();
-    return backupFileName(backup, shop, id, now);
-}
 
 // ---- Building
 
@@ -259,12 +223,12 @@ QWidget *BackupPage::buildBackupBlock()
 
     m_download = filledButton(tr("下載備份檔"));
     m_download->setIcon(lineIcon(Icon::outbox, [] { return currentScheme().onPrimary; }));
-    connect(m_download, &QPushButton::clicked, this, [this] {
-        QPointer<BackupPage> self(this);
-        startDetached([](QPointer<BackupPage> page) -> QCoro::Task<void> {
-            if (page)
-                co_await page->download();
-        }(self), "backup download");
+    connect(m_download, &QPushButton::clicked, m_controller, [this] {
+        QPointer<BackupController> controller(m_controller);
+        startDetached([](QPointer<BackupController> c) -> QCoro::Task<void> {
+            if (c)
+                co_await c->download();
+        }(controller), "backup download");
     });
     auto *footer = new QWidget;
     auto *footerRow = new QHBoxLayout(footer);
@@ -322,14 +286,15 @@ void BackupPage::refreshFrame()
 
 void BackupPage::refreshBackupBlock()
 {
-    m_downloadNote->setText(m_savedPath ? tr("已儲存：") + fileNameOf(*m_savedPath)
+    const BackupController &c = *m_controller;
+    m_downloadNote->setText(c.savedPath() ? tr("已儲存：") + fileNameOf(*c.savedPath())
                                         : tr("檔名會包含店名與時間，方便之後找到。"));
-    m_downloadErrorCallout->setVisible(m_downloadError.has_value());
-    if (m_downloadError)
-        m_downloadErrorCallout->setMessage(*m_downloadError);
+    m_downloadErrorCallout->setVisible(c.downloadError().has_value());
+    if (c.downloadError())
+        m_downloadErrorCallout->setMessage(*c.downloadError());
     // Busy first: leaving the busy look puts back the text the button had when it went busy.
-    setButtonBusy(m_download, m_downloading, {}, true);
-    m_download->setText(m_downloading ? tr("正在下載…") : tr("下載備份檔"));
+    setButtonBusy(m_download, c.isDownloading(), {}, true);
+    m_download->setText(c.isDownloading() ? tr("正在下載…") : tr("下載備份檔"));
     m_download->setEnabled(!isBusy());
     placeLists();
 }
@@ -370,15 +335,16 @@ void BackupPage::rebuildRestoreCard()
     m_cancelFile = nullptr;
     m_selectionNote = nullptr;
     m_resultPanel = nullptr;
+    const BackupController &c = *m_controller;
     const bool busy = isBusy();
 
-    if (!m_file) {
-        if (m_result) {
-            m_resultPanel = new RestoreResultPanel(m_resultSections, *m_result);
+    if (!c.file()) {
+        if (c.result()) {
+            m_resultPanel = new RestoreResultPanel(c.resultSections(), *c.result());
             m_restoreLayout->addWidget(m_resultPanel);
         }
-        if (m_fileError) {
-            m_fileErrorCallout = new Callout(*m_fileError, StatusTone::danger);
+        if (c.fileError()) {
+            m_fileErrorCallout = new Callout(*c.fileError(), StatusTone::danger);
             m_fileErrorCallout->setTitle(tr("無法使用這個檔案"));
             m_restoreLayout->addWidget(m_fileErrorCallout);
         }
@@ -391,17 +357,20 @@ void BackupPage::rebuildRestoreCard()
         subtitle->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);
-        m_pick = outlinedButton(tr("選擇備份檔"));
+        m_pick = outlinedButton(c.isReadingFile() ? tr("正在讀取備份檔…") : tr("選擇備份檔"));
         m_pick->setIcon(lineIcon(Icon::documentFile));
-        m_pick->setEnabled(!busy);
-        connect(m_pick, &QPushButton::clicked, this, [this] { startDetached(pickFile(), "backup file pick"); });
+        if (c.isReadingFile())
+            setButtonBusy(m_pick, true, {}, true);
+        m_pick->setEnabled(!busy && !c.isReadingFile());
+        connect(m_pick, &QPushButton::clicked, m_controller,
+                [this] { startDetached(m_controller->pickFile(), "backup file pick"); });
         row->addWidget(m_pick, 0, Qt::AlignVCenter);
         m_restoreLayout->addLayout(row);
         return;
     }
 
     // The file.
-    const BackupFile &file = *m_file;
+    const BackupFile &file = *c.file();
     auto *head = new QHBoxLayout;
     head->setSpacing(12);
     auto *names = new QVBoxLayout;
@@ -426,7 +395,7 @@ void BackupPage::rebuildRestoreCard()
     head->addLayout(names, 1);
     m_clearFile = iconButton(lineIcon(Icon::close), tr("換一個檔案"));
     m_clearFile->setEnabled(!busy);
-    connect(m_clearFile, &QToolButton::clicked, this, &BackupPage::clearFile);
+    connect(m_clearFile, &QToolButton::clicked, m_controller, &BackupController::clearFile);
     head->addWidget(m_clearFile, 0, Qt::AlignTop);
     m_restoreLayout->addLayout(head);
 
@@ -441,10 +410,11 @@ void BackupPage::rebuildRestoreCard()
     m_restoreLayout->addWidget(divider());
     auto *heading = new QHBoxLayout;
     heading->addWidget(plainText(tr("要還原的項目"), textStyle(TextRole::titleSmall)), 1);
-    const bool all = QSet<QString>(file.sections.cbegin(), file.sections.cend()) == m_selected;
+    const QSet<QString> &selected = c.selected();
+    const bool all = QSet<QString>(file.sections.cbegin(), file.sections.cend()) == selected;
     m_toggleAll = textButton(all ? tr("全部取消") : tr("全選"));
     m_toggleAll->setEnabled(!busy);
-    connect(m_toggleAll, &QPushButton::clicked, this, &BackupPage::toggleAll);
+    connect(m_toggleAll, &QPushButton::clicked, m_controller, &BackupController::toggleAll);
     heading->addWidget(m_toggleAll);
     m_restoreLayout->addLayout(heading);
 
@@ -454,18 +424,18 @@ void BackupPage::rebuildRestoreCard()
         const TableCounts *counts = present ? findSection(file.counts, key) : nullptr;
         if (present && !counts)
             counts = &none;
-        auto *row = new BackupSectionRow(key, counts, m_selected.contains(key), !busy);
-        connect(row, &BackupSectionRow::toggled, this, &BackupPage::toggle);
+        auto *row = new BackupSectionRow(key, counts, selected.contains(key), !busy);
+        connect(row, &BackupSectionRow::toggled, m_controller, &BackupController::toggle);
         m_rows.append(row);
         m_restoreLayout->addWidget(row);
     }
 
-    if (m_restoreError) {
-        m_restoreErrorCallout = new Callout(*m_restoreError, StatusTone::danger);
+    if (c.restoreError()) {
+        m_restoreErrorCallout = new Callout(*c.restoreError(), StatusTone::danger);
         m_restoreErrorCallout->setTitle(tr("還原失敗，資料沒有變更"));
         m_restoreLayout->addWidget(m_restoreErrorCallout);
     }
-    if (m_restoring) {
+    if (c.isRestoring()) {
         auto *bar = new QProgressBar;
         bar->setRange(0, 0);
         bar->setTextVisible(false);
@@ -476,21 +446,22 @@ void BackupPage::rebuildRestoreCard()
 
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);
-    m_selectionNote = plainText(m_selected.isEmpty() ? tr("請至少選擇一個項目")
-                                                     : tr("已選擇 %1 個項目").arg(m_selected.size()),
+    m_selectionNote = plainText(selected.isEmpty() ? tr("請至少選擇一個項目")
+                                                   : tr("已選擇 %1 個項目").arg(selected.size()),
                                 textStyle(TextRole::bodySmall));
     m_selectionNote->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
     footer->addWidget(m_selectionNote, 1);
     m_cancelFile = textButton(tr("取消"));
     m_cancelFile->setEnabled(!busy);
-    connect(m_cancelFile, &QPushButton::clicked, this, &BackupPage::clearFile);
+    connect(m_cancelFile, &QPushButton::clicked, m_controller, &BackupController::clearFile);
     footer->addWidget(m_cancelFile);
-    m_restore = new DangerButton(m_restoring ? tr("正在還原…") : tr("還原所選項目"));
+    m_restore = new DangerButton(c.isRestoring() ? tr("正在還原…") : tr("還原所選項目"));
     m_restore->setIcon(lineIcon(Icon::backup, [] { return currentScheme().onError; }));
-    if (m_restoring)
+    if (c.isRestoring())
         setButtonBusy(m_restore, true, {}, true);
-    m_restore->setEnabled(!busy && !m_selected.isEmpty());
-    connect(m_restore, &QPushButton::clicked, this, [this] { startDetached(confirmRestore(), "backup restore"); });
+    m_restore->setEnabled(!busy && !selected.isEmpty());
+    connect(m_restore, &QPushButton::clicked, m_controller,
+            [this] { startDetached(m_controller->restore(), "backup restore"); });
     footer->addWidget(m_restore);
     m_restoreLayout->addLayout(footer);
 }
@@ -507,177 +478,34 @@ void BackupPage::snack(const QString &text, bool error)
     host->showToast(toast);
 }
 
-// ---- Actions
+// ---- Answering the controller
 
-void BackupPage::toggle(const QString &key, bool on)
+QCoro::Task<std::optional<QString>> BackupPage::chooseBackupPath(QString suggestedName)
 {
-    if (isBusy() || !m_file || !m_file->sections.contains(key))
-        return;
-    if (on)
-        m_selected.insert(key);
-    else
-        m_selected.remove(key);
-    rebuildRestoreCard();
+    FilePanelRequest request;
+    request.mode = FilePanelRequest::Mode::save;
+    request.acceptLabel = tr("儲存");
+    request.nameFilters = {u"JSON (*.json)"_s};
+    request.directory = downloadsDir();
+    request.suggestedName = suggestedName;
+    const QStringList paths = co_await PanelAwaiter(this, request);
+    co_return paths.isEmpty() ? std::nullopt : std::optional<QString>(paths.first());
 }
 
-void BackupPage::toggleAll()
+QCoro::Task<std::optional<QString>> BackupPage::chooseRestoreFile()
 {
-    if (isBusy() || !m_file)
-        return;
-    const QSet<QString> all(m_file->sections.cbegin(), m_file->sections.cend());
-    m_selected = m_selected == all ? QSet<QString>() : all;
-    rebuildRestoreCard();
-}
-
-void BackupPage::clearFile()
-{
-    if (isBusy())
-        return;
-    m_file.reset();
-    m_fileBytes.clear();
-    m_fileError.reset();
-    m_restoreError.reset();
-    m_selected.clear();
-    rebuildRestoreCard();
-}
-
-QCoro::Task<bool> BackupPage::download()
-{
-    if (isBusy())
-        co_return false;
-    QPointer<BackupPage> self(this);
-    m_downloading = true;
-    m_downloadError.reset();
-    refresh();
-    bool written = false;
-    try {
-        const Json reply = co_await api()->get(u"/v1/backup"_s, std::nullopt, kDownloadTimeout);
-        if (!self)
-            co_return false;
-        const Json &doc = member(reply, "backup");
-        if (!isBackupDocument(doc))
-            throw ApiException(u"bad_response"_s, tr("雲端客服回傳的備份格式不正確"), 200);
-        const QByteArray text = dumpJson(doc);
-        FilePanelRequest request;
-        request.mode = FilePanelRequest::Mode::save;
-        request.acceptLabel = tr("儲存");
-        request.nameFilters = {u"JSON (*.json)"_s};
-        request.directory = downloadsDir();
-        request.suggestedName = suggestedName(doc);
-        const QStringList paths = co_await PanelAwaiter(this, request);
-        if (!self)
-            co_return false;
-        if (!paths.isEmpty()) {
-            const NewFileResult result = writeBackupFile(paths.first(), text, downloadsDir());
-            if (result.error) {
-                m_downloadError = tr("無法下載備份：") + *result.error;
-            } else {
-                m_savedPath = result.path;
-                snack(tr("已儲存備份檔：") + fileNameOf(result.path));
-                written = true;
-            }
-        }
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return false;
-        if (backupEndpointMissing(error))
-            m_tooOld = true;
-        else
-            m_downloadError = tr("無法下載備份：") + backupErrorText(error);
-    }
-    if (!self)
-        co_return false;
-    m_downloading = false;
-    refresh();
-    co_return written;
-}
-
-QCoro::Task<void> BackupPage::pickFile()
-{
-    if (isBusy())
-        co_return;
-    QPointer<BackupPage> self(this);
     FilePanelRequest request;
     request.mode = FilePanelRequest::Mode::openOne;
     request.acceptLabel = tr("選擇");
     request.nameFilters = {tr("備份檔") + u" (*.json)"_s};
     const QStringList paths = co_await PanelAwaiter(this, request);
-    if (!self || paths.isEmpty() || isBusy())
-        co_return;
-    const QString path = paths.first();
-    const CappedFile read = readCappedFile(path, kRestoreFileLimit);
-    try {
-        if (read.error == CappedFile::Error::tooLarge)
-            throw BackupFormatError(tr("備份檔超過 60MB，無法還原。"));
-        if (read.error == CappedFile::Error::unreadable) {
-            const QFileInfo info(path);
-            m_fileError = tr("無法讀取檔案：") + (!info.exists()   ? tr("找不到檔案")
-                                                 : !info.isFile() ? tr("這不是一般的檔案")
-                                                                  : tr("沒有讀取權限"));
-        } else {
-            BackupFile file = readBackupFileBytes(read.bytes, read.size, fileNameOf(path));
-            m_selected = QSet<QString>(file.sections.cbegin(), file.sections.cend());
-            m_file = std::move(file);
-            m_fileBytes = read.bytes;
-            m_fileError.reset();
-            m_restoreError.reset();
-            m_result.reset();
-        }
-    } catch (const BackupFormatError &error) {
-        m_fileError = error.message;
-    }
-    rebuildRestoreCard();
+    co_return paths.isEmpty() ? std::nullopt : std::optional<QString>(paths.first());
 }
 
-QCoro::Task<void> BackupPage::confirmRestore()
+QCoro::Task<std::optional<bool>> BackupPage::confirmRestore(QStringList sections)
 {
-    if (!m_file || m_selected.isEmpty() || isBusy())
-        co_return;
-    QPointer<BackupPage> self(this);
-    const QStringList sections = orderedBackupSections(m_selected);
     const std::optional<RestoreConfirmAnswer> answer = co_await showRestoreConfirmDialog(this, sections);
-    if (!self || !answer || !m_file || isBusy())
-        co_return;
-    if (answer->backupFirst) {
-        const bool saved = co_await download();
-        if (!self)
-            co_return;
-        if (!saved) {
-            snack(m_downloadError.value_or(tr("已取消還原：沒有下載目前資料的備份")), true);
-            co_return;
-        }
-        if (!m_file || isBusy())
-            co_return;
-    }
-    m_restoring = true;
-    m_restoreError.reset();
-    m_result.reset();
-    refresh();
-    const QByteArray body = backupRestoreBody(m_fileBytes, sections);
-    try {
-        const Json reply = co_await api()->postJsonText(u"/v1/backup/restore"_s, body, kRestoreTimeout);
-        if (!self)
-            co_return;
-        m_result = readSectionCounts(member(reply, "restored"));
-        m_resultSections = sections;
-        m_file.reset();
-        m_fileBytes.clear();
-        m_selected.clear();
-        if (m_ws)
-            startDetached(m_ws->refreshCloud(), "cloud status after a restore");
-        snack(tr("還原完成"));
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        if (backupEndpointMissing(error))
-            m_tooOld = true;
-        else
-            m_restoreError = backupErrorText(error);
-    }
-    if (!self)
-        co_return;
-    m_restoring = false;
-    refresh();
+    co_return answer ? std::optional<bool>(answer->backupFirst) : std::nullopt;
 }
 
 } // namespace tovalia

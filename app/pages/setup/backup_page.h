@@ -3,13 +3,12 @@
 // for backups shows the update callout.
 #pragma once
 
-#include "models/setup/backup_file.h"
+#include "models/setup/backup_controller.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
-#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -25,36 +24,36 @@ class CardFooter;
 class KitText;
 class PageBody;
 class RestoreResultPanel;
-class WorkerApi;
 class WorkspaceController;
 
-class BackupPage : public QWidget {
+// The page draws the state of its BackupController and answers its questions with the file
+// panels, the restore dialog and the toast host. The client is the one of the workspace's scope.
+class BackupPage : public QWidget, private BackupPrompts {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kDownloadTimeout{120000};
-    static constexpr std::chrono::milliseconds kRestoreTimeout{180000};
-
     explicit BackupPage(WorkspaceController *ws, QWidget *parent = nullptr);
     ~BackupPage() override;
 
+    BackupController *controller() const { return m_controller; }
     // The service's version: the status reply's, else the workspace's, else empty.
-    QString workerVersion() const;
-    bool supported() const;
-    bool isBusy() const { return m_downloading || m_restoring; }
-    bool isDownloading() const { return m_downloading; }
-    bool isRestoring() const { return m_restoring; }
-    bool isTooOld() const { return m_tooOld; }
-    const std::optional<QString> &savedPath() const { return m_savedPath; }
-    const std::optional<QString> &downloadError() const { return m_downloadError; }
-    const std::optional<BackupFile> &file() const { return m_file; }
-    const std::optional<QString> &fileError() const { return m_fileError; }
-    const std::optional<QString> &restoreError() const { return m_restoreError; }
-    const QSet<QString> &selected() const { return m_selected; }
+    QString workerVersion() const { return m_controller->workerVersion(); }
+    bool supported() const { return m_controller->supported(); }
+    bool isBusy() const { return m_controller->isBusy(); }
+    bool isDownloading() const { return m_controller->isDownloading(); }
+    bool isRestoring() const { return m_controller->isRestoring(); }
+    bool isReadingFile() const { return m_controller->isReadingFile(); }
+    bool isTooOld() const { return m_controller->isTooOld(); }
+    const std::optional<QString> &savedPath() const { return m_controller->savedPath(); }
+    const std::optional<QString> &downloadError() const { return m_controller->downloadError(); }
+    const std::optional<BackupFile> &file() const { return m_controller->file(); }
+    const std::optional<QString> &fileError() const { return m_controller->fileError(); }
+    const std::optional<QString> &restoreError() const { return m_controller->restoreError(); }
+    const QSet<QString> &selected() const { return m_controller->selected(); }
     // The suggested file name of a downloaded backup.
-    QString suggestedName(const Json &backup) const;
+    QString suggestedName(const Json &backup) const { return m_controller->suggestedName(backup); }
 
     // Downloads a backup into a file the owner chooses; true when one was written.
-    QCoro::Task<bool> download();
+    QCoro::Task<bool> download() { return m_controller->download(); }
 
     // What the page shows, for tests.
     QWidget *lockState() const { return m_lock; }
@@ -81,7 +80,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    WorkerApi *api();
     void refresh();
     void refreshFrame();
     void refreshBackupBlock();
@@ -89,28 +87,15 @@ private:
     void placeLists();
     QWidget *buildBackupBlock();
     QWidget *buildRestoreBlock();
-    void snack(const QString &text, bool error = false);
-    void toggle(const QString &key, bool on);
-    void toggleAll();
-    void clearFile();
-    QCoro::Task<void> pickFile();
-    QCoro::Task<void> confirmRestore();
+
+    // BackupPrompts
+    QCoro::Task<std::optional<QString>> chooseBackupPath(QString suggestedName) override;
+    QCoro::Task<std::optional<QString>> chooseRestoreFile() override;
+    QCoro::Task<std::optional<bool>> confirmRestore(QStringList sections) override;
+    void snack(const QString &text, bool error) override;
 
     QPointer<WorkspaceController> m_ws;
-    std::unique_ptr<WorkerApi> m_ownApi;
-
-    bool m_downloading = false;
-    std::optional<QString> m_savedPath;
-    std::optional<QString> m_downloadError;
-    bool m_tooOld = false;
-    std::optional<BackupFile> m_file;
-    QByteArray m_fileBytes; // the chosen file as read, sent back as it is
-    std::optional<QString> m_fileError;
-    QSet<QString> m_selected;
-    bool m_restoring = false;
-    std::optional<QString> m_restoreError;
-    std::optional<SectionCounts> m_result;
-    QStringList m_resultSections;
+    BackupController *m_controller;
 
     PageBody *m_body = nullptr;
     QWidget *m_lock = nullptr;

@@ -95,8 +95,6 @@ private Q_SLOTS:
         QCOMPARE(findSection(f.counts, u"customers"_s)->tables,
                  (QList<std::pair<QString, qint64>>{{u"customers"_s, 1234}, {u"contacts"_s, 2}, {u"tags"_s, 0}}));
         QVERIFY(!findSection(f.counts, u"settings"_s));
-        // The document is kept whole, its opaque members included.
-        QVERIFY(f.data.contains("history"));
 
         const BackupFile sized = BackupFile::parse(doc({{"created_at", 0}, {"counts", "x"}}), 42, u"b.json"_s);
         QCOMPARE(sized.size, qint64(42));

@@ -150,9 +150,38 @@ private Q_SLOTS:
         bad.insert(bad.indexOf("replies") - 1, "\"x\":\"\xC3\x28\",");
         QCOMPARE(rejection(bad), u"這不是備份檔：檔案內容不是 JSON 格式。"_s);
         QCOMPARE(rejection(QByteArray()), u"這不是備份檔：檔案內容不是 JSON 格式。"_s);
+        // The text is checked a megabyte at a time: a character across two pieces is one character.
+        QByteArray big = good.chopped(1) + ",\"pad\":\"";
+        big += QByteArray((1 << 20) - big.size() - 1, 'x') + "小\"}";
+        QCOMPARE(rejection(big), QString());
+        QByteArray bigBad = big;
+        bigBad.replace("小", "\xC3\x28");
+        QCOMPARE(rejection(bigBad), u"這不是備份檔：檔案內容不是 JSON 格式。"_s);
         const BackupFile file = readBackupFileBytes("\xEF\xBB\xBF" + good, 99, u"b.json"_s);
         QCOMPARE(file.sections, QStringList{u"replies"_s});
         QCOMPARE(file.size, 99);
+    }
+
+    // A file is one JSON document as a whole: a NUL byte after a valid one would otherwise pass,
+    // and the restore would then send a body that is no JSON.
+    void aFileWithBytesAfterTheDocumentIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("NUL then members") << QByteArray("\0,\"x\":1}", 8) << false;
+        QTest::newRow("NUL") << QByteArray(1, '\0') << false;
+        QTest::newRow("garbage") << QByteArray("garbage") << false;
+        QTest::newRow("newline") << QByteArray("\r\n") << true;
+    }
+    void aFileWithBytesAfterTheDocumentIsRefused()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(bool, accepted);
+        const QByteArray file =
+            "{\"format\":\"brisel-backup\",\"version\":1,\"sections\":[\"replies\"]}" + tail;
+        QCOMPARE(rejection(file), accepted ? QString() : u"這不是備份檔：檔案內容不是 JSON 格式。"_s);
+        if (accepted)
+            QVERIFY(parseJsonObject(backupRestoreBody(file, {u"replies"_s})));
     }
 
     // The file's own text goes out: numbers beyond 64 bits and escapes stay as written.

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace tovalia;
@@ -267,6 +268,24 @@ private Q_SLOTS:
         QCOMPARE(server->count(u"deploy_start"_s), 0);
         QVERIFY(!m->running());
         QVERIFY(m->backup()); // kept for the retry
+    }
+
+    // A full backup beyond a JSON reply's 32 MB is taken and saved like any other.
+    void aLargeBackupIsTaken()
+    {
+        constexpr qint64 padding = 40LL * 1024 * 1024;
+        signIn();
+        oldService->paddingBytes = padding;
+        MigrationController *m = MigrationController::start(ws.get());
+        runToEnd(m);
+        const MigStep *backup = m->step(u"backup"_s);
+        QCOMPARE(backup->status, MigStatus::done);
+        QVERIFY(!backup->warning);
+        QVERIFY(m->backup());
+        QCOMPARE(qint64(member(*m->backup(), "padding").get_ref<const std::string &>().size()), padding);
+        QVERIFY(m->backupPath());
+        QVERIFY(QFileInfo(*m->backupPath()).size() > padding);
+        QCOMPARE(m->failedStep()->key, u"deploy"_s);
     }
 
     void failedSteps_data()

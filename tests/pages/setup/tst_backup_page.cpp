@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -59,6 +60,7 @@ class TestBackupPage : public QObject, WorkspaceFixture {
     void openPage(const Json &workspace)
     {
         signInTo(workspace);
+        openScope();
         window = std::make_unique<QWidget>();
         window->resize(1200, 900);
         auto *layout = new QVBoxLayout(window.get());
@@ -91,8 +93,12 @@ class TestBackupPage : public QObject, WorkspaceFixture {
     {
         answers << QStringList{path};
         QVERIFY(page->pickButton());
+        QSignalSpy changes(page->controller(), &BackupController::changed);
         QTest::mouseClick(page->pickButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([this] { return page->file() || page->fileError(); }));
+        // Read and checked on a worker (the reading begins, then ends): a large file may take a
+        // while on a slow machine.
+        QVERIFY(waitUntil([&] { return changes.size() >= 2 && !page->isReadingFile(); }, 60000));
+        QVERIFY(page->file() || page->fileError());
     }
     void clickRow(const QString &key)
     {
@@ -253,6 +259,25 @@ private Q_SLOTS:
         QCOMPARE(page->downloadError(), std::optional<QString>(u"無法下載備份：服務忙碌"_s));
         QVERIFY(page->downloadErrorCallout()->isVisibleTo(page));
         QCOMPARE(page->downloadNote()->text(), u"已儲存：備份-2.json"_s);
+    }
+
+    // A backup beyond a JSON reply's 32 MB downloads and is saved whole.
+    void aLargeBackupDownloads()
+    {
+        constexpr qint64 padding = 40LL * 1024 * 1024;
+        backup->paddingBytes = padding;
+        openOwnerPage();
+        const QString chosen = files.filePath(u"大備份.json"_s);
+        answers << QStringList{chosen};
+        QTest::mouseClick(page->downloadButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([this] { return !page->isDownloading(); }, 60000));
+        QVERIFY2(!page->downloadError(), qPrintable(page->downloadError().value_or(QString())));
+        QCOMPARE(page->savedPath(), std::optional<QString>(chosen));
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::optional<Json> saved = parseJson(file.readAll());
+        QVERIFY(saved && isBackupDocument(*saved));
+        QCOMPARE(qint64(member(*saved, "padding").get_ref<const std::string &>().size()), padding);
     }
 
     void downloadFailures_data()
