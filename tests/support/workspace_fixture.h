@@ -6,6 +6,7 @@
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "fake_cloud_service.h"
+#include "shop_scope.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "workspace_json.h"
@@ -18,6 +19,8 @@ struct WorkspaceFixture : SignedInFixture {
     std::unique_ptr<FakeCloudService> cloud;
     std::unique_ptr<WorkspaceController> ws;
     std::unique_ptr<WorkerApi> api;
+    // The shop's scope, open after signInScoped only.
+    ShopScope scope;
 
     // The account server and a listening cloud service; false when either cannot listen. Routes go
     // on the cloud before `signInTo`.
@@ -56,9 +59,18 @@ struct WorkspaceFixture : SignedInFixture {
         api = std::make_unique<WorkerApi>(ws.get(), &nam);
     }
 
-    // Ends the client, the workspace, the cloud and the account server, in that order.
+    // `signInTo`, and the shop's scope over the workspace, as the console enters it: the pages
+    // take their client and stores from it.
+    void signInScoped(const Json &workspace)
+    {
+        signInTo(workspace);
+        scope.open(ws.get(), &nam);
+    }
+
+    // Ends the scope, the client, the workspace, the cloud and the account server, in that order.
     void endWorkspace()
     {
+        scope.close();
         api.reset();
         ws.reset();
         cloud.reset();
