@@ -3,6 +3,7 @@
 #include "core/workspace_controller.h"
 #include "fake_cloud_service.h"
 #include "layout_check.h"
+#include "models/workspace_scope.h"
 #include "mobile/mobile_more_page.h"
 #include "mobile/mobile_shell.h"
 #include "core/phone_platform.h"
@@ -15,6 +16,7 @@
 #include "screens/workspace_picker_screen.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
+#include "widgets/catalogue/booking_service_editor.h"
 #include "widgets/shell/command_palette.h"
 #include "widgets/shell/create_oa_dialog.h"
 #include "widgets/common/shell_page_stack.h"
@@ -337,6 +339,31 @@ private Q_SLOTS:
         QVERIFY(next->tabStrip());
         QVERIFY(next->tabStrip()->tabFor(u"w2"_s)->entry().current);
         QVERIFY(next->sidebar()->inputs().collapsed);
+    }
+
+    // A full-page editor of one shop closes with it: after a switch to another Official Account
+    // nothing of the old shop stays on the page stack, edits and all, and nothing is sent.
+    void pushedEditorClosesWithItsShop()
+    {
+        signInOwning(2);
+        await(prefs->setOaSwitchMode(OaSwitchMode::Tabs));
+        auto home = shell(1300);
+        InnerShellView *view = home->innerView();
+        settle(view);
+        WorkspaceScope *scope = WorkspaceScope::current();
+        QVERIFY(scope);
+        QPointer<ServiceEditorPage> editor = openServiceEditor(view, scope->bookings(), std::nullopt);
+        QCOMPARE(home->pageStack()->top(), editor.data());
+        commitText(editor->nameField(), u"手沖"_s);
+        QVERIFY(editor->isDirty());
+
+        view->tabStrip()->tabFor(u"w2"_s)->activate();
+        QTRY_COMPARE(auth->currentWorkspace()->id, u"w2"_s);
+        QTRY_VERIFY(!editor);
+        QCOMPARE(home->pageStack()->depth(), 0);
+        QVERIFY(home->innerView() && home->innerView()->isVisible());
+        QCOMPARE(cloud->count(u"POST /v1/services"_s), 0);
+        QCOMPARE(cloud->count(u"PUT /v1/schedules"_s), 0);
     }
 
     void addTabCreatesSwitchesAndOpensTheWizard()

@@ -6,7 +6,7 @@
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "fake_cloud_service.h"
-#include "models/workspace_scope.h"
+#include "shop_scope.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "workspace_json.h"
@@ -19,7 +19,8 @@ struct WorkspaceFixture : SignedInFixture {
     std::unique_ptr<FakeCloudService> cloud;
     std::unique_ptr<WorkspaceController> ws;
     std::unique_ptr<WorkerApi> api;
-    std::unique_ptr<WorkspaceScope> scope;
+    // The shop's scope, open after openScope or signInScoped only.
+    ShopScope scope;
 
     // The account server and a listening cloud service; false when either cannot listen. Routes go
     // on the cloud before `signInTo`.
@@ -60,16 +61,20 @@ struct WorkspaceFixture : SignedInFixture {
 
     // The shop's scope over `ws`, as the shell makes it when the shop is entered: what takes its
     // client from the scope finds this one.
-    WorkspaceScope *openScope()
+    WorkspaceScope *openScope() { return scope.open(ws.get(), &nam); }
+
+    // `signInTo`, and the shop's scope over the workspace, as the console enters it: the pages
+    // take their client and stores from it.
+    void signInScoped(const Json &workspace)
     {
-        scope = std::make_unique<WorkspaceScope>(ws.get(), &nam);
-        return scope.get();
+        signInTo(workspace);
+        openScope();
     }
 
     // Ends the scope, the client, the workspace, the cloud and the account server, in that order.
     void endWorkspace()
     {
-        scope.reset();
+        scope.close();
         api.reset();
         ws.reset();
         cloud.reset();

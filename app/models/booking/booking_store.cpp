@@ -918,16 +918,33 @@ void BookingStore::cacheSchedule(const QString &key, const QList<ScheduleItem> &
         m_scheduleRevision->setValue(m_scheduleRevision->value() + 1);
 }
 
+bool BookingStore::takeScheduleReply(const QString &key, quint64 number)
+{
+    quint64 &answered = m_scheduleAnswered[key];
+    if (number < answered)
+        return false;
+    answered = number;
+    return true;
+}
+
 QCoro::Task<QList<ScheduleItem>> BookingStore::fetchSchedule(ScheduleOwner owner, qint64 ownerId)
 {
     QPointer<BookingStore> self(this);
+    const QString key = scheduleKey(owner, ownerId);
+    const quint64 number = startScheduleRequest();
     QueryPairs query;
     query.append({u"owner_type"_s, wireText(owner)});
     query.append({u"owner_id"_s, dec(ownerId)});
     const Json reply = co_await m_api->get(u"/v1/schedules"_s, query);
-    const QList<ScheduleItem> items = ScheduleItem::listFrom(member(reply, "items"));
-    if (self)
-        cacheSchedule(scheduleKey(owner, ownerId), items);
+    QList<ScheduleItem> items = ScheduleItem::listFrom(member(reply, "items"));
+    if (!self)
+        co_return items;
+    if (takeScheduleReply(key, number)) {
+        cacheSchedule(key, items);
+    } else if (const auto newer = m_scheduleCache.constFind(key); newer != m_scheduleCache.constEnd()) {
+        // A save or read started after this one has been answered: what it left stands.
+        items = *newer;
+    }
     co_return items;
 }
 
@@ -935,6 +952,8 @@ QCoro::Task<QList<ScheduleItem>> BookingStore::saveSchedule(ScheduleOwner owner,
                                                            QList<ScheduleItem> items)
 {
     QPointer<BookingStore> self(this);
+    const QString key = scheduleKey(owner, ownerId);
+    const quint64 number = startScheduleRequest();
     Json body = Json::object();
     body["owner_type"] = jtext(wireText(owner));
     body["owner_id"] = ownerId;
@@ -948,7 +967,8 @@ QCoro::Task<QList<ScheduleItem>> BookingStore::saveSchedule(ScheduleOwner owner,
         saved = ScheduleItem::listFrom(reply["items"]);
     if (!self)
         co_return saved;
-    cacheSchedule(scheduleKey(owner, ownerId), saved);
+    if (takeScheduleReply(key, number))
+        cacheSchedule(key, saved);
     markChanged();
     co_return saved;
 }

@@ -261,6 +261,10 @@ private:
     template <typename Item>
     QCoro::Task<void> reorder(QList<Item> ordered);
     void cacheSchedule(const QString &key, const QList<ScheduleItem> &items);
+    // Reads and saves of one schedule overlap; each takes a number when it starts, and a reply is
+    // cached only when nothing that started after it has been answered already.
+    quint64 startScheduleRequest() { return ++m_scheduleSequence; }
+    bool takeScheduleReply(const QString &key, quint64 number);
     QCoro::Task<void> fetchScheduleQuietly(ScheduleOwner owner, qint64 ownerId);
     using ScheduleOwnerRef = std::pair<ScheduleOwner, qint64>;
     QCoro::Task<void> fetchSchedulesFrom(std::shared_ptr<std::deque<ScheduleOwnerRef>> queue);
@@ -288,6 +292,8 @@ private:
     bool m_disposed = false;
     int m_metaGeneration = 0;
     QHash<QString, QList<ScheduleItem>> m_scheduleCache;
+    quint64 m_scheduleSequence = 0;
+    QHash<QString, quint64> m_scheduleAnswered; // the number of the latest reply cached per schedule
     bool m_loadingSchedules = false;
     int m_addonGeneration = 0;
 };

@@ -243,8 +243,12 @@ QCoro::Task<void> CustomerDetailController::save()
         snack(tr("已儲存顧客資料"));
     } else if (stored) {
         if (m_customerId == id && m_detail) {
-            seed(*stored);
-            apply(*stored);
+            // The save sent neither the tags nor the blocked flag: those stay as shown now, so that
+            // a quick change answered while the save ran is not put back by its reply.
+            const Customer merged =
+                stored->copyWith({.tags = m_detail->customer.tags, .blocked = m_detail->customer.blocked});
+            seed(merged);
+            apply(merged);
         }
         snack(tr("已儲存顧客資料"));
     } else {

@@ -93,10 +93,9 @@ KnowledgePage::KnowledgePage(WorkspaceController *ws, AiSection section, Section
     layout->addWidget(m_guard);
 
     // The badge is filled before the unanswered questions are first opened.
-    if (ws && ws->workspace() && ws->workspace()->deployed()) {
-        AiMissesStore *misses = missesStore();
-        startDetached(misses->load(u"open"_s, true), "AI page open questions");
-    }
+    if (ws && ws->workspace() && ws->workspace()->deployed())
+        if (AiMissesStore *misses = missesStore())
+            startDetached(misses->load(u"open"_s, true), "AI page open questions");
     showSection();
 }
 
@@ -107,57 +106,40 @@ KnowledgePage::~KnowledgePage()
     m_guard = nullptr;
     if (m_missCountLink)
         disconnect(m_missCountLink);
-    if (m_misses)
-        m_misses->release();
-    if (m_settings)
-        m_settings->release();
-    if (m_kb)
-        m_kb->release();
 }
 
 WorkspaceController *KnowledgePage::workspace() const { return m_ws.data(); }
 
 WorkerApi *KnowledgePage::api()
 {
-    // The shop's client when the shop has a scope (the console always); one of its own otherwise.
-    if (WorkspaceScope *scope = WorkspaceScope::of(m_ws.data()))
-        return scope->api();
-    if (!m_api)
-        m_api = std::make_unique<WorkerApi>(m_ws.data(), m_ws ? m_ws->nam() : nullptr);
-    return m_api.get();
+    // The shop's client and stores, which its scope holds; none without a scope.
+    WorkspaceScope *scope = WorkspaceScope::of(m_ws.data());
+    return scope ? scope->api() : nullptr;
 }
 
 AiSettingsStore *KnowledgePage::settingsStore()
 {
-    if (WorkspaceScope *scope = WorkspaceScope::of(m_ws.data()))
-        return scope->aiSettings();
-    if (!m_settings)
-        m_settings = std::make_unique<AiSettingsStore>(api());
-    return m_settings.get();
+    WorkspaceScope *scope = WorkspaceScope::of(m_ws.data());
+    return scope ? scope->aiSettings() : nullptr;
 }
 
 KbStore *KnowledgePage::kbStore()
 {
-    if (WorkspaceScope *scope = WorkspaceScope::of(m_ws.data()))
-        return scope->knowledgeBase();
-    if (!m_kb)
-        m_kb = std::make_unique<KbStore>(api());
-    return m_kb.get();
+    WorkspaceScope *scope = WorkspaceScope::of(m_ws.data());
+    return scope ? scope->knowledgeBase() : nullptr;
 }
 
 AiMissesStore *KnowledgePage::missesStore()
 {
-    // The shop's stores when the shop has a scope (the console always); stores of its own otherwise.
-    AiMissesStore *store = nullptr;
-    if (WorkspaceScope *scope = WorkspaceScope::of(m_ws.data())) {
-        store = scope->aiMisses();
-    } else {
-        if (!m_misses)
-            m_misses = std::make_unique<AiMissesStore>(api());
-        store = m_misses.get();
-    }
-    if (!m_missCountLink)
+    WorkspaceScope *scope = WorkspaceScope::of(m_ws.data());
+    if (!scope)
+        return nullptr;
+    AiMissesStore *store = scope->aiMisses();
+    if (m_misses != store) {
+        disconnect(m_missCountLink);
+        m_misses = store;
         m_missCountLink = connect(store->openCount(), &AiOpenCount::changed, this, &KnowledgePage::onMissCount);
+    }
     return store;
 }
 
@@ -192,7 +174,8 @@ PageHeader *KnowledgePage::headerOf(AiSection section) const { return m_headers[
 void KnowledgePage::showSection()
 {
     const int i = indexOf(m_section);
-    if (!m_views[i]) {
+    // The sections work on the shop's client and stores: without its scope none is built.
+    if (!m_views[i] && WorkspaceScope::of(m_ws.data())) {
         QWidget *view = buildSection(m_section);
         QWidget *placeholder = m_stack->widget(i);
         m_stack->insertWidget(i, view);

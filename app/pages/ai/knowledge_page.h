@@ -65,7 +65,7 @@ public:
     // The header a built section shows (the last one its header builder made).
     PageHeader *headerOf(AiSection section) const;
 
-    // The page's cloud client and stores, each made on first use.
+    // The shop's cloud client and stores, which its scope holds (none without a scope).
     WorkerApi *api();
     AiSettingsStore *settingsStore();
     KbStore *kbStore();
@@ -103,10 +103,8 @@ private:
     AiSection m_section;
     QSet<AiSection> m_visited;
 
-    std::unique_ptr<WorkerApi> m_api;
-    std::unique_ptr<AiSettingsStore> m_settings;
-    std::unique_ptr<KbStore> m_kb;
-    std::unique_ptr<AiMissesStore> m_misses;
+    // The scope's store whose open count the header follows.
+    QPointer<AiMissesStore> m_misses;
     QMetaObject::Connection m_missCountLink;
 
     CloudGuard *m_guard = nullptr;

@@ -124,13 +124,8 @@ void BookingPageDialogs::replace(BookingPageDialogs dialogs) { dialogsInUse() = 
 BookingsBody::BookingsBody(WorkspaceController *ws, BookingSection section, QWidget *parent)
     : QWidget(parent), m_ws(ws), m_active(section)
 {
-    // The shop's store when the shop has a scope (the console always); a store of its own otherwise.
-    if (WorkspaceScope *scope = WorkspaceScope::of(ws)) {
-        m_data = scope->bookings();
-    } else {
-        m_data = new BookingStore(ws, nullptr, this);
-        m_ownsData = true;
-    }
+    // The shop's store, which its scope holds: the page builds a body only while the scope is open.
+    m_data = WorkspaceScope::of(ws)->bookings();
     m_stack = new QStackedWidget(this);
     for (int i = 0; i < kBookingSectionCount; ++i)
         m_stack->addWidget(new QWidget); // not built until first shown
@@ -165,10 +160,6 @@ BookingsBody::~BookingsBody()
     // The sections go first: they drop their own store listeners.
     delete m_stack;
     m_stack = nullptr;
-    if (m_ownsData) {
-        m_data->dispose();
-        delete m_data;
-    }
     m_data = nullptr;
 }
 
@@ -313,7 +304,8 @@ WorkspaceController *BookingsPage::workspace() const { return m_ws.data(); }
 
 void BookingsPage::startBodyWhenAllowed()
 {
-    if (m_body || !m_ws || cloudGuardDecision(*m_ws) != GuardView::page)
+    // Without the shop's scope there is no store to show: nothing is built.
+    if (m_body || !m_ws || cloudGuardDecision(*m_ws) != GuardView::page || !WorkspaceScope::of(m_ws.data()))
         return;
     m_body = new BookingsBody(m_ws, m_section, m_host);
     m_host->layout()->addWidget(m_body);

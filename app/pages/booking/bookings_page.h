@@ -56,6 +56,7 @@ class BookingsBody : public QWidget {
 public:
     static constexpr int kTickMs = 30000;
 
+    // `ws`'s shop has a scope (the page makes a body only then); the body shows its store.
     BookingsBody(WorkspaceController *ws, BookingSection section, QWidget *parent = nullptr);
     ~BookingsBody() override;
 
@@ -87,7 +88,6 @@ private:
 
     QPointer<WorkspaceController> m_ws;
     BookingStore *m_data = nullptr;
-    bool m_ownsData = false;
     BookingSection m_active;
     QSet<BookingSection> m_built;
     QStackedWidget *m_stack = nullptr;

@@ -85,13 +85,9 @@ QWidget *CustomersPage::shownWidget(CustomersSection section) const
 
 WorkerApi *CustomersPage::api()
 {
-    if (!m_api) {
-        // The shop's one client when the shop has a scope (the console always); one of the page's
-        // own otherwise.
-        WorkspaceScope *scope = WorkspaceScope::of(m_ws.data());
-        m_api = scope ? scope->api() : new WorkerApi(m_ws, m_ws ? m_ws->nam() : nullptr, this);
-    }
-    return m_api;
+    // The shop's one client, which its scope holds; none without a scope.
+    WorkspaceScope *scope = WorkspaceScope::of(m_ws.data());
+    return scope ? scope->api() : nullptr;
 }
 
 CustomerApi *CustomersPage::customers()
@@ -121,8 +117,11 @@ QWidget *CustomersPage::makeView(CustomersSection section)
 
 void CustomersPage::rebuild()
 {
-    // Nothing is built (and nothing asked of the service) until the guard lets the page show.
+    // Nothing is built (and nothing asked of the service) until the guard lets the page show, nor
+    // without the shop's scope: the sections talk through its client alone.
     if (m_ws && cloudGuardDecision(*m_ws) != GuardView::page)
+        return;
+    if (!WorkspaceScope::of(m_ws.data()))
         return;
     m_shown.insert(m_section);
     for (CustomersSection s : {CustomersSection::list, CustomersSection::broadcast}) {

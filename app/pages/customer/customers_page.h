@@ -53,7 +53,8 @@ public:
     // What the section shows now (its view or its notice), none before its first visit.
     QWidget *shownWidget(CustomersSection section) const;
 
-    // The clients the sections share, each made on first use.
+    // The clients the sections share: the shop's client (none without the shop's scope) and the
+    // two over it, made on first use.
     WorkerApi *api();
     CustomerApi *customers();
     BroadcastApi *broadcasts();
@@ -73,7 +74,6 @@ private:
     QWidget *m_content = nullptr;
     QStackedLayout *m_stack = nullptr;
     QSet<CustomersSection> m_shown;
-    WorkerApi *m_api = nullptr;
     std::optional<CustomerApi> m_customers;
     std::optional<BroadcastApi> m_broadcasts;
     std::array<QWidget *, 2> m_slots{};

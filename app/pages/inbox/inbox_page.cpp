@@ -31,7 +31,7 @@ InboxPage::InboxPage(WorkspaceController *ws, InboxSection section, QWidget *par
     : QWidget(parent),
       m_ws(ws),
       m_section(section),
-      m_api(WorkspaceScope::of(ws) ? WorkspaceScope::of(ws)->api() : new WorkerApi(ws, ws ? ws->nam() : nullptr, this)),
+      m_api(WorkspaceScope::of(ws) ? WorkspaceScope::of(ws)->api() : nullptr),
       m_ai(new AiEnabledController(m_api, this))
 {
     auto *col = new QVBoxLayout(this);
@@ -83,9 +83,9 @@ void InboxPage::setShown(bool shown)
 CannedRepliesController *InboxPage::cannedStore()
 {
     if (!m_cannedStore) {
-        // The shop's when the shop has a scope (the console always); one of its own otherwise.
-        WorkspaceScope *scope = WorkspaceScope::of(m_ws.data());
-        m_cannedStore = scope ? scope->cannedReplies() : new CannedRepliesController(m_api, this);
+        // The shop's, which its scope holds; none without a scope.
+        if (WorkspaceScope *scope = WorkspaceScope::of(m_ws.data()))
+            m_cannedStore = scope->cannedReplies();
     }
     return m_cannedStore;
 }
@@ -107,6 +107,9 @@ void InboxPage::rebuild()
     }
     m_contentStack->setCurrentWidget(m_sections);
     m_visited.insert(m_section);
+    // The sections talk through the shop's client alone: without its scope none is built.
+    if (!m_api)
+        return;
     if (!m_aiLoadStarted) {
         m_aiLoadStarted = true;
         QPointer<AiEnabledController> ai(m_ai);

@@ -48,12 +48,13 @@ public:
     void setSection(InboxSection section);
 
     CloudGuard *guard() const { return m_guard; }
+    // The shop's client, which its scope holds; none without a scope (then no section is built).
     WorkerApi *api() const { return m_api; }
     AiEnabledController *ai() const { return m_ai; }
     // The sections built so far (none before a first visit).
     InboxView *conversations() const { return m_conversations; }
     QWidget *canned() const { return m_canned; }
-    // The page's canned-reply store, shared by the manager and the composer; made on first use.
+    // The shop's canned-reply store, shared by the manager and the composer; none without a scope.
     CannedRepliesController *cannedStore();
     // The lock notice while the member may not use the inbox.
     QWidget *forbidden() const { return m_forbidden; }

@@ -175,6 +175,11 @@ RichMenuPage::RichMenuPage(WorkspaceController *ws, QWidget *parent) : QWidget(p
     connect(m_state, &RichMenuState::changed, this, &RichMenuPage::refreshView);
     setNarrow(false);
     refreshView();
+    // Without the shop's scope there is no client: nothing is loaded and nothing can be asked.
+    if (!api()) {
+        host->setEnabled(false);
+        return;
+    }
     m_state->start();
 }
 
@@ -189,12 +194,9 @@ WorkspaceController *RichMenuPage::workspace() const { return m_ws.data(); }
 
 WorkerApi *RichMenuPage::api()
 {
-    // The shop's client when the shop has a scope (the console always); one of its own otherwise.
-    if (WorkspaceScope *scope = WorkspaceScope::of(m_ws.data()))
-        return scope->api();
-    if (!m_ownApi)
-        m_ownApi = std::make_unique<WorkerApi>(m_ws.data(), m_ws ? m_ws->nam() : nullptr);
-    return m_ownApi.get();
+    // The shop's client, which its scope holds; none without a scope.
+    WorkspaceScope *scope = WorkspaceScope::of(m_ws.data());
+    return scope ? scope->api() : nullptr;
 }
 
 RmGroupPicker *RichMenuPage::picker() const { return m_editor->header()->picker(); }

@@ -84,7 +84,6 @@ private:
     void refreshReloadError();
 
     QPointer<WorkspaceController> m_ws;
-    std::unique_ptr<WorkerApi> m_ownApi;
     RichMenuState *m_state = nullptr;
     CloudGuard *m_guard = nullptr;
     PageHeader *m_header = nullptr;

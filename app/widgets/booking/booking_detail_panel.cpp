@@ -1128,7 +1128,6 @@ BookingDetailSheet *openBookingDetail(QWidget *context, BookingStore *data, cons
 {
     if (phoneLayout()) {
         auto *page = new BookingDetailSheet(data, booking, true);
-        closeWithShop(page);
         ShellPageStack::push(context, page);
         return page;
     }

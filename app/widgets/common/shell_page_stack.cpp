@@ -1,5 +1,9 @@
 #include "widgets/common/shell_page_stack.h"
 
+#include "widgets/common/shop_overlay.h"
+
+#include <QPointer>
+
 namespace tovalia {
 
 ShellPageStack::ShellPageStack(QWidget *parent) : QStackedWidget(parent) {}
@@ -16,8 +20,18 @@ void ShellPageStack::push(QWidget *context, QWidget *page)
 {
     if (ShellPageStack *stack = of(context)) {
         stack->pushPage(page);
+        // The stack outlives the shop; the page does not. Edits it still holds go with it: the
+        // shop they were made for is gone, and nothing may be saved to the next one.
+        QPointer<ShellPageStack> owner(stack);
+        closeWithShop(page, [owner, page] {
+            if (owner)
+                owner->removeWidget(page);
+            page->hide();
+            page->deleteLater();
+        });
         return;
     }
+    closeWithShop(page);
     page->setParent(context ? context->window() : nullptr, Qt::Window);
     page->setAttribute(Qt::WA_DeleteOnClose);
     page->resize(context ? context->window()->size() : QSize(960, 680));

@@ -15,7 +15,8 @@ public:
     // The nearest stack above `widget` within its window, or none.
     static ShellPageStack *of(const QWidget *widget);
     // Pushes `page` on the stack above `context`; without one the page opens as a window of its
-    // own. The page leaves the stack when it is destroyed.
+    // own. The page leaves the stack when it is destroyed, and it closes (is deleted) when the
+    // shop open now is left, as the shop's dialogs do.
     static void push(QWidget *context, QWidget *page);
 
     // The bottom layer: the console itself.

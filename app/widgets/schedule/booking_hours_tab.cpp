@@ -455,6 +455,9 @@ QCoro::Task<void> BookingHoursTab::saveHours()
             m_controller->reset(saved);
         }
         if (offDirty()) {
+            // The shop's scope may have ended while the hours were saved.
+            if (!data)
+                throw std::runtime_error("no booking store");
             const qint64 open = m_openOff;
             const qint64 close = m_closeOff;
             auto task = data->saveBookingOffsets(open, close);

@@ -772,6 +772,33 @@ private Q_SLOTS:
         QVERIFY(!data->scheduleOn(ScheduleOwner::shop, 0, day(2026, 12, 7)));
     }
 
+    // A read of the shop's hours started before a save and answered after it does not put the old
+    // hours back: neither in the cache nor in what the read hands its caller.
+    void scheduleReadOvertakenByASave()
+    {
+        const Json before = Json::array({{{"kind", "weekly"}, {"dow", 1}, {"start", "9:00"}, {"end", "18:00"}}});
+        cloud->script("GET /v1/schedules", FakeReply::ok({{"items", before}}).heldUntil("read"));
+        auto read = data->fetchSchedule(ScheduleOwner::shop, 0);
+        QVERIFY(waitUntil([&] { return cloud->count("GET /v1/schedules") == 1; }));
+        ScheduleItem item;
+        item.kind = "weekly";
+        item.dow = 2;
+        item.start = "10:00";
+        item.end = "20:00";
+        await(data->saveSchedule(ScheduleOwner::shop, 0, {item}));
+        cloud->release("read");
+        const QList<ScheduleItem> answered = await(std::move(read));
+        QCOMPARE(answered.size(), 1);
+        QCOMPARE(answered[0].start.value_or(""), "10:00");
+        QCOMPARE(data->cachedSchedule(ScheduleOwner::shop, 0)->at(0).start.value_or(""), "10:00");
+
+        // A read started after the save is answered as usual.
+        fake->setSchedule("shop", 0, before);
+        const QList<ScheduleItem> again = await(data->fetchSchedule(ScheduleOwner::shop, 0));
+        QCOMPARE(again[0].start.value_or(""), "9:00");
+        QCOMPARE(data->cachedSchedule(ScheduleOwner::shop, 0)->at(0).start.value_or(""), "9:00");
+    }
+
     void loadAllSchedulesAsksEachOwnerOnce()
     {
         fake->addResource({{"name", "阿明"}});

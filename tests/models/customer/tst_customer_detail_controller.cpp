@@ -242,6 +242,31 @@ private Q_SLOTS:
         QCOMPARE(prompts.snacks.last(), u"已儲存顧客資料"_s);
     }
 
+    // A tag change answered while a whole-form save is held stays when the save's reply comes: the
+    // save sent neither the tags nor the blocked flag, so its reply's are not applied.
+    void quickUpdateDuringSave()
+    {
+        auto ctl = loaded(wang);
+        const QString put = u"PUT "_s + customerRoute(wang);
+        Json atSave = store->customer(wang);
+        atSave["note"] = "靠窗";
+        atSave["blocked"] = true;
+        cloud->script(put, FakeReply::ok({{"customer", atSave}}).heldUntil(u"save"_s));
+        ctl->setNote(u"靠窗"_s);
+        startDetached(ctl->save(), "save");
+        QVERIFY(waitUntil([&] { return cloud->count(put) == 1; }));
+        await(ctl->setTags({u"VIP"_s, u"常客"_s}));
+        QCOMPARE(ctl->detail()->customer.tags, (QStringList{u"VIP"_s, u"常客"_s}));
+        cloud->release(u"save"_s);
+        QVERIFY(waitUntil([&] { return !ctl->saving(); }));
+        QCOMPARE(prompts.snacks.last(), u"已儲存顧客資料"_s);
+        QCOMPARE(ctl->detail()->customer.note, u"靠窗"_s);
+        QCOMPARE(ctl->detail()->customer.tags, (QStringList{u"VIP"_s, u"常客"_s}));
+        QCOMPARE(ctl->detail()->customer.blocked, false);
+        QCOMPARE(changedCalls.last().tags, (QStringList{u"VIP"_s, u"常客"_s}));
+        QVERIFY(!ctl->dirty());
+    }
+
     void saveFailure()
     {
         auto ctl = loaded(wang);

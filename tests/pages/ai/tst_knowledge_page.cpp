@@ -4,6 +4,7 @@
 #include "fake_cloud_service.h"
 #include "fake_settings_service.h"
 #include "pages/ai/knowledge_page.h"
+#include "shop_scope.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/ai/ai_prompt_tab.h"
@@ -28,6 +29,7 @@ class TestKnowledgePage : public QObject, SignedInFixture {
     FakeAiService *ai = nullptr; // owned by the cloud
     std::unique_ptr<WorkspaceController> ws;
     QList<AiSection> asked;
+    ShopScope scope;
 
     void signIn(bool deployed)
     {
@@ -39,6 +41,7 @@ class TestKnowledgePage : public QObject, SignedInFixture {
         ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
         await(ws->load());
         QVERIFY(ws->workspace());
+        scope.open(ws.get(), &nam);
         cloud->clearRequests();
     }
 
@@ -73,6 +76,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        scope.close();
         ws.reset();
         cloud.reset();
         stopAccountServer();
@@ -212,10 +216,27 @@ private Q_SLOTS:
         QPointer<AiOpenCount> count = page->missesStore()->openCount();
         QPointer<QWidget> header = page->headerOf(AiSection::kb);
         page.reset();
-        // The stores and the views go with the page; what is still on its way has no one to tell.
-        QVERIFY(!count);
+        // The views go with the page, the stores with the shop's scope; what is still on its way
+        // has no one to tell.
         QVERIFY(!header);
+        QVERIFY(count);
+        scope.close();
+        QVERIFY(!count);
         QCoreApplication::processEvents();
+    }
+
+    // Without the shop's scope the page makes no client or store of its own: it builds no section
+    // and asks the service nothing.
+    void nothingWithoutTheShopsScope()
+    {
+        signIn(true);
+        scope.close();
+        auto page = openPage(AiSection::kb);
+        QCoreApplication::processEvents();
+        QVERIFY(!page->api());
+        QVERIFY(!page->missesStore());
+        QVERIFY(!page->sectionView(AiSection::kb));
+        QCOMPARE(cloud->requests().size(), 0);
     }
 };
 

@@ -215,7 +215,7 @@ private Q_SLOTS:
             free->slotsByDate.insert(ymd(day(d)), Json::array({FakeAvailability::slot(u"15:30"_s, {3}), FakeAvailability::slot(u"16:00"_s, {3})}));
         }
         clock.set(kNow);
-        signInTo(shopWorkspace());
+        signInScoped(shopWorkspace());
     }
 
     void cleanup()

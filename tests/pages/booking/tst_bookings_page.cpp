@@ -4,6 +4,7 @@
 #include "fake_booking_service.h"
 #include "fake_cloud_service.h"
 #include "pages/booking/bookings_page.h"
+#include "shop_scope.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/booking/booking_calendar_tab.h"
@@ -74,6 +75,7 @@ class TestBookingsPage : public QObject, SignedInFixture {
     FakeBookingService *fake = nullptr;
     std::unique_ptr<WorkspaceController> ws;
     std::unique_ptr<Gate> gateHolder;
+    ShopScope scope;
 
     void signIn(const QString &workerUrl, const QString &status = u"active"_s)
     {
@@ -85,6 +87,7 @@ class TestBookingsPage : public QObject, SignedInFixture {
         ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
         await(ws->load());
         QVERIFY(ws->workspace());
+        scope.open(ws.get(), &nam);
         cloud->clearRequests();
     }
 
@@ -117,6 +120,7 @@ private Q_SLOTS:
     void cleanup()
     {
         BookingPageDialogs::replace({});
+        scope.close();
         ws.reset();
         cloud.reset();
         gateHolder.reset();
@@ -272,6 +276,17 @@ private Q_SLOTS:
         QTRY_COMPARE(detailsOf, (QList<qint64>{known, known}));
         QCOMPARE(body->data()->pulse()->value(), pulse + 2);
         QVERIFY(!BookingsPage::openRequest().pending());
+    }
+
+    // Without the shop's scope the page makes no store of its own: no body, no request.
+    void nothingWithoutTheShopsScope()
+    {
+        signIn(cloud->baseUrl().toString());
+        scope.close();
+        auto page = openPage(BookingSection::calendar);
+        QCoreApplication::processEvents();
+        QVERIFY(!page->body());
+        QCOMPARE(cloud->requests().size(), 0);
     }
 
     void openRequestThatCannotConnect()

@@ -7,6 +7,7 @@
 #include "mobile/mobile_bookings_page.h"
 #include "pages/booking/bookings_page.h"
 #include "screenshot_check.h"
+#include "shop_scope.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "theme/theme_manager.h"
@@ -27,6 +28,7 @@ class TestBookingsScreenshots : public QObject, SignedInFixture {
     QString outDir;
     std::unique_ptr<FakeCloudService> cloud;
     std::unique_ptr<WorkspaceController> ws;
+    ShopScope scope;
 
 private Q_SLOTS:
     void initTestCase()
@@ -61,10 +63,12 @@ private Q_SLOTS:
         startAuthController();
         ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
         await(ws->load());
+        scope.open(ws.get(), &nam);
     }
 
     void cleanup()
     {
+        scope.close();
         ws.reset();
         cloud.reset();
         stopAccountServer();

@@ -42,7 +42,7 @@ class TestCustomersPage : public QObject, WorkspaceFixture {
 
     void openAs(const QString &role, CustomersSection section)
     {
-        signInTo(shopWorkspace(u"小島咖啡"_s, role));
+        signInScoped(shopWorkspace(u"小島咖啡"_s, role));
         page = std::make_unique<CustomersPage>(ws.get(), section);
         page->resize(1300, 860);
         page->show();
@@ -110,6 +110,25 @@ private Q_SLOTS:
         page->setSection(CustomersSection::list);
         QCOMPARE(page->shownWidget(CustomersSection::list), static_cast<QWidget *>(roster()));
         QVERIFY(roster()->isVisible());
+    }
+
+    // The sections talk through the shop's one client; without the shop's scope the page makes
+    // no client of its own: it builds nothing and asks the service nothing.
+    void clientOfTheShopOnly()
+    {
+        openAs(u"owner"_s, CustomersSection::list);
+        QCOMPARE(page->api(), scope->api());
+        QVERIFY(roster());
+
+        page.reset();
+        scope.close();
+        const int before = cloud->requests().size();
+        page = std::make_unique<CustomersPage>(ws.get(), CustomersSection::list);
+        page->show();
+        QCoreApplication::processEvents();
+        QVERIFY(!page->api());
+        QVERIFY(!page->sectionView(CustomersSection::list));
+        QCOMPARE(cloud->requests().size(), before);
     }
 
     // The broadcasts first, the register second: both are built and the first keeps its state.

@@ -12,6 +12,7 @@
 #include "pages/inbox/inbox_page.h"
 #include "pages/inbox/inbox_thread_pane.h"
 #include "pages/inbox/inbox_view.h"
+#include "shop_scope.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "widgets/common/empty_state.h"
@@ -72,6 +73,7 @@ class TestInboxPage : public QObject, SignedInFixture {
     FakeInboxStore *store = nullptr;
     std::unique_ptr<WorkspaceController> ws;
     std::unique_ptr<WorkerApi> api;
+    ShopScope scope; // the pages' client, opened by the tests of the page
 
     void signIn(const QString &role)
     {
@@ -114,6 +116,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        scope.close();
         api.reset();
         ws.reset();
         cloud.reset();
@@ -736,6 +739,7 @@ private Q_SLOTS:
     void sections()
     {
         signIn(QStringLiteral("owner"));
+        scope.open(ws.get(), &nam);
         InboxPage page(ws.get(), InboxSection::canned);
         page.resize(1200, 800);
         page.show();
@@ -760,6 +764,7 @@ private Q_SLOTS:
     void forbiddenForStaff()
     {
         signIn(QStringLiteral("staff"));
+        scope.open(ws.get(), &nam);
         InboxPage page(ws.get(), InboxSection::conversations);
         page.show();
         QVERIFY(page.forbidden());
@@ -768,6 +773,21 @@ private Q_SLOTS:
         QVERIFY(texts.contains(QStringLiteral("收件匣需要店主或店長開放權限，請聯絡店主。")));
         QVERIFY(!page.conversations());
         QCoreApplication::processEvents();
+        QCOMPARE(cloud->count(kSettings), 0);
+        QCOMPARE(cloud->count(kList), 0);
+    }
+
+    // Without the shop's scope the page makes no client of its own: no section is built and the
+    // service is asked nothing.
+    void nothingWithoutTheShopsScope()
+    {
+        signIn(QStringLiteral("owner"));
+        InboxPage page(ws.get(), InboxSection::conversations);
+        page.show();
+        QCoreApplication::processEvents();
+        QVERIFY(!page.api());
+        QVERIFY(!page.conversations());
+        QVERIFY(!page.cannedStore());
         QCOMPARE(cloud->count(kSettings), 0);
         QCOMPARE(cloud->count(kList), 0);
     }

@@ -102,7 +102,7 @@ class TestRichMenuPage : public QObject, WorkspaceFixture {
 
     void openPage()
     {
-        signInTo(shopWorkspace());
+        signInScoped(shopWorkspace());
         window = std::make_unique<QWidget>();
         window->resize(1200, 800);
         auto *layout = new QVBoxLayout(window.get());
@@ -151,6 +151,21 @@ private Q_SLOTS:
         window.reset();
         page = nullptr;
         endWorkspace();
+    }
+
+    // Without the shop's scope the page makes no client of its own: it asks the service nothing.
+    void nothingWithoutTheShopsScope()
+    {
+        signInTo(shopWorkspace());
+        cloud->clearRequests();
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        page = new RichMenuPage(ws.get());
+        layout->addWidget(page);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
+        QCOMPARE(cloud->requests().size(), 0);
     }
 
     void showsTheLiveGroupWithItsPicture()

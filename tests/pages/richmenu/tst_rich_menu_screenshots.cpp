@@ -252,7 +252,7 @@ private Q_SLOTS:
                          {"pages", Json::array({{{"page_name", "市集"}, {"size", "small"},
                                                  {"areas", Json::array({area(0, 0, 1250, 843, "攤位位置"),
                                                                         area(1250, 0, 1250, 843, "立即預約")})}}})}});
-        signInTo(shopWorkspace());
+        signInScoped(shopWorkspace());
     }
 
     void cleanup() { endWorkspace(); }
