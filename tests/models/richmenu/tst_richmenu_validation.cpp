@@ -210,7 +210,7 @@ private Q_SLOTS:
         label.label = u"  "_s;
         QTest::newRow("blank label") << ok.copyWith({.action = label}) << 1686 << QStringList({u"請填寫按鈕名稱"_s});
 
-        RichMenuAction postback{u"postback"_s, u"常見問題"_s, u"action=faq"_s};
+        RichMenuAction postback{u"postback"_s, u"常見問題"_s, u"action=faq"_s, {}, {}, {}};
         QTest::newRow("retired postback")
             << ok.copyWith({.action = postback}) << 1686
             << QStringList({u"「action=faq」已停用，請改用常用動作「營業時間」或「常見問題」（傳送文字，由 AI 回答） (warning)"_s});
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QTest::newRow("empty postback") << ok.copyWith({.action = postback}) << 1686
                                         << QStringList({u"請填寫 postback 資料，或從「常用動作」選擇"_s});
 
-        RichMenuAction link{u"uri"_s, u"官網"_s};
+        RichMenuAction link{u"uri"_s, u"官網"_s, {}, {}, {}, {}};
         link.uri = u"http://x.tw"_s;
         link.text = QString(400, u'x'); // not its field
         QTest::newRow("http link") << ok.copyWith({.action = link}) << 1686
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QTest::newRow("link over 1000 units") << ok.copyWith({.action = link}) << 1686
                                               << QStringList({u"網址最多 1000 字元"_s});
 
-        RichMenuAction message{u"message"_s, u"問"_s};
+        RichMenuAction message{u"message"_s, u"問"_s, {}, {}, {}, {}};
         message.text = u" "_s;
         QTest::newRow("empty message") << ok.copyWith({.action = message}) << 1686
                                        << QStringList({u"請填寫要傳送的文字"_s});
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QTest::newRow("long message") << ok.copyWith({.action = message}) << 1686
                                       << QStringList({u"文字最多 300 字"_s});
 
-        RichMenuAction other{u"camera"_s, u"拍照"_s};
+        RichMenuAction other{u"camera"_s, u"拍照"_s, {}, {}, {}, {}};
         QTest::newRow("other type") << ok.copyWith({.action = other}) << 1686
                                     << QStringList({u"不支援的動作類型「camera」"_s});
     }

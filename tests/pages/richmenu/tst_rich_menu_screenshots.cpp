@@ -103,7 +103,7 @@ class TestRichMenuScreenshots : public QObject, WorkspaceFixture {
         RichMenuState *state = page->state();
         QList<RichMenuArea> areas = state->cur()->areas;
         areas[0].action.label.clear();
-        areas[1].action = RichMenuAction{QStringLiteral("uri"), QStringLiteral("官網"), {}, QStringLiteral("http://example.com")};
+        areas[1].action = RichMenuAction{QStringLiteral("uri"), QStringLiteral("官網"), {}, QStringLiteral("http://example.com"), {}, {}};
         state->commitAreas(areas, QStringLiteral("名稱"));
         state->updateGroup([](const RichMenuGroup &g) {
             QList<RichMenu> pages = g.pages;
