@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QSet>
 #include <QToolTip>
@@ -465,8 +466,9 @@ void BroadcastRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         const QFont small = metaFont();
         const QString sent = fmtInt(double(b.shownSent()));
         const QString of = u" / "_s + fmtInt(double(b.shownRecipients()));
-        const int bigW = QFontMetrics(big).horizontalAdvance(sent);
-        const int smallW = QFontMetrics(small).horizontalAdvance(of);
+        // Whole pixels at least as wide as the text: an advance rounded down would elide " / 18".
+        const int bigW = int(std::ceil(QFontMetricsF(big).horizontalAdvance(sent)));
+        const int smallW = int(std::ceil(QFontMetricsF(small).horizontalAdvance(of)));
         const int top = g.sent.center().y() - 20;
         const int right = g.sent.right() + 1;
         if (bigW + smallW <= g.sent.width()) {
