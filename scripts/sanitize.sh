@@ -24,11 +24,12 @@ while IFS= read -r src; do
 done < <(find tests -name 'tst_*.cpp' | sort)
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
-# The build type's own flags are replaced so that they do not bring -O2 -DNDEBUG back; the tests
-# keep line information so that reports name the test's line.
+# The build type's own flags are replaced so that they do not bring -O2 -DNDEBUG back. Line tables
+# (-g1) are all a report needs to name the file and line, and they keep the tree to a fraction of
+# what full debug information takes on disk.
 cmake -S . -B build-asan -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -fno-omit-frame-pointer" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -fno-omit-frame-pointer" \
   -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
   -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
