@@ -5,7 +5,7 @@
 #include "core/ui_text.h"
 #include "core/workspace_controller.h"
 #include "core/phone_platform.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "widgets/setup/migration_banner.h"
 
 #include <QCoreApplication>

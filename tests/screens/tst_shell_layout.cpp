@@ -13,7 +13,7 @@
 #include "screens/workspace_picker_screen.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "widgets/shell/cloud_guard.h"
 #include "widgets/common/count_badge.h"
 #include "widgets/common/kit_text.h"

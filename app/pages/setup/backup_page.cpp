@@ -11,7 +11,7 @@
 #include "models/byte_size_text.h"
 #include "models/nav_models.h"
 #include "models/workspace_scope.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/callout.h"

@@ -3,7 +3,7 @@
 #include "core/workspace_models.h"
 #include "models/ai/ai_models.h"
 #include "theme/app_style.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/status_tone.h"
 #include "theme/theme_manager.h"
 #include "widgets/ai/ai_page_parts.h"

@@ -8,7 +8,7 @@
 #include "core/task_util.h"
 #include "models/byte_size_text.h"
 #include "theme/app_style.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/ai/ai_page_parts.h"
 #include "widgets/ai/ai_kb_cards.h"

@@ -4,7 +4,7 @@
 #include "core/task_util.h"
 #include "core/workspace_controller.h"
 #include "theme/app_style.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/ai/ai_kb_cards.h"
 #include "widgets/ai/ai_kb_dialogs.h"

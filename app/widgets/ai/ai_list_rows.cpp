@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "models/ai/ai_list_models.h"
 #include "theme/app_theme.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/ai/ai_kb_cards.h"
 #include "widgets/ai/ai_page_parts.h"

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "theme/app_style.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/danger_button.h"

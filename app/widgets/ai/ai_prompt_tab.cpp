@@ -6,7 +6,7 @@
 #include "core/task_util.h"
 #include "models/ai/ai_models.h"
 #include "theme/app_style.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/theme_manager.h"
 #include "models/ai/ai_stores.h"
 #include "widgets/common/clear_layout.h"

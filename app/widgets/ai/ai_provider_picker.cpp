@@ -5,7 +5,7 @@
 #include "core/task_util.h"
 #include "theme/app_theme.h"
 #include "theme/app_tokens.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/status_tone.h"
 #include "theme/theme_manager.h"
 #include "widgets/ai/ai_page_parts.h"

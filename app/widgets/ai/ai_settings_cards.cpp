@@ -1,7 +1,7 @@
 #include "widgets/ai/ai_settings_cards.h"
 
 #include "theme/app_style.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/status_tone.h"
 #include "theme/theme_manager.h"
 #include "widgets/ai/ai_page_parts.h"

@@ -4,7 +4,7 @@
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "theme/app_theme.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/ai/ai_page_parts.h"
 #include "widgets/ai/ai_display_widgets.h"

@@ -3,7 +3,7 @@
 
 #include "models/ai/ai_models.h"
 #include "theme/app_style.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
 #include "widgets/ai/ai_page_parts.h"

@@ -3,7 +3,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/app_tokens.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/ai/ai_page_parts.h"
 #include "widgets/common/app_card.h"

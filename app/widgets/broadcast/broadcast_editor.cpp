@@ -10,7 +10,7 @@
 #include "models/workspace_scope.h"
 #include "theme/app_theme.h"
 #include "theme/app_tokens.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/status_tone.h"
 #include "theme/theme_manager.h"
 #include "widgets/broadcast/broadcast_audience.h"

@@ -6,7 +6,7 @@
 #include "core/workspace_controller.h"
 #include "models/broadcast/broadcast_api.h"
 #include "models/customer/customer_api.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "widgets/broadcast/broadcast_editor.h"
 #include "widgets/broadcast/broadcast_rows.h"
 #include "widgets/common/app_card.h"

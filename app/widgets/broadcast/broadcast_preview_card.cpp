@@ -1,7 +1,7 @@
 #include "widgets/broadcast/broadcast_preview_card.h"
 
 #include "theme/app_theme.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/status_tone.h"
 #include "theme/theme_manager.h"
 #include "widgets/broadcast/broadcast_line_preview.h"

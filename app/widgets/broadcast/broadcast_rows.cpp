@@ -1,6 +1,6 @@
 #include "widgets/broadcast/broadcast_rows.h"
 
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/status_tone.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/kit_buttons.h"

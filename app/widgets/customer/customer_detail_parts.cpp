@@ -5,7 +5,7 @@
 #include "core/workspace_controller.h"
 #include "models/nav_models.h"
 #include "theme/app_theme.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/clear_layout.h"
 #include "widgets/common/flow_layout.h"

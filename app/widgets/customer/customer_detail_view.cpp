@@ -7,7 +7,7 @@
 #include "models/key_caps.h"
 #include "models/workspace_scope.h"
 #include "theme/app_style.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/date_time_pickers.h"

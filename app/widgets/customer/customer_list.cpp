@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "models/customer/customer_list_model.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/icons.h"

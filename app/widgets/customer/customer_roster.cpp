@@ -10,7 +10,7 @@
 #include "models/key_caps.h"
 #include "models/workspace_scope.h"
 #include "theme/app_style.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/app_dialog.h"

@@ -2,7 +2,7 @@
 
 #include "core/task_util.h"
 #include "models/richmenu/rich_menu_state.h"
-#include "theme/formatters.h"
+#include "core/formatters.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/empty_state.h"

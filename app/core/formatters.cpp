@@ -1,4 +1,4 @@
-#include "theme/formatters.h"
+#include "core/formatters.h"
 
 #include <cmath>
 
