@@ -22,6 +22,7 @@ booking: broadcast customer shell
 broadcast: customer richmenu
 catalogue: booking schedule
 customer: inbox shell
+dashboard: ai shell
 inbox: ai booking customer shell staff
 richmenu: shell
 schedule: booking broadcast
