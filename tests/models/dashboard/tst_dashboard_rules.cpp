@@ -1,5 +1,6 @@
 // The dashboard's decisions: greeting, summary, buttons and stats, tiles, today's figures, the
 // checklist, the first steps, the cloud card and the recent activity.
+#include "models/dashboard/dashboard_gauges.h"
 #include "models/dashboard/dashboard_rules.h"
 
 #include <QtTest>
@@ -268,6 +269,75 @@ private Q_SLOTS:
         QCOMPARE(dashboardNotificationTarget(u"booking_cancel"_s), u"bookings.calendar"_s);
         QCOMPARE(dashboardNotificationTarget(u"test"_s), QString());
         QCOMPARE(dashboardRecentStyle(u"booking_cancel"_s).tone, StatusTone::danger);
+    }
+
+    void aiGauge_data()
+    {
+        QTest::addColumn<Json>("quota");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<QString>("pill");
+        QTest::newRow("85% used") << Json{{"used", 8500}, {"limit", 10000}, {"remaining", 1500}, {"percent", 85}}
+                                  << u"15%"_s << int(GaugeColour::warning) << QString();
+        QTest::newRow("all used") << Json{{"used", 10000}, {"limit", 10000}, {"percent", 100}}
+                                  << u"0%"_s << int(GaugeColour::error) << QString();
+        QTest::newRow("disabled") << Json{{"used", 10000}, {"limit", 10000}, {"percent", 100}, {"enabled", false}}
+                                  << u"0%"_s << int(GaugeColour::muted) << u"AI 已關閉"_s;
+        QTest::newRow("degraded") << Json{{"used", 10}, {"limit", 100}, {"percent", 10}, {"degraded", true}}
+                                  << u"90%"_s << int(GaugeColour::group) << u"暫停"_s;
+        QTest::newRow("outside provider without limit")
+            << Json{{"provider", "openai"}, {"ext_tokens_today", 1234}, {"ext_limit", 0}} << u"不限"_s
+            << int(GaugeColour::group) << QString();
+        QTest::newRow("outside provider at its limit")
+            << Json{{"provider", "gemini"}, {"ext_tokens_today", 500}, {"ext_limit", 500}, {"ext_degraded", true}}
+            << u"0%"_s << int(GaugeColour::error) << u"已達上限"_s;
+    }
+    void aiGauge()
+    {
+        QFETCH(Json, quota);
+        QFETCH(QString, value);
+        QFETCH(int, colour);
+        QFETCH(QString, pill);
+        const GaugeFigures g = dashboardAiGauge(*AiQuota::fromJson(quota), std::nullopt, u"Llama"_s);
+        QCOMPARE(g.value, value);
+        QCOMPARE(int(g.colour), colour);
+        QCOMPARE(g.pill, pill);
+        QVERIFY(g.clickable);
+        QVERIFY(g.tooltip.startsWith(u"Llama · "_s));
+    }
+
+    void sharedAiGauge()
+    {
+        const AiQuota own = *AiQuota::fromJson({{"used", 3000}, {"limit", 10000}, {"remaining", 7000}, {"percent", 30}});
+        GaugeFigures g = dashboardAiGauge(own, SharedGaugeFigures{75, 2500, 2, false, u"共用 7,500"_s}, QString());
+        QCOMPARE(g.title, u"AI 今日剩餘（共用）"_s);
+        QCOMPARE(g.value, u"25%"_s);
+        QCOMPARE(g.subtitle, u"剩 2,500 / 10,000"_s);
+        QCOMPARE(g.pill, u"3 個官方帳號共用"_s);
+        QCOMPARE(g.tooltip, u"共用 7,500\n每天 08:00 重置"_s);
+        g = dashboardAiGauge(own, SharedGaugeFigures{75, 2500, 2, true, u"共用"_s}, QString());
+        QCOMPARE(g.pill, u"部分用量無法取得"_s);
+        QCOMPARE(g.tooltip.count(u'\n'), 2);
+        QCOMPARE(dashboardAiGauge(own, std::nullopt, QString()).title, u"AI 今日剩餘"_s);
+    }
+
+    void lineGauge()
+    {
+        GaugeFigures g = dashboardLineGauge(std::nullopt);
+        QCOMPARE(g.value, u"…"_s);
+        g = dashboardLineGauge(LineQuota::fromJson({{"type", "none"}, {"used", 1200}}));
+        QCOMPARE(g.value, u"無上限"_s);
+        QCOMPARE(g.fill, 100.0);
+        QCOMPARE(g.subtitle, u"本月已用 1,200 則"_s);
+        g = dashboardLineGauge(LineQuota::fromJson({{"limit", 1000}, {"used", 850}, {"remaining", 150}}));
+        QCOMPARE(g.value, u"150"_s);
+        QCOMPARE(g.unit, u"則"_s);
+        QCOMPARE(g.colour, GaugeColour::warning);
+        g = dashboardLineGauge(LineQuota::fromJson({{"limit", 1000}, {"used", 1000}, {"remaining", 0}}));
+        QCOMPARE(g.colour, GaugeColour::error);
+        QVERIFY(!g.clickable);
+        QCOMPARE(dashboardGaugeValuePointSize(u"1,234"_s), 18);
+        QCOMPARE(dashboardGaugeValuePointSize(u"85%"_s), 22);
     }
 
     void subtitle()
