@@ -3,7 +3,7 @@
 #include "core/ui_text.h"
 #include "pages/booking/bookings_page.h"
 #include "pages/customer/customers_page.h"
-#include "pages/dashboard_page.h"
+#include "pages/dashboard/dashboard_page.h"
 #include "pages/inbox/inbox_page.h"
 #include "pages/ai/knowledge_page.h"
 #include "pages/reports_page.h"

@@ -82,9 +82,9 @@ QString dashboardSummary(const DashboardFacts &facts)
     return sentences.join(QStringLiteral("；")) + QStringLiteral("。");
 }
 
-QList<HeroButton> dashboardHeroButtons(const DashboardFacts &facts)
+QList<HeroButtonSpec> dashboardHeroButtons(const DashboardFacts &facts)
 {
-    QList<HeroButton> buttons;
+    QList<HeroButtonSpec> buttons;
     if (!facts.deployed && facts.isOwner) {
         buttons.append({HeroButtonKind::setup,
                         facts.hasWorkspace ? QStringLiteral("繼續設定") : QStringLiteral("開始設定"), true, 0});
@@ -304,10 +304,10 @@ SetupSteps dashboardSetupSteps(const std::optional<Workspace> &workspace)
 
 // ---- cloud service
 
-CloudCard dashboardCloudCard(const std::optional<Workspace> &workspace, const std::optional<CloudStatus> &status,
+CloudCardFigures dashboardCloudCard(const std::optional<Workspace> &workspace, const std::optional<CloudStatus> &status,
                              bool isOwner, bool maySettings)
 {
-    CloudCard c;
+    CloudCardFigures c;
     if (!status) {
         c.pill = QStringLiteral("檢查中");
         c.pillTone = StatusTone::neutral;

@@ -44,7 +44,7 @@ std::optional<TodayBookings> dashboardToday(const DashboardFacts &facts);
 QString dashboardSummary(const DashboardFacts &facts);
 
 enum class HeroButtonKind { setup, inbox, calendar };
-struct HeroButton {
+struct HeroButtonSpec {
     HeroButtonKind kind;
     QString label;
     bool primary = false;
@@ -52,7 +52,7 @@ struct HeroButton {
 };
 // The banner's buttons in their order. The setup button is drawn disabled while the page has no
 // setup action (before the workspace has loaded).
-QList<HeroButton> dashboardHeroButtons(const DashboardFacts &facts);
+QList<HeroButtonSpec> dashboardHeroButtons(const DashboardFacts &facts);
 
 struct HeroStat {
     QString label;
@@ -166,7 +166,7 @@ struct CloudCardRow {
     QString label;
     QString value;
 };
-struct CloudCard {
+struct CloudCardFigures {
     QString pill;
     StatusTone pillTone = StatusTone::neutral;
     QList<CloudCardRow> rows;    // without the "LINE" row, which is a pill
@@ -176,7 +176,7 @@ struct CloudCard {
     bool connectLineButton = false;
     QString message;             // the status's failure text, shown last
 };
-CloudCard dashboardCloudCard(const std::optional<Workspace> &workspace, const std::optional<CloudStatus> &status,
+CloudCardFigures dashboardCloudCard(const std::optional<Workspace> &workspace, const std::optional<CloudStatus> &status,
                              bool isOwner, bool maySettings);
 
 // ---- recent activity

@@ -116,7 +116,7 @@ private Q_SLOTS:
     void heroButtonsAndStats()
     {
         DashboardFacts f = deployedFacts({{"inbox", {{"manual_open", 3}}}, {"unread", 5}, {"today", {{"bookings", 4}, {"checked_in", 1}, {"completed", 2}}}});
-        QList<HeroButton> buttons = dashboardHeroButtons(f);
+        QList<HeroButtonSpec> buttons = dashboardHeroButtons(f);
         QCOMPARE(buttons.size(), 2);
         QCOMPARE(buttons[0].label, u"前往收件匣"_s);
         QCOMPARE(buttons[0].badge, 8);
@@ -234,7 +234,7 @@ private Q_SLOTS:
         Workspace w;
         w.status = u"deployed"_s;
         w.workerVersion = u"0.9.0"_s;
-        CloudCard c = dashboardCloudCard(w, std::nullopt, false, true);
+        CloudCardFigures c = dashboardCloudCard(w, std::nullopt, false, true);
         QCOMPARE(c.pill, u"檢查中"_s);
         QCOMPARE(c.rows[0].label, u"版本"_s); // no account row for a manager
         QCOMPARE(c.rows[0].value, u"0.9.0"_s);
