@@ -611,9 +611,8 @@ TodayCard::TodayCard(const TodayBookings &today, std::function<void()> calendar,
         f->addWidget(go);
         f->addWidget(new KitIconView(lineIcon(Icon::chevronRight), 16,
                                      [] { return toneColors(currentTheme(), StatusTone::warning).foreground; }));
+        footer->setClickable(true);
         connect(footer, &KitPressable::clicked, this, [list] { list(); });
-    } else {
-        footer->setEnabled(false);
     }
     m_footer = footer;
     col->addWidget(footer);
@@ -656,7 +655,7 @@ DashboardGauge::DashboardGauge(const GaugeFigures &figures, QWidget *parent) : K
     }
     col->addStretch(1);
     setToolTip(plainToolTip(figures.tooltip));
-    setEnabled(figures.clickable);
+    setClickable(figures.clickable);
 }
 
 // ---- QuotaCard
@@ -758,7 +757,6 @@ SetupChecklistCard::SetupChecklistCard(const SetupFacts &facts, int columns, Das
             label->setMaxLines(1);
             c->addWidget(label, 1, Qt::AlignVCenter);
             c->addWidget(mutedText(u"已完成"_s), 0, Qt::AlignVCenter);
-            cell->setEnabled(false);
         } else {
             auto *chip = new IconChip(lineIcon(iconFor(row.item.icon)), 32);
             chip->setGroupKey(row.item.target);
@@ -776,6 +774,7 @@ SetupChecklistCard::SetupChecklistCard(const SetupFacts &facts, int columns, Das
                                          [] { return currentScheme().onSurfaceVariant; }),
                          0, Qt::AlignVCenter);
             const QString target = row.item.target;
+            cell->setClickable(true);
             connect(cell, &KitPressable::clicked, this, [go, target] { go(target); });
         }
         m_rows.append(cell);
@@ -918,6 +917,7 @@ RecentCard::RecentCard(const QList<AppNotification> &recent, const QDateTime &no
         auto *age = mutedText(dashboardRecentAge(n.createdAt, now));
         auto *row = new ListRow(n.displayTitle(), tile, body.isEmpty() ? std::nullopt : std::optional<QString>(body),
                                 age);
+        row->setTappable(true);
         connect(row, &KitPressable::clicked, this, [open, n] { open(n); });
         m_rows.append(row);
         col->addWidget(row);
