@@ -349,7 +349,7 @@ private Q_SLOTS:
         QTRY_VERIFY(fallback->shownIds().isEmpty());
 
         // A page header that shows the sub-navigation itself hides the strip, a frame later.
-        state->go(QStringLiteral("dashboard.home"));
+        state->go(QStringLiteral("dashboard.reports"));
         QTRY_VERIFY(!fallback->shownIds().isEmpty());
         state->headerHost()->addHeader();
         QVERIFY(!fallback->shownIds().isEmpty());

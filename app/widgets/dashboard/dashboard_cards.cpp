@@ -918,6 +918,11 @@ RecentCard::RecentCard(const QList<AppNotification> &recent, const QDateTime &no
         auto *row = new ListRow(n.displayTitle(), tile, body.isEmpty() ? std::nullopt : std::optional<QString>(body),
                                 age);
         row->setTappable(true);
+        // A title or body cut short in a narrow card is read in full on hover.
+        for (KitText *line : row->findChildren<KitText *>()) {
+            if (line != age)
+                line->setToolTip(plainToolTip(line->text()));
+        }
         connect(row, &KitPressable::clicked, this, [open, n] { open(n); });
         m_rows.append(row);
         col->addWidget(row);
