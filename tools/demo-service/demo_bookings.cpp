@@ -411,7 +411,7 @@ void seedCustomers(FakeBookingService &b)
 QList<DemoBooking> twoWeeks(const QDate &today, qint64 nowSecs)
 {
     static const char *const past[] = {"completed", "completed", "no_show", "cancelled", "completed", "expired"};
-    static const char *const now[] = {"checked_in", "confirmed", "held"};
+    static const char *const now[] = {"completed", "checked_in", "held", "no_show"};
     static const char *const ahead[] = {"confirmed", "pending", "confirmed", "cancelled", "rejected", "confirmed"};
     static const char *const sources[] = {"line", "admin", "web"};
     static const char *const allergies[] = {"對堅果過敏", "不喝含咖啡因飲品", "乳糖不耐，請改燕麥奶"};
@@ -456,7 +456,7 @@ QList<DemoBooking> twoWeeks(const QDate &today, qint64 nowSecs)
                 d.hour = 17;
             }
             const int k = n;
-            d.status = QString::fromLatin1(offset < 0 ? past[k % 6] : offset == 0 ? now[slot % 3] : ahead[k % 6]);
+            d.status = QString::fromLatin1(offset < 0 ? past[k % 6] : offset == 0 ? now[slot % 4] : ahead[k % 6]);
             if (d.status == u"cancelled")
                 d.reason = QStringLiteral("顧客臨時有事");
             else if (d.status == u"rejected")

@@ -97,16 +97,16 @@ Json shopStatus(const char *name, const char *role, int pending, int unread, int
                   {"degraded", false}}},
                 {"line_quota", {{"type", "limited"}, {"limit", 500}, {"used", 123}, {"remaining", 377}}},
                 {"today",
-                 {{"bookings", 6},
+                 {{"bookings", 4 + pending},
                   {"pending", pending},
-                  {"confirmed_by_customer", 3},
+                  {"confirmed_by_customer", 1},
                   {"checked_in", 1},
-                  {"completed", 0},
-                  {"no_show", 0}}},
+                  {"completed", 1},
+                  {"no_show", 1}}},
                 {"customers_total", 128},
                 {"ai_misses_open", 3},
                 {"setup",
-                 {{"line", true}, {"kb", true}, {"services", true}, {"hours", true}, {"richmenu", false},
+                 {{"line", true}, {"kb", true}, {"services", true}, {"hours", true}, {"richmenu", true},
                   {"notify", false}}}};
 }
 
