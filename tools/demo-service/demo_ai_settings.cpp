@@ -6,7 +6,7 @@ namespace tovalia::demo {
 
 test::FakeSettingsService *serveDemoMainSettings(test::FakeCloudService &cloud)
 {
-    auto *settings = new test::FakeSettingsService(cloud);
+    auto *settings = test::FakeSettingsService::serve(cloud);
     settings->document = {
         {"shop", {{"name", " 小島咖啡 "}}},
         {"ai",
@@ -26,7 +26,7 @@ test::FakeSettingsService *serveDemoMainSettings(test::FakeCloudService &cloud)
 
 test::FakeSettingsService *serveDemoBranchSettings(test::FakeCloudService &cloud)
 {
-    auto *settings = new test::FakeSettingsService(cloud);
+    auto *settings = test::FakeSettingsService::serve(cloud);
     settings->document = {{"shop", {{"name", "小島咖啡 二店"}}},
                           {"ai",
                            {{"enabled", false},
@@ -43,7 +43,7 @@ test::FakeSettingsService *serveDemoBranchSettings(test::FakeCloudService &cloud
 
 test::FakeSettingsService *serveDemoPlainSettings(test::FakeCloudService &cloud, const QString &shopName)
 {
-    auto *settings = new test::FakeSettingsService(cloud);
+    auto *settings = test::FakeSettingsService::serve(cloud);
     settings->document = {{"shop", {{"name", shopName.toStdString()}}}};
     return settings;
 }
