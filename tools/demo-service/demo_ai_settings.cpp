@@ -85,4 +85,14 @@ test::FakeAiService *serveDemoOlderAi(test::FakeCloudService &cloud)
     return ai;
 }
 
+test::FakeAiService *serveDemoLegacyAi(test::FakeCloudService &cloud)
+{
+    auto *ai = new test::FakeAiService(cloud);
+    ai->addDoc({{"title", "老店營業時間"}, {"content", "週二至週日 08:00–17:00，週一公休。"}});
+    ai->usedNeurons = 875.5;
+    ai->callsToday = 38;
+    ai->pastDays = {{700, 14}, {920.4, 19}, {480, 10}, {0, 0}, {660, 13}, {805, 16}, {890.2, 18}};
+    return ai;
+}
+
 } // namespace tovalia::demo

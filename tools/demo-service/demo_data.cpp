@@ -206,6 +206,7 @@ void serveOffline(test::FakeCloudService &cloud)
     };
     cloud.on(QStringLiteral("GET /v1/status"), unavailable);
     cloud.on(QStringLiteral("GET /v1/notifications"), unavailable);
+    cloud.on(QStringLiteral("GET /v1/usage"), unavailable);
 }
 
 DemoService::DemoService()
@@ -235,6 +236,9 @@ DemoService::DemoService()
     m_branch->ai = serveDemoBranchAi(m_branch->cloud);
     m_yoga->ai = serveDemoOlderAi(m_yoga->cloud);
     m_yoga->status["version"] = kDemoOlderVersion;
+    // The three owned shops on one Cloudflare account share the AI quota: each one's usage card
+    // counts the other two.
+    m_legacy->ai = serveDemoLegacyAi(m_legacy->cloud);
     serveOffline(m_offline);
     DemoInbox::serve(m_main->cloud);
     serveDemoBookings(m_main->cloud, now);
