@@ -50,8 +50,9 @@ private Q_SLOTS:
         QVERIFY(s.supportsNotify());
         QVERIFY(s.supportsAiAlert());
         QVERIFY(s.supportsShopHours());
-        QVERIFY(s.autoReply.skipKeywords);
-        QVERIFY(member(doc, "inbox").is_object());
+        QVERIFY(s.supportsShopVisibility());
+        QVERIFY(s.supportsAutoClose());
+        QVERIFY(s.supportsSkipKeywords());
         QVERIFY(member(doc, "webhook_forwards").is_array());
         QVERIFY(member(doc, "ai").is_object());
         // The old opening hours stay in the document, and out of the model's copy.
@@ -84,8 +85,9 @@ private Q_SLOTS:
         QCOMPARE(s.shop.name, u"小島咖啡 老店"_s);
         QVERIFY(!s.supportsNotify());
         QVERIFY(!s.supportsShopHours());
-        QVERIFY(!s.autoReply.skipKeywords);
-        QVERIFY(!doc.contains("inbox"));
+        QVERIFY(!s.supportsShopVisibility());
+        QVERIFY(!s.supportsAutoClose());
+        QVERIFY(!s.supportsSkipKeywords());
         QVERIFY(member(doc, "booking").is_object());
     }
 };

@@ -196,6 +196,10 @@ bool StoreSettings::supportsShopHours() const
     return visible.is_object() && visible.contains("hours");
 }
 
+bool StoreSettings::supportsShopVisibility() const { return member(member(raw, "shop"), "visible").is_object(); }
+
+bool StoreSettings::supportsAutoClose() const { return member(raw, "inbox").is_object(); }
+
 // ---- HoursPreview --------------------------------------------------------------------------------
 
 HoursPreview HoursPreview::fromJson(const Json &reply)

@@ -121,6 +121,11 @@ struct StoreSettings {
     bool supportsAiAlert() const;
     // "shop" is an object whose "visible" is an object holding "hours".
     bool supportsShopHours() const;
+    // The editor's tests of the same kind: "shop"."visible" is an object (per-field switches),
+    // "inbox" is an object (auto-close), the auto-reply's skip keywords are present.
+    bool supportsShopVisibility() const;
+    bool supportsAutoClose() const;
+    bool supportsSkipKeywords() const { return autoReply.skipKeywords.has_value(); }
 };
 
 // The opening hours of the next 14 days as the AI sees them.

@@ -48,6 +48,9 @@ private Q_SLOTS:
             QVERIFY(!s.supportsNotify());
             QVERIFY(!s.supportsAiAlert());
             QVERIFY(!s.supportsShopHours());
+            QVERIFY(!s.supportsShopVisibility());
+            QVERIFY(!s.supportsAutoClose());
+            QVERIFY(!s.supportsSkipKeywords());
             QCOMPARE(s.raw, Json::object());
         }
     }
@@ -106,18 +109,28 @@ private Q_SLOTS:
         QTest::addColumn<bool>("notify");
         QTest::addColumn<bool>("aiAlert");
         QTest::addColumn<bool>("shopHours");
-        QTest::newRow("everything") << QByteArray(R"({"notify":{"ai_alert":true},"shop":{"visible":{"hours":false}}})")
-                                    << true << true << true;
-        QTest::newRow("notify null") << QByteArray(R"({"notify":null})") << true << false << false;
+        QTest::addColumn<bool>("visibility");
+        QTest::addColumn<bool>("autoClose");
+        QTest::addColumn<bool>("skipKeywords");
+        QTest::newRow("everything")
+            << QByteArray(R"({"notify":{"ai_alert":true},"shop":{"visible":{"hours":false}},"inbox":{},)"
+                          R"("auto_reply":{"skip_keywords":[]}})")
+            << true << true << true << true << true << true;
+        QTest::newRow("notify null") << QByteArray(R"({"notify":null})") << true << false << false << false << false
+                                     << false;
         QTest::newRow("notify without the alert") << QByteArray(R"({"notify":{"handoff_user_ids":""}})") << true
-                                                  << false << false;
+                                                  << false << false << false << false << false;
         QTest::newRow("notify a text holding the key") << QByteArray(R"({"notify":"ai_alert"})") << true << false
-                                                       << false;
+                                                       << false << false << false << false;
         QTest::newRow("visibility without hours") << QByteArray(R"({"shop":{"visible":{"name":true}}})") << false
-                                                  << false << false;
+                                                  << false << false << true << false << false;
         QTest::newRow("visibility not an object") << QByteArray(R"({"shop":{"visible":["hours"]}})") << false
-                                                  << false << false;
-        QTest::newRow("shop a text") << QByteArray(R"({"shop":"小島咖啡"})") << false << false << false;
+                                                  << false << false << false << false << false;
+        QTest::newRow("shop a text") << QByteArray(R"({"shop":"小島咖啡"})") << false << false << false << false
+                                     << false << false;
+        QTest::newRow("inbox and keywords of other shapes")
+            << QByteArray(R"({"inbox":[],"auto_reply":{"skip_keywords":"謝謝"}})") << false << false << false << false
+            << false << false;
     }
     void olderServicesAreRecognisedByTheirKeys()
     {
@@ -125,10 +138,16 @@ private Q_SLOTS:
         QFETCH(bool, notify);
         QFETCH(bool, aiAlert);
         QFETCH(bool, shopHours);
+        QFETCH(bool, visibility);
+        QFETCH(bool, autoClose);
+        QFETCH(bool, skipKeywords);
         const StoreSettings s = read(document);
         QCOMPARE(s.supportsNotify(), notify);
         QCOMPARE(s.supportsAiAlert(), aiAlert);
         QCOMPARE(s.supportsShopHours(), shopHours);
+        QCOMPARE(s.supportsShopVisibility(), visibility);
+        QCOMPARE(s.supportsAutoClose(), autoClose);
+        QCOMPARE(s.supportsSkipKeywords(), skipKeywords);
     }
 
     // A section of the wrong shape reads as an empty one, so its keys take their defaults.
