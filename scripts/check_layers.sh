@@ -26,6 +26,7 @@ dashboard: ai shell
 inbox: ai booking customer shell staff
 richmenu: shell
 schedule: booking broadcast
+settings:
 setup: shell
 shell:
 staff: booking

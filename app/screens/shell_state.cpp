@@ -74,7 +74,7 @@ InnerShellState::InnerShellState(AuthController *auth, CrossOaWatcher *cross, co
     QPointer<WorkspaceController> ws(m_ws);
     m_sharedQuota = new SharedQuotaController(
         auth, [ws]() -> std::optional<QString> { return ws ? ws->cfAccountId() : std::nullopt; },
-        cross ? &cross->tokens() : nullptr, this);
+        cross ? &cross->tokens() : nullptr, services.clock, services.nam, this);
 
     // 3. The reload, every minute from now, in front or not.
     m_reloadTimer.setInterval(kReloadInterval);

@@ -1,6 +1,7 @@
 #include "fake_booking_service.h"
 
 #include "fake_customer_store.h"
+#include "fake_settings_service.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -23,7 +24,9 @@ FakeReply badRequest() { return FakeReply::error(400, QStringLiteral("bad_reques
 } // namespace
 
 FakeBookingService::FakeBookingService(FakeCloudService &cloud)
-    : QObject(&cloud), m_cloud(cloud), m_register(FakeCustomerStore::serve(cloud))
+    : QObject(&cloud), settings(FakeSettingsService::serve(cloud)->document),
+      settingsInReply(FakeSettingsService::serve(cloud)->settingsInReply), m_cloud(cloud),
+      m_register(FakeCustomerStore::serve(cloud))
 {
     QPointer<FakeBookingService> self(this);
     m_register->moreBookings = [self](qint64 customerId) {
@@ -44,10 +47,15 @@ FakeBookingService::FakeBookingService(FakeCloudService &cloud)
         self->m_bookings = std::move(kept);
     };
 
-    settings["booking"] = Json::object();
-    settings["booking_form"] = {{"fields", Json::array()}};
-    settings["review"] = Json::object();
-    settings["shop"] = {{"name", "示範店"}};
+    // The sections this back end reads, where the shop's document has none yet.
+    const auto seed = [this](const char *name, Json value) {
+        if (!settings.contains(name))
+            settings[name] = std::move(value);
+    };
+    seed("booking", Json::object());
+    seed("booking_form", {{"fields", Json::array()}});
+    seed("review", Json::object());
+    seed("shop", {{"name", "示範店"}});
 
     const auto listRoute = [this](const QString &path, const Json *list) {
         route("GET", path, [this, list](const RecordedRequest &) { return listOf(*list); });
@@ -70,22 +78,6 @@ FakeBookingService::FakeBookingService(FakeCloudService &cloud)
     createRoute(QStringLiteral("/v1/services"), &m_services, "service");
     createRoute(QStringLiteral("/v1/resources"), &m_resources, "resource");
     createRoute(QStringLiteral("/v1/addons"), &m_addons, "addon");
-
-    route("GET", QStringLiteral("/v1/settings"), [this](const RecordedRequest &) { return FakeReply::ok({{"settings", settings}}); });
-    route("PUT", QStringLiteral("/v1/settings"), [this](const RecordedRequest &r) {
-        if (!r.json || !r.json->is_object())
-            return badRequest();
-        for (auto it = r.json->begin(); it != r.json->end(); ++it) {
-            if (!it.value().is_object())
-                continue;
-            Json &section = settings[it.key()];
-            if (!section.is_object())
-                section = Json::object();
-            for (auto m = it.value().begin(); m != it.value().end(); ++m)
-                section[m.key()] = m.value();
-        }
-        return settingsInReply ? FakeReply::ok({{"settings", settings}}) : FakeReply::ok();
-    });
 
     route("GET", QStringLiteral("/v1/bookings"), [this](const RecordedRequest &r) { return bookingsBetween(r); });
     route("POST", QStringLiteral("/v1/bookings"), [this](const RecordedRequest &r) { return createBooking(r); });

@@ -1,5 +1,6 @@
 // The booking routes of a shop's cloud service in memory, on a FakeCloudService: the catalogue
-// (services, resources, add-ons), settings, staff, schedules, closures, bookings and the waitlist.
+// (services, resources, add-ons), staff, schedules, closures, bookings and the waitlist, and its
+// sections of the shop's settings document.
 // Its customers are those of the shop's one register (FakeCustomerStore), which also answers a
 // customer with the bookings made for him here. One-shot failures, odd reply shapes, delays and silence are scripted on the cloud
 // service (`cloud.script(route, reply)`); routes of single items are named with their id
@@ -39,11 +40,12 @@ public:
     void setBookingStatus(qint64 id, const QString &status);
     void setSchedule(const QString &ownerType, qint64 ownerId, Json items);
 
-    // Settings sections ("booking", "booking_form", "review", "shop"), served by "/v1/settings";
+    // The shop's one settings document (FakeSettingsService's), in which this back end keeps
+    // "booking", "booking_form", "review" and a "shop" name unless the document has them already;
     // the customer side reads its "booking_form" questions and "booking"."blocked_mode".
-    Json settings = Json::object();
-    // Whether a settings write answers with the whole "settings".
-    bool settingsInReply = true;
+    Json &settings;
+    // Whether a settings write answers with the whole "settings" (FakeSettingsService's flag).
+    bool &settingsInReply;
     // The answer of "/v1/availability" ("slots", from freeSlots) and "/v1/open-slots" ("services").
     Json freeSlots = Json::array();
     Json openSlots = Json::array();

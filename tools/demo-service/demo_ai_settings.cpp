@@ -6,7 +6,7 @@ namespace tovalia::demo {
 
 test::FakeSettingsService *serveDemoMainSettings(test::FakeCloudService &cloud)
 {
-    auto *settings = new test::FakeSettingsService(cloud);
+    auto *settings = test::FakeSettingsService::serve(cloud);
     settings->document = {
         {"shop", {{"name", " 小島咖啡 "}}},
         {"ai",
@@ -26,7 +26,7 @@ test::FakeSettingsService *serveDemoMainSettings(test::FakeCloudService &cloud)
 
 test::FakeSettingsService *serveDemoBranchSettings(test::FakeCloudService &cloud)
 {
-    auto *settings = new test::FakeSettingsService(cloud);
+    auto *settings = test::FakeSettingsService::serve(cloud);
     settings->document = {{"shop", {{"name", "小島咖啡 二店"}}},
                           {"ai",
                            {{"enabled", false},
@@ -43,7 +43,7 @@ test::FakeSettingsService *serveDemoBranchSettings(test::FakeCloudService &cloud
 
 test::FakeSettingsService *serveDemoPlainSettings(test::FakeCloudService &cloud, const QString &shopName)
 {
-    auto *settings = new test::FakeSettingsService(cloud);
+    auto *settings = test::FakeSettingsService::serve(cloud);
     settings->document = {{"shop", {{"name", shopName.toStdString()}}}};
     return settings;
 }
@@ -82,6 +82,16 @@ test::FakeAiService *serveDemoOlderAi(test::FakeCloudService &cloud)
     ai->usedNeurons = 1260;
     ai->callsToday = 31;
     serveDemoTester(cloud, ai);
+    return ai;
+}
+
+test::FakeAiService *serveDemoLegacyAi(test::FakeCloudService &cloud)
+{
+    auto *ai = new test::FakeAiService(cloud);
+    ai->addDoc({{"title", "老店營業時間"}, {"content", "週二至週日 08:00–17:00，週一公休。"}});
+    ai->usedNeurons = 875.5;
+    ai->callsToday = 38;
+    ai->pastDays = {{700, 14}, {920.4, 19}, {480, 10}, {0, 0}, {660, 13}, {805, 16}, {890.2, 18}};
     return ai;
 }
 

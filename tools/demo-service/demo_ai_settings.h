@@ -19,5 +19,7 @@ test::FakeAiService *serveDemoBranchAi(test::FakeCloudService &cloud);
 // A shop on an older cloud service (0.10.x): little AI data, and the group replies wait for an update.
 test::FakeAiService *serveDemoOlderAi(test::FakeCloudService &cloud);
 inline constexpr char kDemoOlderVersion[] = "0.10.4";
+// The oldest shop's AI data: its usage counts toward the Cloudflare account its siblings share.
+test::FakeAiService *serveDemoLegacyAi(test::FakeCloudService &cloud);
 
 } // namespace tovalia::demo

@@ -1,7 +1,6 @@
 #include "demo_ai_tester.h"
 
 #include "fake_ai_tester.h"
-#include "fake_booking_service.h"
 #include "fake_settings_service.h"
 
 #include <QPointer>
@@ -17,14 +16,11 @@ const QStringList &demoSkipKeywords()
 
 namespace {
 
-// The shop's settings document: the booking back end's where it answers "/v1/settings", else the
-// settings service's.
+// The shop's settings document, empty where the shop keeps none.
 Json settingsOf(const test::FakeCloudService *cloud)
 {
     if (!cloud)
         return Json();
-    if (auto *booking = cloud->findChild<test::FakeBookingService *>(QString(), Qt::FindDirectChildrenOnly))
-        return booking->settings;
     if (auto *settings = cloud->findChild<test::FakeSettingsService *>(QString(), Qt::FindDirectChildrenOnly))
         return settings->document;
     return Json();

@@ -74,7 +74,7 @@ DemoAiVersionShops::DemoAiVersionShops()
           versionStatus("小島咖啡 山上店", kDemoNoChainVersion, "openai:gpt-4.1-mini", "openai"), QList<DemoEvent>()))
 {
     // 0.5.x: Cloudflare models only; the OpenAI and Gemini cards wait for an update.
-    auto *harbour = new test::FakeSettingsService(m_noOutside->cloud);
+    auto *harbour = test::FakeSettingsService::serve(m_noOutside->cloud);
     harbour->document = {{"shop", {{"name", "小島咖啡 港口店"}}},
                          {"ai",
                           {{"enabled", true},
@@ -85,7 +85,7 @@ DemoAiVersionShops::DemoAiVersionShops()
     serveSmallAi(m_noOutside->cloud, "每天 08:00–17:00 營業，週三公休。");
 
     // 0.11.x: an outside model with its fallback choice, group replies, and no fallback order.
-    auto *hill = new test::FakeSettingsService(m_noChain->cloud);
+    auto *hill = test::FakeSettingsService::serve(m_noChain->cloud);
     hill->document = {{"shop", {{"name", "小島咖啡 山上店"}}},
                       {"ai",
                        {{"enabled", true},

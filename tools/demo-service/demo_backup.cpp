@@ -5,6 +5,7 @@
 #include "fake_canned_replies.h"
 #include "fake_customer_store.h"
 #include "fake_rich_menus.h"
+#include "fake_settings_service.h"
 
 namespace tovalia::demo {
 
@@ -31,10 +32,10 @@ Json document(test::FakeCloudService &cloud, const QString &shopName)
                 {"workspace", "ws-demo-1"}};
     Json sections = Json::array();
     Json counts = Json::object();
-    if (auto *booking = serviceOf<test::FakeBookingService>(cloud)) {
+    if (auto *settings = serviceOf<test::FakeSettingsService>(cloud)) {
         sections.push_back("settings");
         counts["settings"] = {{"config", 1}};
-        doc["settings"] = {{"config", booking->settings}};
+        doc["settings"] = {{"config", settings->document}};
     }
     if (auto *ai = serviceOf<test::FakeAiService>(cloud)) {
         sections.push_back("knowledge");
@@ -97,8 +98,8 @@ void restoreRichMenus(test::FakeCloudService &cloud, const Json &backup)
 void restoreSettings(test::FakeCloudService &cloud, const Json &backup)
 {
     const Json &config = member(member(backup, "settings"), "config");
-    if (auto *booking = serviceOf<test::FakeBookingService>(cloud); booking && config.is_object())
-        booking->settings = config;
+    if (auto *settings = serviceOf<test::FakeSettingsService>(cloud); settings && config.is_object())
+        settings->document = config;
 }
 
 } // namespace

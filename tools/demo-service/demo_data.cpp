@@ -13,39 +13,15 @@
 #include "demo_canned.h"
 #include "demo_booking_settings.h"
 #include "demo_services.h"
+#include "demo_store_settings.h"
 #include "demo_inbox.h"
 #include "demo_migration.h"
 #include "demo_rich_menus.h"
-#include "fake_booking_service.h"
-#include "fake_settings_service.h"
 
 #include <QStringList>
 
 namespace tovalia::demo {
 
-namespace {
-
-// Adds the settings service's sections to the booking back end's document, keeping the keys the
-// back end already holds.
-void joinSettings(test::FakeCloudService &cloud, const test::FakeSettingsService *from)
-{
-    auto *booking = cloud.findChild<test::FakeBookingService *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!booking || !from)
-        return;
-    for (auto section = from->document.begin(); section != from->document.end(); ++section) {
-        if (!section.value().is_object())
-            continue;
-        Json &kept = booking->settings[section.key()];
-        if (!kept.is_object())
-            kept = Json::object();
-        for (auto key = section.value().begin(); key != section.value().end(); ++key) {
-            if (!kept.contains(key.key()))
-                kept[key.key()] = key.value();
-        }
-    }
-}
-
-} // namespace
 namespace {
 
 using test::FakeReply;
@@ -230,6 +206,7 @@ void serveOffline(test::FakeCloudService &cloud)
     };
     cloud.on(QStringLiteral("GET /v1/status"), unavailable);
     cloud.on(QStringLiteral("GET /v1/notifications"), unavailable);
+    cloud.on(QStringLiteral("GET /v1/usage"), unavailable);
 }
 
 DemoService::DemoService()
@@ -253,12 +230,15 @@ DemoService::DemoService()
                                    {"body", "李小姐：請問今天有營業嗎？"},
                                    {"created_at", now - 2 * 3600}});
     m_main->ai = serveDemoAi(m_main->cloud);
-    const test::FakeSettingsService *mainSettings = serveDemoMainSettings(m_main->cloud);
+    serveDemoMainSettings(m_main->cloud);
     serveDemoBranchSettings(m_branch->cloud);
     serveDemoPlainSettings(m_yoga->cloud, QStringLiteral("晴天瑜珈"));
     m_branch->ai = serveDemoBranchAi(m_branch->cloud);
     m_yoga->ai = serveDemoOlderAi(m_yoga->cloud);
     m_yoga->status["version"] = kDemoOlderVersion;
+    // The three owned shops on one Cloudflare account share the AI quota: each one's usage card
+    // counts the other two.
+    m_legacy->ai = serveDemoLegacyAi(m_legacy->cloud);
     serveOffline(m_offline);
     DemoInbox::serve(m_main->cloud);
     serveDemoBookings(m_main->cloud, now);
@@ -275,9 +255,10 @@ DemoService::DemoService()
     seedLegacyServices(m_legacy->cloud);
     seedDemoBookingSettings(m_main->cloud);
     seedDemoServices(m_main->cloud, now);
-    // The booking back end came last and answers /v1/settings for the main shop: one document, so
-    // it takes over the AI and shop sections as well.
-    joinSettings(m_main->cloud, mainSettings);
+    // Each shop answers one settings document, whichever back ends keep sections in it.
+    seedMainStoreSettings(m_main->cloud);
+    seedBranchStoreSettings(m_branch->cloud);
+    seedYogaStoreSettings(m_yoga->cloud);
     serveDemoBackup(m_main->cloud, QStringLiteral("小島咖啡"));
 }
 

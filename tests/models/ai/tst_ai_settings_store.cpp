@@ -28,7 +28,7 @@ private Q_SLOTS:
         QVERIFY(startAccountServer());
         cloud = std::make_unique<FakeCloudService>();
         QVERIFY(cloud->start());
-        settings = new FakeSettingsService(*cloud);
+        settings = FakeSettingsService::serve(*cloud);
         settings->document = {{"ai", {{"enabled", true}, {"daily_neuron_limit", 12000}}},
                               {"shop", {{"name", " 小樹咖啡 "}}}};
         rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小樹咖啡", "owner", cloud->baseUrl().toString())}),

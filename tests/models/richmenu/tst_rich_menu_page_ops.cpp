@@ -131,7 +131,7 @@ private Q_SLOTS:
     {
         QVERIFY(startCloud());
         menus = FakeRichMenus::serve(*cloud);
-        new FakeSettingsService(*cloud);
+        FakeSettingsService::serve(*cloud);
         signInTo(shopWorkspace());
         prompts = std::make_unique<ScriptedPrompts>();
     }

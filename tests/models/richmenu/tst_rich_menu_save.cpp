@@ -108,7 +108,7 @@ private Q_SLOTS:
     {
         QVERIFY(startCloud());
         menus = FakeRichMenus::serve(*cloud);
-        auto *settings = new FakeSettingsService(*cloud);
+        auto *settings = FakeSettingsService::serve(*cloud);
         settings->document["shop"] = {{"name", "小島咖啡"}};
         prompts = std::make_unique<ScriptedPrompts>();
     }

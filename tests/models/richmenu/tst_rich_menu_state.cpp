@@ -87,7 +87,7 @@ private Q_SLOTS:
     {
         QVERIFY(startCloud());
         menus = FakeRichMenus::serve(*cloud);
-        settings = new FakeSettingsService(*cloud);
+        settings = FakeSettingsService::serve(*cloud);
         settings->document["shop"] = {{"name", "小島咖啡"}, {"map_url", "  https://maps.example.com/?q=小島咖啡  "}};
         prompts = std::make_unique<ScriptedPrompts>();
     }

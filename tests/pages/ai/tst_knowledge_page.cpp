@@ -66,7 +66,7 @@ private Q_SLOTS:
         cloud = std::make_unique<FakeCloudService>();
         QVERIFY(cloud->start());
         ai = new FakeAiService(*cloud);
-        new FakeSettingsService(*cloud);
+        FakeSettingsService::serve(*cloud);
         serveAiTest(*cloud, ai);
         for (int i = 0; i < 4; ++i)
             ai->addMiss({{"question", "可以帶狗狗嗎？"}});

@@ -137,7 +137,7 @@ private Q_SLOTS:
     {
         QVERIFY(startCloud());
         menus = FakeRichMenus::serve(*cloud);
-        settings = new FakeSettingsService(*cloud);
+        settings = FakeSettingsService::serve(*cloud);
         settings->document["shop"] = {{"name", "小島咖啡"}, {"map_url", "https://maps.example.com/?q=1"}};
         live = menus->addGroup(group("主選單", "published", 100, 2));
         draft = menus->addGroup(group("夏日選單", "draft", 300, 3));

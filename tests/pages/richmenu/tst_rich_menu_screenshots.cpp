@@ -238,7 +238,7 @@ private Q_SLOTS:
     {
         QVERIFY(startCloud());
         menus = FakeRichMenus::serve(*cloud);
-        auto *settings = new FakeSettingsService(*cloud);
+        auto *settings = FakeSettingsService::serve(*cloud);
         settings->document["shop"] = {{"name", "小島咖啡"}};
         Json areas = Json::array({area(0, 0, 834, 843, "立即預約"), area(834, 0, 833, 843, "我的預約"),
                                   area(1667, 0, 833, 843, "營業時間"), area(0, 843, 834, 843, "門市地址"),

@@ -67,7 +67,7 @@ private Q_SLOTS:
         QVERIFY(startAccountServer());
         cloud = std::make_unique<FakeCloudService>();
         QVERIFY(cloud->start());
-        settings = new FakeSettingsService(*cloud);
+        settings = FakeSettingsService::serve(*cloud);
         settings->document = {{"ai", {{"enabled", true}}}, {"shop", {{"name", "小島咖啡"}}}};
     }
 

@@ -89,7 +89,7 @@ private Q_SLOTS:
         QVERIFY(startAccountServer());
         cloud = std::make_unique<FakeCloudService>();
         QVERIFY(cloud->start());
-        settingsService = new FakeSettingsService(*cloud);
+        settingsService = FakeSettingsService::serve(*cloud);
         settingsService->document = Json{{"ai", {{"system_prompt", "你是小島咖啡的客服。"}}}, {"shop", {{"name", "小島咖啡"}}}};
         rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-1", "小島咖啡", "owner", cloud->baseUrl().toString())}),
                        "ws-1");

@@ -101,7 +101,7 @@ private Q_SLOTS:
     {
         QVERIFY(startCloud());
         ai = new FakeAiService(*cloud);
-        settings = new FakeSettingsService(*cloud);
+        settings = FakeSettingsService::serve(*cloud);
         settings->document = {{"ai", {{"enabled", true}}}};
     }
 

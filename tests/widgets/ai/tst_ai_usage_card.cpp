@@ -1,6 +1,7 @@
 #include "widgets/ai/ai_usage_card.h"
 
 #include "manual_clock.h"
+#include "sibling_fixture.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/meters.h"
@@ -61,10 +62,16 @@ QString textOf(QWidget *root, const char *name)
 
 } // namespace
 
-class TestAiUsageCard : public QObject {
+class TestAiUsageCard : public QObject, SiblingFixture {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup()
+    {
+        if (server)
+            stopSiblings();
+    }
+
     void scaleAndLimitLine_data()
     {
         QTest::addColumn<QList<double>>("neurons");
@@ -261,6 +268,32 @@ private Q_SLOTS:
         QVERIFY(note->summaryView()->toolTip().contains("二店 4,500、（未命名店家）（無法取得）"));
 
         shared.dispose(); // a disposed controller is not asked again
+    }
+
+    // The shell's own controller over a sibling's service: the note comes with the fetch, without
+    // a reload of the page; the shell ending while a fetch runs leaves the card standing.
+    void sharedQuotaFromTheSiblings()
+    {
+        QVERIFY(startSiblings({2000}));
+        signInWithSiblings();
+        auto card = std::make_unique<AiUsageCard>(usageOf(3000, 10000, 30), 80, std::function<void()>{}, false,
+                                                  QStringLiteral("今日 AI 用量"), 0, quota.get());
+        QVERIFY(!card->findChild<SharedQuotaNote *>());
+        QVERIFY(waitUntil([&card] { return card->findChild<SharedQuotaNote *>() != nullptr; }, 30000));
+        QCOMPARE(textOf(card.get(), "aiUsageUsed"), "5,000");
+        QCOMPARE(textOf(card.get(), "aiUsagePercent"), "50%");
+        QVERIFY(!card->findChild<SharedQuotaNote *>()->partialView());
+        QCOMPARE(usageRequests(0), 1);
+
+        clock.advanceSecs(61);
+        siblings[0].cloud->script(QStringLiteral("GET /v1/usage"), FakeReply::hang());
+        quota->combine(3000, 10000); // a build of any view asks again
+        QVERIFY(waitUntil([this] { return usageRequests(0) == 2; }));
+        quota.reset();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(textOf(card.get(), "aiUsageUsed"), "5,000");
+        card.reset();
     }
 
     void resetRow()
