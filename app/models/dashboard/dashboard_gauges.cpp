@@ -59,13 +59,13 @@ GaugeFigures externalGauge(const AiQuota &q, const QString &modelName)
 
 } // namespace
 
-GaugeFigures dashboardAiGauge(const AiQuota &quota, const std::optional<SharedGaugeFigures> &shared,
+GaugeFigures dashboardAiGauge(const AiQuota &quota, const std::optional<SharedQuota> &shared,
                               const QString &modelName)
 {
     if (quota.external())
         return externalGauge(quota, modelName);
     GaugeFigures g;
-    const double u = shared ? shared->percent : quota.percent;
+    const double u = shared ? shared->percent() : quota.percent;
     g.fill = clampPercent(100 - u);
     g.value = percentText(g.fill);
     if (!quota.enabled)
@@ -74,7 +74,7 @@ GaugeFigures dashboardAiGauge(const AiQuota &quota, const std::optional<SharedGa
         g.colour = GaugeColour::error;
     else if (u >= 80)
         g.colour = GaugeColour::warning;
-    const double remaining = shared ? shared->remaining : quota.remaining;
+    const double remaining = shared ? shared->remaining() : quota.remaining;
     g.subtitle = QStringLiteral("剩 ") + fmtInt(remaining) + QStringLiteral(" / ") + fmtInt(quota.limit);
     if (!quota.enabled) {
         g.pill = QStringLiteral("AI 已關閉");
@@ -84,18 +84,18 @@ GaugeFigures dashboardAiGauge(const AiQuota &quota, const std::optional<SharedGa
         g.pillTone = StatusTone::warning;
     } else if (shared) {
         g.pillShared = true;
-        if (shared->partial) {
+        if (shared->partial()) {
             g.pill = QStringLiteral("部分用量無法取得");
             g.pillTone = StatusTone::warning;
         } else {
-            g.pill = QString::number(shared->parts + 1) + QStringLiteral(" 個官方帳號共用");
+            g.pill = QString::number(shared->parts().size() + 1) + QStringLiteral(" 個官方帳號共用");
             g.pillTone = StatusTone::info;
         }
     }
     QStringList lines;
     if (shared) {
-        lines << shared->summary;
-        if (shared->partial)
+        lines << shared->summary();
+        if (shared->partial())
             lines << QStringLiteral("部分官方帳號的用量無法取得");
     }
     lines << joined(modelName, QStringLiteral("每天 08:00 重置"));

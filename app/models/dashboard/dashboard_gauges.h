@@ -3,21 +3,13 @@
 #pragma once
 
 #include "core/workspace_models.h"
+#include "models/shared_quota.h"
 #include "models/status_tone.h"
 
 #include <QString>
 #include <optional>
 
 namespace tovalia {
-
-// The figures of an allowance shared with sibling workspaces, as the shared quota gives them.
-struct SharedGaugeFigures {
-    double percent = 0;   // of the limit used by all, 0..100
-    double remaining = 0; // what is left of the limit
-    int parts = 0;        // the sibling workspaces
-    bool partial = false; // some sibling's figure is unknown
-    QString summary;
-};
 
 // A gauge's colour: muted, error, warning or its group's own.
 enum class GaugeColour { muted, error, warning, group };
@@ -38,7 +30,7 @@ struct GaugeFigures {
 
 // The AI gauge for `quota`; `shared` when the allowance is shared with sibling workspaces.
 // `modelName` is the model's display name (empty when the quota names no model).
-GaugeFigures dashboardAiGauge(const AiQuota &quota, const std::optional<SharedGaugeFigures> &shared,
+GaugeFigures dashboardAiGauge(const AiQuota &quota, const std::optional<SharedQuota> &shared,
                               const QString &modelName);
 // The LINE gauge; none when the status sent "line_quota" without a record.
 GaugeFigures dashboardLineGauge(const std::optional<LineQuota> &quota);

@@ -692,14 +692,10 @@ void QuotaCard::rebuild()
     auto *row = new QWidget;
     auto *r = hbox(row, 12);
     if (m_ai) {
-        std::optional<SharedGaugeFigures> figures;
+        std::optional<SharedQuota> figures;
         if (!m_ai->external()) {
-            if (SharedQuotaController *shared = SharedQuotaScope::of(this)) {
-                if (const std::optional<SharedQuota> q = shared->combine(m_ai->used, m_ai->limit)) {
-                    figures = SharedGaugeFigures{q->percent(), q->remaining(), static_cast<int>(q->parts().size()),
-                                                 q->partial(), q->summary()};
-                }
-            }
+            if (SharedQuotaController *shared = SharedQuotaScope::of(this))
+                figures = shared->combine(m_ai->used, m_ai->limit);
         }
         const QString model = m_ai->model.isEmpty() ? QString() : AiProvider::displayModel(m_ai->model);
         auto *gauge = new DashboardGauge(dashboardAiGauge(*m_ai, figures, model));

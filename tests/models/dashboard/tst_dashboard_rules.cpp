@@ -309,13 +309,15 @@ private Q_SLOTS:
     void sharedAiGauge()
     {
         const AiQuota own = *AiQuota::fromJson({{"used", 3000}, {"limit", 10000}, {"remaining", 7000}, {"percent", 30}});
-        GaugeFigures g = dashboardAiGauge(own, SharedGaugeFigures{75, 2500, 2, false, u"共用 7,500"_s}, QString());
+        const SharedQuota whole(3000, 10000, {SharedQuotaPart(u"w2"_s, u"二店"_s, 2000.0), SharedQuotaPart(u"w3"_s, u"老店"_s, 2500.0)});
+        GaugeFigures g = dashboardAiGauge(own, whole, QString());
         QCOMPARE(g.title, u"AI 今日剩餘（共用）"_s);
         QCOMPARE(g.value, u"25%"_s);
         QCOMPARE(g.subtitle, u"剩 2,500 / 10,000"_s);
         QCOMPARE(g.pill, u"3 個官方帳號共用"_s);
-        QCOMPARE(g.tooltip, u"共用 7,500\n每天 08:00 重置"_s);
-        g = dashboardAiGauge(own, SharedGaugeFigures{75, 2500, 2, true, u"共用"_s}, QString());
+        QCOMPARE(g.tooltip, whole.summary() + u"\n每天 08:00 重置"_s);
+        const SharedQuota partial(3000, 10000, {SharedQuotaPart(u"w2"_s, u"二店"_s, std::nullopt)});
+        g = dashboardAiGauge(own, partial, QString());
         QCOMPARE(g.pill, u"部分用量無法取得"_s);
         QCOMPARE(g.tooltip.count(u'\n'), 2);
         QCOMPARE(dashboardAiGauge(own, std::nullopt, QString()).title, u"AI 今日剩餘"_s);
