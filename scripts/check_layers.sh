@@ -25,6 +25,7 @@ customer: inbox shell
 inbox: ai booking customer shell staff
 richmenu: shell
 schedule: booking broadcast
+settings: shell
 setup: shell
 shell:
 staff: booking
