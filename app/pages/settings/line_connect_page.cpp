@@ -269,6 +269,9 @@ void LineConnectPage::snack(const QString &text)
 QCoro::Task<void> LineConnectPage::load()
 {
     QPointer<LineConnectPage> self(this);
+    // Only the answer of the latest read is applied, and none that a connect has overtaken.
+    const int seq = ++m_statusSeq;
+    ++m_loadsRunning;
     m_loading = true;
     m_loadError.reset();
     rebuild();
@@ -279,14 +282,15 @@ QCoro::Task<void> LineConnectPage::load()
         LineStatus status = co_await fetchLineStatus(client);
         if (!self)
             co_return;
-        m_status = std::move(status);
-        m_loading = false;
+        if (seq == m_statusSeq)
+            m_status = std::move(status);
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        m_loading = false;
-        m_loadError = lineLoadErrorText(e);
+        if (seq == m_statusSeq)
+            m_loadError = lineLoadErrorText(e);
     }
+    m_loading = --m_loadsRunning > 0;
     rebuild();
 }
 
@@ -316,6 +320,7 @@ QCoro::Task<void> LineConnectPage::save()
             co_return;
         m_testResult = status.test;
         m_status = std::move(status);
+        ++m_statusSeq;
         m_justSaved = true;
         m_editing = false;
         m_form->clear();

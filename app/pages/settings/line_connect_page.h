@@ -126,6 +126,8 @@ private:
     bool m_disconnecting = false;
     bool m_guideOpen = false;
     bool m_started = false;
+    int m_statusSeq = 0;    // every status read and connect takes the next number
+    int m_loadsRunning = 0;
     // What the last rebuild showed of the workspace.
     bool m_builtManage = false;
     QString m_builtAddress;

@@ -19,6 +19,7 @@
 #include "widgets/common/url_opening.h"
 #include "widgets/shell/cloud_guard.h"
 #include "widgets/shell/status_hero.h"
+#include "models/workspace_scope.h"
 #include "workspace_fixture.h"
 
 #include <QAction>
@@ -26,6 +27,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -285,6 +288,40 @@ private Q_SLOTS:
             QVERIFY(!field->text().contains(u"ssss"_s));
     }
 
+    // A read that was asked for before a connect and answers after it changes nothing.
+    void anOlderReadNeverUndoesAConnect()
+    {
+        openPage();
+        cloud->script(u"GET /v1/line"_s, FakeReply::ok(line->statusJson()).heldUntil(u"old read"_s));
+        page->refreshButton()->click();
+        QTRY_VERIFY(page->isLoading());
+        fill(QString(32, u's'), u"token"_s);
+        QTest::mouseClick(page->form()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->configured());
+        cloud->release(u"old read"_s);
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(page->configured());
+        QCOMPARE(page->hero()->titleLabel()->text(), u"小樹美髮"_s);
+    }
+
+    // The page goes while its connect runs: the answer reaches nothing, and no snack bar shows.
+    void pageGoneWhileConnecting()
+    {
+        openPage();
+        cloud->script(u"POST /v1/line"_s, FakeReply::ok(line->statusJson()).heldUntil(u"connect"_s));
+        fill(QString(32, u's'), u"token"_s);
+        QTest::mouseClick(page->form()->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(cloud->count(u"POST /v1/line"_s), 1);
+        delete page.data();
+        QVERIFY(!page);
+        WorkerApi *client = WorkspaceScope::of(ws.get())->api();
+        QCOMPARE(client->writesInFlight(), 1);
+        cloud->release(u"connect"_s);
+        QTRY_COMPARE(client->writesInFlight(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(snackOf(window.get()), QString());
+    }
+
     // ---- Re-test
 
     void retestFailureShowsTheCalloutAndReloads()
@@ -372,12 +409,17 @@ private Q_SLOTS:
     void ownerGuideBesideTheForm()
     {
         openPage(u"owner"_s, 1000);
+        // Low enough that the page scrolls in both arrangements: the scroll bar's room stays taken.
+        window->resize(1000, 500);
+        auto *scroll = page->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
         QVERIFY(page->guideCard());
         QWidget *split = page->guideCard()->parentWidget();
-        QTRY_VERIFY(split->width() > 0);
+        QTRY_VERIFY(split->width() > 0 && split->width() < 1000 - 48);
         const int frame = window->width() - split->width();
         for (const int contentWidth : {860, 859}) {
-            window->resize(contentWidth + frame, 900);
+            window->resize(contentWidth + frame, 500);
             QTRY_COMPARE(split->width(), contentWidth);
             QWidget *guide = page->guideCard();
             QWidget *form = page->form();
