@@ -110,6 +110,18 @@ QWidget *cardOf(QWidget *child, const QMargins &padding = QMargins(16, 16, 16, 1
     return new AppCard(child, padding);
 }
 
+// `card` at the top of the room a settings block gives it, as tall as it needs (the block's
+// header column beside it may be taller).
+QWidget *atTop(QWidget *card)
+{
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(card);
+    column->addStretch(1);
+    return holder;
+}
+
 StatusPill *pill(const QString &label, StatusTone tone, const QIcon &icon = {}, bool dot = false)
 {
     auto *p = new StatusPill(label, tone);
@@ -151,7 +163,9 @@ LineConnectPage::LineConnectPage(WorkspaceController *ws, bool embedded, QWidget
         row->setSpacing(10);
         QToolButton *back = iconButton(lineIcon(Icon::arrowBack), tr("返回"), 20, bar);
         row->addWidget(back);
-        row->addWidget(new KitText(title(), textStyle(TextRole::titleMedium).withWeight(600), bar), 1);
+        auto *heading = new KitText(title(), textStyle(TextRole::titleMedium).withWeight(600), bar);
+        heading->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        row->addWidget(heading, 1);
         m_refresh = iconButton(lineIcon(Icon::refresh), tr("重新整理"), 20, bar);
         row->addWidget(m_refresh);
         root->addWidget(bar);
@@ -535,7 +549,7 @@ void LineConnectPage::buildContent(QVBoxLayout *column)
     auto *copy = new CopyField(webhookAddress(), u" Webhook URL"_s);
     m_webhookField = copy;
     if (!manage || configured()) {
-        auto *webhook = new SettingsBlock(u"Webhook URL"_s, cardOf(copy), true);
+        auto *webhook = new SettingsBlock(u"Webhook URL"_s, atTop(cardOf(copy)), true);
         webhook->setSubtitle(tr("儲存憑證時會自動設定到 LINE，一般不需要手動貼上。"));
         webhook->setAside(new AsideTip(lineIcon(Icon::lightbulb),
                                        tr("若 LINE Developers 上的網址不同，可以複製後貼到「Messaging API → Webhook URL」。")));
@@ -552,7 +566,7 @@ void LineConnectPage::buildContent(QVBoxLayout *column)
         connect(expander, &LineGuideExpander::toggled, this, [this](bool open) { m_guideOpen = open; });
         m_expander = expander;
         m_guide = expander->steps();
-        auto *guide = new SettingsBlock(tr("設定步驟說明"), cardOf(expander, QMargins(8, 8, 8, 8)));
+        auto *guide = new SettingsBlock(tr("設定步驟說明"), atTop(cardOf(expander, QMargins(8, 8, 8, 8))));
         guide->setSubtitle(tr("需要重新取得憑證時可以參考。"));
         column->addWidget(guide);
         return;
