@@ -26,7 +26,7 @@ dashboard: ai shell
 inbox: ai booking customer shell staff
 richmenu: shell
 schedule: booking broadcast
-settings:
+settings: shell
 setup: shell
 shell:
 staff: booking

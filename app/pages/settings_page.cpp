@@ -2,7 +2,10 @@
 
 #include "core/auth_controller.h"
 #include "core/workspace_controller.h"
+#include "pages/settings/line_connect_page.h"
 #include "pages/setup/backup_page.h"
+#include "widgets/common/icons.h"
+#include "widgets/shell/cloud_guard.h"
 
 #include <QBoxLayout>
 
@@ -47,10 +50,28 @@ void SettingsPage::showSection()
         m_backup->deleteLater();
         m_backup = nullptr;
     }
-    title->setVisible(!backup);
-    column->setContentsMargins(backup ? QMargins() : m_margins);
+    // The LINE connection, embedded: its own page header instead of a title bar.
+    const bool line = m_section == SettingsSection::line;
+    if (line && !m_line) {
+        m_line = new CloudGuard(m_ws.data(), lineIcon(Icon::link), tr("LINE 連接"),
+                                {tr("貼上 Channel 憑證即可連接"), tr("自動設定 Webhook 並測試連線")},
+                                new LineConnectPage(m_ws.data(), true));
+        column->insertWidget(1, m_line, 1);
+    } else if (!line && m_line) {
+        m_line->hide();
+        m_line->deleteLater();
+        m_line = nullptr;
+    }
+    const bool full = backup || line;
+    title->setVisible(!full);
+    column->setContentsMargins(full ? QMargins() : m_margins);
     // The placeholder's closing stretch would take half of the height from the section.
-    column->setStretch(column->count() - 1, backup ? 0 : 1);
+    column->setStretch(column->count() - 1, full ? 0 : 1);
+}
+
+LineConnectPage *SettingsPage::lineConnectPage() const
+{
+    return m_line ? qobject_cast<LineConnectPage *>(m_line->child()) : nullptr;
 }
 
 BackupPage *SettingsPage::backupPage() const { return m_backup.data(); }

@@ -1,5 +1,6 @@
-// The settings page with its ten sections. The backup section shows the backup page; until the
-// other settings features arrive their sections show their title.
+// The settings page with its ten sections. The backup section shows the backup page and the line
+// section the LINE connection inside the cloud guard; until the other settings features arrive
+// their sections show their title.
 #pragma once
 
 #include "pages/placeholder_page.h"
@@ -11,6 +12,8 @@ namespace tovalia {
 
 class AuthController;
 class BackupPage;
+class CloudGuard;
+class LineConnectPage;
 class WorkspaceController;
 
 enum class SettingsSection { shop, replyRules, autoReply, notify, members, webhooks, backup, line, cloud, account };
@@ -32,15 +35,19 @@ public:
     void setSection(SettingsSection section);
     // The backup page while the backup section is shown.
     BackupPage *backupPage() const;
+    // The LINE connection while the line section is shown.
+    LineConnectPage *lineConnectPage() const;
 
 private:
-    // Builds the backup page when its section is shown and ends it (with its state) when left.
+    // Builds the backup page and the LINE connection when their sections are shown and ends them
+    // (with their state) when left.
     void showSection();
 
     QPointer<AuthController> m_auth;
     QPointer<WorkspaceController> m_ws;
     SettingsSection m_section;
     QPointer<BackupPage> m_backup;
+    QPointer<CloudGuard> m_line;
     QMargins m_margins; // the title page's
 };
 

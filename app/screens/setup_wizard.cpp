@@ -4,7 +4,7 @@
 #include "core/workspace_controller.h"
 #include "models/setup/migration.h"
 #include "models/nav_models.h"
-#include "pages/line_connect_page.h"
+#include "pages/settings/line_connect_page.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/brand_mark.h"

@@ -321,6 +321,9 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
                       : kind == ButtonKind::tonal || chosen      ? s.onSecondaryContainer
                       : kind == ButtonKind::text                 ? s.primary
                                                                  : s.onSurface;
+        // A text button for a destructive action speaks in the error colour.
+        if (kind == ButtonKind::text && widget && widget->property("kitTone").toByteArray() == "error")
+            text = s.error;
         if (!enabled)
             text = withAlpha(s.onSurface, 0.38);
         copy.palette.setColor(QPalette::ButtonText, text);

@@ -7,7 +7,7 @@
 #include "fake_cloud_service.h"
 #include "layout_check.h"
 #include "models/setup/migration.h"
-#include "pages/line_connect_page.h"
+#include "pages/settings/line_connect_page.h"
 #include "recording_url_opener.h"
 #include "screens/setup_wizard.h"
 #include "screenshot_gallery.h"

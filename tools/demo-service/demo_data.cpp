@@ -15,8 +15,12 @@
 #include "demo_services.h"
 #include "demo_store_settings.h"
 #include "demo_inbox.h"
+#include "demo_line.h"
 #include "demo_migration.h"
 #include "demo_rich_menus.h"
+#include "fake_booking_service.h"
+#include "fake_line.h"
+#include "fake_settings_service.h"
 
 #include <QStringList>
 
@@ -156,6 +160,12 @@ Json DemoShop::currentStatus() const
     addInt(s["inbox"], "unread", m_handoffs);
     addInt(s["inbox"], "manual_open", m_handoffs);
     addInt(s, "inbox_pending", m_handoffs);
+    // The LINE state follows the shop's connection, when it has one.
+    if (auto *line = cloud.findChild<test::FakeLine *>(QString(), Qt::FindDirectChildrenOnly)) {
+        s["line_configured"] = line->configured();
+        if (s["setup"].is_object())
+            s["setup"]["line"] = line->configured();
+    }
     if (ai) {
         // The badge counts what the questions list holds.
         qint64 open = 0;
@@ -260,6 +270,14 @@ DemoService::DemoService()
     seedBranchStoreSettings(m_branch->cloud);
     seedYogaStoreSettings(m_yoga->cloud);
     serveDemoBackup(m_main->cloud, QStringLiteral("小島咖啡"));
+    // After the broadcasts, whose LINE state follows the connection's.
+    serveDemoLine(m_main->cloud, QStringLiteral("https://xiaodao-coffee.tovalia.example/line/webhook"),
+                  QStringLiteral("小島咖啡"), QStringLiteral("@xiaodao"));
+    serveDemoLine(m_branch->cloud, QStringLiteral("https://xiaodao-coffee-2.tovalia.example/line/webhook"));
+    serveDemoLine(m_yoga->cloud, QStringLiteral("https://sunny-yoga.tovalia.example/line/webhook"),
+                  QStringLiteral("晴天瑜珈"), QStringLiteral("@sunnyyoga"));
+    serveDemoLine(m_legacy->cloud, QStringLiteral("https://xiaodao-coffee-old.tovalia.example/line/webhook"),
+                  QStringLiteral("小島咖啡 老店"), QStringLiteral("@xiaodao-old"));
 }
 
 DemoService::~DemoService() = default;

@@ -922,6 +922,24 @@ void shapes(Icon icon, QPainterPath &s, QPainterPath &f)
         f.cubicTo(16.5, 13, 20.5, 15.5, 20.5, 21);
         f.closeSubpath();
         break;
+    case Icon::key:
+        circle(s, 7.5, 12, 4);
+        line(s, 11.5, 12, 21, 12);
+        line(s, 17.5, 12, 17.5, 15.5);
+        line(s, 20.5, 12, 20.5, 14.5);
+        break;
+    case Icon::linkOff:
+        polyline(s, {{9, 8.5}, {6, 8.5}, {2.5, 12}, {6, 15.5}, {9, 15.5}});
+        polyline(s, {{15, 8.5}, {18, 8.5}, {21.5, 12}, {18, 15.5}, {15, 15.5}});
+        line(s, 4, 4, 20, 20);
+        break;
+    case Icon::networkCheck:
+        s.moveTo(3, 9.5);
+        s.cubicTo(8, 4.5, 16, 4.5, 21, 9.5);
+        s.moveTo(6.5, 13);
+        s.cubicTo(9.5, 10.2, 14.5, 10.2, 17.5, 13);
+        polyline(s, {{9, 17}, {11.5, 19.5}, {16, 15}});
+        break;
     }
 }
 

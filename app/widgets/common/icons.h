@@ -163,6 +163,10 @@ enum class Icon {
     phoneEventNoteFilled,
     phonePerson,
     phonePersonFilled,
+    // The LINE connection: its credentials, a link that is cut and the webhook test
+    key,
+    linkOff,
+    networkCheck,
 };
 
 // Without a colour the icon paints in the theme's onSurfaceVariant of the moment; disabled, in

@@ -26,6 +26,13 @@ QPushButton *outlinedButton(const QString &text, QWidget *parent) { return make(
 
 QPushButton *textButton(const QString &text, QWidget *parent) { return make(text, "text", parent); }
 
+QPushButton *dangerTextButton(const QString &text, QWidget *parent)
+{
+    QPushButton *b = make(text, "text", parent);
+    b->setProperty("kitTone", QByteArrayLiteral("error"));
+    return b;
+}
+
 QToolButton *iconButton(const QIcon &icon, const QString &label, int iconSize, QWidget *parent)
 {
     auto *b = new QToolButton(parent);

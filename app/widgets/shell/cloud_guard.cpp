@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -357,6 +358,11 @@ StepDot::StepDot(int number, const QColor &color, int diameter, QWidget *parent)
     setAccessibleName(QString::number(number));
 }
 
+QFont StepDot::figureFont() const
+{
+    return appFont(textStyle(TextRole::labelLarge).withSize(figureSize(m_diameter)).withWeight(700).withLineHeight(1));
+}
+
 void StepDot::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -365,9 +371,15 @@ void StepDot::paintEvent(QPaintEvent *)
     p.setBrush(withAlpha(m_color, fillAlpha(currentTokens().isDark)));
     p.setPen(QPen(withAlpha(m_color, kBorderAlpha), 1));
     p.drawEllipse(r);
-    p.setFont(appFont(textStyle(TextRole::labelLarge).withSize(figureSize(m_diameter)).withWeight(700)));
+    const QFont font = figureFont();
+    p.setFont(font);
     p.setPen(m_color);
-    p.drawText(rect(), Qt::AlignCenter, QString::number(m_number));
+    // Line height 1: the figures sit on the middle of the circle, not of the font's line box.
+    const QFontMetricsF metrics(font);
+    const QString figures = QString::number(m_number);
+    const qreal x = (width() - metrics.horizontalAdvance(figures)) / 2;
+    const qreal baseline = height() / 2.0 + (metrics.ascent() - metrics.descent()) / 2;
+    p.drawText(QPointF(x, baseline), figures);
 }
 
 // ---- guard ----

@@ -6,6 +6,7 @@
 
 #include "theme/status_tone.h"
 
+#include <QFont>
 #include <QIcon>
 #include <QPointer>
 #include <QStringList>
@@ -76,6 +77,8 @@ public:
     static qreal fillAlpha(bool dark) { return dark ? 0.22 : 0.12; }
     static constexpr qreal kBorderAlpha = 0.35;
     static int figureSize(int diameter) { return std::max(12, diameter / 2); }
+    // Bold (700) at figureSize, with a line height of 1.
+    QFont figureFont() const;
 
     QSize sizeHint() const override { return {m_diameter, m_diameter}; }
 

@@ -33,7 +33,9 @@ SettingsBlock::SettingsBlock(const QString &title, QWidget *child, bool first, Q
     m_headerColumn->setSpacing(4);
     m_titleRow->setContentsMargins(0, 0, 0, 0);
     m_titleRow->setSpacing(8);
-    m_titleRow->addWidget(m_title, 1);
+    // When narrow the pill stands right after the title, not at the far end of the line.
+    m_titleRow->addWidget(m_title, 0);
+    m_titleRow->addStretch(1);
     m_headerColumn->addLayout(m_titleRow);
     m_subtitle->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
     m_subtitle->hide();
@@ -97,7 +99,7 @@ void SettingsBlock::placePill()
     if (m_layout.wide)
         m_pillSlot->addWidget(m_pill, 0, Qt::AlignLeft);
     else
-        m_titleRow->addWidget(m_pill, 0, Qt::AlignVCenter);
+        m_titleRow->insertWidget(1, m_pill, 0, Qt::AlignVCenter);
     m_pill->show();
 }
 
