@@ -18,9 +18,9 @@ cd "$(dirname "$0")/../app"
 # feature: the features it may use, in every layer.
 features='
 ai: shell
-booking: broadcast customer shell
+booking: broadcast customer shell staff
 broadcast: customer richmenu
-catalogue: booking schedule
+catalogue: booking schedule staff
 customer: inbox shell
 inbox: ai booking customer shell staff
 richmenu: shell

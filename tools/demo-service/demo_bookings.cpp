@@ -193,7 +193,7 @@ void seedCatalogue(FakeBookingService &b)
     b.addStaff({{"id", 43}, {"line_user_id", "U0000000000000000000000000000a043"}, {"line_name", "Kai"},
                 {"name", "阿凱"}, {"active", false}, {"notify_booking", false}});
     b.addStaff({{"id", 44}, {"line_user_id", "U0000000000000000000000000000a044"}, {"line_name", "小芸 Yun"},
-                {"name", "小芸"}, {"active", true}, {"notify_booking", true}});
+                {"name", "小芸"}, {"note", "週末兼職，下個月開始排班"}, {"active", true}, {"notify_booking", true}});
 
     b.addResource({{"id", kStaffA}, {"name", "阿哲"}, {"type", "staff"}, {"description", "咖啡師，十年手沖經驗"},
                    {"capacity", 1}, {"color", "#C0783C"}, {"active", true}, {"sort", 0}, {"staff_member_id", 41}});

@@ -2,8 +2,8 @@
 // here; until one is registered, `staffCreateDialogAvailable` is false and callers do not offer it.
 #pragma once
 
-#include "core/staff_models.h"
 #include "models/booking/booking_models.h"
+#include "models/staff/staff_models.h"
 
 #include <QString>
 #include <QCoro/QCoroTask>
