@@ -27,7 +27,7 @@ richmenu: shell
 schedule: booking broadcast
 setup: shell
 shell:
-staff: booking
+staff: booking catalogue
 '
 
 # feature: the features whose views its page in pages/ hosts.

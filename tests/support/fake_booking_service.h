@@ -60,6 +60,14 @@ public:
     // Staff changes are refused "forbidden", as for a member without the right.
     bool staffReadOnly = false;
     const Json &staff() const { return m_staff; }
+    // GET "/v1/staff-members/<id>/performance" counts the bookings of the member's linked resource
+    // from "from" to "to" (Taipei days): at most `performanceRowLimit` rows, "truncated" beyond;
+    // "resource_id" null for an unlinked member. The answer for a "from" listed in
+    // `performanceHeldUntil` waits for the cloud's release of that gate (a later load overtakes
+    // it); `performanceListsAsText` sends "by_service" and each row's "items" as JSON text.
+    int performanceRowLimit = 200;
+    QHash<QString, QString> performanceHeldUntil;
+    bool performanceListsAsText = false;
 
     const Json &services() const { return m_services; }
     const Json &resources() const { return m_resources; }
@@ -90,6 +98,7 @@ private:
     Json *find(Json &list, qint64 id);
     void serveStaff();
     void serveStaffMember(qint64 id);
+    FakeReply performanceOf(qint64 memberId, const RecordedRequest &r) const;
     // Links the member named by a resource's "staff_member_id" to resource `id`; a refusal when
     // he is linked to another resource.
     std::optional<FakeReply> linkStaff(const Json &resource, qint64 id);

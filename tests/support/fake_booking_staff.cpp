@@ -5,6 +5,9 @@
 
 #include "core/record_readers.h"
 
+#include <QDateTime>
+#include <map>
+
 using namespace Qt::StringLiterals;
 
 namespace tovalia::test {
@@ -12,6 +15,13 @@ namespace tovalia::test {
 namespace {
 
 qint64 intOf(const Json &v, qint64 fallback = 0) { return jsonIntegerPart(v).value_or(fallback); }
+
+// The Taipei date of epoch seconds.
+QString taipeiDay(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs + 8 * 3600, Qt::UTC).toString(u"yyyy-MM-dd"_s); }
+
+QString taipeiTime(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs + 8 * 3600, Qt::UTC).toString(u"HH:mm"_s); }
+
+Json asText(const Json &list) { return Json(dumpJson(list).toStdString()); }
 
 FakeReply forbidden() { return FakeReply::error(403, u"forbidden"_s, u"你的帳號沒有這個權限"_s); }
 
@@ -63,6 +73,7 @@ void FakeBookingService::serveStaff()
 void FakeBookingService::serveStaffMember(qint64 id)
 {
     const QString path = u"/v1/staff-members/"_s + QString::number(id);
+    route("GET", path + u"/performance"_s, [this, id](const RecordedRequest &r) { return performanceOf(id, r); });
     route("PUT", path, [this, id](const RecordedRequest &r) {
         if (staffReadOnly)
             return forbidden();
@@ -99,6 +110,102 @@ void FakeBookingService::serveStaffMember(qint64 id)
             }
         return FakeReply::error(404, u"not_found"_s);
     });
+}
+
+FakeReply FakeBookingService::performanceOf(qint64 memberId, const RecordedRequest &r) const
+{
+    const Json *m = nullptr;
+    for (const Json &s : m_staff)
+        if (intOf(member(s, "id")) == memberId)
+            m = &s;
+    if (!m)
+        return FakeReply::error(404, u"not_found"_s);
+    const QString from = r.queryValue(u"from"_s);
+    const QString to = r.queryValue(u"to"_s);
+    if (from.isEmpty() || to.isEmpty() || to < from)
+        return FakeReply::error(400, u"bad_request"_s, u"格式錯誤"_s);
+    const std::optional<long long> resourceId = jsonIntegerPart(member(*m, "resource_id"));
+    Json totals = {{"bookings", 0}, {"served", 0}, {"upcoming", 0}, {"cancelled", 0}, {"no_show", 0},
+                   {"minutes", 0}, {"revenue", 0}, {"expected", 0}};
+    std::map<qint64, Json> byService; // in service id order
+    Json items = Json::array();
+    bool truncated = false;
+    const auto bump = [&totals](const char *key, qint64 by) { totals[key] = totals[key].get<qint64>() + by; };
+    const qint64 now = m_cloud.nowSecs();
+    QList<const Json *> rows;
+    for (const Json &b : m_bookings) {
+        if (!resourceId)
+            break;
+        const QString day = taipeiDay(intOf(member(b, "start_at")));
+        if (day < from || day > to || intOf(member(b, "resource_id"), -1) != *resourceId)
+            continue;
+        rows.append(&b);
+    }
+    std::sort(rows.begin(), rows.end(), [](const Json *a, const Json *b) {
+        return intOf(member(*a, "start_at")) < intOf(member(*b, "start_at"));
+    });
+    for (const Json *row : rows) {
+        const Json &b = *row;
+        const QString status = jsonString(member(b, "status"));
+        const qint64 start = intOf(member(b, "start_at"));
+        const qint64 minutes = std::max<qint64>(0, intOf(member(b, "end_at"), start) - start) / 60;
+        const qint64 serviceId = intOf(member(b, "service_id"));
+        qint64 price = 0;
+        for (const Json &s : m_services)
+            if (intOf(member(s, "id")) == serviceId)
+                price = intOf(member(s, "price")) * intOf(member(b, "quantity"), 1);
+        const qint64 amount = intOf(member(b, "amount"), price);
+        const bool served = status == u"checked_in" || status == u"completed";
+        const bool upcoming = !served && start > now && (status == u"confirmed" || status == u"pending" || status == u"held");
+        bump("bookings", 1);
+        if (served) {
+            bump("served", 1);
+            bump("minutes", minutes);
+            bump("revenue", amount);
+            Json &stat = byService[serviceId];
+            if (stat.is_null())
+                stat = {{"service_id", serviceId}, {"name", member(b, "service_name")}, {"count", 0}, {"revenue", 0}};
+            stat["count"] = stat["count"].get<qint64>() + 1;
+            stat["revenue"] = stat["revenue"].get<qint64>() + amount;
+        } else if (upcoming) {
+            bump("upcoming", 1);
+            bump("expected", amount);
+        } else if (status == u"cancelled") {
+            bump("cancelled", 1);
+        } else if (status == u"no_show") {
+            bump("no_show", 1);
+        }
+        if (qsizetype(items.size()) >= performanceRowLimit) {
+            truncated = true;
+            continue;
+        }
+        const Json parts = member(b, "items").is_array() ? member(b, "items") : Json::array();
+        items.push_back({{"id", intOf(member(b, "id"))},
+                         {"code", member(b, "code").is_string() ? member(b, "code") : Json("")},
+                         {"date", toJson(taipeiDay(start))},
+                         {"time", toJson(taipeiTime(start))},
+                         {"service_name", member(b, "service_name")},
+                         {"items", performanceListsAsText ? asText(parts) : parts},
+                         {"customer_name", member(b, "customer_name")},
+                         {"status", toJson(status)},
+                         {"duration_min", minutes},
+                         {"amount", amount},
+                         {"counted", served || upcoming},
+                         {"quantity", intOf(member(b, "quantity"), 1)}});
+    }
+    Json services = Json::array();
+    for (const auto &entry : byService)
+        services.push_back(entry.second);
+    FakeReply reply = FakeReply::ok({{"from", toJson(from)},
+                                     {"to", toJson(to)},
+                                     {"resource_id", resourceId ? Json(*resourceId) : Json()},
+                                     {"totals", totals},
+                                     {"by_service", performanceListsAsText ? asText(services) : services},
+                                     {"items", items},
+                                     {"truncated", truncated}});
+    if (const auto held = performanceHeldUntil.constFind(from); held != performanceHeldUntil.cend())
+        return reply.heldUntil(*held);
+    return reply;
 }
 
 std::optional<FakeReply> FakeBookingService::linkStaff(const Json &resource, qint64 id)

@@ -131,14 +131,15 @@ Json bookingJson(const DemoBooking &d)
         items.push_back(a);
     }
     const DemoCustomer &c = kCustomers[d.customer];
+    const std::optional<qint64> resourceId = d.resourceId ? d.resourceId : service.resourceId;
     const qint64 start = taipeiAt(d.day, d.hour, d.minute);
     const qint64 end = start + minutes * 60;
     Json b = {{"id", d.id},
               {"code", text(QStringLiteral("KD%1").arg(d.id))},
               {"service_id", service.id},
               {"service_name", service.name},
-              {"resource_id", service.resourceId ? Json(*service.resourceId) : Json()},
-              {"resource_name", text(service.resourceId ? resourceName(*service.resourceId) : QString())},
+              {"resource_id", resourceId ? Json(*resourceId) : Json()},
+              {"resource_name", text(resourceId ? resourceName(*resourceId) : QString())},
               {"quantity", d.quantity},
               {"line_user_id", d.source == QLatin1String("line") ? text(lineIdOf(d.customer)) : Json()},
               {"customer_name", c.name},
@@ -583,6 +584,7 @@ FakeBookingService *serveDemoBookings(test::FakeCloudService &cloud, qint64 nowS
     seedSchedules(*b, today);
     seedCustomers(*b);
     seedBookings(*b, today, nowSecs);
+    seedStaffHistory(*b, today, nowSecs);
     seedSlots(*b);
     b->csv = csvOf(b->bookings());
     cloud.on(QStringLiteral("GET /v1/bookings/export.csv"), [b](const test::RecordedRequest &r) {

@@ -11,6 +11,8 @@ namespace tovalia {
 
 class WorkerApi;
 class WorkspaceController;
+struct StaffDateRange;
+struct StaffPerformance;
 
 // The cloud status's version when not empty, else the workspace's worker version, else "".
 QString staffWorkerVersion(const WorkspaceController &ws);
@@ -48,6 +50,8 @@ public:
     QCoro::Task<StaffMember> update(StaffMember before, StaffMember after);
     // DELETE "/v1/staff-members/<id>"; the reply is not read.
     QCoro::Task<> remove(qint64 id);
+    // GET "/v1/staff-members/<id>/performance" for the days of `range` (models/staff/staff_performance.h).
+    QCoro::Task<StaffPerformance> performance(qint64 memberId, StaffDateRange range);
 
 private:
     WorkerApi *m_api;
