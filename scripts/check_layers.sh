@@ -18,9 +18,9 @@ cd "$(dirname "$0")/../app"
 # feature: the features it may use, in every layer.
 features='
 ai: shell
-booking: broadcast customer shell
+booking: broadcast customer shell staff
 broadcast: customer richmenu
-catalogue: booking schedule
+catalogue: booking schedule staff
 customer: inbox shell
 dashboard: ai shell
 inbox: ai booking customer shell staff
@@ -29,7 +29,7 @@ schedule: booking broadcast
 settings: shell
 setup: shell
 shell:
-staff: booking
+staff: booking catalogue
 '
 
 # feature: the features whose views its page in pages/ hosts.

@@ -63,7 +63,7 @@ FakeBookingService::FakeBookingService(FakeCloudService &cloud)
     listRoute(QStringLiteral("/v1/services"), &m_services);
     listRoute(QStringLiteral("/v1/resources"), &m_resources);
     listRoute(QStringLiteral("/v1/addons"), &m_addons);
-    listRoute(QStringLiteral("/v1/staff-members"), &m_staff);
+    serveStaff();
 
     const auto createRoute = [this](const QString &path, Json *list, const char *kind) {
         route("POST", path, [this, list, path, kind](const RecordedRequest &r) {
@@ -71,6 +71,9 @@ FakeBookingService::FakeBookingService(FakeCloudService &cloud)
                 return badRequest();
             Json item = *r.json;
             item.erase("id");
+            if (list == &m_resources)
+                if (auto refused = linkStaff(item, m_nextId))
+                    return *refused;
             const qint64 id = add(*list, path, kind, item);
             return FakeReply::ok({{kind, *find(*list, id)}});
         });
@@ -216,6 +219,9 @@ void FakeBookingService::serveItem(Json *list, const QString &base, const char *
             return FakeReply::error(404, QStringLiteral("not_found"), QStringLiteral("找不到"));
         if (!r.json || !r.json->is_object())
             return badRequest();
+        if (list == &m_resources)
+            if (auto refused = linkStaff(*r.json, id))
+                return *refused;
         for (auto it = r.json->begin(); it != r.json->end(); ++it)
             if (it.key() != "id")
                 (*item)[it.key()] = it.value();
@@ -251,7 +257,12 @@ qint64 FakeBookingService::addService(Json service)
 
 qint64 FakeBookingService::addResource(Json resource) { return add(m_resources, QStringLiteral("/v1/resources"), "resource", std::move(resource)); }
 qint64 FakeBookingService::addAddon(Json addon) { return add(m_addons, QStringLiteral("/v1/addons"), "addon", std::move(addon)); }
-qint64 FakeBookingService::addStaff(Json member) { return add(m_staff, QString(), nullptr, std::move(member)); }
+qint64 FakeBookingService::addStaff(Json member)
+{
+    const qint64 id = add(m_staff, QString(), nullptr, std::move(member));
+    serveStaffMember(id);
+    return id;
+}
 qint64 FakeBookingService::addClosure(Json closure) { return add(m_closures, QStringLiteral("/v1/closures"), nullptr, std::move(closure)); }
 
 qint64 FakeBookingService::addCustomer(Json customer) { return m_register->addCustomer(std::move(customer)); }

@@ -52,6 +52,25 @@ public:
     // The CSV of "/v1/bookings/export.csv".
     QByteArray csv = "id,date\n";
 
+    // Staff: GET and POST "/v1/staff-members", PUT and DELETE "/v1/staff-members/<id>". A LINE id
+    // already on the list is "already_staff"; when `knownContacts` is set, one outside it (and a
+    // blank one always) is "contact_not_found". A resource saved with "staff_member_id" links the
+    // member ("staff_linked" when he is linked to another one); deleting him unlinks it.
+    QStringList knownContacts;
+    // Whether a created member comes back as the reply's "item".
+    bool staffItemInReply = true;
+    // Staff changes are refused "forbidden", as for a member without the right.
+    bool staffReadOnly = false;
+    const Json &staff() const { return m_staff; }
+    // GET "/v1/staff-members/<id>/performance" counts the bookings of the member's linked resource
+    // from "from" to "to" (Taipei days): at most `performanceRowLimit` rows, "truncated" beyond;
+    // "resource_id" null for an unlinked member. The answer for a "from" listed in
+    // `performanceHeldUntil` waits for the cloud's release of that gate (a later load overtakes
+    // it); `performanceListsAsText` sends "by_service" and each row's "items" as JSON text.
+    int performanceRowLimit = 200;
+    QHash<QString, QString> performanceHeldUntil;
+    bool performanceListsAsText = false;
+
     const Json &services() const { return m_services; }
     const Json &resources() const { return m_resources; }
     const Json &addons() const { return m_addons; }
@@ -79,6 +98,12 @@ private:
     // for a closure of some hours those overlapping them on their day.
     qint64 affectedBookings(const QDate &first, const QDate &last, const Json &closure) const;
     Json *find(Json &list, qint64 id);
+    void serveStaff();
+    void serveStaffMember(qint64 id);
+    FakeReply performanceOf(qint64 memberId, const RecordedRequest &r) const;
+    // Links the member named by a resource's "staff_member_id" to resource `id`; a refusal when
+    // he is linked to another resource.
+    std::optional<FakeReply> linkStaff(const Json &resource, qint64 id);
 
     FakeCloudService &m_cloud;
     Json m_services = Json::array();

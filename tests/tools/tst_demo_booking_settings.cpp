@@ -1,7 +1,6 @@
 #include "demo_data.h"
 
 #include "core/auth_controller.h"
-#include "core/staff_api.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
 #include "manual_clock.h"
@@ -10,6 +9,7 @@
 #include "models/schedule/booking_reminders_logic.h"
 #include "models/booking/booking_store.h"
 #include "models/line_user_ids.h"
+#include "models/staff/staff_api.h"
 #include "widgets/shell/cloud_guard.h"
 
 #include <QImage>

@@ -131,14 +131,15 @@ Json bookingJson(const DemoBooking &d)
         items.push_back(a);
     }
     const DemoCustomer &c = kCustomers[d.customer];
+    const std::optional<qint64> resourceId = d.resourceId ? d.resourceId : service.resourceId;
     const qint64 start = taipeiAt(d.day, d.hour, d.minute);
     const qint64 end = start + minutes * 60;
     Json b = {{"id", d.id},
               {"code", text(QStringLiteral("KD%1").arg(d.id))},
               {"service_id", service.id},
               {"service_name", service.name},
-              {"resource_id", service.resourceId ? Json(*service.resourceId) : Json()},
-              {"resource_name", text(service.resourceId ? resourceName(*service.resourceId) : QString())},
+              {"resource_id", resourceId ? Json(*resourceId) : Json()},
+              {"resource_name", text(resourceId ? resourceName(*resourceId) : QString())},
               {"quantity", d.quantity},
               {"line_user_id", d.source == QLatin1String("line") ? text(lineIdOf(d.customer)) : Json()},
               {"customer_name", c.name},
@@ -193,7 +194,7 @@ void seedCatalogue(FakeBookingService &b)
     b.addStaff({{"id", 43}, {"line_user_id", "U0000000000000000000000000000a043"}, {"line_name", "Kai"},
                 {"name", "阿凱"}, {"active", false}, {"notify_booking", false}});
     b.addStaff({{"id", 44}, {"line_user_id", "U0000000000000000000000000000a044"}, {"line_name", "小芸 Yun"},
-                {"name", "小芸"}, {"active", true}, {"notify_booking", true}});
+                {"name", "小芸"}, {"note", "週末兼職，下個月開始排班"}, {"active", true}, {"notify_booking", true}});
 
     b.addResource({{"id", kStaffA}, {"name", "阿哲"}, {"type", "staff"}, {"description", "咖啡師，十年手沖經驗"},
                    {"capacity", 1}, {"color", "#C0783C"}, {"active", true}, {"sort", 0}, {"staff_member_id", 41}});
@@ -583,6 +584,7 @@ FakeBookingService *serveDemoBookings(test::FakeCloudService &cloud, qint64 nowS
     seedSchedules(*b, today);
     seedCustomers(*b);
     seedBookings(*b, today, nowSecs);
+    seedStaffHistory(*b, today, nowSecs);
     seedSlots(*b);
     b->csv = csvOf(b->bookings());
     cloud.on(QStringLiteral("GET /v1/bookings/export.csv"), [b](const test::RecordedRequest &r) {

@@ -41,6 +41,7 @@ struct DemoBooking {
     std::optional<qint64> variantId;
     QList<qint64> addonIds;
     qint64 quantity = 1;
+    std::optional<qint64> resourceId; // when another than the service's own
     int customer = 0; // index into the demo roster, from kFirstCustomer on
     QDate day;
     int hour = 10;
@@ -60,6 +61,9 @@ Json bookingJson(const DemoBooking &d);
 // Serves the booking routes on `cloud` with the demo shop's data, dated from the Taipei day of
 // `nowSecs`; the service belongs to `cloud`.
 test::FakeBookingService *serveDemoBookings(test::FakeCloudService &cloud, qint64 nowSecs);
+// A year of 阿哲's bookings before the last week, and his bookings to the end of this month after
+// the next week: his performance report has figures for every period (demo_staff.cpp).
+void seedStaffHistory(test::FakeBookingService &b, const QDate &today, qint64 nowSecs);
 // The booking service served on `cloud`, or null.
 test::FakeBookingService *demoBookingsOf(test::FakeCloudService &cloud);
 

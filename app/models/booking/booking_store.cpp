@@ -2,11 +2,11 @@
 #include "models/booking/schedule_models.h"
 
 #include "core/record_readers.h"
-#include "core/staff_api.h"
 #include "core/task_util.h"
 #include "core/versions.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
+#include "models/staff/staff_api.h"
 
 #include <QTimer>
 #include <algorithm>

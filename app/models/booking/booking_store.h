@@ -12,7 +12,7 @@
 #include "core/form_encoding.h"
 #include "models/booking/booking_models.h"
 #include "models/booking/schedule_models.h"
-#include "core/staff_models.h"
+#include "models/staff/staff_models.h"
 
 #include <QHash>
 #include <QList>

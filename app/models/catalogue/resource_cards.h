@@ -2,8 +2,8 @@
 // pill, the notification footer and the question before a delete. Texts only, no widgets.
 #pragma once
 
-#include "core/staff_models.h"
 #include "models/booking/booking_models.h"
+#include "models/staff/staff_models.h"
 
 #include <QList>
 #include <QString>

@@ -3,9 +3,9 @@
 // resource starts with, and which services use a resource.
 #pragma once
 
-#include "core/staff_models.h"
 #include "models/booking/booking_models.h"
 #include "models/booking/schedule_models.h"
+#include "models/staff/staff_models.h"
 
 #include <QStringList>
 #include <optional>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "models/booking/booking_models.h"
-#include "core/staff_models.h"
+#include "models/staff/staff_models.h"
 
 #include <QPointer>
 #include <QWidget>

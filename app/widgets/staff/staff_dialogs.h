@@ -2,8 +2,7 @@
 // here; until one is registered, `staffCreateDialogAvailable` is false and callers do not offer it.
 #pragma once
 
-#include "core/staff_models.h"
-#include "models/booking/booking_models.h"
+#include "models/staff/staff_create_step.h"
 
 #include <QString>
 #include <QCoro/QCoroTask>
@@ -16,14 +15,6 @@ namespace tovalia {
 
 class WorkerApi;
 class WorkspaceController;
-
-// What the create dialog closes with.
-struct StaffCreateResult {
-    StaffMember member;             // as created or found, with a resource linked in the same step
-    bool existed = false;           // the LINE user already was staff
-    std::optional<Resource> resource;      // the booking resource created with the member
-    std::optional<QString> resourceError;  // the text of a failed resource step
-};
 
 using StaffCreateDialogOpener = std::function<QCoro::Task<std::optional<StaffCreateResult>>(
     QWidget *context, WorkerApi *api, QString lineName, QString lineUserId, QString pictureUrl,
