@@ -85,9 +85,9 @@ Json shopStatus(const char *name, const char *role, int pending, int unread, int
                   {"no_show", 1}}},
                 {"customers_total", 128},
                 {"ai_misses_open", 3},
-                {"setup",
-                 {{"line", true}, {"kb", true}, {"services", true}, {"hours", true}, {"richmenu", true},
-                  {"notify", false}}}};
+                // The rich menu and the notification recipients are left for the console to ask
+                // the shop's own routes, so the checklist says what those hold.
+                {"setup", {{"line", true}, {"kb", true}, {"services", true}, {"hours", true}}}};
 }
 
 // A shop whose cloud service predates the web booking page.
