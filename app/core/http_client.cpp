@@ -31,6 +31,17 @@ bool mayCarryBearer(const QUrl &url)
     return scheme == QLatin1String("http") && isLoopbackHost(url.host());
 }
 
+bool pictureAddressAllowed(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
+}
+
 std::shared_ptr<BoundedReplyBody> BoundedReplyBody::attach(QNetworkReply *reply, qint64 maxBytes)
 {
     std::shared_ptr<BoundedReplyBody> body(new BoundedReplyBody(reply, maxBytes));

@@ -85,6 +85,9 @@ private:
 // A bearer token may go only to https, or to http on a loopback host (tests and the demo).
 bool mayCarryBearer(const QUrl &url);
 bool isLoopbackHost(const QString &host);
+// An address a picture may be fetched from (without credentials): https with a host, or http to a
+// loopback host; never one with user information.
+bool pictureAddressAllowed(const QString &address);
 
 QCoro::Task<HttpOutcome> sendHttp(QNetworkAccessManager *nam, HttpCall call);
 
