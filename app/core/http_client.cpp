@@ -31,13 +31,29 @@ bool mayCarryBearer(const QUrl &url)
     return scheme == QLatin1String("http") && isLoopbackHost(url.host());
 }
 
-std::shared_ptr<BoundedReplyBody> BoundedReplyBody::attach(QNetworkReply *reply, qint64 maxBytes)
+bool pictureAddressAllowed(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
+}
+
+std::shared_ptr<BoundedReplyBody> BoundedReplyBody::attach(QNetworkReply *reply, qint64 maxBytes, ReplySink sink,
+                                                           ReplyProgress progress)
 {
     std::shared_ptr<BoundedReplyBody> body(new BoundedReplyBody(reply, maxBytes));
+    body->m_sink = std::move(sink);
+    body->m_progress = std::move(progress);
     reply->setReadBufferSize(kReplyReadBuffer);
     // The connections hold the body as long as the reply lives.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [body] {
         const QVariant announced = body->m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid())
+            body->m_announced = announced.toLongLong();
         if (announced.isValid() && announced.toLongLong() > body->m_maxBytes)
             body->refuse();
     });
@@ -45,19 +61,39 @@ std::shared_ptr<BoundedReplyBody> BoundedReplyBody::attach(QNetworkReply *reply,
     return body;
 }
 
+void BoundedReplyBody::decideWhereBytesGo()
+{
+    if (m_decided)
+        return;
+    m_decided = true;
+    // Headers come before the body: the status is known by the first piece.
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_streaming = m_sink && status >= 200 && status < 300;
+}
+
 void BoundedReplyBody::takeRest()
 {
-    while (!m_tooLarge && m_reply->bytesAvailable() > 0) {
+    const qint64 before = m_taken;
+    while (!m_tooLarge && !m_refused && m_reply->bytesAvailable() > 0) {
+        decideWhereBytesGo();
         const QByteArray piece = m_reply->read(kReplyReadPiece);
         if (piece.isEmpty())
-            return;
+            break;
         m_taken += piece.size();
         if (m_taken > m_maxBytes) {
             refuse();
             return;
         }
-        m_body.append(piece);
+        if (!m_streaming) {
+            m_body.append(piece);
+        } else if (!m_sink(piece)) {
+            m_refused = true;
+            m_reply->abort();
+            return;
+        }
     }
+    if (m_progress && m_taken != before)
+        m_progress(m_taken, m_announced);
 }
 
 void BoundedReplyBody::refuse()
@@ -97,7 +133,8 @@ QCoro::Task<HttpOutcome> sendHttp(QNetworkAccessManager *nam, HttpCall call)
     auto tlsFailed = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [tlsFailed] { *tlsFailed = true; });
     // Nothing past the byte limit is kept, whatever the server sends.
-    const std::shared_ptr<BoundedReplyBody> body = BoundedReplyBody::attach(reply, call.maxReplyBytes);
+    const std::shared_ptr<BoundedReplyBody> body =
+        BoundedReplyBody::attach(reply, call.maxReplyBytes, std::move(call.sink), std::move(call.progress));
     QMetaObject::Connection ownerGone;
     if (call.owner)
         ownerGone = QObject::connect(call.owner.data(), &QObject::destroyed, reply,
@@ -137,8 +174,13 @@ QCoro::Task<HttpOutcome> sendHttp(QNetworkAccessManager *nam, HttpCall call)
         out.failure = HttpOutcome::Failure::TooLarge;
         co_return out;
     }
+    if (body->refused()) {
+        out.failure = HttpOutcome::Failure::Refused;
+        co_return out;
+    }
     if (answered) {
         out.status = statusAttr.toInt();
+        out.streamed = body->streamed();
         out.body = body->takeBody();
         out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         co_return out;

@@ -42,12 +42,8 @@ Json epochSecondsJson(const std::optional<QDateTime> &t)
     return ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
 }
 
-namespace {
-
-constexpr char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
-
 // The value of the four hex digits at `at`, or -1 when there are not four.
-int hexUnit(const char *data, qsizetype at, qsizetype size)
+int jsonHexUnit(const char *data, qsizetype at, qsizetype size)
 {
     if (at + 4 > size)
         return -1;
@@ -71,7 +67,7 @@ int hexUnit(const char *data, qsizetype at, qsizetype size)
 // At a byte of 0x80 or above: the length of the well-formed UTF-8 sequence starting there, or,
 // negated, the length of its longest ill-formed start (at least 1), which is replaced as one
 // character as Unicode recommends.
-qsizetype utf8At(const unsigned char *p, qsizetype left)
+qsizetype jsonUtf8At(const unsigned char *p, qsizetype left)
 {
     const unsigned char lead = p[0];
     int follow = 0;
@@ -102,6 +98,10 @@ qsizetype utf8At(const unsigned char *p, qsizetype left)
     }
     return i > follow ? i : -i;
 }
+
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
 
 // What one pass over a reply's bytes finds: whether arrays and objects nest at most
 // `kMaxJsonDepth` deep (brackets counted outside strings), and, when some text inside a string
@@ -157,10 +157,10 @@ ReplyScan scanReply(const QByteArray &bytes)
             inString = false;
             ++i;
         } else if (c == '\\') {
-            const int unit = i + 1 < size && data[i + 1] == 'u' ? hexUnit(data, i + 2, size) : -1;
+            const int unit = i + 1 < size && data[i + 1] == 'u' ? jsonHexUnit(data, i + 2, size) : -1;
             if (unit >= 0xD800 && unit <= 0xDBFF) {
                 const bool paired = i + 7 < size && data[i + 6] == '\\' && data[i + 7] == 'u';
-                const int next = paired ? hexUnit(data, i + 8, size) : -1;
+                const int next = paired ? jsonHexUnit(data, i + 8, size) : -1;
                 if (next >= 0xDC00 && next <= 0xDFFF) {
                     i += 12;
                     continue;
@@ -174,7 +174,7 @@ ReplyScan scanReply(const QByteArray &bytes)
                 i += 2; // the escaped character; a bad escape is the parser's to refuse
             }
         } else if (c >= 0x80) {
-            const qsizetype length = utf8At(udata + i, size - i);
+            const qsizetype length = jsonUtf8At(udata + i, size - i);
             if (length < 0)
                 replace(i, i - length);
             i += length < 0 ? -length : length;

@@ -37,6 +37,13 @@ std::optional<Json> parseJson(const QByteArray &bytes);
 std::optional<Json> parseJsonObject(const QByteArray &bytes);
 QByteArray dumpJson(const Json &v);
 
+// The pieces of the text rules above, for readers that see a document in pieces:
+// the value of the four hex digits at `at`, or -1 when there are not four;
+int jsonHexUnit(const char *data, qsizetype at, qsizetype size);
+// at a byte of 0x80 or above, the length of the well-formed UTF-8 sequence starting there, or,
+// negated, the length of its longest ill-formed start (at least 1), replaced as one character.
+qsizetype jsonUtf8At(const unsigned char *p, qsizetype left);
+
 // A finite double within [lo, hi]; integers pass through. Guards every double → integer conversion.
 std::optional<long long> jsonIntegerPart(const Json &v, long long lo = -(1LL << 53), long long hi = (1LL << 53));
 

@@ -164,6 +164,7 @@ QCoro::Task<Json> LicenseApi::send(QByteArray verb, QUrl url, QList<std::pair<QB
     case HttpOutcome::Failure::Timeout:
         throw NetworkException(uiText("連線逾時，請檢查網路"));
     case HttpOutcome::Failure::Connection:
+    case HttpOutcome::Failure::Refused: // no call of this client streams its body
         throw NetworkException(uiText("無法連線到授權伺服器，請檢查網路"));
     case HttpOutcome::Failure::Tls:
         throw NetworkException(uiText("安全連線失敗，請確認電腦時間是否正確"));

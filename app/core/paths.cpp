@@ -5,7 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+
+#include <cerrno>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace tovalia {
 namespace {
@@ -58,6 +64,36 @@ Outcome tryWrite(const QString &path, const FileWriter &write, bool ownerOnly, Q
         return Outcome::Failed;
     }
     return Outcome::Written;
+}
+
+// The names a new file in `dir` after `name` may take, in order: the name, stem-2 … stem-99, then
+// time-stamped ones.
+QStringList candidatesFor(const QString &dir, const QString &name)
+{
+    const SplitName n = splitName(name);
+    QStringList candidates{joinPath(dir, name)};
+    for (int number = 2; number <= 99; ++number)
+        candidates << candidate(dir, n, number);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    for (int extra = 0; extra < 20; ++extra)
+        candidates << joinPath(dir, n.stem + QLatin1Char('-') + stamp + (extra ? QLatin1Char('-') + QString::number(extra) : QString()) + n.ext);
+    return candidates;
+}
+
+enum class Linked { Done, Taken, Unsupported };
+
+// A second name for the file, made only where none exists.
+Linked linkNew(const QString &from, const QString &to)
+{
+#ifdef Q_OS_UNIX
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return Linked::Done;
+    return errno == EEXIST ? Linked::Taken : Linked::Unsupported;
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    return Linked::Unsupported;
+#endif
 }
 
 } // namespace
@@ -127,13 +163,7 @@ NewFileResult writeNewFile(const QString &dir, const QString &name, const FileWr
 {
     if (!isPlainFileName(name))
         return {QString(), QCoreApplication::translate("Paths", "檔名無效：不可包含路徑")};
-    const SplitName n = splitName(name);
-    QStringList candidates{joinPath(dir, name)};
-    for (int number = 2; number <= 99; ++number)
-        candidates << candidate(dir, n, number);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    for (int extra = 0; extra < 20; ++extra)
-        candidates << joinPath(dir, n.stem + QLatin1Char('-') + stamp + (extra ? QLatin1Char('-') + QString::number(extra) : QString()) + n.ext);
+    const QStringList candidates = candidatesFor(dir, name);
 
     // A folder that does not exist yet (a new account's download folder) is made first; one that
     // cannot be made fails the write below with the system's reason.
@@ -153,6 +183,79 @@ NewFileResult writeNewFile(const QString &dir, const QString &name, const FileWr
         }
     }
     return {QString(), QCoreApplication::translate("Paths", "找不到可用的檔名")};
+}
+
+NewFileResult moveToNewFile(const QString &from, const QString &dir, const QString &name, bool ownerOnly)
+{
+    if (!isPlainFileName(name))
+        return {QString(), QCoreApplication::translate("Paths", "檔名無效：不可包含路徑")};
+    if (!QFileInfo(dir).isDir())
+        QDir().mkpath(dir);
+    for (const QString &path : candidatesFor(dir, name)) {
+        if (QFileInfo::exists(path))
+            continue;
+        const Linked linked = linkNew(from, path);
+        if (linked == Linked::Taken)
+            continue;
+        if (linked == Linked::Done) {
+            QFile::remove(from);
+            return {path, std::nullopt};
+        }
+        break;
+    }
+    // No link here: a copy, read in pieces, into a new file.
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return {QString(), source.errorString()};
+    NewFileResult copied = writeNewFile(
+        dir, name,
+        [&source](QIODevice &out) {
+            constexpr qint64 kPiece = 1 << 20;
+            while (!source.atEnd()) {
+                const QByteArray piece = source.read(kPiece);
+                if (piece.isEmpty() && source.error() != QFileDevice::NoError)
+                    return false;
+                if (out.write(piece) != piece.size())
+                    return false;
+            }
+            return source.error() == QFileDevice::NoError;
+        },
+        ownerOnly);
+    source.close();
+    if (!copied.error)
+        QFile::remove(from);
+    return copied;
+}
+
+PartialFile::~PartialFile()
+{
+    if (m_file.fileName().isEmpty())
+        return;
+    m_file.close();
+    QFile::remove(m_file.fileName());
+}
+
+bool PartialFile::open(const QString &dir, const QString &stem)
+{
+    for (const QString &folder : {dir, QDir::tempPath()}) {
+        if (folder.isEmpty())
+            continue;
+        if (!QFileInfo(folder).isDir())
+            QDir().mkpath(folder);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QString name = QLatin1Char('.') + stem + QLatin1Char('-')
+                + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".part");
+            m_file.setFileName(joinPath(folder, name));
+            if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                return true;
+            m_error = m_file.errorString();
+            const bool taken = QFileInfo::exists(m_file.fileName());
+            m_file.setFileName(QString());
+            if (!taken)
+                break;
+        }
+    }
+    return false;
 }
 
 } // namespace tovalia

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -26,6 +28,17 @@ bool isPlainFileName(const QString &name);
 QString uniqueFile(const QString &dir, const QString &name);
 QString fileNameOf(const QString &path);
 
+// A file that could not be written, with the system's reason.
+class FileWriteError : public std::exception {
+public:
+    explicit FileWriteError(QString reason) : message(std::move(reason)), m_what(message.toUtf8()) {}
+    const char *what() const noexcept override { return m_what.constData(); }
+    QString message;
+
+private:
+    QByteArray m_what;
+};
+
 struct NewFileResult {
     QString path;           // the file written, when it succeeded
     std::optional<QString> error; // the reason it failed
@@ -41,5 +54,34 @@ NewFileResult writeNewFile(const QString &dir, const QString &name, const QByteA
 // device error) fails the write and removes the file.
 using FileWriter = std::function<bool(QIODevice &file)>;
 NewFileResult writeNewFile(const QString &dir, const QString &name, const FileWriter &write, bool ownerOnly = false);
+// Gives the file at `from` a new name in `dir` after `name`, with the candidates of writeNewFile,
+// and never replaces a file: a hard link is made at the first free candidate (which fails on a
+// name taken meanwhile) and the old name removed. Where the file system makes no link there
+// (another volume, one without links), the content is copied into a new file as writeNewFile
+// writes one (owner-only when `ownerOnly`) and `from` removed once the copy is whole. Blocking
+// file I/O: for a large file, run it on a worker.
+NewFileResult moveToNewFile(const QString &from, const QString &dir, const QString &name, bool ownerOnly = false);
+
+// A file being downloaded: hidden in `dir` (made when missing; the temporary folder when `dir`
+// takes no file), created new and owner-only from the start. It is removed when this goes, unless
+// it was moved away (moveToNewFile) before: a failed or cancelled download leaves nothing behind.
+class PartialFile {
+public:
+    PartialFile() = default;
+    PartialFile(const PartialFile &) = delete;
+    PartialFile &operator=(const PartialFile &) = delete;
+    ~PartialFile();
+
+    // Opens ".<stem>-<random>.part" for writing; false, with the system's reason, when no folder
+    // takes one.
+    bool open(const QString &dir, const QString &stem);
+    QFile &file() { return m_file; }
+    QString path() const { return m_file.fileName(); }
+    QString errorString() const { return m_error; }
+
+private:
+    QFile m_file;
+    QString m_error;
+};
 
 } // namespace tovalia

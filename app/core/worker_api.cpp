@@ -4,6 +4,8 @@
 #include "core/api_exception.h"
 #include "core/clock.h"
 #include "core/http_client.h"
+#include "core/json_member_stream.h"
+#include "core/paths.h"
 #include "core/ui_text.h"
 #include "core/worker_envelope.h"
 #include "core/workspace_controller.h"
@@ -12,11 +14,13 @@
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkRequest>
 #include <QScopeGuard>
 #include <QTimer>
 #include <coroutine>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <utility>
 
@@ -213,10 +217,14 @@ QCoro::Task<WorkerApi::Exchange> WorkerApi::send(Call call)
     http.deadline = remaining;
     http.maxReplyBytes = call.maxReplyBytes;
     http.owner = this;
+    http.sink = std::move(call.sink);
+    http.progress = std::move(call.progress);
 
     const HttpOutcome out = co_await sendHttp(nam, std::move(http));
+    if (out.failure == HttpOutcome::Failure::Refused)
+        co_return Exchange{out.status, {}, true, true};
     throwWorkerTransportFailure(out.failure);
-    co_return Exchange{out.status, out.body};
+    co_return Exchange{out.status, out.body, out.streamed, false};
 }
 
 Json WorkerApi::readEnvelope(const Exchange &reply)
@@ -296,6 +304,72 @@ QCoro::Task<std::any> WorkerApi::getReadAwayErased(QString path, std::optional<Q
         readEnvelope(reply); // throws the reply's failure
     }
     co_return std::move(outcome.value);
+}
+
+QCoro::Task<StreamedObject> WorkerApi::getObjectToFile(QString path, QByteArray member, QList<QByteArray> capture,
+                                                       QFile *file, Timeout timeout, qint64 maxBytes,
+                                                       ReplyProgress progress, QObject *owner)
+{
+    QPointer<WorkerApi> self(this);
+    // The member's object goes to the file as it comes; what is around it stays small.
+    auto written = std::make_shared<qint64>(0);
+    auto stream = std::make_shared<JsonMemberStream>(
+        std::move(member), capture,
+        [file, written](QByteArrayView piece) {
+            if (file->write(piece.data(), piece.size()) != piece.size())
+                return false;
+            *written += piece.size();
+            return true;
+        },
+        kDefaultMaxReplyBytes);
+    Call call{"GET"_ba, std::move(path), std::nullopt, std::nullopt, std::nullopt, {}, timeout, maxBytes};
+    const bool owned = owner != nullptr;
+    QPointer<QObject> ownerAlive(owner);
+    call.sink = [stream, owned, ownerAlive](QByteArrayView piece) {
+        return !(owned && !ownerAlive) && stream->feed(piece);
+    };
+    call.progress = std::move(progress);
+    const Exchange reply = co_await send(std::move(call));
+    if (!self || (owned && !ownerAlive))
+        throw workerConnectionFailure();
+    if (stream->writeFailed())
+        throw FileWriteError(file->errorString());
+    if (reply.refused || (reply.streamed && !stream->finish())) {
+        if (stream->keptTooLarge())
+            throwWorkerTransportFailure(HttpOutcome::Failure::TooLarge);
+        throwWorkerUnreadable(reply.status);
+    }
+    if (stream->writeFailed())
+        throw FileWriteError(file->errorString());
+    // Any other status was kept whole: the envelope reads it (and throws its failure). A
+    // success whose body was empty went nowhere either.
+    const Exchange kept{reply.status, reply.streamed ? stream->kept() : reply.body};
+    readEnvelope(kept);
+    StreamedObject out;
+    out.found = reply.streamed && stream->streamed();
+    if (!out.found)
+        co_return out;
+    if (!file->flush())
+        throw FileWriteError(file->errorString());
+    out.written = *written;
+    // The written text is one JSON document: checked away from the UI thread, in its own
+    // statement (the compiler destroys temporaries of a co_await expression twice).
+    const QString name = file->fileName();
+    QFuture<bool> check = QtConcurrent::run([name] {
+        std::ifstream in(QFile::encodeName(name).toStdString(), std::ios::binary);
+        return in.is_open() && Json::accept(in);
+    });
+    const bool whole = co_await check;
+    if (!whole)
+        throwWorkerUnreadable(reply.status);
+    for (const QByteArray &name : std::as_const(capture)) {
+        const auto it = stream->captures().constFind(name);
+        if (it == stream->captures().cend())
+            continue;
+        if (std::optional<Json> value = parseJson(it.value()))
+            out.captured[name.toStdString()] = std::move(*value);
+    }
+    co_return out;
 }
 
 QCoro::Task<QString> WorkerApi::getText(QString path, std::optional<QueryPairs> query)

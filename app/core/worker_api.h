@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class QFile;
 class QNetworkAccessManager;
 
 namespace tovalia {
@@ -33,7 +34,15 @@ using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 // of that time and its text. Every call in a process gives a new key, even within one tick.
 QString newRequestKey(const Clock &clock);
 
-// A cloud-service reply whose body is a JSON object, whatever its status.
+// What a GET written into a file as it arrived left (WorkerApi::getObjectToFile).
+struct StreamedObject {
+    // The reply's member was an object, and the file holds it whole.
+    bool found = false;
+    // The direct members of that object asked for, as they stood in it (absent ones left out).
+    Json captured = Json::object();
+    // Bytes written to the file.
+    qint64 written = 0;
+};
 
 class WorkerApi : public QObject {
     Q_OBJECT
@@ -84,6 +93,17 @@ public:
                                                     timeout, maxBytes);
         co_return std::move(*std::any_cast<T>(&value));
     }
+    // A GET whose reply is too large to hold (a whole backup): the object of the reply's member
+    // `member` is written into `file` (open for writing) as it arrives, never held whole; the
+    // rest of the reply is kept and judged as `get` judges a reply, and the members of the object
+    // named in `capture` are read on the way. The written text is checked to be one JSON document
+    // (away from the UI thread) before this returns. Failures are those of `get` (a body over
+    // `maxBytes` refused as it arrives); a write to the file that fails stops the reply with
+    // FileWriteError. `progress` is told the bytes received and the announced length (-1 none).
+    // When `owner` is given, the reply stops as soon as it has gone (a connection failure).
+    QCoro::Task<StreamedObject> getObjectToFile(QString path, QByteArray member, QList<QByteArray> capture, QFile *file,
+                                                Timeout timeout, qint64 maxBytes, ReplyProgress progress = {},
+                                                QObject *owner = nullptr);
     QCoro::Task<Json> post(QString path, Json body = Json::object(), std::optional<Timeout> timeout = std::nullopt);
     // A POST whose body is JSON text made by the caller, sent as it is (a document that must reach
     // the service byte for byte, such as a backup being restored).
@@ -109,6 +129,8 @@ private:
     struct Exchange {
         int status = 0;
         QByteArray body;
+        bool streamed = false; // the body went to the call's sink
+        bool refused = false;  // the sink refused a piece; the reply was stopped
     };
     struct Call {
         QByteArray verb;
@@ -119,6 +141,8 @@ private:
         HeaderList extraHeaders;
         Timeout timeout = kDefaultTimeout;
         qint64 maxReplyBytes = kDefaultMaxReplyBytes;
+        ReplySink sink{};
+        ReplyProgress progress{};
     };
 
     QCoro::Task<Exchange> send(Call call);

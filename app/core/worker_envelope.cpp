@@ -24,6 +24,7 @@ void throwWorkerTransportFailure(HttpOutcome::Failure failure)
     case HttpOutcome::Failure::Timeout:
         throw workerTimeoutFailure();
     case HttpOutcome::Failure::Connection:
+    case HttpOutcome::Failure::Refused: // the caller of a streamed body says why it refused
         throw workerConnectionFailure();
     case HttpOutcome::Failure::Tls:
         throw NetworkException(uiText("安全連線失敗，請確認電腦時間是否正確"));
@@ -39,6 +40,11 @@ Json workerObjectOrFailure(int status, const QByteArray &body)
     std::optional<Json> obj = parseJsonObject(body);
     if (obj)
         return std::move(*obj);
+    throwWorkerUnreadable(status);
+}
+
+void throwWorkerUnreadable(int status)
+{
     if (status < 500)
         throw ApiException(u"bad_response"_s, uiText("雲端客服回應格式錯誤（%1）").arg(status), status);
     throw NetworkException(uiText("雲端客服暫時無法使用（%1）").arg(status));

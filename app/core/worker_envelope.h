@@ -28,6 +28,8 @@ NetworkException workerConnectionFailure();
 void throwWorkerTransportFailure(HttpOutcome::Failure failure);
 // The reply body as a JSON object, or the failure for an unreadable body at that status.
 Json workerObjectOrFailure(int status, const QByteArray &body);
+// The failure of a reply body that is no JSON object, at that status.
+[[noreturn]] void throwWorkerUnreadable(int status);
 
 // Throws NetworkException when `url` may not carry the worker token: https only, plain http
 // only on a loopback host.

@@ -300,13 +300,8 @@ void MobileDayChip::paintEvent(QPaintEvent *)
 MobileBookingsBody::MobileBookingsBody(WorkspaceController *ws, QWidget *parent)
     : QWidget(parent), m_ws(ws), m_clock(ws && ws->clock() ? ws->clock() : SystemClock::instance())
 {
-    // The shop's store when the shop has a scope (the console always); a store of its own otherwise.
-    if (WorkspaceScope *scope = WorkspaceScope::of(ws)) {
-        m_data = scope->bookings();
-    } else {
-        m_data = new BookingStore(ws, nullptr, this);
-        m_ownsData = true;
-    }
+    // The shop's store, which its scope holds: the page builds a body only while the scope is open.
+    m_data = WorkspaceScope::of(ws)->bookings();
     m_selected = taipeiToday(*m_clock);
 
     auto *outer = new QVBoxLayout(this);
@@ -435,10 +430,6 @@ MobileBookingsBody::MobileBookingsBody(WorkspaceController *ws, QWidget *parent)
 MobileBookingsBody::~MobileBookingsBody()
 {
     m_timer->stop();
-    if (m_ownsData) {
-        m_data->dispose();
-        delete m_data;
-    }
     m_data = nullptr;
 }
 
@@ -629,7 +620,8 @@ MobileBookingsPage::MobileBookingsPage(WorkspaceController *ws, QWidget *parent)
 
 void MobileBookingsPage::startBodyWhenAllowed()
 {
-    if (m_body || !m_ws || cloudGuardDecision(*m_ws) != GuardView::page)
+    // Without the shop's scope there is no store to show: nothing is built.
+    if (m_body || !m_ws || cloudGuardDecision(*m_ws) != GuardView::page || !WorkspaceScope::of(m_ws.data()))
         return;
     m_body = new MobileBookingsBody(m_ws, m_host);
     m_host->layout()->addWidget(m_body);

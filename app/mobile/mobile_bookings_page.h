@@ -1,8 +1,8 @@
 // The phone layout's bookings tab: one week at a time, a strip of seven day chips, the selected
 // day's bookings as cards that open the booking detail, "新增" for members who handle every
-// booking, and a reload by pulling the list (a button on the desktop). The page owns a booking
-// store of its own and reloads its week quietly every 60 seconds and when the application comes
-// back to the front; it serves the bookings page's open request too.
+// booking, and a reload by pulling the list (a button on the desktop). The page shows the shop's
+// booking store, which the shop's scope holds, and reloads its week quietly every 60 seconds and
+// when the application comes back to the front; it serves the bookings page's open request too.
 #pragma once
 
 #include "models/booking/booking_models.h"
@@ -123,6 +123,7 @@ class MobileBookingsBody : public QWidget {
 public:
     static constexpr int kReloadMs = 60000;
 
+    // `ws`'s shop has a scope (the page makes a body only then); the body shows its store.
     explicit MobileBookingsBody(WorkspaceController *ws, QWidget *parent = nullptr);
     ~MobileBookingsBody() override;
 
@@ -170,7 +171,6 @@ private:
     QPointer<WorkspaceController> m_ws;
     Clock *m_clock;
     BookingStore *m_data = nullptr;
-    bool m_ownsData = false;
     QDateTime m_selected;
     QList<Booking> m_bookings;
     bool m_loading = true;

@@ -211,6 +211,48 @@ private Q_SLOTS:
         QVERIFY(failed.error);
         QVERIFY(!QFileInfo::exists(dir.filePath("broken.csv")));
     }
+
+    // A download's own file: hidden, owner-only from its creation, in a folder made for it, and
+    // gone with it unless it was moved away first; a move never replaces a file.
+    void partialFiles()
+    {
+        const mode_t savedMask = ::umask(022);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("Downloads");
+        QString left;
+        {
+            PartialFile partial;
+            QVERIFY(partial.open(folder, "backup"));
+            left = partial.path();
+            QVERIFY(QFileInfo(left).fileName().startsWith(".backup-"));
+            QVERIFY(left.endsWith(".part"));
+            QCOMPARE(QFileInfo(left).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QVERIFY(partial.file().write("{}") == 2);
+        }
+        QVERIFY(!QFileInfo::exists(left));
+
+        touch(folder + "/b.json");
+        QString moved;
+        {
+            PartialFile partial;
+            QVERIFY(partial.open(folder, "backup"));
+            partial.file().write("{\"n\":1}");
+            partial.file().close();
+            const NewFileResult r = moveToNewFile(partial.path(), folder, "b.json");
+            QVERIFY(!r.error);
+            moved = r.path;
+            QVERIFY(!QFileInfo::exists(partial.path()));
+        }
+        ::umask(savedMask);
+        QCOMPARE(moved, folder + "/b-2.json");
+        QFile kept(moved);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("{\"n\":1}"));
+        QFile old(folder + "/b.json");
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPaths)

@@ -4,6 +4,7 @@
 #include "fake_cloud_service.h"
 #include "mobile/mobile_bookings_page.h"
 #include "pages/booking/bookings_page.h"
+#include "shop_scope.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
 #include "models/booking/booking_store.h"
@@ -58,6 +59,7 @@ class TestMobileBookingsPage : public QObject, SignedInFixture {
     std::unique_ptr<FakeCloudService> cloud;
     FakeBookingService *fake = nullptr;
     std::unique_ptr<WorkspaceController> ws;
+    ShopScope scope;
     qint64 friday = 0;
 
     void signIn(const QString &role = u"owner"_s)
@@ -70,6 +72,7 @@ class TestMobileBookingsPage : public QObject, SignedInFixture {
         ws = std::make_unique<WorkspaceController>(auth.get(), &nam, &clock);
         await(ws->load());
         QVERIFY(ws->workspace());
+        scope.open(ws.get(), &nam);
         cloud->clearRequests();
     }
 
@@ -120,6 +123,7 @@ private Q_SLOTS:
     void cleanup()
     {
         BookingPageDialogs::replace({});
+        scope.close();
         ws.reset();
         cloud.reset();
         stopAccountServer();
@@ -267,6 +271,17 @@ private Q_SLOTS:
         QCOMPARE(createdOn.first(), std::optional<QDateTime>(taipeiDate(3, 7)));
         QVERIFY(body->data()->loaded());
         QTRY_COMPARE(weekLoads(), loads + 1); // created: the week reloads quietly
+    }
+
+    // Without the shop's scope the page makes no store of its own: no body, no request.
+    void nothingWithoutTheShopsScope()
+    {
+        signIn();
+        scope.close();
+        auto page = openPage();
+        QCoreApplication::processEvents();
+        QVERIFY(!page->body());
+        QCOMPARE(cloud->requests().size(), 0);
     }
 
     void openRequestSelectsTheDayAndOpensTheBooking()

@@ -1,6 +1,7 @@
 // A bare HTTP server on 127.0.0.1 that answers every request with a JSON body of a given length,
 // streamed in pieces without a Content-Length (read until the connection closes), as a hostile
-// or broken service might. It stops writing as soon as the client hangs up.
+// or broken service might. It stops writing as soon as the client hangs up, and can cut the reply
+// short itself.
 #pragma once
 
 #include <QByteArray>
@@ -19,6 +20,15 @@ public:
 
     bool start();
     QUrl baseUrl() const;
+
+    // The body's text before and after its padding of bodyBytes "x".
+    QByteArray prefix = "{\"ok\":true,\"pad\":\"";
+    QByteArray suffix = "\"}";
+    // When set, only a request for this path gets the body; any other is answered 404.
+    QByteArray path;
+    // When not negative, the connection is reset once this many padding bytes were sent: a reply
+    // cut short in the middle.
+    qint64 cutAfter = -1;
     // Body bytes handed to the socket so far.
     qint64 sent() const { return m_sent; }
 
@@ -28,6 +38,7 @@ Q_SIGNALS:
 
 private:
     void onConnection();
+    void onRequest(QTcpSocket *socket);
     void pump();
 
     QTcpServer m_server;

@@ -92,6 +92,17 @@ void BackupController::clearFile()
     Q_EMIT changed();
 }
 
+void BackupController::onDownloadProgress(qint64 received, qint64 total)
+{
+    // Told at most once per tenth of a megabyte: the page redraws its note, not the whole page.
+    constexpr qint64 kStep = 100 * 1000;
+    const bool step = received / kStep != m_received / kStep || total != m_total;
+    m_received = received;
+    m_total = total;
+    if (step)
+        Q_EMIT progressChanged();
+}
+
 QCoro::Task<bool> BackupController::download()
 {
     if (isBusy())
@@ -99,22 +110,44 @@ QCoro::Task<bool> BackupController::download()
     QPointer<BackupController> self(this);
     m_downloading = true;
     m_downloadError.reset();
+    m_received = 0;
+    m_total = -1;
     Q_EMIT changed();
     bool written = false;
+    // The backup goes to a hidden owner-only file in the Downloads folder as it arrives; it gets
+    // the chosen name once it is whole and checked, and is removed on any failure or cancel.
+    PartialFile partial;
     try {
-        // A backup may be far larger than a JSON reply: the download limit, read away.
-        const DownloadedBackup backup = co_await api()->getReadAway(
-            u"/v1/backup"_s, std::nullopt, &readDownloadedBackup, kDownloadTimeout, WorkerApi::kMaxDownloadBytes);
+        if (!partial.open(downloadsDir(), u"Tovalia-backup"_s))
+            throw FileWriteError(partial.errorString());
+        ReplyProgress progress = [self](qint64 received, qint64 total) {
+            if (self)
+                self->onDownloadProgress(received, total);
+        };
+        WorkerApi *client = api();
+        const StreamedObject backup =
+            co_await client->getObjectToFile(u"/v1/backup"_s, "backup"_ba, backupNameMembers(), &partial.file(),
+                                             kDownloadTimeout, WorkerApi::kMaxDownloadBytes, std::move(progress), this);
         if (!self)
             co_return false;
-        if (!backup.isBackup)
+        if (!backup.found || !isBackupDocument(backup.captured))
             throw ApiException(u"bad_response"_s, tr("雲端客服回傳的備份格式不正確"), 200);
-        const QString name = suggestedName(backup.names);
+        partial.file().close();
+        const QString name = suggestedName(backup.captured);
         const std::optional<QString> path = co_await m_prompts->chooseBackupPath(name);
         if (!self)
             co_return false;
         if (path) {
-            const NewFileResult result = writeBackupFile(*path, backup.text, downloadsDir());
+            // A move within a volume is a link; across volumes a copy: on a worker either way.
+            auto box = std::make_shared<NewFileResult>();
+            QFuture<void> job = QtConcurrent::run(
+                [box, from = partial.path(), chosen = *path, fallback = downloadsDir()] {
+                    *box = placeBackupFile(from, chosen, fallback);
+                });
+            co_await job;
+            if (!self)
+                co_return false;
+            const NewFileResult result = *box;
             if (result.error) {
                 m_downloadError = tr("無法下載備份：") + *result.error;
             } else {

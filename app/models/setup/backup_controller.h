@@ -1,8 +1,8 @@
 // What the backup page decides, apart from how it looks: the download of a backup into a file the
-// owner chooses, the reading and check of a chosen restore file (away from the UI thread), the
-// sections chosen for the restore, the restore itself with the backup asked for first, and the
-// failures and results each of them leaves. The view asks the owner through BackupPrompts and
-// shows the state after every `changed`.
+// owner chooses (written as it arrives, with its progress), the reading and check of a chosen
+// restore file (away from the UI thread), the sections chosen for the restore, the restore itself
+// with the backup asked for first, and the failures and results each of them leaves. The view
+// asks the owner through BackupPrompts and shows the state after every `changed`.
 #pragma once
 
 #include "models/setup/backup_file.h"
@@ -55,6 +55,9 @@ public:
     bool isReadingFile() const { return m_reading; }
     bool isTooOld() const { return m_tooOld; }
     const std::optional<QString> &savedPath() const { return m_savedPath; }
+    // While a download runs: the bytes received and the length announced (-1 when none was).
+    qint64 bytesReceived() const { return m_received; }
+    qint64 bytesExpected() const { return m_total; }
     const std::optional<QString> &downloadError() const { return m_downloadError; }
     const std::optional<BackupFile> &file() const { return m_file; }
     const std::optional<QString> &fileError() const { return m_fileError; }
@@ -66,7 +69,10 @@ public:
     // The suggested file name of a downloaded backup.
     QString suggestedName(const Json &backup) const;
 
-    // Downloads a backup into a file the owner chooses; true when one was written.
+    // Downloads a backup into a file the owner chooses; true when one was written. The backup is
+    // written as it arrives into a hidden owner-only file in the Downloads folder, never held
+    // whole; once it is whole and checked, the owner chooses the place and the file moves there
+    // as a new file that replaces none. A failure or a cancel leaves nothing behind.
     QCoro::Task<bool> download();
     // Asks for a restore file, then reads and checks it on a worker.
     QCoro::Task<void> pickFile();
@@ -78,14 +84,19 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The bytes received of a download moved on (by a tenth of a megabyte at least).
+    void progressChanged();
 
 private:
     WorkerApi *api() const;
+    void onDownloadProgress(qint64 received, qint64 total);
 
     QPointer<WorkspaceController> m_ws;
     BackupPrompts *m_prompts;
 
     bool m_downloading = false;
+    qint64 m_received = 0;
+    qint64 m_total = -1;
     std::optional<QString> m_savedPath;
     std::optional<QString> m_downloadError;
     bool m_tooOld = false;

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace tovalia {
@@ -17,23 +16,6 @@ namespace {
 QString tr(const char *text) { return QCoreApplication::translate("BackupPage", text); }
 
 const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
-
-// Replaces the confirmed file through a temporary one that is owner-only from the start.
-bool replaceFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 
 } // namespace
 
@@ -52,6 +34,8 @@ QString backupErrorText(const std::exception &error)
         return net->message;
     if (const auto *format = dynamic_cast<const BackupFormatError *>(&error))
         return format->message;
+    if (const auto *file = dynamic_cast<const FileWriteError *>(&error))
+        return tr("無法寫入檔案：") + file->message;
     return QString::fromUtf8(error.what());
 }
 
@@ -61,40 +45,19 @@ bool backupEndpointMissing(const std::exception &error)
     return api && api->status == 404 && api->code == QLatin1String("not_found");
 }
 
-DownloadedBackup readDownloadedBackup(const Json &reply)
-{
-    DownloadedBackup out;
-    const Json &doc = member(reply, "backup");
-    if (!isBackupDocument(doc))
-        return out;
-    out.isBackup = true;
-    out.text = dumpJson(doc);
-    for (const char *key : {"shop_name", "workspace"})
-        if (doc.contains(key))
-            out.names[key] = doc[key];
-    return out;
-}
-
-NewFileResult writeBackupFile(const QString &chosenPath, const QByteArray &bytes, const QString &fallbackDir)
+NewFileResult placeBackupFile(const QString &partialPath, const QString &chosenPath, const QString &fallbackDir)
 {
     const QFileInfo chosen(chosenPath);
     const QString dir = chosen.absolutePath();
     QString name = chosen.fileName();
     if (!isPlainFileName(name))
         return {QString(), tr("檔名不正確")};
-    NewFileResult result;
-    if (name.toLower().endsWith(QLatin1String(".json"))) {
-        // The panel asked before this name was taken over.
-        if (replaceFile(chosen.absoluteFilePath(), bytes))
-            return {chosen.absoluteFilePath(), std::nullopt};
-        result.error = tr("無法寫入檔案");
-    } else {
+    if (!name.toLower().endsWith(QLatin1String(".json")))
         name += QStringLiteral(".json");
-        result = writeNewFile(dir, name, bytes, /*ownerOnly=*/true);
-        if (!result.error)
-            return result;
-    }
-    NewFileResult retry = writeNewFile(fallbackDir, name, bytes, /*ownerOnly=*/true);
+    const NewFileResult result = moveToNewFile(partialPath, dir, name, /*ownerOnly=*/true);
+    if (!result.error)
+        return result;
+    const NewFileResult retry = moveToNewFile(partialPath, fallbackDir, name, /*ownerOnly=*/true);
     return retry.error ? result : retry;
 }
 

@@ -6,6 +6,7 @@
 #include "models/setup/backup_file.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -27,22 +28,19 @@ QString backupErrorText(const std::exception &error);
 // A service without the backup endpoints: 404 "not_found".
 bool backupEndpointMissing(const std::exception &error);
 
-// A backup downloaded from the backup page, read away from the UI thread: whether the reply held
-// a backup document, its text as it is saved, and the members its file's name comes from.
-struct DownloadedBackup {
-    bool isBackup = false;
-    QByteArray text;
-    Json names = Json::object(); // "shop_name" and "workspace" when the document has them
-};
-DownloadedBackup readDownloadedBackup(const Json &reply);
+// The members of a downloaded backup that its file's name comes from.
+inline const QList<QByteArray> &backupNameMembers()
+{
+    static const QList<QByteArray> members{"format", "shop_name", "workspace"};
+    return members;
+}
 
-// Writes a downloaded backup (owner-only) to the path chosen in the save panel. A path ending in
-// ".json" in any case was confirmed in the panel and is replaced atomically, so a failed write
-// leaves what was there. Otherwise ".json" is appended and the file is created new, never
-// overwriting one: a taken name moves on to the next free one. When the chosen folder cannot be
-// written, the file goes to `fallbackDir` (the Downloads folder) under its name, again as a new
-// file. The result names the file written.
-NewFileResult writeBackupFile(const QString &chosenPath, const QByteArray &bytes, const QString &fallbackDir);
+// Moves a downloaded backup (owner-only, written whole at `partialPath`) to the path chosen in the
+// save panel as a new file, never replacing one: ".json" is appended when the name does not end
+// with it in any case, and a taken name moves on to the next free one. When the chosen folder
+// cannot take it, the file goes to `fallbackDir` (the Downloads folder) under its name. The
+// result names the file written. Blocking file I/O (a copy across volumes): run it on a worker.
+NewFileResult placeBackupFile(const QString &partialPath, const QString &chosenPath, const QString &fallbackDir);
 
 // A chosen restore file checked as it was read: text that is not UTF-8 is not JSON (nothing is
 // replaced), then `BackupFile::parse`. Throws BackupFormatError.

@@ -183,6 +183,7 @@ BackupPage::BackupPage(WorkspaceController *ws, QWidget *parent)
     if (ws)
         connect(ws, &WorkspaceController::changed, this, &BackupPage::refreshFrame);
     connect(m_controller, &BackupController::changed, this, &BackupPage::refresh);
+    connect(m_controller, &BackupController::progressChanged, this, &BackupPage::refreshDownloadNote);
     refresh();
 }
 
@@ -284,11 +285,25 @@ void BackupPage::refreshFrame()
     }
 }
 
+void BackupPage::refreshDownloadNote()
+{
+    const BackupController &c = *m_controller;
+    // While the backup arrives: how much of it has, out of what the service announced.
+    if (c.isDownloading() && c.bytesReceived() > 0) {
+        QString text = tr("已下載 ") + byteSizeText(c.bytesReceived());
+        if (c.bytesExpected() > 0)
+            text += tr(" / ") + byteSizeText(c.bytesExpected());
+        m_downloadNote->setText(text);
+        return;
+    }
+    m_downloadNote->setText(c.savedPath() ? tr("已儲存：") + fileNameOf(*c.savedPath())
+                                        : tr("檔名會包含店名與時間，方便之後找到。"));
+}
+
 void BackupPage::refreshBackupBlock()
 {
     const BackupController &c = *m_controller;
-    m_downloadNote->setText(c.savedPath() ? tr("已儲存：") + fileNameOf(*c.savedPath())
-                                        : tr("檔名會包含店名與時間，方便之後找到。"));
+    refreshDownloadNote();
     m_downloadErrorCallout->setVisible(c.downloadError().has_value());
     if (c.downloadError())
         m_downloadErrorCallout->setMessage(*c.downloadError());

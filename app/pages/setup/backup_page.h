@@ -83,6 +83,7 @@ private:
     void refresh();
     void refreshFrame();
     void refreshBackupBlock();
+    void refreshDownloadNote();
     void rebuildRestoreCard();
     void placeLists();
     QWidget *buildBackupBlock();

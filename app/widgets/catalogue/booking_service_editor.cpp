@@ -47,11 +47,11 @@ ServiceEditorPage::ServiceEditorPage(BookingStore *store, std::optional<Service>
                                      QWidget *parent)
     : QWidget(parent), m_store(store),
       m_clock(clock ? clock : (store && store->ws() ? store->ws()->clock() : nullptr)),
-      m_state(ServiceEditorState::from(service, store ? store->booking() : BookingSettings{})), m_opened(service)
+      m_ctl(new ServiceEditorController(store, service, this, this)), m_state(m_ctl->state())
 {
     setObjectName(u"service-editor"_s);
-    m_schedule = new ScheduleController(this);
-    m_extras = new ServiceExtrasController(service, this);
+    m_schedule = m_ctl->schedule();
+    m_extras = m_ctl->extras();
     m_pictures = new PictureCache(store && store->ws() ? store->ws()->nam() : nullptr, this);
 
     auto *layout = new QVBoxLayout(this);
@@ -71,6 +71,8 @@ ServiceEditorPage::ServiceEditorPage(BookingStore *store, std::optional<Service>
     m_scheduleSection = buildSchedule();
     m_previewSection = buildPreview();
 
+    connect(m_ctl, &ServiceEditorController::changed, this, &ServiceEditorPage::sync);
+    connect(m_ctl, &ServiceEditorController::saved, this, [this](const Service &saved) { close(saved); });
     connect(m_schedule, &ScheduleController::changed, this, &ServiceEditorPage::sync);
     connect(m_extras, &ServiceExtrasController::changed, this, &ServiceEditorPage::sync);
     if (m_store) {
@@ -78,11 +80,8 @@ ServiceEditorPage::ServiceEditorPage(BookingStore *store, std::optional<Service>
         if (m_store->v9() && !m_store->addonsLoaded())
             startDetached(loadAddonsQuietly(m_store), "service editor add-ons");
     }
-    // A new editor's own starting point: what counts as unchanged until its first save.
-    if (!m_state.saved)
-        m_initialSig = serviceSig(draft());
     if (m_state.saved && m_state.saved->id)
-        startDetached(loadSchedule(), "service schedule");
+        startDetached(m_ctl->loadSchedule(), "service schedule");
     sync();
     if (!service)
         QMetaObject::invokeMethod(m_name, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
@@ -90,7 +89,8 @@ ServiceEditorPage::ServiceEditorPage(BookingStore *store, std::optional<Service>
 
 ServiceEditorPage::~ServiceEditorPage()
 {
-    m_closed = true;
+    m_ctl->close();
+    m_ctl->disconnect(this);
     m_schedule->disconnect(this);
     m_extras->disconnect(this);
     if (m_store)
@@ -108,52 +108,6 @@ ServiceEditorPage::~ServiceEditorPage()
     m_frame = nullptr;
 }
 
-Service ServiceEditorPage::draft() const
-{
-    const QList<Resource> resources = m_store ? m_store->resources() : QList<Resource>{};
-    const QList<Addon> addons = m_store ? m_store->addons() : QList<Addon>{};
-    return serviceDraft(m_state, resources, *m_extras, addons, m_store && m_store->v9());
-}
-
-bool ServiceEditorPage::infoDirty() const
-{
-    const QString baseline = m_state.saved ? serviceSig(*m_state.saved) : m_initialSig;
-    return serviceSig(draft()) != baseline;
-}
-
-bool ServiceEditorPage::scheduleDirty() const { return scheduleReady() && m_schedule->dirty(); }
-
-QList<qint64> ServiceEditorPage::comboResourceIds() const
-{
-    if (m_state.mode == ResourceMode::none || !m_store)
-        return {};
-    return resourceIdsOrdered(m_state.resources, m_store->resources());
-}
-
-QStringList ServiceEditorPage::problems() const
-{
-    ServiceProblemInput in;
-    in.mode = m_state.mode;
-    // Ids of resources deleted meanwhile are dropped on saving: they choose nothing.
-    in.noResources = !m_store || resourceIdsOrdered(m_state.resources, m_store->resources()).isEmpty();
-    in.windowFrom = m_state.windowFrom;
-    in.windowTo = m_state.windowTo;
-    in.scheduleReady = scheduleReady();
-    in.scheduleEmpty = m_schedule->isEmpty();
-    in.schedulesActive = schedulesActive();
-    if (scheduleReady() && schedulesActive())
-        in.scheduleMessages = m_schedule->validate();
-    if (m_store && m_store->v9()) {
-        QPointer<BookingStore> store = m_store;
-        in.extrasProblems = m_extras->problems(m_state.duration, priceOf(m_state.price), comboResourceIds(),
-                                               [store](qint64 id) {
-                                                   const QString fallback = u"#"_s + QString::number(id);
-                                                   return store ? store->resourceName(id, fallback) : fallback;
-                                               });
-    }
-    return serviceEditorProblems(in);
-}
-
 std::pair<qint64, qint64> ServiceEditorPage::baseCombo() const
 {
     const auto &rows = m_extras->rows();
@@ -167,20 +121,19 @@ std::pair<qint64, qint64> ServiceEditorPage::baseCombo() const
 
 void ServiceEditorPage::change(const std::function<void(ServiceEditorState &)> &edit)
 {
-    if (m_saving || m_closed)
+    if (!m_ctl->edit(edit))
         return;
-    edit(m_state);
     // Controls may be replaced by this change: never while their own signal is being delivered.
     QMetaObject::invokeMethod(this, &ServiceEditorPage::sync, Qt::QueuedConnection);
 }
 
 void ServiceEditorPage::sync()
 {
-    if (m_closed)
+    if (m_ctl->isClosed())
         return;
     m_frame->setDirty(isDirty());
-    m_frame->setSaving(m_saving);
-    m_frame->setError(m_error);
+    m_frame->setSaving(m_ctl->isSaving());
+    m_frame->setError(m_ctl->error());
     syncBasic();
     syncMode();
     syncRules();
@@ -194,7 +147,7 @@ void ServiceEditorPage::sync()
 void ServiceEditorPage::syncExtras()
 {
     const bool v9 = m_store && m_store->v9();
-    const bool editable = !m_saving;
+    const bool editable = !m_ctl->isSaving();
     if (!v9)
         return;
     if (!m_variants) {
@@ -248,7 +201,7 @@ void ServiceEditorPage::syncSections()
     sections << BookingEditorSection{tr("時段設定"), lineIcon(Icon::tune), m_rules, {}};
     sections << BookingEditorSection{tr("預約表單"), lineIcon(Icon::assignment), m_form, {}};
     QString scheduleBadge;
-    if (m_state.mode == ResourceMode::none && m_schedule->isEmpty() && !m_scheduleLoading)
+    if (m_state.mode == ResourceMode::none && m_schedule->isEmpty() && !m_ctl->scheduleLoading())
         scheduleBadge = tr("必填");
     else
         scheduleBadge = problemBadge(found, {tr("週期規則"), tr("特別日")});
@@ -257,113 +210,27 @@ void ServiceEditorPage::syncSections()
     m_frame->setSections(sections);
 }
 
-bool ServiceEditorPage::validateFields()
+bool ServiceEditorPage::validateForms()
 {
-    m_checked = true;
-    bool ok = !serviceNameProblem(m_state.name) && !servicePictureProblem(m_state.image);
-    ok = !numProblem(m_state.notice, m_state.useShopLimits, 0, ServiceEditorLimits::kMaxNotice) && ok;
-    ok = !numProblem(m_state.maxDays, m_state.useShopLimits, ServiceEditorLimits::kMinDays, ServiceEditorLimits::kMaxDays)
-        && ok;
-    // Every form runs, so that each invalid field shows its message.
+    // Every form runs, so that each invalid row shows its message.
     if (m_variants && m_store && m_store->v9())
-        ok = m_variants->validate() && ok;
-    return ok;
+        return m_variants->validate();
+    return true;
 }
 
-void ServiceEditorPage::startSave() { startDetached(save(), "service save"); }
-
-QCoro::Task<void> ServiceEditorPage::save()
+void ServiceEditorPage::startSave()
 {
-    if (m_saving || !m_store || m_closed)
-        co_return;
-    QPointer<ServiceEditorPage> self(this);
-    const bool fieldsOk = validateFields();
-    const QStringList found = problems();
-    if (!fieldsOk || !found.isEmpty()) {
-        m_error = serviceSaveRefusal(fieldsOk, found);
-        sync();
-        co_return;
-    }
-    bool removal = false;
-    if (m_state.mode != ResourceMode::none && !m_ownSchedule && scheduleReady() && !m_schedule->isEmpty()) {
-        BookingChoiceDialog *ask = confirmBookingAction(this, tr("移除這項服務自己的時段？"),
-                                                        tr("目前服務另外設有時段限制。關閉後將只依資源的時段開放預約。"),
-                                                        tr("移除並儲存"));
-        const bool yes = co_await answerOf(ask);
-        if (!self || !yes || m_saving || m_closed)
-            co_return;
-        removal = true;
-    }
-    m_saving = true;
-    m_error.clear();
-    sync();
-    const bool isNew = !m_state.saved || !m_state.saved->id;
-    QPointer<BookingStore> store = m_store;
-    QString failure;
-    try {
-        if (!store)
-            throw BookingStateError(tr("發生錯誤"));
-        if (isNew || infoDirty()) {
-            Service stored = co_await store->saveService(draft());
-            if (!self)
-                co_return;
-            m_state.saved = stored;
-        }
-        if (scheduleReady() && m_state.saved && m_state.saved->id) {
-            std::optional<QList<ScheduleItem>> items;
-            if (removal)
-                items = QList<ScheduleItem>{};
-            else if (schedulesActive())
-                items = m_schedule->items();
-            if (items && (removal || m_schedule->dirty() || (isNew && !items->isEmpty()))) {
-                const qint64 id = *m_state.saved->id;
-                QList<ScheduleItem> back = co_await store->saveSchedule(ScheduleOwner::service, id, *items);
-                if (!self)
-                    co_return;
-                m_schedule->reset(back);
-            }
-        }
-    } catch (const std::exception &e) {
-        failure = bookingErrorText(e);
-    } catch (...) {
-        failure = bookingErrorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (failure.isEmpty()) {
-        close(m_state.saved);
-        co_return;
-    }
-    m_saving = false;
-    const bool created = isNew && m_state.saved && m_state.saved->id;
-    m_error = created ? tr("服務已建立，但可預約時段沒有存成功：") + failure + tr("。請再按一次「儲存」。") : failure;
-    sync();
+    if (m_ctl->isSaving() || m_ctl->isClosed() || !m_store)
+        return;
+    startDetached(m_ctl->save(validateForms()), "service save");
 }
 
-QCoro::Task<void> ServiceEditorPage::loadSchedule()
+QCoro::Task<bool> ServiceEditorPage::confirmScheduleRemoval()
 {
-    if (!m_state.saved || !m_state.saved->id || !m_store)
-        co_return;
-    QPointer<ServiceEditorPage> self(this);
-    QPointer<BookingStore> store = m_store;
-    m_scheduleLoading = true;
-    m_scheduleError = nullptr;
-    sync();
-    const qint64 id = *m_state.saved->id;
-    try {
-        QList<ScheduleItem> items = co_await store->fetchSchedule(ScheduleOwner::service, id);
-        if (!self || m_closed)
-            co_return;
-        m_scheduleLoading = false;
-        m_ownSchedule = !items.isEmpty();
-        m_schedule->reset(items);
-    } catch (...) {
-        if (!self || m_closed)
-            co_return;
-        m_scheduleLoading = false;
-        m_scheduleError = std::current_exception();
-    }
-    sync();
+    BookingChoiceDialog *ask = confirmBookingAction(this, tr("移除這項服務自己的時段？"),
+                                                    tr("目前服務另外設有時段限制。關閉後將只依資源的時段開放預約。"),
+                                                    tr("移除並儲存"));
+    co_return co_await answerOf(ask);
 }
 
 ServiceVariantsSection *ServiceEditorPage::variantsSection() const { return m_variants; }
@@ -375,12 +242,12 @@ void ServiceEditorPage::goAddons() { startDetached(leaveForAddons(), "service ed
 
 QCoro::Task<void> ServiceEditorPage::leaveForAddons()
 {
-    if (m_saving || m_closed)
+    if (m_ctl->isSaving() || m_ctl->isClosed())
         co_return;
     QPointer<ServiceEditorPage> self(this);
     if (isDirty()) {
         const bool yes = co_await m_frame->confirmDiscard();
-        if (!self || !yes || m_saving || m_closed)
+        if (!self || !yes || m_ctl->isSaving() || m_ctl->isClosed())
             co_return;
     }
     close(std::nullopt);
@@ -389,9 +256,9 @@ QCoro::Task<void> ServiceEditorPage::leaveForAddons()
 
 void ServiceEditorPage::close(std::optional<Service> result)
 {
-    if (m_closed)
+    if (m_ctl->isClosed())
         return;
-    m_closed = true;
+    m_ctl->close();
     Q_EMIT finished(result);
     deleteLater();
 }

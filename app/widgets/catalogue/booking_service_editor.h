@@ -1,11 +1,12 @@
 // The full-page editor of one bookable service: its basic data, variants and add-ons, booking
 // mode and resources, per-staff pricing, slot rules, booking-form questions, its own weekly
 // schedule and the preview of the saved service. It keeps the editing state
-// (models/booking/service_editor_state.h), hands its sections to the booking editor frame with
-// their problem badges, and saves through the booking store, first the service, then its
-// schedule; it reports the saved service (or none) when it closes.
+// (models/catalogue/service_editor_state.h), hands its sections to the booking editor frame with
+// their problem badges, and saves through its ServiceEditorController, which decides the save
+// (first the service, then its schedule); it reports the saved service (or none) when it closes.
 #pragma once
 
+#include "models/catalogue/service_editor_controller.h"
 #include "models/catalogue/service_editor_state.h"
 #include "widgets/common/app_dialog.h"
 
@@ -120,7 +121,7 @@ private:
     QPushButton *m_confirm = nullptr;
 };
 
-class ServiceEditorPage : public QWidget {
+class ServiceEditorPage : public QWidget, private ServiceEditorPrompts {
     Q_OBJECT
 public:
     // `service` none: a new one. `clock` (none: the store's workspace clock) outlives the page.
@@ -129,19 +130,20 @@ public:
     ~ServiceEditorPage() override;
 
     BookingEditorScaffold *frame() const { return m_frame; }
-    const ServiceEditorState &state() const { return m_state; }
+    ServiceEditorController *controller() const { return m_ctl; }
+    const ServiceEditorState &state() const { return m_ctl->state(); }
     ScheduleController *scheduleController() const { return m_schedule; }
     ServiceExtrasController *extras() const { return m_extras; }
     // The record a save would send now, and what the page finds wrong with it.
-    Service draft() const;
-    QStringList problems() const;
-    bool isDirty() const { return infoDirty() || scheduleDirty(); }
-    bool infoDirty() const;
-    bool scheduleDirty() const;
-    bool ownSchedule() const { return m_ownSchedule; }
-    bool scheduleLoading() const { return m_scheduleLoading; }
-    bool scheduleFailed() const { return m_scheduleError != nullptr; }
-    bool isSaving() const { return m_saving; }
+    Service draft() const { return m_ctl->draft(); }
+    QStringList problems() const { return m_ctl->problems(); }
+    bool isDirty() const { return m_ctl->isDirty(); }
+    bool infoDirty() const { return m_ctl->infoDirty(); }
+    bool scheduleDirty() const { return m_ctl->scheduleDirty(); }
+    bool ownSchedule() const { return m_ctl->ownSchedule(); }
+    bool scheduleLoading() const { return m_ctl->scheduleLoading(); }
+    bool scheduleFailed() const { return m_ctl->scheduleError() != nullptr; }
+    bool isSaving() const { return m_ctl->isSaving(); }
 
     // The controls, as the user finds them.
     QLineEdit *nameField() const { return m_name; }
@@ -216,14 +218,15 @@ private:
     QWidget *buildResourcePicker();
     QWidget *buildQuestions(const QList<BookingFormField> &fields);
     std::pair<qint64, qint64> baseCombo() const;
-    QList<qint64> comboResourceIds() const;
-    bool scheduleReady() const { return !m_scheduleLoading && !m_scheduleError; }
-    bool schedulesActive() const { return needsOwnSchedule(m_state.mode) || m_ownSchedule; }
-    bool validateFields();
+    QList<qint64> comboResourceIds() const { return m_ctl->comboResourceIds(); }
+    bool scheduleReady() const { return m_ctl->scheduleReady(); }
+    bool schedulesActive() const { return m_ctl->schedulesActive(); }
+    // Runs the check of the page's own forms (so that each invalid row shows its message).
+    bool validateForms();
     void change(const std::function<void(ServiceEditorState &)> &edit);
     void startSave();
-    QCoro::Task<void> save();
-    QCoro::Task<void> loadSchedule();
+    // ServiceEditorPrompts
+    QCoro::Task<bool> confirmScheduleRemoval() override;
     QCoro::Task<void> addResource();
     QCoro::Task<void> leaveForAddons();
     void customInterval();
@@ -232,17 +235,9 @@ private:
 
     QPointer<BookingStore> m_store;
     const Clock *m_clock;
-    ServiceEditorState m_state;
-    const std::optional<Service> m_opened;
-    QString m_initialSig;
-    bool m_initialTaken = false;
-    bool m_ownSchedule = false;
-    bool m_scheduleLoading = false;
-    std::exception_ptr m_scheduleError;
-    bool m_saving = false;
-    bool m_checked = false;
-    bool m_closed = false;
-    QString m_error;
+    ServiceEditorController *m_ctl;
+    // The controller's editing state, which the sections draw.
+    const ServiceEditorState &m_state;
 
     ScheduleController *m_schedule = nullptr;
     ServiceExtrasController *m_extras = nullptr;
@@ -322,10 +317,6 @@ private:
     ServiceEditorSlot *m_previewBody = nullptr;
     QPointer<ServicePreview> m_preview;
 };
-
-// The picture address's check: empty, or https with a host (http only to this computer, for
-// pictures served locally); "請輸入 https:// 開頭的網址" otherwise.
-std::optional<QString> servicePictureProblem(const QString &text);
 
 // Pushes the editor of `service` (none: a new one) on the window's page stack above `context`;
 // it reports its result by `finished`.

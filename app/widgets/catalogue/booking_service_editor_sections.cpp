@@ -68,8 +68,6 @@ const QList<ApprovalMode> &approvalOrder()
     return order;
 }
 
-QString tr(const char *text) { return QCoreApplication::translate("ServiceEditorPage", text); }
-
 KitText *mutedText(const QString &text, QWidget *parent)
 {
     auto *label = new KitText(text, textStyle(TextRole::bodySmall), parent);
@@ -186,14 +184,6 @@ QValidator *digitsValidator(int max, QObject *parent)
 QString scheduleErrorText(const std::exception_ptr &error) { return bookingErrorText(error); }
 
 } // namespace
-
-std::optional<QString> servicePictureProblem(const QString &text)
-{
-    const QString address = text.trimmed();
-    if (address.isEmpty() || listPictureAllowed(address))
-        return std::nullopt;
-    return tr("請輸入 https:// 開頭的網址");
-}
 
 // ---- ServiceEditorSlot
 
@@ -485,17 +475,17 @@ QWidget *ServiceEditorPage::buildBasic()
 
 void ServiceEditorPage::syncBasic()
 {
-    const bool editable = !m_saving;
+    const bool editable = !m_ctl->isSaving();
     const ServiceEditorState &s = m_state;
     for (QWidget *w : {static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_desc), static_cast<QWidget *>(m_image),
                        static_cast<QWidget *>(m_price), static_cast<QWidget *>(m_priceNote),
                        static_cast<QWidget *>(m_activeSwitch)})
         w->setEnabled(editable);
 
-    const std::optional<QString> nameProblem = m_checked ? serviceNameProblem(s.name) : std::nullopt;
+    const std::optional<QString> nameProblem = m_ctl->checked() ? serviceNameProblem(s.name) : std::nullopt;
     m_nameError->setText(nameProblem.value_or(QString()));
     m_nameError->setVisible(nameProblem.has_value());
-    const std::optional<QString> imageProblem = m_checked ? servicePictureProblem(s.image) : std::nullopt;
+    const std::optional<QString> imageProblem = m_ctl->checked() ? servicePictureProblem(s.image) : std::nullopt;
     m_imageError->setText(imageProblem.value_or(QString()));
     m_imageError->setVisible(imageProblem.has_value());
     m_thumb->setAddress(s.image);
@@ -585,7 +575,7 @@ bool ServiceEditorPage::eventFilter(QObject *watched, QEvent *event)
 
 void ServiceEditorPage::syncMode()
 {
-    const bool editable = !m_saving;
+    const bool editable = !m_ctl->isSaving();
     m_modeControl->setEnabled(editable);
     m_modeControl->setCurrentIndex(int(modeOrder().indexOf(m_state.mode)));
     syncModeLabels();
@@ -633,7 +623,7 @@ void ServiceEditorPage::syncMode()
 
 QWidget *ServiceEditorPage::buildResourcePicker()
 {
-    const bool editable = !m_saving;
+    const bool editable = !m_ctl->isSaving();
     auto *box = new QWidget;
     QVBoxLayout *v = column(box, 12);
     QList<Resource> candidates;
@@ -734,7 +724,7 @@ QCoro::Task<void> ServiceEditorPage::addResource()
 {
     QPointer<ServiceEditorPage> self(this);
     std::optional<Resource> created = co_await showResourceEditor(this, m_store);
-    if (!self || m_closed || !created || !created->id)
+    if (!self || m_ctl->isClosed() || !created || !created->id)
         co_return;
     const qint64 id = *created->id;
     change([id](ServiceEditorState &s) { s.resources.insert(id); });
@@ -868,7 +858,7 @@ QWidget *ServiceEditorPage::buildRules()
 
 void ServiceEditorPage::syncRules()
 {
-    const bool editable = !m_saving;
+    const bool editable = !m_ctl->isSaving();
     const ServiceEditorState &s = m_state;
     const BookingSettings shop = m_store ? m_store->booking() : BookingSettings{};
 
@@ -914,11 +904,11 @@ void ServiceEditorPage::syncRules()
     m_notice->setEnabled(editable);
     m_maxDays->setEnabled(editable);
     const std::optional<QString> noticeProblem =
-        m_checked ? numProblem(s.notice, s.useShopLimits, 0, ServiceEditorLimits::kMaxNotice) : std::nullopt;
+        m_ctl->checked() ? numProblem(s.notice, s.useShopLimits, 0, ServiceEditorLimits::kMaxNotice) : std::nullopt;
     m_noticeError->setText(noticeProblem.value_or(QString()));
     m_noticeError->setVisible(noticeProblem.has_value());
     const std::optional<QString> daysProblem =
-        m_checked ? numProblem(s.maxDays, s.useShopLimits, ServiceEditorLimits::kMinDays, ServiceEditorLimits::kMaxDays)
+        m_ctl->checked() ? numProblem(s.maxDays, s.useShopLimits, ServiceEditorLimits::kMinDays, ServiceEditorLimits::kMaxDays)
                   : std::nullopt;
     m_daysError->setText(daysProblem.value_or(QString()));
     m_daysError->setVisible(daysProblem.has_value());
@@ -954,7 +944,7 @@ void ServiceEditorPage::customInterval()
 {
     // The chip is checked by the click: it shows what the state says until a number is chosen.
     QMetaObject::invokeMethod(this, &ServiceEditorPage::sync, Qt::QueuedConnection);
-    if (m_saving)
+    if (m_ctl->isSaving())
         return;
     auto *dialog = new ServiceIntervalDialog(m_state.interval, dialogParentOf(this));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -966,7 +956,7 @@ void ServiceEditorPage::customInterval()
 
 void ServiceEditorPage::pickWindow()
 {
-    if (m_saving)
+    if (m_ctl->isSaving())
         return;
     const QDate today = m_clock ? taipeiToday(*m_clock).date() : QDate::currentDate();
     QDate start = today;
@@ -1000,7 +990,7 @@ QWidget *ServiceEditorPage::buildForm()
 
 void ServiceEditorPage::syncForm()
 {
-    const bool editable = !m_saving;
+    const bool editable = !m_ctl->isSaving();
     const QList<BookingFormField> fields = m_store ? m_store->fields() : QList<BookingFormField>{};
     QString key = QString::number(int(editable)) + u'|';
     key += !m_state.formKeys ? u"*"_s : m_state.formKeys->join(u'\x1f');
@@ -1013,7 +1003,7 @@ void ServiceEditorPage::syncForm()
 
 QWidget *ServiceEditorPage::buildQuestions(const QList<BookingFormField> &fields)
 {
-    const bool editable = !m_saving;
+    const bool editable = !m_ctl->isSaving();
     m_questionControl = nullptr;
     m_questionLine = nullptr;
     m_questionBoxes.clear();
@@ -1094,9 +1084,8 @@ QWidget *ServiceEditorPage::buildSchedule()
     m_ownScheduleRow = switchRow(tr("另外限制這項服務的時段"), m_ownScheduleSwitch, ownSubtitle, body);
     ownSubtitle->setText(tr("關閉＝依資源的時段開放。打開後只在「資源有空」且「在服務時段內」才可預約（例如早鳥方案只開放上午）。"));
     connect(m_ownScheduleSwitch, &ToggleSwitch::toggled, this, [this](bool on) {
-        if (m_saving || m_closed)
+        if (!m_ctl->setOwnSchedule(on))
             return;
-        m_ownSchedule = on;
         QMetaObject::invokeMethod(this, &ServiceEditorPage::sync, Qt::QueuedConnection);
     });
     v->addWidget(m_ownScheduleRow);
@@ -1116,28 +1105,28 @@ QWidget *ServiceEditorPage::buildSchedule()
 
 void ServiceEditorPage::syncSchedule()
 {
-    const bool editable = !m_saving;
+    const bool editable = !m_ctl->isSaving();
     const bool direct = m_state.mode == ResourceMode::none;
     m_scheduleFormSection->setSubtitle(direct ? tr("這項服務開放預約的時間（必填）。名額＝每個時段 ")
                                                     + QString::number(m_state.capacity) + tr(" 位。")
                                               : tr("額外限制此服務的時段，留空＝依資源時段。"));
     m_scheduleRequired->setVisible(direct);
     QString stateKey;
-    if (m_scheduleLoading)
+    if (m_ctl->scheduleLoading())
         stateKey = u"loading"_s;
-    else if (m_scheduleError)
-        stateKey = u"error:"_s + scheduleErrorText(m_scheduleError);
+    else if (m_ctl->scheduleError())
+        stateKey = u"error:"_s + scheduleErrorText(m_ctl->scheduleError());
     m_scheduleState->show(stateKey, [this]() -> QWidget * {
-        if (m_scheduleLoading) {
+        if (m_ctl->scheduleLoading()) {
             auto *loading = new BookingLoadingView(tr("載入時段中…"));
             loading->setFixedHeight(160);
             return loading;
         }
-        if (m_scheduleError) {
+        if (m_ctl->scheduleError()) {
             QPointer<ServiceEditorPage> self(this);
-            auto *view = new BookingErrorView(scheduleErrorText(m_scheduleError), [self] {
-                if (self && !self->m_saving)
-                    startDetached(self->loadSchedule(), "service schedule");
+            auto *view = new BookingErrorView(scheduleErrorText(m_ctl->scheduleError()), [self] {
+                if (self && !self->m_ctl->isSaving())
+                    startDetached(self->m_ctl->loadSchedule(), "service schedule");
             });
             view->setFixedHeight(200);
             return view;
@@ -1146,8 +1135,8 @@ void ServiceEditorPage::syncSchedule()
     });
     const bool ready = scheduleReady();
     m_ownScheduleRow->setVisible(ready && !direct);
-    if (m_ownScheduleSwitch->isChecked() != m_ownSchedule)
-        m_ownScheduleSwitch->setChecked(m_ownSchedule);
+    if (m_ownScheduleSwitch->isChecked() != m_ctl->ownSchedule())
+        m_ownScheduleSwitch->setChecked(m_ctl->ownSchedule());
     m_ownScheduleSwitch->setEnabled(editable);
     m_emptyScheduleHint->setVisible(ready && direct && m_schedule->isEmpty());
     m_scheduleEditor->setVisible(ready && schedulesActive());

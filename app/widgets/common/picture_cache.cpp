@@ -30,16 +30,7 @@ Decoded decodeBoxes(const QByteArray &bytes, const QList<QSize> &boxes)
 
 } // namespace
 
-bool listPictureAllowed(const QString &address)
-{
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
-}
+bool listPictureAllowed(const QString &address) { return pictureAddressAllowed(address); }
 
 struct PictureCache::Fetch {
     QString address;

@@ -85,10 +85,9 @@ CustomerRosterView::CustomerRosterView(WorkspaceController *ws, CustomerApi api,
                                        QWidget *parent)
     : QWidget(parent), m_ws(ws), m_api(api)
 {
+    // The shop's known tags, which its scope holds (none outside a shop's scope).
     WorkspaceScope *scope = WorkspaceScope::of(ws);
     CustomerTagStore *tags = scope ? scope->customerTags() : nullptr;
-    if (!tags)
-        tags = m_ownTags = new CustomerTagStore(ws ? ws->clock() : nullptr, this);
     const Clock *clock = ws && ws->clock() ? ws->clock() : SystemClock::instance();
     m_ctl = new CustomerRosterController(api, openRequest, tags, clock, this);
     CustomerRosterHooks &hooks = m_ctl->hooks();
@@ -315,7 +314,7 @@ CustomerDetailView *CustomerRosterView::detail() const { return m_detail.data();
 
 AppDialog *CustomerRosterView::clipboardDialog() const { return m_clipboardDialog.data(); }
 
-CustomerTagStore *CustomerRosterView::tagStore() const { return m_ctl ? m_ctl->tagStore() : m_ownTags; }
+CustomerTagStore *CustomerRosterView::tagStore() const { return m_ctl ? m_ctl->tagStore() : nullptr; }
 
 CustomerRosterView::CardState CustomerRosterView::cardState() const
 {

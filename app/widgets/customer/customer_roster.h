@@ -129,7 +129,6 @@ private:
 
     QPointer<WorkspaceController> m_ws;
     CustomerApi m_api;
-    CustomerTagStore *m_ownTags = nullptr;
     CustomerRosterController *m_ctl = nullptr;
     PictureCache *m_pictures = nullptr;
     DetailMode m_mode = DetailMode::closed;

@@ -1,11 +1,14 @@
 #include "core/paths.h"
 #include "fake_backup_service.h"
 #include "models/setup/backup_controller.h"
+#include "streaming_http_server.h"
 #include "core/task_util.h"
 #include "test_util.h"
 #include "workspace_fixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,6 +77,12 @@ class TestBackupController : public QObject, WorkspaceFixture {
         f.write(bytes);
         return path;
     }
+    // Everything in the Downloads folder, hidden files included (a download's own file).
+    QStringList downloadsEntries() const
+    {
+        return QDir(downloadsDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
     // Picks `path` and waits until it was read.
     void pick(const QString &path)
     {
@@ -118,6 +127,97 @@ private Q_SLOTS:
         const std::optional<Json> saved = parseJson(file.readAll());
         QVERIFY(saved && isBackupDocument(*saved));
         QVERIFY(!controller->isDownloading());
+    }
+
+    // A backup of 40 MB is written into its file as it arrives, told as it goes: the file holds
+    // the document whole, is readable by its owner alone, and nothing else is left behind.
+    void largeBackupIsWrittenAsItArrives()
+    {
+        constexpr qint64 padding = 40LL * 1024 * 1024;
+        backup->paddingBytes = padding;
+        open();
+        const QString chosen = files.filePath(u"大備份.json"_s);
+        prompts.paths << chosen;
+        QList<qint64> received;
+        connect(controller.get(), &BackupController::progressChanged, this,
+                [&] { received << controller->bytesReceived(); });
+        QVERIFY(await(controller->download()));
+        QCOMPARE(controller->savedPath(), std::optional<QString>(chosen));
+        QVERIFY(received.size() > 10);
+        QVERIFY(std::is_sorted(received.cbegin(), received.cend()));
+        QVERIFY(received.last() > padding);
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::optional<Json> saved = parseJson(file.readAll());
+        QVERIFY(saved && isBackupDocument(*saved));
+        QCOMPARE(qint64(member(*saved, "padding").get_ref<const std::string &>().size()), padding);
+        QCOMPARE(jsonString(member(*saved, "shop_name")), u"小島咖啡"_s);
+        QCOMPARE(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(downloadsEntries().isEmpty());
+    }
+
+    // A backup cut short in the middle: the failure is shown, no question is asked and no file
+    // is left, not even part of one.
+    void aFailureMidwayLeavesNothing()
+    {
+        StreamingHttpServer streaming(40LL * 1024 * 1024);
+        streaming.prefix = "{\"ok\":true,\"backup\":{\"format\":\"brisel-backup\",\"version\":1,\"padding\":\"";
+        streaming.suffix = "\"}}";
+        streaming.cutAfter = 20LL * 1024 * 1024;
+        streaming.path = "/v1/backup";
+        QVERIFY(streaming.start());
+        signInTo(deployedWorkspace(u"ws-1"_s, u"小島咖啡"_s, u"owner"_s, streaming.baseUrl().toString()));
+        openScope();
+        controller = std::make_unique<BackupController>(ws.get(), &prompts);
+        qint64 seen = 0;
+        connect(controller.get(), &BackupController::progressChanged, this,
+                [&] { seen = controller->bytesReceived(); });
+        QVERIFY(!await(controller->download()));
+        QVERIFY2(seen > 0, qPrintable(controller->downloadError().value_or(u"-"_s)));
+        QVERIFY(controller->downloadError());
+        QVERIFY(controller->downloadError()->startsWith(u"無法下載備份："_s));
+        QVERIFY(prompts.asked.isEmpty());
+        QVERIFY(downloadsEntries().isEmpty());
+        QVERIFY(!controller->isDownloading());
+    }
+
+    // The chosen name is taken (the panel said to replace it): the file there stays as it was and
+    // the backup takes the next free name.
+    void anExistingFileIsNotOverwritten()
+    {
+        open();
+        const QString chosen = writeFile(u"我的備份.json"_s, "my own notes");
+        prompts.paths << chosen;
+        QVERIFY(await(controller->download()));
+        QCOMPARE(controller->savedPath(), std::optional<QString>(files.filePath(u"我的備份-2.json"_s)));
+        QCOMPARE(prompts.snacks, QStringList{u"已儲存備份檔：我的備份-2.json"_s});
+        QFile mine(chosen);
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), QByteArray("my own notes"));
+        QVERIFY(downloadsEntries().isEmpty());
+    }
+
+    // The save panel cancelled, or a reply that holds no backup: nothing is kept.
+    void nothingKeptWithoutAFile_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("panel cancelled") << true << QString();
+        QTest::newRow("no backup") << false << u"無法下載備份：雲端客服回傳的備份格式不正確"_s;
+    }
+    void nothingKeptWithoutAFile()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(QString, error);
+        open();
+        if (!cancel)
+            cloud->script(u"GET /v1/backup"_s, FakeReply::ok({{"backup", {{"format", "other"}}}}));
+        prompts.paths << std::nullopt;
+        QVERIFY(!await(controller->download()));
+        QCOMPARE(controller->downloadError().value_or(QString()), error);
+        QCOMPARE(prompts.asked.size(), cancel ? 1 : 0);
+        QVERIFY(downloadsEntries().isEmpty());
     }
 
     // Without the shop's scope there is no client: nothing is sent, the failure is shown.

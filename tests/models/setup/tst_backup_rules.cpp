@@ -35,6 +35,18 @@ QFileDevice::Permissions permissionsOf(const QString &path)
                                             QFileDevice::WriteOther);
 }
 
+// A downloaded backup as the download leaves it: an owner-only file in `dir`.
+QString partial(const QString &dir, const QByteArray &bytes)
+{
+    static int n = 0;
+    const QString path = dir + u"/.download-"_s + QString::number(++n) + u".part"_s;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return {};
+    f.write(bytes);
+    return path;
+}
+
 QString rejection(const QByteArray &bytes)
 {
     try {
@@ -84,36 +96,40 @@ private Q_SLOTS:
         QVERIFY(!backupEndpointMissing(ApiException(u"gone"_s, u"找不到"_s, 404)));
     }
 
-    // A name without ".json" gets it and never replaces a file; a name the panel confirmed with
-    // ".json" (any case) is replaced whole; every file is owner-only.
-    void writesWhereChosen()
+    // A downloaded backup goes where it was chosen under a name with ".json" (any case kept), as
+    // a new file: a name taken already, also one the panel confirmed, moves on to the next free
+    // one and the file there stays as it was; every file is owner-only and the download's own
+    // file is gone.
+    void placesWhereChosen()
     {
         QTemporaryDir dir;
         QTemporaryDir downloads;
         const QString folder = dir.path();
 
-        NewFileResult r = writeBackupFile(folder + u"/備份"_s, "{\"a\":1}", downloads.path());
+        const QString first = partial(downloads.path(), "{\"a\":1}");
+        NewFileResult r = placeBackupFile(first, folder + u"/備份"_s, downloads.path());
         QVERIFY(!r.error);
         QCOMPARE(r.path, folder + u"/備份.json"_s);
         QCOMPARE(readAll(r.path), QByteArray("{\"a\":1}"));
         QCOMPARE(permissionsOf(r.path), kOwnerOnly);
+        QVERIFY(!QFile::exists(first));
 
-        r = writeBackupFile(folder + u"/備份"_s, "{\"a\":2}", downloads.path());
+        r = placeBackupFile(partial(downloads.path(), "{\"a\":2}"), folder + u"/備份"_s, downloads.path());
         QCOMPARE(r.path, folder + u"/備份-2.json"_s);
         QCOMPARE(readAll(folder + u"/備份.json"_s), QByteArray("{\"a\":1}"));
         QCOMPARE(permissionsOf(r.path), kOwnerOnly);
 
-        r = writeBackupFile(folder + u"/x.JSON"_s, "{}", downloads.path());
+        r = placeBackupFile(partial(downloads.path(), "{}"), folder + u"/x.JSON"_s, downloads.path());
         QCOMPARE(r.path, folder + u"/x.JSON"_s);
 
-        // A confirmed replacement: the old content and its wider permissions go.
-        writeFile(folder + u"/old.json"_s, "old content that is longer");
-        QFile::setPermissions(folder + u"/old.json"_s, kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        r = writeBackupFile(folder + u"/old.json"_s, "{\"new\":true}", downloads.path());
-        QCOMPARE(r.path, folder + u"/old.json"_s);
+        // A name the panel confirmed over a file there: that file is left alone.
+        writeFile(folder + u"/old.json"_s, "old content");
+        r = placeBackupFile(partial(downloads.path(), "{\"new\":true}"), folder + u"/old.json"_s, downloads.path());
+        QCOMPARE(r.path, folder + u"/old-2.json"_s);
+        QCOMPARE(readAll(folder + u"/old.json"_s), QByteArray("old content"));
         QCOMPARE(readAll(r.path), QByteArray("{\"new\":true}"));
         QCOMPARE(permissionsOf(r.path), kOwnerOnly);
-        QVERIFY(QDir(downloads.path()).isEmpty());
+        QVERIFY(QDir(downloads.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void unwritableFolderGoesToDownloads()
@@ -124,7 +140,7 @@ private Q_SLOTS:
         QTemporaryDir downloads;
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         for (const QString &name : {u"備份"_s, u"備份.json"_s}) {
-            const NewFileResult r = writeBackupFile(dir.path() + u'/' + name, "{}", downloads.path());
+            const NewFileResult r = placeBackupFile(partial(downloads.path(), "{}"), dir.path() + u'/' + name, downloads.path());
             QVERIFY(!r.error);
             QCOMPARE(QFileInfo(r.path).absolutePath(), QFileInfo(downloads.path()).absoluteFilePath());
             QVERIFY(QFileInfo(r.path).fileName().startsWith(u"備份"_s));
@@ -136,9 +152,29 @@ private Q_SLOTS:
     void aMissingFolderGoesToDownloads()
     {
         QTemporaryDir downloads;
-        const NewFileResult r = writeBackupFile(u"/proc/no-such-folder/備份"_s, "{}", downloads.path());
+        const NewFileResult r = placeBackupFile(partial(downloads.path(), "{}"), u"/proc/no-such-folder/備份"_s, downloads.path());
         QVERIFY(!r.error);
         QCOMPARE(r.path, downloads.path() + u"/備份.json"_s);
+    }
+
+    // Another volume takes no link: the backup is copied there, owner-only, and the download's
+    // own file removed.
+    void anotherVolumeTakesACopy()
+    {
+        QTemporaryDir downloads;
+        const QString shm = u"/dev/shm"_s;
+        if (!QFileInfo(shm).isDir() || !QFileInfo(shm).isWritable())
+            QSKIP("no second volume to copy to");
+        QTemporaryDir other(shm + u"/backup-place-XXXXXX"_s);
+        QVERIFY(other.isValid());
+        const QByteArray bytes = "{\"padding\":\"" + QByteArray(3 << 20, 'x') + "\"}";
+        const QString from = partial(downloads.path(), bytes);
+        const NewFileResult r = placeBackupFile(from, other.filePath(u"備份.json"_s), downloads.path());
+        QVERIFY(!r.error);
+        QCOMPARE(r.path, other.filePath(u"備份.json"_s));
+        QCOMPARE(readAll(r.path), bytes);
+        QCOMPARE(permissionsOf(r.path), kOwnerOnly);
+        QVERIFY(!QFile::exists(from));
     }
 
     void readsTheFileAsItIs()

@@ -261,7 +261,8 @@ private Q_SLOTS:
         QCOMPARE(page->downloadNote()->text(), u"已儲存：備份-2.json"_s);
     }
 
-    // A backup beyond a JSON reply's 32 MB downloads and is saved whole.
+    // A backup beyond a JSON reply's 32 MB downloads and is saved whole; the note beside the
+    // button tells how much of it has come while it comes.
     void aLargeBackupDownloads()
     {
         constexpr qint64 padding = 40LL * 1024 * 1024;
@@ -269,6 +270,9 @@ private Q_SLOTS:
         openOwnerPage();
         const QString chosen = files.filePath(u"大備份.json"_s);
         answers << QStringList{chosen};
+        QStringList notes;
+        connect(page->controller(), &BackupController::progressChanged, this,
+                [this, &notes] { notes << page->downloadNote()->text(); });
         QTest::mouseClick(page->downloadButton(), Qt::LeftButton);
         QVERIFY(waitUntil([this] { return !page->isDownloading(); }, 60000));
         QVERIFY2(!page->downloadError(), qPrintable(page->downloadError().value_or(QString())));
@@ -278,6 +282,9 @@ private Q_SLOTS:
         const std::optional<Json> saved = parseJson(file.readAll());
         QVERIFY(saved && isBackupDocument(*saved));
         QCOMPARE(qint64(member(*saved, "padding").get_ref<const std::string &>().size()), padding);
+        QVERIFY(notes.size() > 10);
+        QVERIFY2(notes.first().startsWith(u"已下載 "_s) && notes.first().contains(u" / 40.0 MB"_s), qPrintable(notes.first()));
+        QCOMPARE(page->downloadNote()->text(), u"已儲存：大備份.json"_s);
     }
 
     void downloadFailures_data()

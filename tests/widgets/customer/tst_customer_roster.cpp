@@ -65,12 +65,12 @@ class TestCustomerRoster : public QObject, WorkspaceFixture {
 
     void open(int width = 1300, int height = 900, const QString &role = u"owner"_s)
     {
-        signInTo(shopWorkspace(u"小島咖啡"_s, role));
+        signInScoped(shopWorkspace(u"小島咖啡"_s, role));
         window = std::make_unique<QWidget>();
         window->resize(width, height);
         auto *column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
-        view = new CustomerRosterView(ws.get(), CustomerApi(api.get()), request.get(), window.get());
+        view = new CustomerRosterView(ws.get(), CustomerApi(scope->api()), request.get(), window.get());
         column->addWidget(view);
         window->show();
         QApplication::setActiveWindow(window.get());
