@@ -181,7 +181,9 @@ SectionCard::SectionCard(const QString &title, const QIcon &icon, QWidget *conte
     m_contentLayout = new QVBoxLayout(m_contentBox);
     m_contentLayout->setContentsMargins(padding);
     m_contentLayout->setSpacing(0);
-    v->addWidget(m_contentBox);
+    // A card drawn taller than its content (beside a taller one in a row) gives the extra height
+    // to its content, never to its header.
+    v->addWidget(m_contentBox, 1);
     setChild(column);
     setDivider(divider);
     setContent(content);
