@@ -107,6 +107,15 @@ QLineEdit *makeField(const QIcon &icon)
     return field;
 }
 
+// A divider in the outline colour.
+class Rule final : public QWidget {
+public:
+    Rule() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), currentScheme().outlineVariant); }
+};
+
 // The preview's line of today, on the primary container colour.
 class TodayLine final : public KitText {
 public:
@@ -511,10 +520,7 @@ void StoreShopCard::rebuild()
         m_hoursSwitch = toggle;
         row->setTrailing(toggle);
         column->addWidget(row);
-        auto *rule = new QFrame;
-        rule->setFrameShape(QFrame::HLine);
-        rule->setFixedHeight(1);
-        column->addWidget(rule);
+        column->addWidget(new Rule);
         auto *header = new QWidget;
         auto *headerRow = new QHBoxLayout(header);
         headerRow->setContentsMargins(0, 0, 0, 0);
@@ -537,6 +543,7 @@ void StoreShopCard::rebuild()
         connect(go, &QPushButton::clicked, [] { AppNav::go(u"bookings.hours"_s); });
         aside.append(go);
         auto *asideBox = columnOf(aside, 8);
+        go->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         asideBox->layout()->setAlignment(go, Qt::AlignLeft);
         block->setAside(asideBox);
         m_hoursBlock = block;

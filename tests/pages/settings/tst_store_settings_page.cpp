@@ -3,6 +3,7 @@
 #include "fake_line.h"
 #include "fake_settings_service.h"
 #include "layout_check.h"
+#include "pages/settings/line_connect_page.h"
 #include "pages/settings/store_settings_page.h"
 #include "screenshot_gallery.h"
 #include "test_json.h"
@@ -11,6 +12,7 @@
 #include "widgets/booking/booking_settings_frame.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/shell_page_stack.h"
 #include "widgets/common/toggle_switch.h"
 #include "widgets/shell/settings_block.h"
 #include "workspace_fixture.h"
@@ -395,6 +397,45 @@ private Q_SLOTS:
         line->setConfigured(true);
         card->refreshButton()->click();
         QTRY_COMPARE(card->openButton()->text(), u"管理 LINE 連接"_s);
+    }
+
+    // The LINE page covers the editor and its bar; closing it reads the LINE and cloud status again.
+    void lineCardPushesTheLinePage()
+    {
+        settings->document = parse(kCurrent);
+        signInScoped(shopWorkspace());
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 900);
+        auto *outer = new QVBoxLayout(window.get());
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto *stack = new ShellPageStack;
+        outer->addWidget(stack);
+        auto *base = new QWidget;
+        auto *column = new QVBoxLayout(base);
+        editor = new StoreSettingsSection(ws.get(), {StoreCard::shop, StoreCard::line}, false);
+        column->addWidget(editor);
+        column->addStretch(1);
+        editor->setBarHost(base);
+        stack->setBase(base);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTRY_VERIFY(editor->edit().settings() && !editor->line().loading);
+        type(editor->shopCard()->nameField(), u"x"_s);
+        QTRY_VERIFY(editor->bar()->isVisible() && editor->bar()->isDirty());
+
+        const int lines = cloud->count(u"GET /v1/line"_s);
+        const int statuses = cloud->count(u"GET /v1/status"_s);
+        editor->lineCard()->openButton()->click();
+        QTRY_COMPARE(stack->depth(), 1);
+        QVERIFY(!editor->bar()->isVisible());
+        auto *page = qobject_cast<LineConnectPage *>(stack->top());
+        QVERIFY(page);
+        Q_EMIT page->finished();
+        QTRY_COMPARE(stack->depth(), 0);
+        QTRY_VERIFY(editor->bar()->isVisible());
+        QTRY_VERIFY(cloud->count(u"GET /v1/line"_s) >= lines + 2); // the page's own read, then the editor's
+        QTRY_COMPARE(cloud->count(u"GET /v1/status"_s), statuses + 1);
+        QVERIFY(editor->dirty());
     }
 
     // ---- Layout
