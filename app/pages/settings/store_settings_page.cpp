@@ -23,6 +23,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
+#include <QVariantAnimation>
 
 namespace tovalia {
 
@@ -66,6 +67,11 @@ StoreSettingsSection::StoreSettingsSection(WorkspaceController *ws, StoreCards c
     m_bar->setOnRevert([this] { discard(); });
     m_bar->setOnSave([this] { startDetached(save(), "store settings save"); });
     m_barHost = this;
+    m_bar->hide();
+    connect(m_bar->slide(), &QVariantAnimation::finished, this, [this] {
+        if (!m_bar->isDirty())
+            m_bar->hide();
+    });
     m_bar->raise();
     bindBookingSaveShortcut(this, [this] { startDetached(save(), "store settings save"); });
 
@@ -420,8 +426,14 @@ void StoreSettingsSection::syncCards()
 
 void StoreSettingsSection::syncBar()
 {
+    const bool dirty = m_edit.dirty();
     m_bar->setMessage(m_barMessage.value_or(tr("店家設定有尚未儲存的變更")), m_barMessage.has_value());
-    m_bar->setState(m_edit.dirty(), m_saving);
+    if (dirty)
+        m_bar->show();
+    m_bar->setState(dirty, m_saving);
+    // Clean, the bar retracts and is hidden once retracted, so nothing of it lies below the edge.
+    if (!dirty && m_bar->slide()->state() != QAbstractAnimation::Running)
+        m_bar->hide();
     placeBar();
 }
 
@@ -435,7 +447,7 @@ void StoreSettingsSection::setBarHost(QWidget *host)
     m_bar->setParent(host);
     if (host != this)
         host->installEventFilter(this);
-    m_bar->show();
+    m_bar->setVisible(m_bar->isDirty());
     placeBar();
 }
 
