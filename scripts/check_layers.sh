@@ -26,7 +26,7 @@ dashboard: ai shell
 inbox: ai booking customer shell staff
 richmenu: shell
 schedule: booking broadcast
-settings: shell
+settings: booking shell staff
 setup: shell
 shell:
 staff: booking catalogue

@@ -3,8 +3,11 @@
 #include "core/auth_controller.h"
 #include "core/workspace_controller.h"
 #include "pages/settings/line_connect_page.h"
+#include "pages/settings/store_settings_page.h"
 #include "pages/setup/backup_page.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/page_body.h"
+#include "widgets/common/page_header.h"
 #include "widgets/shell/cloud_guard.h"
 
 #include <QBoxLayout>
@@ -62,7 +65,26 @@ void SettingsPage::showSection()
         m_line->deleteLater();
         m_line = nullptr;
     }
-    const bool full = backup || line;
+    // The store sections: the editor below the section's header.
+    const bool store = m_section == SettingsSection::shop;
+    if (store && !m_store) {
+        auto *view = new QWidget;
+        auto *viewColumn = new QVBoxLayout(view);
+        viewColumn->setContentsMargins(0, 0, 0, 0);
+        auto *header = new PageHeader(tr("店家資料"));
+        header->setSubtitle(tr("AI 回答顧客時會引用這些資料，例如地址、電話與地圖連結。"));
+        m_editor = new StoreSettingsSection(m_ws.data(), {StoreCard::shop}, false);
+        viewColumn->addWidget(new PageBody(header, {m_editor}, 1080));
+        m_editor->setBarHost(view);
+        m_store = new CloudGuard(m_ws.data(), lineIcon(Icon::store), tr("店家資料"), {}, view);
+        column->insertWidget(1, m_store, 1);
+    } else if (!store && m_store) {
+        m_store->hide();
+        m_store->deleteLater();
+        m_store = nullptr;
+        m_editor = nullptr;
+    }
+    const bool full = backup || line || store;
     title->setVisible(!full);
     column->setContentsMargins(full ? QMargins() : m_margins);
     // The placeholder's closing stretch would take half of the height from the section.
@@ -74,6 +96,7 @@ LineConnectPage *SettingsPage::lineConnectPage() const
     return m_line ? qobject_cast<LineConnectPage *>(m_line->child()) : nullptr;
 }
 
+StoreSettingsSection *SettingsPage::storeEditor() const { return m_editor.data(); }
 BackupPage *SettingsPage::backupPage() const { return m_backup.data(); }
 AuthController *SettingsPage::auth() const { return m_auth.data(); }
 WorkspaceController *SettingsPage::workspace() const { return m_ws.data(); }

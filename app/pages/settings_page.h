@@ -14,6 +14,7 @@ class AuthController;
 class BackupPage;
 class CloudGuard;
 class LineConnectPage;
+class StoreSettingsSection;
 class WorkspaceController;
 
 enum class SettingsSection { shop, replyRules, autoReply, notify, members, webhooks, backup, line, cloud, account };
@@ -37,6 +38,8 @@ public:
     BackupPage *backupPage() const;
     // The LINE connection while the line section is shown.
     LineConnectPage *lineConnectPage() const;
+    // The store settings editor while a store section is shown.
+    StoreSettingsSection *storeEditor() const;
 
 private:
     // Builds the backup page and the LINE connection when their sections are shown and ends them
@@ -48,6 +51,8 @@ private:
     SettingsSection m_section;
     QPointer<BackupPage> m_backup;
     QPointer<CloudGuard> m_line;
+    QPointer<CloudGuard> m_store;
+    QPointer<StoreSettingsSection> m_editor;
     QMargins m_margins; // the title page's
 };
 

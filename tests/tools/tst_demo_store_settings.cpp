@@ -75,6 +75,14 @@ private Q_SLOTS:
         QVERIFY(member(doc, "booking").is_object());
         QVERIFY(member(doc, "booking_form").is_object());
         QVERIFY(member(member(doc, "ai"), "system_prompt").is_string());
+        // The AI's 14 days of opening hours, today first, the Monday closed.
+        auto *settings = service.shop(u"ws-demo-1"_s)->cloud.findChild<FakeSettingsService *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(settings && settings->hoursPreview);
+        const HoursPreview preview = HoursPreview::fromJson(*settings->hoursPreview);
+        QVERIFY(preview.configured);
+        QCOMPARE(preview.lines().size(), 14);
+        QVERIFY(preview.lines().first().contains(u"今天"_s));
+        QVERIFY(preview.text.contains(u"公休"_s));
     }
 
     void theOldestShopKeepsItsOldDocument()
@@ -88,6 +96,7 @@ private Q_SLOTS:
         QVERIFY(!s.supportsShopVisibility());
         QVERIFY(!s.supportsAutoClose());
         QVERIFY(!s.supportsSkipKeywords());
+        QVERIFY(!s.shop.phone.isEmpty());
         QVERIFY(member(doc, "booking").is_object());
     }
 };

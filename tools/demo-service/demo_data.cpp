@@ -269,6 +269,7 @@ DemoService::DemoService()
     seedMainStoreSettings(m_main->cloud);
     seedBranchStoreSettings(m_branch->cloud);
     seedYogaStoreSettings(m_yoga->cloud);
+    seedLegacyStoreSettings(m_legacy->cloud);
     serveDemoBackup(m_main->cloud, QStringLiteral("小島咖啡"));
     // After the broadcasts, whose LINE state follows the connection's.
     serveDemoLine(m_main->cloud, QStringLiteral("https://xiaodao-coffee.tovalia.example/line/webhook"),

@@ -3,6 +3,9 @@
 #include "demo_ai_tester.h"
 #include "fake_settings_service.h"
 
+#include <QDate>
+#include <QStringList>
+
 namespace tovalia::demo {
 
 namespace {
@@ -36,6 +39,28 @@ Json oldBusinessHours(const char *weekdays, const char *weekend)
     return Json{{"mon_fri", weekdays}, {"sat_sun", weekend}, {"note", "舊版營業時間，已改用營業時間表"}};
 }
 
+// The next 14 days as the AI is told them: closed on Mondays, shorter on weekends.
+Json hoursPreviewFrom(const QDate &today)
+{
+    static const char *const kDays[] = {"一", "二", "三", "四", "五", "六", "日"};
+    QStringList lines;
+    for (int i = 0; i < 14; ++i) {
+        const QDate day = today.addDays(i);
+        const int weekday = day.dayOfWeek();
+        QString line = QStringLiteral("%1/%2（%3）").arg(day.month()).arg(day.day()).arg(QString::fromUtf8(kDays[weekday - 1]));
+        if (i == 0)
+            line += QStringLiteral(" 今天");
+        if (weekday == 1)
+            line += QStringLiteral(" 公休");
+        else if (weekday >= 6)
+            line += QStringLiteral(" 09:00–19:00");
+        else
+            line += QStringLiteral(" 08:00–18:00");
+        lines.append(line);
+    }
+    return Json{{"configured", true}, {"text", lines.join(QLatin1Char('\n')).toStdString()}};
+}
+
 } // namespace
 
 void seedMainStoreSettings(test::FakeCloudService &cloud)
@@ -67,6 +92,21 @@ void seedMainStoreSettings(test::FakeCloudService &cloud)
                                                     {"enabled", false}}});
     fill(doc["ai"], Json{{"enabled", true}});
     doc["business_hours"] = oldBusinessHours("08:00-18:00", "09:00-19:00");
+    test::FakeSettingsService::serve(cloud)->hoursPreview = hoursPreviewFrom(QDate::currentDate());
+}
+
+void seedLegacyStoreSettings(test::FakeCloudService &cloud)
+{
+    // A service of 0.8.5: no per-field switches, no auto-close, no skip keywords, no recipients.
+    Json &doc = test::FakeSettingsService::serve(cloud)->document;
+    fill(doc["shop"], Json{{"name", "小島咖啡 老店"},
+                           {"phone", "02-2311-0808"},
+                           {"address", "台北市萬華區西寧南路 12 號"},
+                           {"map_url", "https://maps.example.com/?q=小島咖啡老店"}});
+    fill(doc["auto_reply"], Json{{"enabled", true},
+                                 {"greeting", "歡迎光臨小島咖啡 老店！"},
+                                 {"handoff_message", "已通知店員，請稍候。"},
+                                 {"fallback_message", "這題我們請店員回答，請稍候。"}});
 }
 
 void seedBranchStoreSettings(test::FakeCloudService &cloud)

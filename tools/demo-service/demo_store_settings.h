@@ -15,5 +15,7 @@ void seedMainStoreSettings(test::FakeCloudService &cloud);
 void seedBranchStoreSettings(test::FakeCloudService &cloud);
 // 晴天瑜珈: the phone number kept from the AI, recipients outside any staff list.
 void seedYogaStoreSettings(test::FakeCloudService &cloud);
+// 小島咖啡 老店, an older service: the document without the keys later services added.
+void seedLegacyStoreSettings(test::FakeCloudService &cloud);
 
 } // namespace tovalia::demo

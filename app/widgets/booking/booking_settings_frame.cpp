@@ -186,9 +186,10 @@ BookingUnsavedBar::BookingUnsavedBar(const QString &message, const QString &save
     auto *row = new QHBoxLayout(m_panel);
     row->setContentsMargins(16, 8, 8, 8);
     row->setSpacing(0);
-    auto *icon = new KitIconView(lineIcon(Icon::editNote), 20,
-                                 [] { return withAlpha(currentScheme().onInverseSurface, 0.8); }, m_panel);
-    row->addWidget(icon, 0, Qt::AlignVCenter);
+    m_icon = new KitIconView(lineIcon(Icon::editNote), 20,
+                             [this] { return m_error ? currentScheme().error : withAlpha(currentScheme().onInverseSurface, 0.8); },
+                             m_panel);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
     row->addSpacing(10);
     m_message = new KitText(message, textStyle(TextRole::bodyMedium), m_panel);
     m_message->setMaxLines(1);
@@ -231,6 +232,18 @@ BookingUnsavedBar::BookingUnsavedBar(const QString &message, const QString &save
     m_save->setFocusPolicy(Qt::NoFocus);
     syncButtons();
 }
+
+void BookingUnsavedBar::setMessage(const QString &message, bool error)
+{
+    m_error = error;
+    m_message->setText(message);
+    m_icon->setIcon(lineIcon(error ? Icon::error : Icon::editNote));
+    m_icon->update();
+}
+
+void BookingUnsavedBar::setRevertLabel(const QString &label) { m_revert->setText(label); }
+
+QString BookingUnsavedBar::message() const { return m_message->text(); }
 
 void BookingUnsavedBar::setState(bool dirty, bool saving)
 {

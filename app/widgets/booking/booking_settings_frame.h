@@ -76,6 +76,11 @@ public:
     void setOnRevert(std::function<void()> onRevert);
     // None disables the save button (a user who may not save).
     void setOnSave(std::function<void()> onSave);
+    // A message in place of the first one; `error` shows the error icon beside it.
+    void setMessage(const QString &message, bool error = false);
+    void setRevertLabel(const QString &label);
+    QString message() const;
+    bool showsError() const { return m_error; }
 
     bool isDirty() const { return m_dirty; }
     bool isSaving() const { return m_saving; }
@@ -99,10 +104,12 @@ private:
 
     bool m_dirty = false;
     bool m_saving = false;
+    bool m_error = false;
     std::function<void()> m_onRevert;
     std::function<void()> m_onSave;
     qreal m_offset = 1.4;
     QWidget *m_panel = nullptr;
+    class KitIconView *m_icon = nullptr;
     KitText *m_message = nullptr;
     QPushButton *m_revert = nullptr;
     QPushButton *m_save = nullptr;
