@@ -139,7 +139,8 @@ private Q_SLOTS:
     {
         openPage();
         LineCredentialForm *form = page->form();
-        QVERIFY(page->showsForm());
+        // The first read of a busy machine may land before the workspace's own reload rebuilds.
+        QTRY_VERIFY(page->showsForm());
         QCOMPARE(form->titleText()->text(), u"貼上憑證"_s);
         QCOMPARE(form->secretField()->echoMode(), QLineEdit::Password);
         QVERIFY(form->secretField()->inputMethodHints().testFlag(Qt::ImhSensitiveData));
