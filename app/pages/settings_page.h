@@ -1,6 +1,6 @@
-// The settings page with its ten sections. The backup section shows the backup page and the line
-// section the LINE connection inside the cloud guard; until the other settings features arrive
-// their sections show their title.
+// The settings page with its ten sections. The backup section shows the backup page, the line
+// section the LINE connection inside the cloud guard and the members section the members page;
+// until the other settings features arrive their sections show their title.
 #pragma once
 
 #include "pages/placeholder_page.h"
@@ -14,6 +14,7 @@ class AuthController;
 class BackupPage;
 class CloudGuard;
 class LineConnectPage;
+class MembersPage;
 class WorkspaceController;
 
 enum class SettingsSection { shop, replyRules, autoReply, notify, members, webhooks, backup, line, cloud, account };
@@ -37,6 +38,8 @@ public:
     BackupPage *backupPage() const;
     // The LINE connection while the line section is shown.
     LineConnectPage *lineConnectPage() const;
+    // The members page while the members section is shown.
+    MembersPage *membersPage() const;
 
 private:
     // Builds the backup page and the LINE connection when their sections are shown and ends them
@@ -48,6 +51,7 @@ private:
     SettingsSection m_section;
     QPointer<BackupPage> m_backup;
     QPointer<CloudGuard> m_line;
+    QPointer<MembersPage> m_members;
     QMargins m_margins; // the title page's
 };
 
