@@ -99,7 +99,7 @@ MemberTableHead::MemberTableHead(QWidget *parent) : QWidget(parent)
         t->setColorFn([](const AppTheme &th) { return th.scheme.onSurfaceVariant; });
         return t;
     };
-    row->addWidget(title(tr("成員")), 1);
+    row->addWidget(title(tr("成員")), 1, Qt::AlignVCenter);
     row->addWidget(fixedColumn(title(tr("角色")), kRoleWidth));
     row->addWidget(fixedColumn(title(tr("狀態")), kStatusWidth));
     row->addSpacing(kSlotWidth);
