@@ -24,6 +24,7 @@ catalogue: booking schedule staff
 customer: inbox shell
 dashboard: ai shell
 inbox: ai booking customer shell staff
+members: booking
 richmenu: shell
 schedule: booking broadcast
 settings: booking shell staff

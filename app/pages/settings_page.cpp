@@ -2,6 +2,7 @@
 
 #include "core/auth_controller.h"
 #include "core/workspace_controller.h"
+#include "pages/members/members_page.h"
 #include "pages/settings/line_connect_page.h"
 #include "pages/settings/store_settings_page.h"
 #include "pages/setup/backup_page.h"
@@ -84,7 +85,17 @@ void SettingsPage::showSection()
         m_store = nullptr;
         m_editor = nullptr;
     }
-    const bool full = backup || line || store;
+    // The members page, with its own header.
+    const bool members = m_section == SettingsSection::members;
+    if (members && !m_members) {
+        m_members = new MembersPage(m_ws.data(), this);
+        column->insertWidget(1, m_members, 1);
+    } else if (!members && m_members) {
+        m_members->hide();
+        m_members->deleteLater();
+        m_members = nullptr;
+    }
+    const bool full = backup || line || store || members;
     title->setVisible(!full);
     column->setContentsMargins(full ? QMargins() : m_margins);
     // The placeholder's closing stretch would take half of the height from the section.
@@ -98,6 +109,7 @@ LineConnectPage *SettingsPage::lineConnectPage() const
 
 StoreSettingsSection *SettingsPage::storeEditor() const { return m_editor.data(); }
 BackupPage *SettingsPage::backupPage() const { return m_backup.data(); }
+MembersPage *SettingsPage::membersPage() const { return m_members.data(); }
 AuthController *SettingsPage::auth() const { return m_auth.data(); }
 WorkspaceController *SettingsPage::workspace() const { return m_ws.data(); }
 

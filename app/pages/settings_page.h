@@ -1,6 +1,6 @@
-// The settings page with its ten sections. The backup section shows the backup page and the line
-// section the LINE connection inside the cloud guard; until the other settings features arrive
-// their sections show their title.
+// The settings page with its ten sections. The backup section shows the backup page, the line
+// section the LINE connection inside the cloud guard and the members section the members page;
+// until the other settings features arrive their sections show their title.
 #pragma once
 
 #include "pages/placeholder_page.h"
@@ -15,6 +15,7 @@ class BackupPage;
 class CloudGuard;
 class LineConnectPage;
 class StoreSettingsSection;
+class MembersPage;
 class WorkspaceController;
 
 enum class SettingsSection { shop, replyRules, autoReply, notify, members, webhooks, backup, line, cloud, account };
@@ -40,6 +41,8 @@ public:
     LineConnectPage *lineConnectPage() const;
     // The store settings editor while a store section is shown.
     StoreSettingsSection *storeEditor() const;
+    // The members page while the members section is shown.
+    MembersPage *membersPage() const;
 
 private:
     // Builds the backup page and the LINE connection when their sections are shown and ends them
@@ -53,6 +56,7 @@ private:
     QPointer<CloudGuard> m_line;
     QPointer<CloudGuard> m_store;
     QPointer<StoreSettingsSection> m_editor;
+    QPointer<MembersPage> m_members;
     QMargins m_margins; // the title page's
 };
 

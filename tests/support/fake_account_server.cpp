@@ -45,6 +45,7 @@ FakeAccountServer::FakeAccountServer(QObject *parent) : FakeHttpServer(parent)
     on(QStringLiteral("deploy_resume"), [this](const RecordedRequest &r) { return deployResume(r); });
     on(QStringLiteral("deploy_switch_done"), [this](const RecordedRequest &r) { return deploySwitchFinish(r, false); });
     on(QStringLiteral("deploy_switch_cancel"), [this](const RecordedRequest &r) { return deploySwitchFinish(r, true); });
+    serveMembers();
 }
 
 QString FakeAccountServer::routeOf(const RecordedRequest &request) const

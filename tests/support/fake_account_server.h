@@ -59,6 +59,16 @@ struct FakeDeployPlan {
     QString workerVersion = QStringLiteral("0.12.0");
 };
 
+// The members of one workspace as the member actions keep them.
+struct FakeWorkspaceMembers {
+    Json owner = Json::object(); // {"name", "email"}
+    Json members = Json::array(); // member objects as "members" lists them
+    // The reply's "assignable_roles" as sent (any JSON value); none leaves the key out.
+    std::optional<Json> assignableRoles;
+    // Every member action of this workspace answers 403 "forbidden".
+    bool forbidden = false;
+};
+
 class FakeAccountServer : public FakeHttpServer {
     Q_OBJECT
 public:
@@ -84,6 +94,14 @@ public:
     // what is not listed takes the plan's `workerUrl`.
     QHash<QString, QString> accountWorkerUrls;
     QHash<QString, QString> workspaceWorkerUrls;
+
+    // The members of each workspace (by id), kept by the actions "members", "member_invite",
+    // "member_resend", "member_update" and "member_remove".
+    QHash<QString, FakeWorkspaceMembers> members;
+    // Addresses whose invitation e-mail is not sent: the reply has "mail_sent" false and an
+    // "invite_url" (under `inviteUrlBase`).
+    std::function<bool(const QString &email)> inviteMailFails = [](const QString &) { return false; };
+    QString inviteUrlBase = QStringLiteral("https://accounts.tovalia.example/join/");
 
     // Epoch seconds; tests replace it to move the server's clock.
     std::function<qint64()> nowSecs = [] { return QDateTime::currentSecsSinceEpoch(); };
@@ -120,6 +138,14 @@ private:
     FakeReply deployStep(const RecordedRequest &r);
     FakeReply deployResume(const RecordedRequest &r);
     FakeReply deploySwitchFinish(const RecordedRequest &r, bool cancel);
+    // The member actions (fake_account_members.cpp).
+    void serveMembers();
+    FakeWorkspaceMembers *requestMembers(const RecordedRequest &r, FakeReply &failure);
+    FakeReply membersList(const RecordedRequest &r);
+    FakeReply memberInvite(const RecordedRequest &r);
+    FakeReply memberResend(const RecordedRequest &r);
+    FakeReply memberUpdate(const RecordedRequest &r);
+    FakeReply memberRemove(const RecordedRequest &r);
     // The session's workspace that the request names, or the failure reply.
     Json *requestWorkspace(const RecordedRequest &r, FakeReply &failure);
 

@@ -16,6 +16,7 @@
 #include "demo_store_settings.h"
 #include "demo_inbox.h"
 #include "demo_line.h"
+#include "demo_members.h"
 #include "demo_migration.h"
 #include "demo_rich_menus.h"
 #include "fake_booking_service.h"
@@ -429,6 +430,7 @@ void DemoService::seedAccounts()
          QStringLiteral("八個店家，各種部署狀態：無法連線、部署中、部署失敗、已停用、唯讀、未命名")},
         {update.email, update.password, QStringLiteral("要求更新 App（需要 %1 版以上）").arg(required)},
     };
+    seedDemoMembers(accounts, accounts.nowSecs());
     m_aiVersions->addAccount(accounts, demo, Json::array({island, yoga}), m_demoAccounts);
     m_migration->addAccount(accounts, demo, m_demoAccounts);
 }

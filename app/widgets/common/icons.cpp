@@ -940,6 +940,17 @@ void shapes(Icon icon, QPainterPath &s, QPainterPath &f)
         s.cubicTo(9.5, 10.2, 14.5, 10.2, 17.5, 13);
         polyline(s, {{9, 17}, {11.5, 19.5}, {16, 15}});
         break;
+    case Icon::personOff:
+        person(s, 11, 4, 0.9);
+        line(s, 3.5, 3.5, 20.5, 20.5);
+        break;
+    case Icon::groupAdd:
+        person(s, 9, 5, 0.85);
+        s.moveTo(15.5, 5.3);
+        s.cubicTo(18.5, 5.6, 18.5, 10.4, 15.5, 10.7);
+        line(s, 19, 14, 19, 20);
+        line(s, 16, 17, 22, 17);
+        break;
     }
 }
 

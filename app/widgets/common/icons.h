@@ -167,6 +167,9 @@ enum class Icon {
     key,
     linkOff,
     networkCheck,
+    // The members page: a person who may no longer enter, and people joining
+    personOff,
+    groupAdd,
 };
 
 // Without a colour the icon paints in the theme's onSurfaceVariant of the moment; disabled, in

@@ -146,7 +146,8 @@ RolePillLook rolePillLook(const QString &role)
         return {tr("櫃台"), StatusTone::success};
     if (role == QLatin1String("staff"))
         return {tr("服務人員"), StatusTone::neutral};
-    return {tr("店主"), StatusTone::neutral};
+    // A role this console does not know reads as sent, never as the owner's.
+    return {role.trimmed().isEmpty() ? QStringLiteral("—") : role, StatusTone::neutral};
 }
 
 RolePill::RolePill(const QString &role, QWidget *parent) : StatusPill(QString(), StatusTone::neutral, parent)

@@ -45,7 +45,7 @@ struct RolePillLook {
     StatusTone tone;
 };
 // "owner" 店主 brand, "manager" 店長 info, "frontdesk" 櫃台 success, "staff" 服務人員 neutral,
-// anything else 店主 neutral.
+// any other role its own text (a blank one "—"), neutral.
 RolePillLook rolePillLook(const QString &role);
 
 class RolePill : public StatusPill {

@@ -321,8 +321,8 @@ private Q_SLOTS:
         QTest::newRow("manager") << "manager" << "店長" << StatusTone::info;
         QTest::newRow("frontdesk") << "frontdesk" << "櫃台" << StatusTone::success;
         QTest::newRow("staff") << "staff" << "服務人員" << StatusTone::neutral;
-        QTest::newRow("unknown") << "guest" << "店主" << StatusTone::neutral;
-        QTest::newRow("empty") << "" << "店主" << StatusTone::neutral;
+        QTest::newRow("unknown") << "guest" << "guest" << StatusTone::neutral;
+        QTest::newRow("empty") << "" << "—" << StatusTone::neutral;
     }
     void rolePill()
     {
