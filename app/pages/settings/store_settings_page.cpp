@@ -1,7 +1,7 @@
 #include "pages/settings/store_settings_page.h"
 
 #include "core/api_exception.h"
-#include "core/staff_api.h"
+#include "models/staff/staff_api.h"
 #include "core/task_util.h"
 #include "core/worker_api.h"
 #include "core/workspace_controller.h"
