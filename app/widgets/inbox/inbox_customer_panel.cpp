@@ -768,9 +768,7 @@ void InboxCustomerPanel::rebuildIdentity()
         if (m_inputs.staffMemberId)
             action = supported && canViewStaff(*m_ws) ? StaffAction::view : StaffAction::none;
         else if (canEditStaff(*m_ws))
-            action = !supported                     ? StaffAction::needsUpdate
-                     : staffCreateDialogAvailable() ? StaffAction::make
-                                                    : StaffAction::none;
+            action = supported ? StaffAction::make : StaffAction::needsUpdate;
     }
     const bool customerLink = customer && m_ws && m_ws->can(u"customers"_s);
 
