@@ -29,7 +29,7 @@ schedule: booking broadcast
 settings: shell
 setup: shell
 shell:
-staff: booking catalogue
+staff: booking catalogue customer
 '
 
 # feature: the features whose views its page in pages/ hosts.
