@@ -197,9 +197,9 @@ StaffRow::StaffRow(const StaffMember &member, bool wide, bool editable, const St
         row->addWidget(m_avatar);
         row->addWidget(m_nameColumn, 1);
         idBox->setFixedWidth(kIdColumn);
-        row->addWidget(idBox);
+        row->addWidget(idBox, 0, Qt::AlignVCenter);
         m_resource->setFixedWidth(kResourceColumn);
-        row->addWidget(m_resource);
+        row->addWidget(m_resource, 0, Qt::AlignVCenter);
         for (const QString &key : kSwitchKeys) {
             auto *cell = new QWidget(this);
             cell->setFixedWidth(kSwitchColumn);
@@ -229,8 +229,8 @@ StaffRow::StaffRow(const StaffMember &member, bool wide, bool editable, const St
             auto *h = new QHBoxLayout(pair);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(4);
-            h->addWidget(muted(switchCaption(key), pair));
-            h->addWidget(m_switches.value(key));
+            h->addWidget(muted(switchCaption(key), pair), 0, Qt::AlignVCenter);
+            h->addWidget(m_switches.value(key), 0, Qt::AlignVCenter);
             flow->addWidget(pair);
         }
         column->addWidget(second);
