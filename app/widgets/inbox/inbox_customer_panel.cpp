@@ -836,7 +836,7 @@ void InboxCustomerPanel::rebuildIdentity()
     m_openCustomer = nullptr;
     if (customerLink || action != StaffAction::none) {
         auto *footer = new QHBoxLayout;
-        footer->setSpacing(6);
+        footer->setSpacing(0);
         if (customerLink) {
             m_openCustomer = textButton(tr("查看顧客資料"), body);
             m_openCustomer->setIcon(lineIcon(Icon::chevronRight));
