@@ -30,7 +30,7 @@ schedule: booking broadcast
 settings: booking shell staff
 setup: shell
 shell:
-staff: booking catalogue
+staff: booking catalogue customer
 '
 
 # feature: the features whose views its page in pages/ hosts.

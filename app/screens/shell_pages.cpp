@@ -9,7 +9,7 @@
 #include "pages/reports_page.h"
 #include "pages/richmenu/rich_menu_page.h"
 #include "pages/settings_page.h"
-#include "pages/staff_page.h"
+#include "pages/staff/staff_page.h"
 #include "widgets/shell/cloud_guard.h"
 #include "widgets/common/icons.h"
 

@@ -30,12 +30,19 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(12);
+        help = new KitText(QString(), textStyle(TextRole::bodySmall), this);
+        help->setTextFormat(Qt::PlainText);
+        help->setWordWrap(true);
+        help->setColorFn([](const AppTheme &theme) { return theme.scheme.onSurfaceVariant; });
+        help->hide();
+        column->addWidget(help);
         summary = new KitText(QString(), textStyle(TextRole::titleSmall).withWeight(600), this);
         summary->setMaxLines(1);
         column->addWidget(summary);
         calendar = new QCalendarWidget(this);
         column->addWidget(calendar);
     }
+    KitText *help = nullptr;
     KitText *summary = nullptr;
     QCalendarWidget *calendar = nullptr;
 };
@@ -61,6 +68,7 @@ DateRangeDialog::DateRangeDialog(const QString &title, const QString &confirmLab
     for (QWidget *child : findChildren<QWidget *>())
         if ((body = dynamic_cast<RangeBody *>(child)))
             break;
+    m_help = body->help;
     m_summary = body->summary;
     m_calendar = body->calendar;
     m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::Taiwan));
@@ -139,6 +147,14 @@ void DateRangeDialog::markDays()
     today.setFontUnderline(true);
     m_calendar->setDateTextFormat(m_today, today);
 }
+
+void DateRangeDialog::setHelpText(const QString &text)
+{
+    m_help->setText(text);
+    m_help->setVisible(!text.isEmpty());
+}
+
+QString DateRangeDialog::helpText() const { return m_help->text(); }
 
 DateRangeDialog *openDateRangeDialog(QWidget *context, const QString &title, const QString &confirmLabel,
                                      QDate start, QDate end, QDate today, QDate first, QDate last)

@@ -25,6 +25,10 @@ public:
     DateRangeDialog(const QString &title, const QString &confirmLabel, QDate start, QDate end, QDate today,
                     QDate first, QDate last, QWidget *parent = nullptr);
 
+    // A line above the calendar that says what the span is for (none by default).
+    void setHelpText(const QString &text);
+    QString helpText() const;
+
     QDate firstSelectable() const { return m_first; }
     QDate lastSelectable() const { return m_last; }
 
@@ -57,6 +61,7 @@ private:
     QDate m_last;
     bool m_awaitingEnd = false;
     QCalendarWidget *m_calendar = nullptr;
+    KitText *m_help = nullptr;
     KitText *m_summary = nullptr;
     QPushButton *m_confirm = nullptr;
 };

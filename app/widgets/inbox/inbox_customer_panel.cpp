@@ -768,9 +768,7 @@ void InboxCustomerPanel::rebuildIdentity()
         if (m_inputs.staffMemberId)
             action = supported && canViewStaff(*m_ws) ? StaffAction::view : StaffAction::none;
         else if (canEditStaff(*m_ws))
-            action = !supported                     ? StaffAction::needsUpdate
-                     : staffCreateDialogAvailable() ? StaffAction::make
-                                                    : StaffAction::none;
+            action = supported ? StaffAction::make : StaffAction::needsUpdate;
     }
     const bool customerLink = customer && m_ws && m_ws->can(u"customers"_s);
 
@@ -838,7 +836,7 @@ void InboxCustomerPanel::rebuildIdentity()
     m_openCustomer = nullptr;
     if (customerLink || action != StaffAction::none) {
         auto *footer = new QHBoxLayout;
-        footer->setSpacing(6);
+        footer->setSpacing(0);
         if (customerLink) {
             m_openCustomer = textButton(tr("查看顧客資料"), body);
             m_openCustomer->setIcon(lineIcon(Icon::chevronRight));

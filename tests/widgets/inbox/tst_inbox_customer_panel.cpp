@@ -383,11 +383,20 @@ private Q_SLOTS:
         }
     }
 
-    void noCreateOfferWithoutTheDialog()
+    // A customer who is not staff can be made staff through the create dialog itself.
+    void createOfferOpensTheDialog()
     {
         connectAs(QStringLiteral("owner"));
         open(inputsFor(kUser, contactOf(kUser, QStringLiteral("阿明"))));
-        QVERIFY(!panel->staffButton());
+        QVERIFY(panel->staffButton());
+        QCOMPARE(panel->staffButton()->text(), QStringLiteral("設為員工"));
+        panel->staffButton()->click();
+        StaffCreateDialog *dialog = nullptr;
+        QVERIFY(waitUntil([&] { return (dialog = window->findChild<StaffCreateDialog *>()) != nullptr; }));
+        QCOMPARE(dialog->nameField()->text(), QStringLiteral("阿明"));
+        dialog->reject();
+        QVERIFY(waitUntil([&] { return !window->findChild<StaffCreateDialog *>(); }));
+        QVERIFY(appliedStaff.isEmpty());
     }
 
     void makeStaff_data()
