@@ -30,19 +30,12 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(12);
-        help = new KitText(QString(), textStyle(TextRole::bodySmall), this);
-        help->setTextFormat(Qt::PlainText);
-        help->setWordWrap(true);
-        help->setColorFn([](const AppTheme &theme) { return theme.scheme.onSurfaceVariant; });
-        help->hide();
-        column->addWidget(help);
         summary = new KitText(QString(), textStyle(TextRole::titleSmall).withWeight(600), this);
         summary->setMaxLines(1);
         column->addWidget(summary);
         calendar = new QCalendarWidget(this);
         column->addWidget(calendar);
     }
-    KitText *help = nullptr;
     KitText *summary = nullptr;
     QCalendarWidget *calendar = nullptr;
 };
@@ -68,7 +61,7 @@ DateRangeDialog::DateRangeDialog(const QString &title, const QString &confirmLab
     for (QWidget *child : findChildren<QWidget *>())
         if ((body = dynamic_cast<RangeBody *>(child)))
             break;
-    m_help = body->help;
+    m_body = body;
     m_summary = body->summary;
     m_calendar = body->calendar;
     m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::Taiwan));
@@ -150,11 +143,19 @@ void DateRangeDialog::markDays()
 
 void DateRangeDialog::setHelpText(const QString &text)
 {
+    // Made on first use, so that a dialog without a help line is laid out as it always was.
+    if (!m_help) {
+        m_help = new KitText(QString(), textStyle(TextRole::bodySmall), m_body);
+        m_help->setTextFormat(Qt::PlainText);
+        m_help->setWordWrap(true);
+        m_help->setColorFn([](const AppTheme &theme) { return theme.scheme.onSurfaceVariant; });
+        static_cast<QBoxLayout *>(m_body->layout())->insertWidget(0, m_help);
+    }
     m_help->setText(text);
     m_help->setVisible(!text.isEmpty());
 }
 
-QString DateRangeDialog::helpText() const { return m_help->text(); }
+QString DateRangeDialog::helpText() const { return m_help ? m_help->text() : QString(); }
 
 DateRangeDialog *openDateRangeDialog(QWidget *context, const QString &title, const QString &confirmLabel,
                                      QDate start, QDate end, QDate today, QDate first, QDate last)

@@ -61,6 +61,7 @@ private:
     QDate m_last;
     bool m_awaitingEnd = false;
     QCalendarWidget *m_calendar = nullptr;
+    QWidget *m_body = nullptr;
     KitText *m_help = nullptr;
     KitText *m_summary = nullptr;
     QPushButton *m_confirm = nullptr;
