@@ -376,6 +376,7 @@ QCoro::Task<void> MembersPage::finish(qint64 key, std::optional<InviteResult> re
                                       QString successText)
 {
     QPointer<MembersPage> self(this);
+    const std::shared_ptr<bool> alive = m_alive;
     if (failure) {
         snack(*failure);
     } else {
@@ -387,7 +388,7 @@ QCoro::Task<void> MembersPage::finish(qint64 key, std::optional<InviteResult> re
             snack(successText);
         }
         co_await load();
-        if (!self)
+        if (!*alive || !self)
             co_return;
     }
     m_busy.remove(key);
@@ -453,5 +454,7 @@ QCoro::Task<void> MembersPage::showInviteLink(QString url)
     if (self && answer == std::optional<int>(QDialog::Accepted))
         snack(tr("已複製邀請連結"));
 }
+
+MembersPage::~MembersPage() { *m_alive = false; }
 
 } // namespace tovalia

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include <memory>
 #include <functional>
 #include <optional>
 
@@ -36,6 +37,7 @@ public:
     static constexpr qint64 kInviteKey = -1;
 
     explicit MembersPage(WorkspaceController *ws, QWidget *parent = nullptr);
+    ~MembersPage() override;
 
     // The state.
     const std::optional<MemberList> &list() const { return m_list; }
@@ -68,6 +70,11 @@ Q_SIGNALS:
     void resourcesLoaded();
 
 private:
+    // False from the start of the page's end. A wait on the page's own end resumes while the
+    // widget is being destroyed, when a QPointer to it is not yet cleared: what resumes then
+    // reads this instead.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
     void startLoad();
     QCoro::Task<void> loadResources();
     // The end of an action that ran with `key` busy: its outcome in a snack bar (or the
