@@ -82,9 +82,9 @@ QString dashboardSummary(const DashboardFacts &facts)
     return sentences.join(QStringLiteral("；")) + QStringLiteral("。");
 }
 
-QList<HeroButtonSpec> dashboardHeroButtons(const DashboardFacts &facts)
+QList<HeroButtonPlan> dashboardHeroButtons(const DashboardFacts &facts)
 {
-    QList<HeroButtonSpec> buttons;
+    QList<HeroButtonPlan> buttons;
     if (!facts.deployed && facts.isOwner) {
         buttons.append({HeroButtonKind::setup,
                         facts.hasWorkspace ? QStringLiteral("繼續設定") : QStringLiteral("開始設定"), true, 0});

@@ -44,7 +44,7 @@ std::optional<TodayBookings> dashboardToday(const DashboardFacts &facts);
 QString dashboardSummary(const DashboardFacts &facts);
 
 enum class HeroButtonKind { setup, inbox, calendar };
-struct HeroButtonSpec {
+struct HeroButtonPlan {
     HeroButtonKind kind;
     QString label;
     bool primary = false;
@@ -52,7 +52,7 @@ struct HeroButtonSpec {
 };
 // The banner's buttons in their order. The setup button is drawn disabled while the page has no
 // setup action (before the workspace has loaded).
-QList<HeroButtonSpec> dashboardHeroButtons(const DashboardFacts &facts);
+QList<HeroButtonPlan> dashboardHeroButtons(const DashboardFacts &facts);
 
 struct HeroStat {
     QString label;

@@ -439,23 +439,23 @@ DashboardHero::DashboardHero(const QString &userName, const DashboardFacts &fact
     m_summary->setWordWrap(true);
     text->addWidget(m_summary);
 
-    const QList<HeroButtonSpec> buttons = dashboardHeroButtons(facts);
+    const QList<HeroButtonPlan> buttons = dashboardHeroButtons(facts);
     if (!buttons.isEmpty()) {
         auto *row = new QWidget;
         auto *flow = hbox(row, 10, QMargins(0, 8, 0, 0));
-        for (const HeroButtonSpec &spec : buttons) {
-            const Icon icon = spec.kind == HeroButtonKind::setup  ? Icon::rocket
-                              : spec.kind == HeroButtonKind::inbox ? Icon::forum
+        for (const HeroButtonPlan &plan : buttons) {
+            const Icon icon = plan.kind == HeroButtonKind::setup  ? Icon::rocket
+                              : plan.kind == HeroButtonKind::inbox ? Icon::forum
                                                                    : Icon::calendar;
-            auto *b = new HeroButton(lineIcon(icon), spec.label, spec.primary, static_cast<int>(std::min<qint64>(spec.badge, INT_MAX)));
-            if (spec.kind == HeroButtonKind::setup) {
+            auto *b = new HeroButton(lineIcon(icon), plan.label, plan.primary, static_cast<int>(std::min<qint64>(plan.badge, INT_MAX)));
+            if (plan.kind == HeroButtonKind::setup) {
                 b->setEnabled(static_cast<bool>(setupAction));
                 connect(b, &QAbstractButton::clicked, this, [setupAction] {
                     if (setupAction)
                         setupAction();
                 });
             } else {
-                const QString target = spec.kind == HeroButtonKind::inbox ? u"inbox.all"_s : u"bookings.calendar"_s;
+                const QString target = plan.kind == HeroButtonKind::inbox ? u"inbox.all"_s : u"bookings.calendar"_s;
                 connect(b, &QAbstractButton::clicked, this, [go, target] { go(target); });
             }
             m_buttons.append(b);

@@ -116,7 +116,7 @@ private Q_SLOTS:
     void heroButtonsAndStats()
     {
         DashboardFacts f = deployedFacts({{"inbox", {{"manual_open", 3}}}, {"unread", 5}, {"today", {{"bookings", 4}, {"checked_in", 1}, {"completed", 2}}}});
-        QList<HeroButtonSpec> buttons = dashboardHeroButtons(f);
+        QList<HeroButtonPlan> buttons = dashboardHeroButtons(f);
         QCOMPARE(buttons.size(), 2);
         QCOMPARE(buttons[0].label, u"前往收件匣"_s);
         QCOMPARE(buttons[0].badge, 8);
