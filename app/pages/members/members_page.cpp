@@ -155,14 +155,7 @@ void MembersPage::snack(const QString &text)
 {
     if (!isVisible())
         return;
-    ToastHost *host = ToastHost::of(this);
-    if (!host)
-        return;
-    host->hideToast();
-    ToastHost::Toast toast;
-    toast.message = text;
-    toast.owner = ToastHost::pageOf(this);
-    host->showToast(toast);
+    ToastHost::showFor(this, text);
 }
 
 void MembersPage::rebuild()

@@ -268,14 +268,7 @@ void LineConnectPage::startLoad() { startDetached(load(), "LINE status load"); }
 
 void LineConnectPage::snack(const QString &text)
 {
-    ToastHost *host = ToastHost::of(this);
-    if (!host)
-        return;
-    host->hideToast();
-    ToastHost::Toast toast;
-    toast.message = text;
-    toast.owner = ToastHost::pageOf(this);
-    host->showToast(toast);
+    ToastHost::showFor(this, text);
 }
 
 // ---- The steps

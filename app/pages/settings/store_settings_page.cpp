@@ -322,14 +322,7 @@ void StoreSettingsSection::edited()
 
 void StoreSettingsSection::snack(const QString &text)
 {
-    ToastHost *host = ToastHost::of(this);
-    if (!host)
-        return;
-    host->hideToast();
-    ToastHost::Toast toast;
-    toast.message = text;
-    toast.owner = ToastHost::pageOf(this);
-    host->showToast(toast);
+    ToastHost::showFor(this, text);
 }
 
 void StoreSettingsSection::rebuild()

@@ -303,10 +303,7 @@ void StaffPage::replaceMember(const StaffMember &member)
 
 void StaffPage::snack(const QString &text)
 {
-    if (ToastHost *host = ToastHost::of(this)) {
-        host->hideToast();
-        host->showToast(text);
-    }
+    ToastHost::showFor(this, text);
 }
 
 QCoro::Task<void> StaffPage::toggle(StaffMember before, StaffMember after, QString key)

@@ -156,6 +156,18 @@ ToastHost *ToastHost::of(QWidget *widget)
     return new ToastHost(widget->window());
 }
 
+void ToastHost::showFor(QWidget *from, const QString &message)
+{
+    ToastHost *host = of(from);
+    if (!host)
+        return;
+    host->hideToast();
+    Toast toast;
+    toast.message = message;
+    toast.owner = pageOf(from);
+    host->showToast(toast);
+}
+
 void ToastHost::showToast(const QString &message, int durationMs, std::optional<Action> action, bool showClose,
                           std::optional<Icon> icon)
 {

@@ -65,6 +65,10 @@ public:
     // Gives `area` a host of its own: snack bars of the widgets inside it float over it.
     static ToastHost *install(QWidget *area);
 
+    // Shows `message` on `from`'s host, replacing what is showing there; it goes when `from`'s page
+    // is left. Nothing without a host.
+    static void showFor(QWidget *from, const QString &message);
+
     // Shows `message`, replacing the snack bar that is showing.
     void showToast(const QString &message, int durationMs = kDefaultDurationMs,
                    std::optional<Action> action = std::nullopt, bool showClose = false,
