@@ -21,18 +21,6 @@ bool nonEmptyItems(const Json &reply)
     return items && !items->empty();
 }
 
-// A value as text for the recipient test: text as it is, a number or literal as written, a
-// missing or null value empty.
-QString textOf(const Json &section, const char *key)
-{
-    const auto it = section.find(key);
-    if (it == section.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
-}
-
 } // namespace
 
 bool setupKbDone(const Json &reply)
@@ -72,9 +60,9 @@ bool setupNotifyDone(const Json &reply)
     const auto notify = settings->find("notify");
     if (notify == settings->end() || !notify->is_object())
         return false;
-    QString ids = textOf(*notify, "handoff_user_ids").trimmed();
+    QString ids = lenientText(member(*notify, "handoff_user_ids")).trimmed();
     if (ids.isEmpty())
-        ids = textOf(*notify, "booking_user_ids").trimmed();
+        ids = lenientText(member(*notify, "booking_user_ids")).trimmed();
     return !ids.isEmpty();
 }
 
