@@ -97,6 +97,7 @@ AccountStatus AccountStatus::fromJson(const Json &reply, const QDateTime &receiv
     s.name = jsonString(member(user, "name"));
     s.shopName = jsonString(member(user, "shop_name"));
     s.deviceName = jsonString(member(device, "device_name"));
+    s.accountUrl = jsonString(member(reply, "account_url"));
     s.latestVersion = jsonString(member(app, "latest_version"));
     s.minVersion = jsonString(member(app, "min_version"));
     s.downloadMac = jsonString(member(app, "download_mac"));

@@ -25,6 +25,7 @@ struct AccountStatus {
     QString name;
     QString shopName;
     QString deviceName;
+    QString accountUrl; // the member's page on the vendor website, as sent
     QString latestVersion;
     QString minVersion;
     QString downloadMac;

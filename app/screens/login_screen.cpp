@@ -2,6 +2,7 @@
 
 #include "core/account_models.h"
 #include "core/ui_text.h"
+#include "core/vendor_pages.h"
 #include "theme/fixed_colors.h"
 
 #include "core/auth_controller.h"
@@ -429,12 +430,6 @@ QString resendButtonText(qint64 secondsLeft)
     if (secondsLeft >= 1)
         return uiText("重寄驗證碼（") + QString::number(secondsLeft) + uiText(" 秒）");
     return uiText("重寄驗證碼");
-}
-
-QUrl vendorPageUrl(const QUrl &accountServer, const QString &page)
-{
-    const QUrl base = accountServer.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
-    return QUrl(base.toString(QUrl::FullyEncoded) + QLatin1Char('/') + page, QUrl::StrictMode);
 }
 
 // ---- The code form ------------------------------------------------------------------------------

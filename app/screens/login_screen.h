@@ -30,8 +30,6 @@ QString loginPasswordError(const QString &password);
 qint64 resendSecondsLeft(const QDateTime &now, const QDateTime &resendAt);
 // "重寄驗證碼", or "重寄驗證碼（N 秒）" while N ≥ 1 seconds remain.
 QString resendButtonText(qint64 secondsLeft);
-// A page of the vendor website, which lies under the account server's base address.
-QUrl vendorPageUrl(const QUrl &accountServer, const QString &page);
 
 class LoginScreen : public QWidget {
     Q_OBJECT

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/account_models.h"
-#include "widgets/common/kit_pressable.h"
+#include "widgets/shell/workspace_tile.h"
 
 #include <QList>
 #include <QPointer>
@@ -18,33 +18,8 @@ class AuthController;
 class KitText;
 class StatusPill;
 
-// What a tile shows: the shop name, or "（未命名店家）" without one.
-QString workspaceTileTitle(const WorkspaceRef &workspace);
-// "你的店家" for the owner, else "<owner> 邀請你加入" with the owner's name, else "受邀加入".
-QString workspaceTileSubtitle(const WorkspaceRef &workspace);
 // The "登入帳號：" pill text for an account e-mail.
 QString signedInAsText(const QString &email);
-
-// One workspace as a tappable row on a card; `current` marks the workspace in use.
-class WorkspaceTile : public KitPressable {
-    Q_OBJECT
-public:
-    WorkspaceTile(const WorkspaceRef &workspace, std::function<void()> onTap, bool current, QWidget *parent = nullptr);
-
-    const WorkspaceRef &workspace() const { return m_workspace; }
-    bool isCurrent() const { return m_current; }
-    QString title() const;
-    QString subtitle() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    WorkspaceRef m_workspace;
-    bool m_current;
-    KitText *m_title;
-    KitText *m_subtitle;
-};
 
 class WorkspacePickerScreen : public QWidget {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "core/account_models.h"
 #include "core/api_exception.h"
+#include "core/vendor_pages.h"
 #include "core/versions.h"
 
 #include <QtTest>
@@ -114,6 +115,35 @@ private Q_SLOTS:
         QCOMPARE(s.minVersion, QStringLiteral("1.0.0"));
         QCOMPARE(s.downloadMac, QStringLiteral("https://d"));
         QCOMPARE(s.checkedAt, at);
+        QCOMPARE(s.accountUrl, QString());
+    }
+
+    // The member's page: the address the account server sent, else the website's page under the
+    // account server's base; what is sent is passed on as it is (the opener refuses what is not
+    // http or https).
+    void accountPage_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("sent") << R"({"account_url":"https://vendor.example/me"})" << "https://acct.example/api"
+                              << "https://vendor.example/me";
+        QTest::newRow("none") << R"({})" << "https://acct.example/api/?x=1" << "https://acct.example/api/account.php";
+        QTest::newRow("blank") << R"({"account_url":"  "})" << "https://acct.example" << "https://acct.example/account.php";
+        QTest::newRow("not a text") << R"({"account_url":5})" << "https://acct.example" << "https://acct.example/account.php";
+        QTest::newRow("script") << R"j({"account_url":"javascript:alert(1)"})j" << "https://acct.example"
+                                << "javascript:alert(1)";
+    }
+
+    void accountPage()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, server);
+        QFETCH(QString, address);
+        const AccountStatus s = AccountStatus::fromJson(*parseJson(reply.toUtf8()), QDateTime());
+        QCOMPARE(accountPageAddress(s, QUrl(server)), address);
+        QCOMPARE(vendorPageUrl(QUrl("https://vendor.example/app/"), "forgot.php"),
+                 QUrl("https://vendor.example/app/forgot.php"));
     }
 
     void exceptionTexts()

@@ -264,8 +264,6 @@ private Q_SLOTS:
         QCOMPARE(loginBrandPanelWidth(820), 410);
         QCOMPARE(loginBrandPanelWidth(700), 400);
         QCOMPARE(loginBrandPanelWidth(1600), 640);
-        QCOMPARE(vendorPageUrl(QUrl("https://vendor.example/app/"), "forgot.php"),
-                 QUrl("https://vendor.example/app/forgot.php"));
         QCOMPARE(resendButtonText(0), QStringLiteral("重寄驗證碼"));
         QCOMPARE(resendButtonText(59), QStringLiteral("重寄驗證碼（59 秒）"));
         const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1000);

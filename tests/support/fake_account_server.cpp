@@ -107,7 +107,9 @@ Json FakeAccountServer::accountReply(const QString &email, const QString &worksp
     reply["user"] = {{"email", a->email.toStdString()},
                      {"name", a->name.toStdString()},
                      {"shop_name", a->shopName.toStdString()}};
-    reply["device"] = {{"device_name", "Tovalia"}};
+    reply["device"] = {{"device_name", a->deviceName.toStdString()}};
+    if (a->accountUrl)
+        reply["account_url"] = a->accountUrl->toStdString();
     reply["app"] = a->app ? *a->app : app;
     reply["workspaces"] = a->workspaces;
     reply["line_accounts"] = a->lineAccounts;

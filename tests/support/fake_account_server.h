@@ -27,6 +27,10 @@ struct FakeAccount {
     // The workspace a sign-in without a chosen one lands in (the account server points the
     // console at it as it does for a chosen one that has gone); empty leaves the choice open.
     QString selectAtSignIn;
+    // The account reply's "account_url"; none leaves it out.
+    std::optional<QString> accountUrl;
+    // The name the account server keeps for this computer.
+    QString deviceName = QStringLiteral("Tovalia");
 };
 
 // How the next Cloudflare authorisation ("cf_start") goes: "cf_status" answers "pending" for
