@@ -1,12 +1,15 @@
-// The settings page with its ten sections. The backup section shows the backup page, the line
-// section the LINE connection inside the cloud guard and the members section the members page;
-// until the other settings features arrive their sections show their title.
+// The page behind the settings entries and the LINE connection entries: it routes a section to its
+// content and holds the page-wide state, one store settings editor shared by the four store
+// sections (shop, auto-reply, reply rules, notifications), so an unsaved edit survives moving
+// between them and ends when another section is shown.
 #pragma once
 
 #include "pages/placeholder_page.h"
 
-#include <QMargins>
 #include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
 
 namespace tovalia {
 
@@ -14,8 +17,10 @@ class AuthController;
 class BackupPage;
 class CloudGuard;
 class LineConnectPage;
-class StoreSettingsSection;
 class MembersPage;
+class SettingsAccountView;
+class SettingsCloudView;
+class StoreSettingsSection;
 class WorkspaceController;
 
 enum class SettingsSection { shop, replyRules, autoReply, notify, members, webhooks, backup, line, cloud, account };
@@ -25,8 +30,10 @@ inline std::optional<SettingsSection> settingsSectionFromName(const QString &nam
 {
     return sectionFromNameIn<SettingsSection>(settingsSectionNames(), name);
 }
+// The shop, auto-reply, reply-rule and notification sections, which share the store editor.
+bool isStoreSection(SettingsSection section);
 
-class SettingsPage : public PlaceholderPage {
+class SettingsPage : public QWidget {
     Q_OBJECT
 public:
     SettingsPage(AuthController *auth, WorkspaceController *ws, SettingsSection section, QWidget *parent = nullptr);
@@ -35,29 +42,35 @@ public:
     WorkspaceController *workspace() const;
     SettingsSection section() const { return m_section; }
     void setSection(SettingsSection section);
-    // The backup page while the backup section is shown.
+
+    // What the current section shows (none for the others).
+    QWidget *content() const { return m_content.data(); }
     BackupPage *backupPage() const;
-    // The LINE connection while the line section is shown.
     LineConnectPage *lineConnectPage() const;
-    // The store settings editor while a store section is shown.
     StoreSettingsSection *storeEditor() const;
-    // The members page while the members section is shown.
     MembersPage *membersPage() const;
+    SettingsCloudView *cloudView() const;
+    SettingsAccountView *accountView() const;
+    // The store view's guard while a store section is shown.
+    CloudGuard *storeGuard() const;
 
 private:
-    // Builds the backup page and the LINE connection when their sections are shown and ends them
-    // (with their state) when left.
     void showSection();
+    // The store view for the current store section: built once, then its header, cards and
+    // guard follow the section.
+    void showStore();
+    // The cloud section: the view, or the forbidden state without the "cloud" permission.
+    QWidget *buildCloud();
+    void openWizard(bool upgrade);
+    QString shopName() const;
 
     QPointer<AuthController> m_auth;
     QPointer<WorkspaceController> m_ws;
     SettingsSection m_section;
-    QPointer<BackupPage> m_backup;
-    QPointer<CloudGuard> m_line;
-    QPointer<CloudGuard> m_store;
-    QPointer<StoreSettingsSection> m_editor;
-    QPointer<MembersPage> m_members;
-    QMargins m_margins; // the title page's
+    QVBoxLayout *m_column = nullptr;
+    QPointer<QWidget> m_content;
+    bool m_contentIsStore = false;
+    bool m_cloudAllowed = false;
 };
 
 } // namespace tovalia

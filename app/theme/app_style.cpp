@@ -296,6 +296,8 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
                 strokeRounded(painter, r, 10, k.focusRing, 2);
             else if (on && enabled)
                 strokeRounded(painter, r, 10, s.primary, 1.5);
+            else if (enabled && widget && widget->property("kitTone").toByteArray() == "error")
+                strokeRounded(painter, r, 10, withAlpha(s.error, 0.6), 1);
             else
                 strokeRounded(painter, r, 10, enabled ? k.borderStrong : k.border, 1);
             break;
@@ -321,8 +323,9 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
                       : kind == ButtonKind::tonal || chosen      ? s.onSecondaryContainer
                       : kind == ButtonKind::text                 ? s.primary
                                                                  : s.onSurface;
-        // A text button for a destructive action speaks in the error colour.
-        if (kind == ButtonKind::text && widget && widget->property("kitTone").toByteArray() == "error")
+        // A text or outlined button for a destructive action speaks in the error colour.
+        if ((kind == ButtonKind::text || (kind == ButtonKind::outlined && !chosen)) && widget
+            && widget->property("kitTone").toByteArray() == "error")
             text = s.error;
         if (!enabled)
             text = withAlpha(s.onSurface, 0.38);

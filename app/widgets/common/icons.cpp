@@ -655,6 +655,17 @@ void shapes(Icon icon, QPainterPath &s, QPainterPath &f)
         s.lineTo(12, 18.5);
         line(s, 4, 4, 20, 20);
         break;
+    case Icon::cloudDone:
+        cloud(s);
+        polyline(s, {{9.6, 14.2}, {11.4, 16}, {14.8, 12.6}});
+        break;
+    case Icon::cloudSync:
+        cloud(s);
+        line(s, 10.2, 17, 10.2, 12.2);
+        polyline(s, {{8.8, 13.6}, {10.2, 12.2}, {11.6, 13.6}});
+        line(s, 13.8, 12.2, 13.8, 17);
+        polyline(s, {{12.4, 15.6}, {13.8, 17}, {15.2, 15.6}});
+        break;
     case Icon::backup:
         cloud(s);
         line(s, 12, 17.5, 12, 12);

@@ -95,6 +95,8 @@ enum class Icon {
     settings,
     cloud,
     cloudOff,
+    cloudDone,
+    cloudSync,
     backup,
     sparkle,
     bolt,

@@ -33,6 +33,13 @@ QPushButton *dangerTextButton(const QString &text, QWidget *parent)
     return b;
 }
 
+QPushButton *dangerOutlinedButton(const QString &text, QWidget *parent)
+{
+    QPushButton *b = make(text, "outlined", parent);
+    b->setProperty("kitTone", QByteArrayLiteral("error"));
+    return b;
+}
+
 QToolButton *iconButton(const QIcon &icon, const QString &label, int iconSize, QWidget *parent)
 {
     auto *b = new QToolButton(parent);

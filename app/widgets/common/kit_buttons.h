@@ -19,6 +19,8 @@ QPushButton *outlinedButton(const QString &text, QWidget *parent = nullptr);
 QPushButton *textButton(const QString &text, QWidget *parent = nullptr);
 // A text button in the error colour, for a destructive action that asks before it acts.
 QPushButton *dangerTextButton(const QString &text, QWidget *parent = nullptr);
+// An outlined button for a destructive action: label and outline in the error colour.
+QPushButton *dangerOutlinedButton(const QString &text, QWidget *parent = nullptr);
 // An icon button whose tooltip and accessible name are `label`.
 QToolButton *iconButton(const QIcon &icon, const QString &label, int iconSize = 20, QWidget *parent = nullptr);
 

@@ -442,6 +442,18 @@ void CloudGuard::updateHeaderTitle()
         m_header->setTitle(headerTitle());
 }
 
+void CloudGuard::setLook(const QIcon &icon, const QString &title, const QStringList &bullets)
+{
+    if (title == m_title && bullets == m_bullets && icon.cacheKey() == m_icon.cacheKey())
+        return;
+    m_icon = icon;
+    m_title = title;
+    m_bullets = bullets;
+    m_builtKey.clear();
+    updateHeaderTitle();
+    decide();
+}
+
 void CloudGuard::decide()
 {
     if (!m_ws)

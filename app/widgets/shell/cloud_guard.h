@@ -107,6 +107,9 @@ public:
     CloudGuard(WorkspaceController *ws, const QIcon &icon, const QString &title, const QStringList &bullets,
                QWidget *child, QWidget *parent = nullptr);
 
+    // Changes what the panel says (one guard serving several sections of a page).
+    void setLook(const QIcon &icon, const QString &title, const QStringList &bullets);
+
     GuardView view() const { return m_view; }
     QWidget *child() const { return m_child; }
     // The panel shown now (none while loading or showing the page).

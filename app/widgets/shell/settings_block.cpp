@@ -1,11 +1,13 @@
 #include "widgets/shell/settings_block.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/common/app_card.h"
 #include "widgets/common/clear_layout.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
 
 #include <QBoxLayout>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -16,6 +18,16 @@ SettingsBlockLayout settingsBlockLayoutFor(int width)
     if (width < SettingsBlock::kWideFrom)
         return {false, 0};
     return {true, width >= SettingsBlock::kWiderFrom ? 280 : 240};
+}
+
+QWidget *settingsBlockCard(QWidget *child, const QMargins &padding)
+{
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new AppCard(child, padding));
+    column->addStretch(1);
+    return holder;
 }
 
 SettingsBlock::SettingsBlock(const QString &title, QWidget *child, bool first, QWidget *parent)

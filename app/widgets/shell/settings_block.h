@@ -7,6 +7,7 @@
 #include "widgets/common/status_pill.h"
 
 #include <QPointer>
+#include <QMargins>
 #include <QWidget>
 
 class QBoxLayout;
@@ -25,6 +26,10 @@ struct SettingsBlockLayout {
     friend bool operator==(const SettingsBlockLayout &, const SettingsBlockLayout &) = default;
 };
 SettingsBlockLayout settingsBlockLayoutFor(int width);
+
+// `child` on a card at the top of the room a block gives it, as tall as it needs (the block's
+// header column beside it may be taller): the usual child of a block.
+QWidget *settingsBlockCard(QWidget *child, const QMargins &padding = QMargins(16, 16, 16, 16));
 
 class SettingsBlock : public QWidget {
     Q_OBJECT
