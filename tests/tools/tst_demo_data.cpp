@@ -114,7 +114,8 @@ private Q_SLOTS:
         QTest::newRow("every state") << "states@tovalia.test" << false << 8;
         QTest::newRow("update required") << "update@tovalia.test" << true << 1;
         QTest::newRow("AI versions") << "ai@tovalia.test" << false << 4;
-        QTest::newRow("moving shops") << "cloud@tovalia.test" << false << 3;
+        QTest::newRow("moving shops") << "cloud@tovalia.test" << false << 4;
+        QTest::newRow("invited only") << "invited@tovalia.test" << false << 2;
     }
     void printedAccountsSignIn()
     {
@@ -149,6 +150,7 @@ private Q_SLOTS:
         QTest::newRow("update required") << "update@tovalia.test" << "blocked";
         QTest::newRow("AI versions") << "ai@tovalia.test" << "picker";
         QTest::newRow("moving shops") << "cloud@tovalia.test" << "home";
+        QTest::newRow("invited only") << "invited@tovalia.test" << "picker";
     }
     void printedAccountsThroughTheScreens()
     {

@@ -312,6 +312,11 @@ bool DemoService::start(quint16 accountPort)
                                                 "<p>示範服務：這裡會是新版 Tovalia 的下載頁。</p>"),
                               200, "text/html; charset=utf-8");
     });
+    m_main->cloud.on(QStringLiteral("GET /account"), [](const RecordedRequest &) {
+        return FakeReply::raw(QByteArrayLiteral("<!doctype html><meta charset=\"utf-8\"><title>Tovalia</title>"
+                                                "<p>示範服務：這裡會是官網的會員中心。</p>"),
+                              200, "text/html; charset=utf-8");
+    });
     seedAccounts();
     return true;
 }
@@ -364,6 +369,8 @@ void DemoService::seedAccounts()
     demo.shopName = QStringLiteral("小島咖啡");
     demo.workspaces = Json::array({island});
     demo.lineAccounts = {{"used", 1}, {"max", 20}};
+    // The member's page on the vendor website, a page of the demo service.
+    demo.accountUrl = mainUrl.toString() + QStringLiteral("/account");
     accounts.addAccount(demo);
 
     test::FakeAccount code = demo;
@@ -421,6 +428,15 @@ void DemoService::seedAccounts()
                       {"download_mac", (mainUrl.toString() + QStringLiteral("/download")).toStdString()}};
     accounts.addAccount(update);
 
+    // Only invited, to two shops of others: the settings page's account view lists both to switch.
+    test::FakeAccount invited = demo;
+    invited.email = QStringLiteral("invited@tovalia.test");
+    invited.name = QStringLiteral("小芸");
+    invited.shopName.clear();
+    invited.workspaces = Json::array({yoga, withOwner(workspace("ws-demo-10", "山丘美髮", "frontdesk", "draft", false), "林老闆")});
+    invited.lineAccounts = {{"used", 0}, {"max", 20}};
+    accounts.addAccount(invited);
+
     m_demoAccounts = {
         {demo.email, demo.password, QStringLiteral("一個已部署的店家")},
         {code.email, code.password, QStringLiteral("需要電子郵件驗證碼 123456；兩個店家")},
@@ -429,6 +445,7 @@ void DemoService::seedAccounts()
         {states.email, states.password,
          QStringLiteral("八個店家，各種部署狀態：無法連線、部署中、部署失敗、已停用、唯讀、未命名")},
         {update.email, update.password, QStringLiteral("要求更新 App（需要 %1 版以上）").arg(required)},
+        {invited.email, invited.password, QStringLiteral("只受邀加入兩個店家（晴天瑜珈的店長、山丘美髮的櫃台）：「設定 › 帳號」可以切換")},
     };
     seedDemoMembers(accounts, accounts.nowSecs());
     m_aiVersions->addAccount(accounts, demo, Json::array({island, yoga}), m_demoAccounts);

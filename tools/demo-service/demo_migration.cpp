@@ -9,15 +9,18 @@ namespace {
 constexpr char kLakeId[] = "ws-demo-20";
 constexpr char kSeaId[] = "ws-demo-21";
 constexpr char kNewShopId[] = "ws-demo-22";
+constexpr char kHillId[] = "ws-demo-23";
 constexpr char kFirstAccountId[] = "cf-acc-1";
 constexpr char kFirstAccountName[] = "示範 Cloudflare 帳號";
 constexpr char kSecondAccountId[] = "cf-acc-2";
 constexpr char kSecondAccountName[] = "示範 Cloudflare 第二帳號";
 constexpr char kLatestVersion[] = "0.12.3";
+// A service a minor version behind: the update is required before the shop's pages open.
+constexpr char kBehindVersion[] = "0.11.4";
 
-Json moveStatus(const char *name, bool lineConfigured = true)
+Json moveStatus(const char *name, bool lineConfigured = true, const char *version = "0.12.0")
 {
-    return Json{{"version", "0.12.0"},
+    return Json{{"version", version},
                 {"line_configured", lineConfigured},
                 {"role", "owner"},
                 {"line_bot", {{"display_name", name}, {"picture_url", ""}}},
@@ -64,7 +67,8 @@ DemoMigrationShops::DemoMigrationShops()
       m_seaOld(std::make_unique<DemoShop>(moveStatus("小島咖啡 海邊店"), QList<DemoEvent>())),
       m_seaNew(std::make_unique<DemoShop>(moveStatus("小島咖啡 海邊店"), QList<DemoEvent>())),
       // Deployed from the wizard, LINE not connected yet.
-      m_newShop(std::make_unique<DemoShop>(moveStatus("小島咖啡 新店", false), QList<DemoEvent>()))
+      m_newShop(std::make_unique<DemoShop>(moveStatus("小島咖啡 新店", false), QList<DemoEvent>())),
+      m_hill(std::make_unique<DemoShop>(moveStatus("小島咖啡 山腳店", true, kBehindVersion), QList<DemoEvent>()))
 {
     serveMove(m_lakeOld->cloud, m_lakeNew->cloud, QStringLiteral("小島咖啡 湖畔店"));
     serveMove(m_seaOld->cloud, m_seaNew->cloud, QStringLiteral("小島咖啡 海邊店"));
@@ -72,9 +76,9 @@ DemoMigrationShops::DemoMigrationShops()
 
 DemoMigrationShops::~DemoMigrationShops() = default;
 
-std::array<test::FakeCloudService *, 5> DemoMigrationShops::clouds()
+std::array<test::FakeCloudService *, 6> DemoMigrationShops::clouds()
 {
-    return {&m_lakeOld->cloud, &m_lakeNew->cloud, &m_seaOld->cloud, &m_seaNew->cloud, &m_newShop->cloud};
+    return {&m_lakeOld->cloud, &m_lakeNew->cloud, &m_seaOld->cloud, &m_seaNew->cloud, &m_newShop->cloud, &m_hill->cloud};
 }
 
 DemoShop *DemoMigrationShops::shop(const QString &workspaceId) const
@@ -85,6 +89,8 @@ DemoShop *DemoMigrationShops::shop(const QString &workspaceId) const
         return m_seaNew.get();
     if (workspaceId == QLatin1String(kNewShopId))
         return m_newShop.get();
+    if (workspaceId == QLatin1String(kHillId))
+        return m_hill.get();
     return nullptr;
 }
 
@@ -125,13 +131,16 @@ void DemoMigrationShops::addAccount(test::FakeAccountServer &accounts, const tes
     test::FakeAccount account = base;
     account.email = QStringLiteral("cloud@tovalia.test");
     account.twoFactor = false;
-    account.workspaces = Json::array({sea, lake, fresh});
+    Json hill = movedShop(kHillId, "小島咖啡 山腳店", 4, m_hill->cloud, kFirstAccountId, kFirstAccountName);
+    hill["worker_version"] = kBehindVersion;
+    hill["latest_worker_version"] = kLatestVersion;
+    account.workspaces = Json::array({sea, lake, fresh, hill});
     account.selectAtSignIn = QLatin1String(kSeaId);
     account.lineAccounts = {{"used", 2}, {"max", 20}};
     accounts.addAccount(account);
     printed.append({account.email, account.password,
                     QStringLiteral("雲端客服設定與換 Cloudflare 帳號：小島咖啡 新店還沒部署（設定精靈：授權、部署、完成）；"
-                                   "小島咖啡 湖畔店有新版可更新，也可以搬到第二個示範 Cloudflare 帳號；"
+                                   "小島咖啡 湖畔店有新版可更新，也可以搬到第二個示範 Cloudflare 帳號；小島咖啡 山腳店必須先更新雲端客服；"
                                    "小島咖啡 海邊店的搬移還沒完成（登入就看到提醒，可繼續或取消）")});
 }
 

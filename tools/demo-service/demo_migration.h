@@ -20,7 +20,7 @@ public:
     ~DemoMigrationShops();
 
     // The four services: each shop's old one and the one in the second account.
-    std::array<test::FakeCloudService *, 5> clouds();
+    std::array<test::FakeCloudService *, 6> clouds();
     // The shop of a workspace id (the service it is on at the start); null for the others.
     DemoShop *shop(const QString &workspaceId) const;
     // Adds "cloud@tovalia.test" with `base`'s password and name, lets moves into the second
@@ -35,6 +35,7 @@ private:
     std::unique_ptr<DemoShop> m_seaOld;
     std::unique_ptr<DemoShop> m_seaNew;
     std::unique_ptr<DemoShop> m_newShop;
+    std::unique_ptr<DemoShop> m_hill;
 };
 
 } // namespace tovalia::demo
