@@ -182,7 +182,11 @@ void SettingsCloudView::rebuild()
         column->setSpacing(0);
         auto *group = new SettingsGroup;
         for (const auto &[title, value] : plan.infoRows) {
-            auto *row = new SettingsRow(title, {});
+            // The rows in their order: the shop, the Cloudflare account when known, the version.
+            const Icon icon = title == plan.infoRows.first().first ? Icon::store
+                              : title == plan.infoRows.last().first ? Icon::layers
+                                                                    : Icon::cloud;
+            auto *row = new SettingsRow(title, lineIcon(icon));
             row->setValue(value);
             group->addChild(row);
         }
