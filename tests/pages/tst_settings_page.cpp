@@ -11,7 +11,7 @@
 #include "pages/settings/store_settings_page.h"
 #include "pages/settings_page.h"
 #include "recording_url_opener.h"
-#include "screenshot_gallery.h"
+#include "screenshot_check.h"
 #include "test_json.h"
 #include "test_util.h"
 #include "theme/theme_manager.h"
@@ -225,6 +225,38 @@ private Q_SLOTS:
         SettingsAccountView *view = page->accountView();
         QTRY_VERIFY(shownTexts(view).contains(u"1.0.0 · 可更新"_s));
         QVERIFY(!view->updateButton());
+    }
+
+    // The cloud view deployed and not deployed, and the account view, in both themes, as pictures
+    // under the build tree.
+    void screenshots_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<bool>("dark");
+        for (const char *view : {"cloud-deployed", "cloud-not-deployed", "account"}) {
+            QTest::addRow("%s light", view) << QString::fromLatin1(view) << false;
+            QTest::addRow("%s dark", view) << QString::fromLatin1(view) << true;
+        }
+    }
+    void screenshots()
+    {
+        QFETCH(QString, view);
+        QFETCH(bool, dark);
+        theme->setDark(dark, false);
+        if (view == u"cloud-not-deployed"_s) {
+            Json draft = shopWorkspace();
+            draft["status"] = "draft";
+            open(shopOwner(u"老闆"_s, {draft}), SettingsSection::cloud, 1100);
+        } else {
+            openOwner(view == u"account"_s ? SettingsSection::account : SettingsSection::cloud, u"owner"_s, 1100);
+        }
+        QTRY_VERIFY(page->content()->findChild<StatusHero *>());
+        QCoreApplication::processEvents();
+        const QImage image = page->grab().toImage();
+        const QString dir = screenshotDir(u"settings"_s);
+        QVERIFY(!dir.isEmpty());
+        QVERIFY(saveScreenshot(image, dir + u"/"_s + view + (dark ? u"-dark"_s : u"-light"_s) + u".png"_s));
+        theme->setDark(false, false);
     }
 
     void layoutInBothThemes_data()
