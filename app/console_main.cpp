@@ -11,6 +11,7 @@
 #include "screens/root_view.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/url_opening.h"
+#include "widgets/common/wheel_guard.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -40,6 +41,7 @@ void startConsole(QMainWindow *window, const PlatformServices &services, QNetwor
 {
     installConsoleLocale();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tovalia"));
+    WheelGuard::install(QCoreApplication::instance());
     // Process-wide services the screens reach: the theme that follows the system appearance,
     // the browser opener, preferences, the host's updater and the notification and push channels.
     new ThemeManager(window);
