@@ -6,6 +6,7 @@
 #include "pages/settings/line_connect_page.h"
 #include "pages/settings/store_settings_page.h"
 #include "pages/setup/backup_page.h"
+#include "widgets/settings/desktop_notify_block.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/page_body.h"
 #include "widgets/common/page_header.h"
@@ -14,6 +15,48 @@
 #include <QBoxLayout>
 
 namespace tovalia {
+
+namespace {
+
+// The card of a store section; none for the other sections.
+std::optional<StoreCard> storeCardFor(SettingsSection section)
+{
+    switch (section) {
+    case SettingsSection::shop: return StoreCard::shop;
+    case SettingsSection::autoReply: return StoreCard::autoReply;
+    case SettingsSection::replyRules: return StoreCard::replyRules;
+    case SettingsSection::notify: return StoreCard::notify;
+    default: return std::nullopt;
+    }
+}
+
+struct StoreView {
+    QString title;
+    QString subtitle;
+    QIcon icon;
+};
+
+StoreView storeViewOf(StoreCard card)
+{
+    switch (card) {
+    case StoreCard::autoReply:
+        return {SettingsPage::tr("自動回覆訊息"),
+                SettingsPage::tr("顧客加入好友、要求真人或 AI 無法回答時自動傳送的訊息，以及待人工對話的自動結案。"),
+                lineIcon(Icon::quickReply)};
+    case StoreCard::replyRules:
+        return {SettingsPage::tr("回覆規則"),
+                SettingsPage::tr("設定哪些顧客訊息不讓 AI 回覆，例如交給 LINE 官方帳號關鍵字回應或其他系統處理的指令。"),
+                lineIcon(Icon::rule)};
+    case StoreCard::notify:
+        return {SettingsPage::tr("通知"),
+                SettingsPage::tr("有新預約、取消改期、顧客要找真人或 AI 異常時，用桌面通知與 LINE 提醒你。"), lineIcon(Icon::bell)};
+    default:
+        return {SettingsPage::tr("店家資料"), SettingsPage::tr("AI 回答顧客時會引用這些資料，例如地址、電話與地圖連結。"),
+                lineIcon(Icon::store)};
+    }
+}
+
+} // namespace
 
 const QStringList &settingsSectionNames()
 {
@@ -66,20 +109,40 @@ void SettingsPage::showSection()
         m_line->deleteLater();
         m_line = nullptr;
     }
-    // The store sections: the editor below the section's header.
-    const bool store = m_section == SettingsSection::shop;
-    if (store && !m_store) {
-        auto *view = new QWidget;
-        auto *viewColumn = new QVBoxLayout(view);
-        viewColumn->setContentsMargins(0, 0, 0, 0);
-        auto *header = new PageHeader(tr("店家資料"));
-        header->setSubtitle(tr("AI 回答顧客時會引用這些資料，例如地址、電話與地圖連結。"));
-        m_editor = new StoreSettingsSection(m_ws.data(), {StoreCard::shop}, false);
-        viewColumn->addWidget(new PageBody(header, {m_editor}, 1080));
-        m_editor->setBarHost(view);
-        m_store = new CloudGuard(m_ws.data(), lineIcon(Icon::store), tr("店家資料"), {}, view);
-        column->insertWidget(1, m_store, 1);
-    } else if (!store && m_store) {
+    // The store sections share one editor, which moves into each section's view.
+    const std::optional<StoreCard> card = storeCardFor(m_section);
+    const bool store = card.has_value();
+    if (store) {
+        const bool notify = *card == StoreCard::notify;
+        if (!m_editor) {
+            m_editor = new StoreSettingsSection(m_ws.data(), {*card}, notify);
+        } else {
+            m_editor->setCards({*card});
+            m_editor->setHasBefore(notify);
+        }
+        if (!m_store || m_storeSection != m_section) {
+            const StoreView texts = storeViewOf(*card);
+            auto *view = new QWidget;
+            auto *viewColumn = new QVBoxLayout(view);
+            viewColumn->setContentsMargins(0, 0, 0, 0);
+            auto *header = new PageHeader(texts.title);
+            header->setSubtitle(texts.subtitle);
+            QList<QWidget *> content;
+            if (notify)
+                content.append(new DesktopNotifyBlock);
+            content.append(m_editor);
+            viewColumn->addWidget(new PageBody(header, content, 1080));
+            m_editor->setBarHost(view);
+            QPointer<CloudGuard> old = m_store;
+            m_store = new CloudGuard(m_ws.data(), texts.icon, texts.title, {}, view);
+            m_storeSection = m_section;
+            column->insertWidget(1, m_store, 1);
+            if (old) {
+                old->hide();
+                old->deleteLater();
+            }
+        }
+    } else if (m_store) {
         m_store->hide();
         m_store->deleteLater();
         m_store = nullptr;

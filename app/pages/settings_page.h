@@ -1,6 +1,8 @@
 // The settings page with its ten sections. The backup section shows the backup page, the line
-// section the LINE connection inside the cloud guard and the members section the members page;
-// until the other settings features arrive their sections show their title.
+// section the LINE connection inside the cloud guard, the members section the members page, and
+// the four store sections (shop, auto-reply, reply rules, notifications) one store settings
+// editor, which keeps its unsaved changes while the member moves between them; until the other
+// settings features arrive their sections show their title.
 #pragma once
 
 #include "pages/placeholder_page.h"
@@ -56,6 +58,7 @@ private:
     QPointer<CloudGuard> m_line;
     QPointer<CloudGuard> m_store;
     QPointer<StoreSettingsSection> m_editor;
+    SettingsSection m_storeSection = SettingsSection::shop; // the section m_store was made for
     QPointer<MembersPage> m_members;
     QMargins m_margins; // the title page's
 };

@@ -27,6 +27,7 @@
 #include "widgets/common/status_pill.h"
 #include "widgets/common/toast_host.h"
 #include "widgets/common/url_opening.h"
+#include "widgets/settings/store_card_parts.h"
 #include "widgets/shell/settings_block.h"
 #include "widgets/shell/status_hero.h"
 
@@ -105,18 +106,6 @@ private:
 QWidget *cardOf(QWidget *child, const QMargins &padding = QMargins(16, 16, 16, 16))
 {
     return new AppCard(child, padding);
-}
-
-// `card` at the top of the room a settings block gives it, as tall as it needs (the block's
-// header column beside it may be taller).
-QWidget *atTop(QWidget *card)
-{
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(card);
-    column->addStretch(1);
-    return holder;
 }
 
 StatusPill *pill(const QString &label, StatusTone tone, const QIcon &icon = {}, bool dot = false)
@@ -394,7 +383,7 @@ void LineConnectPage::buildContent(QVBoxLayout *column)
     auto *copy = new CopyField(webhookAddress(), u" Webhook URL"_s);
     m_webhookField = copy;
     if (!manage || configured()) {
-        auto *webhook = new SettingsBlock(u"Webhook URL"_s, atTop(cardOf(copy)), true);
+        auto *webhook = new SettingsBlock(u"Webhook URL"_s, storeAtTop(cardOf(copy)), true);
         webhook->setSubtitle(tr("儲存憑證時會自動設定到 LINE，一般不需要手動貼上。"));
         webhook->setAside(new AsideTip(lineIcon(Icon::lightbulb),
                                        tr("若 LINE Developers 上的網址不同，可以複製後貼到「Messaging API → Webhook URL」。")));
@@ -411,7 +400,7 @@ void LineConnectPage::buildContent(QVBoxLayout *column)
         connect(expander, &LineGuideExpander::toggled, this, [this](bool open) { m_guideOpen = open; });
         m_expander = expander;
         m_guide = expander->steps();
-        auto *guide = new SettingsBlock(tr("設定步驟說明"), atTop(cardOf(expander, QMargins(8, 8, 8, 8))));
+        auto *guide = new SettingsBlock(tr("設定步驟說明"), storeAtTop(cardOf(expander, QMargins(8, 8, 8, 8))));
         guide->setSubtitle(tr("需要重新取得憑證時可以參考。"));
         column->addWidget(guide);
         return;

@@ -75,6 +75,12 @@ StoreSettingsSection::StoreSettingsSection(WorkspaceController *ws, StoreCards c
     connect(m_ctl, &StoreSettingsController::valuesReplaced, this, [this] {
         if (m_shopCard)
             m_shopCard->takeValues();
+        if (m_rulesCard)
+            m_rulesCard->takeValues();
+        if (m_autoReplyCard)
+            m_autoReplyCard->takeValues();
+        if (m_notifyCard)
+            m_notifyCard->takeValues();
     });
     connect(m_ctl, &StoreSettingsController::notice, this, [this](const QString &text) { ToastHost::showFor(this, text); });
     rebuild();
@@ -137,8 +143,10 @@ void StoreSettingsSection::rebuild()
         return;
     }
     m_display = display;
-    // The cards live as long as the editor; every display places them again.
-    for (QWidget *keep : {static_cast<QWidget *>(m_shopCard.data()), static_cast<QWidget *>(m_lineCard.data())})
+    // The cards with inputs live as long as the editor; every display places them again. The
+    // notification card is made anew each time it shows.
+    for (QWidget *keep : {static_cast<QWidget *>(m_shopCard.data()), static_cast<QWidget *>(m_lineCard.data()),
+                          static_cast<QWidget *>(m_rulesCard.data()), static_cast<QWidget *>(m_autoReplyCard.data())})
         if (keep) {
             keep->setParent(this);
             keep->hide();
@@ -146,6 +154,7 @@ void StoreSettingsSection::rebuild()
     clearLayout(m_column);
     m_skeleton = nullptr;
     m_callout = nullptr;
+    m_notifyCard = nullptr;
     if (display == 0) {
         auto *box = new QWidget;
         auto *column = new QVBoxLayout(box);
@@ -186,6 +195,27 @@ void StoreSettingsSection::rebuild()
             m_shopCard->show();
             first = false;
         }
+        if (m_cards.contains(StoreCard::replyRules)) {
+            if (!m_rulesCard)
+                m_rulesCard = new StoreReplyRulesCard(m_ctl, first);
+            m_rulesCard->setFirst(first);
+            m_column->addWidget(m_rulesCard);
+            m_rulesCard->show();
+            first = false;
+        }
+        if (m_cards.contains(StoreCard::autoReply)) {
+            if (!m_autoReplyCard)
+                m_autoReplyCard = new StoreAutoReplyCard(m_ctl, first);
+            m_autoReplyCard->setFirst(first);
+            m_column->addWidget(m_autoReplyCard);
+            m_autoReplyCard->show();
+            first = false;
+        }
+        if (m_cards.contains(StoreCard::notify)) {
+            m_notifyCard = new StoreNotifyCard(m_ctl, first);
+            m_column->addWidget(m_notifyCard);
+            first = false;
+        }
         if (m_cards.contains(StoreCard::line)) {
             if (!m_lineCard) {
                 m_lineCard = new StoreLineCard(first, m_ws ? m_ws->nam() : nullptr);
@@ -208,6 +238,12 @@ void StoreSettingsSection::syncCards()
         m_shopCard->sync(hours(), showErrors());
     if (m_lineCard)
         m_lineCard->sync(line());
+    if (m_rulesCard)
+        m_rulesCard->sync();
+    if (m_autoReplyCard)
+        m_autoReplyCard->sync();
+    if (m_notifyCard)
+        m_notifyCard->sync();
     syncBar();
     Q_EMIT stateChanged();
 }

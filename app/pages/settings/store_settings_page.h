@@ -9,6 +9,8 @@
 #include "models/settings/store_settings_controller.h"
 #include "widgets/common/callout.h"
 #include "widgets/settings/store_line_card.h"
+#include "widgets/settings/store_notify_card.h"
+#include "widgets/settings/store_reply_cards.h"
 #include "widgets/settings/store_shop_card.h"
 
 #include <QList>
@@ -69,6 +71,9 @@ public:
     // What shows now, for tests.
     StoreShopCard *shopCard() const { return m_shopCard.data(); }
     StoreLineCard *lineCard() const { return m_lineCard.data(); }
+    StoreReplyRulesCard *rulesCard() const { return m_rulesCard.data(); }
+    StoreAutoReplyCard *autoReplyCard() const { return m_autoReplyCard.data(); }
+    StoreNotifyCard *notifyCard() const { return m_notifyCard.data(); }
     BookingUnsavedBar *bar() const { return m_bar; }
     // The callout of a service not deployed or of a failed load; none otherwise.
     Callout *callout() const { return m_callout.data(); }
@@ -104,6 +109,9 @@ private:
     QPointer<Callout> m_callout;
     QPointer<StoreShopCard> m_shopCard;
     QPointer<StoreLineCard> m_lineCard;
+    QPointer<StoreReplyRulesCard> m_rulesCard;
+    QPointer<StoreAutoReplyCard> m_autoReplyCard;
+    QPointer<StoreNotifyCard> m_notifyCard;
     QPointer<QWidget> m_linePage;
     BookingUnsavedBar *m_bar = nullptr;
     QPointer<QWidget> m_barHost;

@@ -4,6 +4,7 @@
 #include "fake_line.h"
 #include "fake_settings_service.h"
 #include "models/settings/store_settings_controller.h"
+#include "store_settings_samples.h"
 #include "test_json.h"
 #include "test_util.h"
 #include "workspace_fixture.h"
@@ -15,19 +16,6 @@
 using namespace tovalia;
 using namespace tovalia::test;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const QByteArray kCurrent = R"({
-  "shop": {"name": "小島咖啡", "phone": "02-1234-5678", "address": "台北市大安區", "map_url": "",
-           "visible": {"name": true, "phone": true, "address": true, "map_url": true, "hours": true}},
-  "auto_reply": {"enabled": true, "greeting": "歡迎", "handoff_message": "稍等", "fallback_message": "抱歉",
-                 "skip_keywords": []},
-  "notify": {"handoff_user_ids": "", "booking_user_ids": "", "notify_resource": true, "ai_alert": true},
-  "inbox": {"auto_close_hours": 12, "keep": "this"}
-})";
-
-} // namespace
 
 class TestStoreSettingsController : public QObject, WorkspaceFixture {
     Q_OBJECT
@@ -64,7 +52,7 @@ private Q_SLOTS:
         settings = FakeSettingsService::serve(*cloud);
         line = FakeLine::serve(*cloud);
         booking = new FakeBookingService(*cloud);
-        settings->document = parse(kCurrent);
+        settings->document = currentStoreDocument();
         settings->hoursPreview = parse(R"({"configured": true, "text": "今天 09:00–18:00"})");
         notices.clear();
     }
@@ -158,7 +146,7 @@ private Q_SLOTS:
         ctl->edit().values().autoCloseHours = 0;
         await(ctl->save());
         const Json body = *cloud->requestsFor(u"PUT /v1/settings"_s).last().json;
-        QCOMPARE(dumpJson(body["inbox"]), R"({"auto_close_hours":0,"keep":"this"})"_ba);
+        QCOMPARE(dumpJson(body["inbox"]), R"({"auto_close_hours":0,"note":"kept"})"_ba);
         QCOMPARE(body["shop"]["name"], "小島咖啡 二店");
         QVERIFY(!body.contains("auto_reply") && !body.contains("notify"));
         QVERIFY(!ctl->dirty() && !ctl->showErrors() && !ctl->isSaving());
