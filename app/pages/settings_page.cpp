@@ -12,6 +12,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/page_body.h"
 #include "widgets/common/page_header.h"
+#include "widgets/settings/desktop_notify_block.h"
 #include "widgets/shell/cloud_guard.h"
 
 #include <QVBoxLayout>
@@ -59,6 +60,7 @@ public:
         m_editor->setHasBefore(block != nullptr);
     }
     StoreSettingsSection *editor() const { return m_editor; }
+    QWidget *before() const { return m_beforeColumn->count() ? m_beforeColumn->itemAt(0)->widget() : nullptr; }
 
 private:
     StoreSettingsSection *m_editor;
@@ -198,7 +200,10 @@ void SettingsPage::showStore()
     guard->setLook(lineIcon(look.icon), look.title, {});
     view->setHeader(look.title, look.description);
     // The notification section's desktop block goes before the editor.
-    view->setBefore(nullptr);
+    if (m_section == SettingsSection::notify)
+        view->setBefore(view->before() ? view->before() : new DesktopNotifyBlock);
+    else
+        view->setBefore(nullptr);
     view->editor()->setCards({look.card});
 }
 

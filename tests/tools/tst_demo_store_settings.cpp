@@ -67,8 +67,11 @@ private Q_SLOTS:
         const demo::DemoService service;
         const Json &doc = documentOf(service, u"ws-demo-1"_s);
         const StoreSettings s = StoreSettings::fromJson(doc);
-        // 小雯 takes the hand-overs.
+        // Two typed ids beside the staff recipients, five keywords, an auto-close of 6 hours.
         QCOMPARE(s.notify.handoffUserIds, u"U0000000000000000000000000000a042"_s);
+        QCOMPARE(s.notify.bookingUserIds, u"U00000000000000000000000000000b01"_s);
+        QCOMPARE(s.autoReply.skipKeywords.value_or(QStringList()).size(), 5);
+        QCOMPARE(member(member(doc, "inbox"), "auto_close_hours"), 6);
         QCOMPARE(SettingsDocument::listSection(doc, "webhook_forwards").size(), 2u);
         QVERIFY(!s.shop.mapUrl.isEmpty());
         // The booking back end's sections are in the same document.

@@ -77,12 +77,14 @@ void seedMainStoreSettings(test::FakeCloudService &cloud)
               {"handoff_message", "好的，已經幫您轉給店員，請稍候，我們會盡快回覆您。"},
               {"fallback_message", "這個問題我還不確定，已經請店員幫您確認，請稍候。"},
               {"skip_keywords", skipKeywords()}});
-    // 小雯 takes the hand-overs; bookings go to 阿哲 and the owner's own LINE.
+    // Two ids typed before the staff list took over: 小雯 for the hand-overs, the owner's own LINE
+    // for the bookings. The staff's own switches say who else hears of what.
     fill(doc["notify"], Json{{"handoff_user_ids", "U0000000000000000000000000000a042"},
-                             {"booking_user_ids", "U0000000000000000000000000000a041,U00000000000000000000000000000b01"},
+                             {"booking_user_ids", "U00000000000000000000000000000b01"},
                              {"notify_resource", true},
                              {"ai_alert", true}});
-    fill(doc["inbox"], Json{{"auto_close_hours", 24}});
+    // A delay that is none of the editor's choices: it shows as the drop-down's hint.
+    fill(doc["inbox"], Json{{"auto_close_hours", 6}});
     if (!doc.contains("webhook_forwards"))
         doc["webhook_forwards"] = Json::array({Json{{"name", "集點卡系統"},
                                                     {"url", "https://points.example.com/line/webhook"},

@@ -66,6 +66,7 @@ void StoreSettingsEdit::apply(const StoreSettings &s)
     v.autoCloseHours = autoCloseOf(s.raw);
     m_savedAutoClose = v.autoCloseHours;
     m_values = std::move(v);
+    m_keywordError.reset();
     // Taken from the values as filled in, so that what the editor normalises never counts as a
     // change by itself.
     m_baseline = current();

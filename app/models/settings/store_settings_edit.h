@@ -43,6 +43,9 @@ public:
     StoreEditValues &values() { return m_values; }
     const StoreEditValues &values() const { return m_values; }
     int savedAutoCloseHours() const { return m_savedAutoClose; }
+    // The message under the keyword input; none after every apply.
+    const std::optional<QString> &keywordError() const { return m_keywordError; }
+    void setKeywordError(std::optional<QString> error) { m_keywordError = std::move(error); }
 
     // Takes `s` as the server state: every value from it, the comparison base from the values.
     void apply(const StoreSettings &s);
@@ -78,6 +81,7 @@ private:
     std::optional<StoreSettings> m_baseline;
     StoreEditValues m_values;
     int m_savedAutoClose = kDefaultAutoCloseHours;
+    std::optional<QString> m_keywordError;
 };
 
 // The characters a phone number may hold: 0–9, "+", "-", "(", ")", space and "#".

@@ -1,10 +1,7 @@
 #include "pages/settings/line_connect_page.h"
 
-#include "core/api_exception.h"
 #include "core/task_util.h"
-#include "core/worker_api.h"
 #include "core/workspace_controller.h"
-#include "models/workspace_scope.h"
 #include "pages/settings/line_connect_form.h"
 #include "pages/settings/line_connect_guide.h"
 #include "theme/theme_manager.h"
@@ -30,6 +27,7 @@
 #include "widgets/common/status_pill.h"
 #include "widgets/common/toast_host.h"
 #include "widgets/common/url_opening.h"
+#include "widgets/settings/store_card_parts.h"
 #include "widgets/shell/settings_block.h"
 #include "widgets/shell/status_hero.h"
 
@@ -110,18 +108,6 @@ QWidget *cardOf(QWidget *child, const QMargins &padding = QMargins(16, 16, 16, 1
     return new AppCard(child, padding);
 }
 
-// `card` at the top of the room a settings block gives it, as tall as it needs (the block's
-// header column beside it may be taller).
-QWidget *atTop(QWidget *card)
-{
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(card);
-    column->addStretch(1);
-    return holder;
-}
-
 StatusPill *pill(const QString &label, StatusTone tone, const QIcon &icon = {}, bool dot = false)
 {
     auto *p = new StatusPill(label, tone);
@@ -136,6 +122,7 @@ StatusPill *pill(const QString &label, StatusTone tone, const QIcon &icon = {}, 
 LineConnectPage::LineConnectPage(WorkspaceController *ws, bool embedded, QWidget *parent)
     : QWidget(parent), m_ws(ws), m_embedded(embedded)
 {
+    m_ctl = new LineConnectController(ws, this, this);
     setObjectName(u"lineConnectPage"_s);
     setAutoFillBackground(!embedded);
     auto *root = new QVBoxLayout(this);
@@ -194,15 +181,15 @@ LineConnectPage::LineConnectPage(WorkspaceController *ws, bool embedded, QWidget
 
     m_form = new LineCredentialForm(this);
     m_form->hide();
-    connect(m_form, &LineCredentialForm::saveRequested, this, [this] { startDetached(save(), "LINE connect"); });
+    connect(m_form, &LineCredentialForm::saveRequested, this,
+            [this] { startDetached(m_ctl->save(m_form->secret(), m_form->token()), "LINE connect"); });
     connect(m_form, &LineCredentialForm::cancelRequested, this, [this] {
-        m_editing = false;
-        m_saveError.reset();
-        m_lineRejected = false;
-        m_form->setError(std::nullopt, false);
         m_form->clear();
-        rebuild();
+        m_ctl->cancelEditing();
     });
+    connect(m_ctl, &LineConnectController::changed, this, &LineConnectPage::changed);
+    connect(m_ctl, &LineConnectController::notice, this, [this](const QString &text) { ToastHost::showFor(this, text); });
+    connect(m_ctl, &LineConnectController::credentialsTaken, m_form, &LineCredentialForm::clear);
 
     rebuild();
 }
@@ -240,145 +227,25 @@ CopyField *LineConnectPage::webhookField() const { return m_webhookField.data();
 LineGuideExpander *LineConnectPage::guideExpander() const { return m_expander.data(); }
 LineGuideSteps *LineConnectPage::guideSteps() const { return m_guide.data(); }
 
-WorkerApi *LineConnectPage::api() const
-{
-    WorkspaceScope *scope = WorkspaceScope::of(m_ws.data());
-    return scope ? scope->api() : nullptr;
-}
-
-bool LineConnectPage::canManage() const { return m_ws && m_ws->can(u"line"_s); }
-
-QString LineConnectPage::webhookAddress() const
-{
-    if (m_status && !m_status->webhookUrl.isEmpty())
-        return m_status->webhookUrl;
-    if (m_ws && m_ws->workspace() && m_ws->workspace()->webhookUrl)
-        return *m_ws->workspace()->webhookUrl;
-    return {};
-}
-
-bool LineConnectPage::showsCheckCard() const
-{
-    return m_justSaved || (configured() && m_status->webhook && !m_status->webhook->active);
-}
-
 bool LineConnectPage::showsForm() const { return m_form->isVisibleTo(this) && m_form->parentWidget() != this; }
 
-void LineConnectPage::startLoad() { startDetached(load(), "LINE status load"); }
+void LineConnectPage::startLoad() { m_ctl->startLoad(); }
 
-void LineConnectPage::snack(const QString &text)
+void LineConnectPage::changed()
 {
-    ToastHost::showFor(this, text);
-}
-
-// ---- The steps
-
-QCoro::Task<void> LineConnectPage::load()
-{
-    QPointer<LineConnectPage> self(this);
-    // Only the answer of the latest read is applied, and none that a connect has overtaken.
-    const int seq = ++m_statusSeq;
-    ++m_loadsRunning;
-    m_loading = true;
-    m_loadError.reset();
-    rebuild();
-    try {
-        WorkerApi *client = api();
-        if (!client)
-            throw ApiException(u"not_deployed"_s, tr("尚未完成雲端部署"), 409);
-        LineStatus status = co_await fetchLineStatus(client);
-        if (!self)
-            co_return;
-        if (seq == m_statusSeq)
-            m_status = std::move(status);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        if (seq == m_statusSeq)
-            m_loadError = lineLoadErrorText(e);
+    m_form->setSaving(m_ctl->isSaving());
+    // The failure callout is made again only when the failure changed.
+    if (m_ctl->saveError() != m_formError || m_ctl->lineRejected() != m_formRejected) {
+        m_formError = m_ctl->saveError();
+        m_formRejected = m_ctl->lineRejected();
+        m_form->setError(m_formError, m_formRejected);
     }
-    m_loading = --m_loadsRunning > 0;
     rebuild();
 }
 
-QCoro::Task<void> LineConnectPage::save()
+QCoro::Task<bool> LineConnectPage::confirmDisconnect()
 {
     QPointer<LineConnectPage> self(this);
-    if (m_saving)
-        co_return;
-    const QString secret = m_form->secret().trimmed();
-    const QString token = m_form->token().trimmed();
-    if (secret.isEmpty() || token.isEmpty()) {
-        m_saveError = lineCredentialsMissingText();
-        m_lineRejected = false;
-        m_form->setError(m_saveError, false);
-        co_return;
-    }
-    m_saving = true;
-    m_saveError.reset();
-    m_form->setError(std::nullopt, false);
-    m_form->setSaving(true);
-    try {
-        WorkerApi *client = api();
-        if (!client)
-            throw ApiException(u"not_deployed"_s, tr("尚未完成雲端部署"), 409);
-        LineStatus status = co_await connectLine(client, secret, token);
-        if (!self)
-            co_return;
-        m_testResult = status.test;
-        m_status = std::move(status);
-        ++m_statusSeq;
-        m_justSaved = true;
-        m_editing = false;
-        m_form->clear();
-        if (QPointer<WorkspaceController> ws = m_ws)
-            startDetached(ws->refreshCloud(), "cloud status after the LINE connect");
-        const QString name = m_status->bot ? m_status->bot->displayName : QString();
-        snack(name.isEmpty() ? tr("已連接 LINE 官方帳號") : tr("已連接 LINE 官方帳號「%1」").arg(name));
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        const LineConnectError error = lineConnectError(e);
-        m_saveError = error.text;
-        m_lineRejected = error.rejected;
-    }
-    m_saving = false;
-    m_form->setSaving(false);
-    m_form->setError(m_saveError, m_lineRejected);
-    rebuild();
-}
-
-QCoro::Task<void> LineConnectPage::retest()
-{
-    QPointer<LineConnectPage> self(this);
-    if (m_testing)
-        co_return;
-    m_testing = true;
-    rebuild();
-    try {
-        WorkerApi *client = api();
-        if (!client)
-            throw ApiException(u"not_deployed"_s, tr("尚未完成雲端部署"), 409);
-        std::optional<WebhookTestResult> result = co_await testLineWebhook(client);
-        if (!self)
-            co_return;
-        m_testResult = std::move(result);
-        snack(m_testResult && m_testResult->success ? tr("Webhook 測試成功") : tr("Webhook 測試未通過，請查看下方說明"));
-        startLoad();
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        snack(lineTestErrorText(e));
-    }
-    m_testing = false;
-    rebuild();
-}
-
-QCoro::Task<void> LineConnectPage::disconnectChannel()
-{
-    QPointer<LineConnectPage> self(this);
-    if (m_disconnecting)
-        co_return;
     auto *text = new KitText(tr("中斷後，顧客傳來的訊息不會再進入收件匣，AI 也不會回覆。") + u"\n"_s
                                  + tr("已儲存的對話紀錄不會被刪除，之後可以重新貼上憑證再次連接。"),
                              textStyle(TextRole::bodyMedium).withLineHeight(1.6));
@@ -396,33 +263,7 @@ QCoro::Task<void> LineConnectPage::disconnectChannel()
     dialog->setActions({cancel, confirm});
     dialog->open();
     const std::optional<int> answer = co_await signalOrDestroyed(dialog.data(), &QDialog::finished);
-    if (!self || answer != std::optional<int>(QDialog::Accepted))
-        co_return;
-
-    m_disconnecting = true;
-    rebuild();
-    try {
-        WorkerApi *client = api();
-        if (!client)
-            throw ApiException(u"not_deployed"_s, tr("尚未完成雲端部署"), 409);
-        co_await disconnectLine(client);
-        if (!self)
-            co_return;
-        m_testResult.reset();
-        m_justSaved = false;
-        if (QPointer<WorkspaceController> ws = m_ws)
-            startDetached(ws->refreshCloud(), "cloud status after the LINE disconnect");
-        snack(tr("已中斷 LINE 連接"));
-        co_await load();
-        if (!self)
-            co_return;
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        snack(lineDisconnectErrorText(e));
-    }
-    m_disconnecting = false;
-    rebuild();
+    co_return self && answer == std::optional<int>(QDialog::Accepted);
 }
 
 // ---- The view
@@ -478,8 +319,8 @@ void LineConnectPage::rebuild()
     m_builtManage = canManage();
     m_builtAddress = webhookAddress();
     if (m_refresh)
-        m_refresh->setEnabled(!m_loading);
-    if (!m_status && m_loading) {
+        m_refresh->setEnabled(!isLoading());
+    if (!status() && isLoading()) {
         if (m_embedded) {
             m_contentLayout->addWidget(new SkeletonCard(2, 120));
             m_contentLayout->addWidget(new SkeletonCard(4));
@@ -492,14 +333,14 @@ void LineConnectPage::rebuild()
         placeStandAloneMargins();
         return;
     }
-    if (!m_status && m_loadError) {
+    if (!status() && loadError()) {
         auto *retry = filledButton(tr("重試"));
         retry->setIcon(lineIcon(Icon::refresh));
         connect(retry, &QPushButton::clicked, this, &LineConnectPage::startLoad);
         EmptyState::Options options;
         options.action = retry;
         options.groupKey = u"line"_s;
-        auto *state = new EmptyState(lineIcon(Icon::cloudOff), tr("無法取得 LINE 連接狀態"), *m_loadError, options);
+        auto *state = new EmptyState(lineIcon(Icon::cloudOff), tr("無法取得 LINE 連接狀態"), *loadError(), options);
         state->setObjectName(u"lineLoadError"_s);
         m_errorState = state;
         m_contentLayout->addStretch(1);
@@ -515,7 +356,7 @@ void LineConnectPage::rebuild()
 
 void LineConnectPage::buildContent(QVBoxLayout *column)
 {
-    if (m_loading) {
+    if (isLoading()) {
         auto *bar = new QProgressBar;
         bar->setObjectName(u"lineLoadingBar"_s);
         bar->setRange(0, 0);
@@ -524,7 +365,7 @@ void LineConnectPage::buildContent(QVBoxLayout *column)
         column->addWidget(bar);
     }
     column->addWidget(buildHero());
-    if (m_testResult)
+    if (testResult())
         column->addWidget(buildTestCallout());
     if (showsCheckCard()) {
         auto *card = new LineCheckCard;
@@ -542,12 +383,12 @@ void LineConnectPage::buildContent(QVBoxLayout *column)
     auto *copy = new CopyField(webhookAddress(), u" Webhook URL"_s);
     m_webhookField = copy;
     if (!manage || configured()) {
-        auto *webhook = new SettingsBlock(u"Webhook URL"_s, atTop(cardOf(copy)), true);
+        auto *webhook = new SettingsBlock(u"Webhook URL"_s, storeAtTop(cardOf(copy)), true);
         webhook->setSubtitle(tr("儲存憑證時會自動設定到 LINE，一般不需要手動貼上。"));
         webhook->setAside(new AsideTip(lineIcon(Icon::lightbulb),
                                        tr("若 LINE Developers 上的網址不同，可以複製後貼到「Messaging API → Webhook URL」。")));
         column->addWidget(webhook);
-        if (manage && m_editing) {
+        if (manage && isEditing()) {
             m_form->setMode(LineCredentialForm::Mode::replace);
             auto *replace = new SettingsBlock(tr("更新憑證"), m_form);
             replace->setSubtitle(tr("更換官方帳號或重新發行 token 後，貼上新的憑證並儲存。"));
@@ -559,7 +400,7 @@ void LineConnectPage::buildContent(QVBoxLayout *column)
         connect(expander, &LineGuideExpander::toggled, this, [this](bool open) { m_guideOpen = open; });
         m_expander = expander;
         m_guide = expander->steps();
-        auto *guide = new SettingsBlock(tr("設定步驟說明"), atTop(cardOf(expander, QMargins(8, 8, 8, 8))));
+        auto *guide = new SettingsBlock(tr("設定步驟說明"), storeAtTop(cardOf(expander, QMargins(8, 8, 8, 8))));
         guide->setSubtitle(tr("需要重新取得憑證時可以參考。"));
         column->addWidget(guide);
         return;
@@ -598,7 +439,7 @@ QWidget *LineConnectPage::buildHero()
         hero->setPills({pill(tr("尚未連接"), StatusTone::neutral, {}, true),
                         pill(tr("大約 10 分鐘"), StatusTone::neutral, lineIcon(Icon::schedule))});
     } else {
-        const LineStatus &s = *m_status;
+        const LineStatus &s = *status();
         const QString name = s.bot ? s.bot->displayName : QString();
         auto *avatar = new RingedAvatar(name, s.bot ? s.bot->pictureUrl : QString(), m_ws ? m_ws->nam() : nullptr, nullptr);
         hero = new StatusHero(avatar, name.isEmpty() ? tr("LINE 官方帳號") : name);
@@ -614,26 +455,25 @@ QWidget *LineConnectPage::buildHero()
         QList<QWidget *> actions;
         auto *retest = outlinedButton(tr("重新測試"));
         retest->setIcon(lineIcon(Icon::networkCheck));
-        connect(retest, &QPushButton::clicked, this, [this] { startDetached(this->retest(), "LINE webhook test"); });
-        if (m_testing)
+        connect(retest, &QPushButton::clicked, this, [this] { startDetached(m_ctl->retest(), "LINE webhook test"); });
+        if (isTesting())
             setButtonBusy(retest, true, {}, true);
         m_retest = retest;
         actions << retest;
         if (canManage()) {
-            auto *edit = outlinedButton(m_editing ? tr("收起") : tr("更新憑證"));
-            edit->setIcon(lineIcon(m_editing ? Icon::unfold : Icon::key));
+            auto *edit = outlinedButton(isEditing() ? tr("收起") : tr("更新憑證"));
+            edit->setIcon(lineIcon(isEditing() ? Icon::unfold : Icon::key));
             connect(edit, &QPushButton::clicked, this, [this] {
                 // Closing the form with "收起" keeps what was typed and the error.
-                m_editing = !m_editing;
-                rebuild();
+                m_ctl->setEditing(!m_ctl->isEditing());
             });
             m_edit = edit;
             actions << edit;
             auto *disconnect = dangerTextButton(tr("中斷連接"));
             disconnect->setIcon(lineIcon(Icon::linkOff, [] { return currentTheme().scheme.error; }));
             connect(disconnect, &QPushButton::clicked, this,
-                    [this] { startDetached(disconnectChannel(), "LINE disconnect"); });
-            if (m_disconnecting)
+                    [this] { startDetached(m_ctl->disconnectChannel(), "LINE disconnect"); });
+            if (isDisconnecting())
                 setButtonBusy(disconnect, true, [](const AppTheme &t) { return t.scheme.error; }, true);
             m_disconnect = disconnect;
             actions << disconnect;
@@ -679,7 +519,7 @@ QWidget *LineConnectPage::buildHero()
 
 QWidget *LineConnectPage::buildTestCallout()
 {
-    const WebhookTestResult &result = *m_testResult;
+    const WebhookTestResult &result = *testResult();
     Callout *callout = nullptr;
     if (result.success) {
         callout = new Callout(tr("LINE 已經可以把顧客的訊息送到你的雲端客服。"), StatusTone::success);

@@ -5,7 +5,7 @@
 // (permission "line") connects, replaces and disconnects; every member may look and re-test.
 #pragma once
 
-#include "models/settings/line_connection.h"
+#include "models/settings/line_connect_controller.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -27,10 +27,9 @@ class LineGuideExpander;
 class LineGuideSteps;
 class PageBody;
 class StatusHero;
-class WorkerApi;
 class WorkspaceController;
 
-class LineConnectPage : public QWidget {
+class LineConnectPage : public QWidget, private LineConnectPrompts {
     Q_OBJECT
 public:
     static constexpr int kMaxContentWidth = 1080;
@@ -46,30 +45,24 @@ public:
     bool embedded() const { return m_embedded; }
     QString title() const;
 
-    // The state.
-    const std::optional<LineStatus> &status() const { return m_status; }
-    bool isLoading() const { return m_loading; }
-    const std::optional<QString> &loadError() const { return m_loadError; }
-    bool isSaving() const { return m_saving; }
-    const std::optional<QString> &saveError() const { return m_saveError; }
-    bool lineRejected() const { return m_lineRejected; }
-    bool isEditing() const { return m_editing; }
-    bool isTesting() const { return m_testing; }
-    const std::optional<WebhookTestResult> &testResult() const { return m_testResult; }
-    bool justSaved() const { return m_justSaved; }
-    bool isDisconnecting() const { return m_disconnecting; }
-    // Derived: the member may connect, replace and disconnect; the webhook address to show; the
-    // check card's condition.
-    bool canManage() const;
-    QString webhookAddress() const;
-    bool showsCheckCard() const;
-    bool configured() const { return m_status && m_status->configured; }
-
-    // The steps, each a coroutine that ends quietly when the page goes first.
-    QCoro::Task<void> load();
-    QCoro::Task<void> save();
-    QCoro::Task<void> retest();
-    QCoro::Task<void> disconnectChannel();
+    // What the page decides; the page draws it after every change.
+    LineConnectController *controller() const { return m_ctl; }
+    // The state, as the controller holds it.
+    const std::optional<LineStatus> &status() const { return m_ctl->status(); }
+    bool isLoading() const { return m_ctl->isLoading(); }
+    const std::optional<QString> &loadError() const { return m_ctl->loadError(); }
+    bool isSaving() const { return m_ctl->isSaving(); }
+    const std::optional<QString> &saveError() const { return m_ctl->saveError(); }
+    bool lineRejected() const { return m_ctl->lineRejected(); }
+    bool isEditing() const { return m_ctl->isEditing(); }
+    bool isTesting() const { return m_ctl->isTesting(); }
+    const std::optional<WebhookTestResult> &testResult() const { return m_ctl->testResult(); }
+    bool justSaved() const { return m_ctl->justSaved(); }
+    bool isDisconnecting() const { return m_ctl->isDisconnecting(); }
+    bool canManage() const { return m_ctl->canManage(); }
+    QString webhookAddress() const { return m_ctl->webhookAddress(); }
+    bool showsCheckCard() const { return m_ctl->showsCheckCard(); }
+    bool configured() const { return m_ctl->configured(); }
 
     // What the page shows now, for tests (none when not shown).
     QToolButton *refreshButton() const { return m_refresh; }
@@ -101,9 +94,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    WorkerApi *api() const;
+    QCoro::Task<bool> confirmDisconnect() override;
     void startLoad();
-    void snack(const QString &text);
+    void changed();
     void rebuild();
     void buildContent(QVBoxLayout *column);
     QWidget *buildHero();
@@ -112,25 +105,16 @@ private:
 
     QPointer<WorkspaceController> m_ws;
     bool m_embedded;
+    LineConnectController *m_ctl = nullptr;
 
-    std::optional<LineStatus> m_status;
-    bool m_loading = true;
-    std::optional<QString> m_loadError;
-    bool m_saving = false;
-    std::optional<QString> m_saveError;
-    bool m_lineRejected = false;
-    bool m_editing = false;
-    bool m_testing = false;
-    std::optional<WebhookTestResult> m_testResult;
-    bool m_justSaved = false;
-    bool m_disconnecting = false;
     bool m_guideOpen = false;
     bool m_started = false;
-    int m_statusSeq = 0;    // every status read and connect takes the next number
-    int m_loadsRunning = 0;
     // What the last rebuild showed of the workspace.
     bool m_builtManage = false;
     QString m_builtAddress;
+    // The failure the form shows now.
+    std::optional<QString> m_formError;
+    bool m_formRejected = false;
 
     // The frames.
     PageBody *m_body = nullptr;       // embedded

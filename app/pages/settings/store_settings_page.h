@@ -6,12 +6,13 @@
 // a load, a save or a discard.
 #pragma once
 
-#include "models/settings/store_settings_edit.h"
+#include "models/settings/store_settings_controller.h"
 #include "widgets/common/callout.h"
 #include "widgets/settings/store_line_card.h"
+#include "widgets/settings/store_notify_card.h"
+#include "widgets/settings/store_reply_cards.h"
 #include "widgets/settings/store_shop_card.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -24,12 +25,7 @@ class QVBoxLayout;
 namespace tovalia {
 
 class BookingUnsavedBar;
-class StaffMember;
-class WorkerApi;
 class WorkspaceController;
-
-enum class StoreCard { shop, autoReply, replyRules, notify, line };
-using StoreCards = QSet<StoreCard>;
 
 class StoreSettingsSection : public QWidget {
     Q_OBJECT
@@ -51,29 +47,23 @@ public:
     // editor); by default the editor itself.
     void setBarHost(QWidget *host);
 
-    // The state.
-    StoreSettingsEdit &edit() { return m_edit; }
-    const StoreSettingsEdit &edit() const { return m_edit; }
-    bool isLoading() const { return m_loading; }
-    const std::optional<QString> &loadError() const { return m_loadError; }
-    bool isSaving() const { return m_saving; }
-    const std::optional<QString> &barMessage() const { return m_barMessage; }
-    bool showErrors() const { return m_showErrors; }
-    const StoreHoursState &hours() const { return m_hours; }
-    bool hoursUnsupported() const { return m_hoursUnsupported; }
-    const StoreLineState &line() const { return m_line; }
-    bool deployed() const;
-    bool dirty() const { return m_edit.dirty(); }
-    bool hoursSupported() const;
+    // What the editor decides; it draws the state after every change.
+    StoreSettingsController *controller() const { return m_ctl; }
+    // The state, as the controller holds it.
+    StoreSettingsEdit &edit() { return m_ctl->edit(); }
+    const StoreSettingsEdit &edit() const { return m_ctl->edit(); }
+    bool isLoading() const { return m_ctl->isLoading(); }
+    const std::optional<QString> &loadError() const { return m_ctl->loadError(); }
+    bool isSaving() const { return m_ctl->isSaving(); }
+    const std::optional<QString> &barMessage() const { return m_ctl->barMessage(); }
+    bool showErrors() const { return m_ctl->showErrors(); }
+    StoreHoursState hours() const { return m_ctl->hours(); }
+    bool hoursUnsupported() const { return m_ctl->hoursUnsupported(); }
+    const StoreLineState &line() const { return m_ctl->line(); }
+    bool deployed() const { return m_ctl->deployed(); }
+    bool dirty() const { return m_ctl->dirty(); }
+    bool hoursSupported() const { return m_ctl->hoursSupported(); }
 
-    // The steps.
-    void maybeLoad();
-    QCoro::Task<void> load();
-    QCoro::Task<void> loadLine();
-    QCoro::Task<void> loadStaff();
-    QCoro::Task<void> loadHours();
-    QCoro::Task<void> save();
-    void discard();
     // Pushes the LINE connection page; when it closes the LINE status and the cloud status are
     // read again.
     void openLine();
@@ -81,6 +71,9 @@ public:
     // What shows now, for tests.
     StoreShopCard *shopCard() const { return m_shopCard.data(); }
     StoreLineCard *lineCard() const { return m_lineCard.data(); }
+    StoreReplyRulesCard *rulesCard() const { return m_rulesCard.data(); }
+    StoreAutoReplyCard *autoReplyCard() const { return m_autoReplyCard.data(); }
+    StoreNotifyCard *notifyCard() const { return m_notifyCard.data(); }
     BookingUnsavedBar *bar() const { return m_bar; }
     // The callout of a service not deployed or of a failed load; none otherwise.
     Callout *callout() const { return m_callout.data(); }
@@ -96,29 +89,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    WorkerApi *api() const;
-    void edited();
     void rebuild();
     void syncCards();
     void syncBar();
     void placeBar();
-    void snack(const QString &text);
+    void save();
 
     QPointer<WorkspaceController> m_ws;
     StoreCards m_cards;
     bool m_hasBefore;
+    StoreSettingsController *m_ctl = nullptr;
 
-    StoreSettingsEdit m_edit;
-    bool m_loading = false;
-    std::optional<QString> m_loadError;
-    bool m_saving = false;
-    std::optional<QString> m_barMessage;
-    bool m_showErrors = false;
-    bool m_staffLoading = false;
-    std::optional<QString> m_staffError;
-    bool m_hoursUnsupported = false;
-    StoreHoursState m_hours;
-    StoreLineState m_line;
     // The display the last rebuild made: 0 skeleton, 1 not deployed, 2 load failure, 3 blocks.
     int m_display = -1;
 
@@ -128,6 +109,9 @@ private:
     QPointer<Callout> m_callout;
     QPointer<StoreShopCard> m_shopCard;
     QPointer<StoreLineCard> m_lineCard;
+    QPointer<StoreReplyRulesCard> m_rulesCard;
+    QPointer<StoreAutoReplyCard> m_autoReplyCard;
+    QPointer<StoreNotifyCard> m_notifyCard;
     QPointer<QWidget> m_linePage;
     BookingUnsavedBar *m_bar = nullptr;
     QPointer<QWidget> m_barHost;

@@ -12,6 +12,7 @@
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/pill_frame.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/common/text_limit.h"
 
@@ -47,9 +48,9 @@ KitText *mutedText(const QString &text, TextRole role, QWidget *parent)
 }
 
 // One tag as a compact chip, with a delete button when the editor is editable.
-class TagChip : public QWidget {
+class TagChip : public PillFrame {
 public:
-    TagChip(const QString &tag, bool removable, QWidget *parent) : QWidget(parent)
+    TagChip(const QString &tag, bool removable, QWidget *parent) : PillFrame(Edge::border, parent)
     {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 3, removable ? 4 : 10, 3);
@@ -68,18 +69,6 @@ public:
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     }
     QToolButton *remove = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const AppTheme &theme = currentTheme();
-        p.setPen(QPen(theme.tokens.border, 1));
-        p.setBrush(theme.tokens.subtleFill);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    }
 };
 
 } // namespace

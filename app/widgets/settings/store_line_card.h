@@ -2,7 +2,7 @@
 // to the LINE connection page.
 #pragma once
 
-#include "models/settings/line_connection.h"
+#include "models/settings/store_settings_controller.h"
 
 #include <QWidget>
 #include <functional>
@@ -16,12 +16,6 @@ class QVBoxLayout;
 namespace tovalia {
 
 class SettingsBlock;
-
-struct StoreLineState {
-    std::optional<LineStatus> status;
-    bool loading = false;
-    std::optional<QString> error;
-};
 
 class StoreLineCard : public QWidget {
     Q_OBJECT

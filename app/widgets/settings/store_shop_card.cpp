@@ -13,6 +13,7 @@
 #include "widgets/common/text_limit.h"
 #include "widgets/common/toggle_switch.h"
 #include "widgets/shell/settings_block.h"
+#include "widgets/settings/store_card_parts.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -50,29 +51,6 @@ KitText *smallLabel(const QString &text, QWidget *buddy = nullptr)
     return label;
 }
 
-QWidget *atTop(QWidget *card)
-{
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(card);
-    column->addStretch(1);
-    return holder;
-}
-
-QWidget *cardOf(QWidget *child) { return atTop(new AppCard(child, QMargins(16, 16, 16, 16))); }
-
-QWidget *columnOf(const QList<QWidget *> &children, int spacing)
-{
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    for (QWidget *child : children)
-        column->addWidget(child);
-    return box;
-}
-
 // Two fields side by side (16 apart) from a width, else one above the other.
 class FieldPair final : public QWidget {
 public:
@@ -106,15 +84,6 @@ QLineEdit *makeField(const QIcon &icon)
     field->addAction(icon, QLineEdit::LeadingPosition);
     return field;
 }
-
-// A divider in the outline colour.
-class Rule final : public QWidget {
-public:
-    Rule() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), currentScheme().outlineVariant); }
-};
 
 // The preview's line of today, on the primary container colour.
 class TodayLine final : public KitText {
@@ -395,7 +364,7 @@ QWidget *StoreShopCard::fieldColumn(const QString &label, QLineEdit *field, cons
     QList<QWidget *> parts{smallLabel(labelFor(label, on, m_edit->visibleSupported()), field), field};
     if (field == m_mapUrl)
         parts.append(m_mapError);
-    return toggleable(columnOf(parts, 4), key, on);
+    return toggleable(storeColumnOf(parts, 4), key, on);
 }
 
 QWidget *StoreShopCard::buildPreview()
@@ -409,7 +378,7 @@ QWidget *StoreShopCard::buildPreview()
         return t;
     };
     if (!h.preview && h.loading)
-        return columnOf({new Skeleton(std::nullopt, 14), new Skeleton(std::nullopt, 14), new Skeleton(std::nullopt, 14)}, 8);
+        return storeColumnOf({new Skeleton(std::nullopt, 14), new Skeleton(std::nullopt, 14), new Skeleton(std::nullopt, 14)}, 8);
     if (!h.preview && h.error) {
         auto *row = new QWidget;
         auto *line = new QHBoxLayout(row);
@@ -478,19 +447,19 @@ void StoreShopCard::rebuild()
     QWidget *address = fieldColumn(tr("地址"), m_address, u"address"_s, v.visibility.address);
     if (visible) {
         m_pair = nullptr;
-        fields = columnOf({name, phone, address}, kGap);
+        fields = storeColumnOf({name, phone, address}, kGap);
     } else {
         auto *pair = new FieldPair(name, phone, kSideBySideFrom);
         m_pair = pair;
-        fields = columnOf({pair, address}, kGap);
+        fields = storeColumnOf({pair, address}, kGap);
     }
-    auto *basics = new SettingsBlock(tr("基本資料"), cardOf(fields), m_first);
+    auto *basics = new SettingsBlock(tr("基本資料"), storeCardOf(fields), m_first);
     basics->setSubtitle(visible ? tr("顧客問店名、電話或地址時，AI 會直接用這些資料回答。關閉「啟用」後，AI 回覆、預約通知、訊息範本都不會使用這個欄位（資料仍會保留）。")
                                 : tr("顧客問店名、電話或地址時，AI 會直接用這些資料回答。"));
     m_blocks.append(basics);
 
     // 2. 地圖連結
-    auto *map = new SettingsBlock(tr("地圖連結"), cardOf(fieldColumn(tr("地圖連結"), m_mapUrl, u"map_url"_s, v.visibility.mapUrl)));
+    auto *map = new SettingsBlock(tr("地圖連結"), storeCardOf(fieldColumn(tr("地圖連結"), m_mapUrl, u"map_url"_s, v.visibility.mapUrl)));
     map->setSubtitle(visible ? tr("顧客問「怎麼去」時，AI 會附上這個連結，點開就能導航。關閉「啟用」後就不會附上。")
                              : tr("顧客問「怎麼去」時，AI 會附上這個連結，點開就能導航。"));
     map->setAside(new AsideTip(lineIcon(Icon::lightbulb), tr("在 Google 地圖按「分享」→「複製連結」後貼上。")));
@@ -520,7 +489,7 @@ void StoreShopCard::rebuild()
         m_hoursSwitch = toggle;
         row->setTrailing(toggle);
         column->addWidget(row);
-        column->addWidget(new Rule);
+        column->addWidget(new StoreRule);
         auto *header = new QWidget;
         auto *headerRow = new QHBoxLayout(header);
         headerRow->setContentsMargins(0, 0, 0, 0);
@@ -532,7 +501,7 @@ void StoreShopCard::rebuild()
         column->addWidget(header);
         m_preview = buildPreview();
         column->addWidget(m_preview);
-        auto *block = new SettingsBlock(tr("營業時間（自動提供給 AI）"), cardOf(card));
+        auto *block = new SettingsBlock(tr("營業時間（自動提供給 AI）"), storeCardOf(card));
         block->setSubtitle(tr("開啟後，顧客問「今天有開嗎」「週日營業嗎」時，AI 會依預約設定裡的營業時間與店休回答，不必在知識庫另外寫。"));
         QList<QWidget *> aside;
         if (noHours)
@@ -542,7 +511,7 @@ void StoreShopCard::rebuild()
         go->setLayoutDirection(Qt::RightToLeft);
         connect(go, &QPushButton::clicked, [] { AppNav::go(u"bookings.hours"_s); });
         aside.append(go);
-        auto *asideBox = columnOf(aside, 8);
+        auto *asideBox = storeColumnOf(aside, 8);
         go->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         asideBox->layout()->setAlignment(go, Qt::AlignLeft);
         block->setAside(asideBox);
@@ -551,7 +520,7 @@ void StoreShopCard::rebuild()
     }
 
     // 4. The knowledge base
-    auto *kb = new SettingsBlock(hours ? tr("交通與其他資訊") : tr("營業時間與交通"), atTop(storeKbNote(hours)));
+    auto *kb = new SettingsBlock(hours ? tr("交通與其他資訊") : tr("營業時間與交通"), storeAtTop(storeKbNote(hours)));
     kb->setSubtitle(hours ? tr("交通方式、停車、附近地標這類需要說明的資訊，寫在知識庫比較好維護。")
                           : tr("這類會變動、需要說明的資訊，寫在知識庫比較好維護。"));
     m_kbBlock = kb;

@@ -3,7 +3,7 @@
 // hours (with the next 14 days as it sees them), and the pointer to the knowledge base.
 #pragma once
 
-#include "models/settings/store_settings_edit.h"
+#include "models/settings/store_settings_controller.h"
 #include "widgets/common/toggle_switch.h"
 #include "widgets/shell/settings_block.h"
 
@@ -20,15 +20,6 @@ namespace tovalia {
 
 class Callout;
 class KitText;
-
-// The opening-hours preview as the editor has fetched it.
-struct StoreHoursState {
-    std::optional<HoursPreview> preview;
-    bool loading = false;
-    std::optional<QString> error;
-    // The service offers the preview and the hours flag.
-    bool supported = false;
-};
 
 // The preview's lines: two columns (the first ⌈n/2⌉ lines left) from 440 wide with 4 lines or
 // more, else one; the line holding "今天" highlighted, closed days muted.

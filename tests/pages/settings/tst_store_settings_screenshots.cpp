@@ -77,7 +77,7 @@ private Q_SLOTS:
                 QLineEdit *map = editor->shopCard()->mapUrlField();
                 map->setText(u"maps.example.com/x"_s);
                 Q_EMIT map->textEdited(map->text());
-                startDetached(editor->save(), "shot save");
+                startDetached(editor->controller()->save(), "shot save");
             });
         }));
     }
