@@ -75,7 +75,11 @@ protected:
 // A tappable line laid out by its own layout (the shop line, the rows of a card).
 class TapRow final : public KitPressable {
 public:
-    explicit TapRow(QWidget *parent) : KitPressable(parent) { setCursor(Qt::PointingHandCursor); }
+    explicit TapRow(QWidget *parent) : KitPressable(parent)
+    {
+        setClickable(true);
+        setCursor(Qt::PointingHandCursor);
+    }
 };
 
 QCoro::Task<void> saveAiFlag(QPointer<AiEnabledController> ai, bool on)
