@@ -284,6 +284,16 @@ private Q_SLOTS:
         await(std::move(task));
     }
 
+    void pullReloadsTheWorkspaceToo()
+    {
+        openAt();
+        server->clearRequests();
+        await(today->refresh());
+        QCOMPARE(server->requestsFor(u"workspace"_s).size(), 1);
+        QCOMPARE(cloud->count(u"GET /v1/conversations"_s), 1);
+        QVERIFY(today->loaded());
+    }
+
     void detailLoadsTheCatalogueOnlyOnce()
     {
         openAt();
