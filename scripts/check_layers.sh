@@ -31,6 +31,7 @@ settings: booking catalogue shell staff
 setup: shell
 shell:
 staff: booking catalogue customer
+today: booking inbox
 '
 
 # feature: the features whose views its page in pages/ hosts.

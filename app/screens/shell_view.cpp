@@ -12,8 +12,8 @@
 #include "mobile/mobile_bookings_page.h"
 #include "mobile/mobile_more_page.h"
 #include "mobile/mobile_shell.h"
+#include "mobile/mobile_today_page.h"
 #include "pages/inbox/inbox_page.h"
-#include "pages/placeholder_page.h"
 #include "screens/setup_wizard.h"
 #include "screens/shell_pages.h"
 #include "screens/shell_state.h"
@@ -539,9 +539,27 @@ QWidget *InnerShellView::buildPhonePage(MobileTab tab, QWidget *parent)
     }
     case MobileTab::Bookings:
         return new MobileBookingsPage(ws, parent);
-    case MobileTab::Today:
-        // The phone today page comes with its features.
-        return new PlaceholderPage(mobileTabInfo(tab).label, parent);
+    case MobileTab::Today: {
+        QPointer<InnerShellState> stateRef(state);
+        TodayNavigate navigate = [stateRef](const QString &entryId) {
+            if (stateRef)
+                stateRef->go(entryId);
+        };
+        // The shop switch only for an account with two or more workspaces, as the "我的" page offers it.
+        TodayShopSwitch shopSwitch;
+        if (auth && auth->workspaces().size() >= 2) {
+            QPointer<AuthController> authRef(auth);
+            QPointer<CrossOaWatcher> crossRef(cross);
+            QPointer<WorkspaceController> wsRef(ws);
+            QNetworkAccessManager *network = state->network();
+            shopSwitch = [authRef, crossRef, wsRef, network](QWidget *context) {
+                if (authRef)
+                    showMobileShopPicker(context, authRef, crossRef, wsRef, network);
+            };
+        }
+        return new MobileTodayPage(ws, std::move(navigate), ws ? ws->shopDisplayName() : std::nullopt,
+                                   std::move(shopSwitch), parent);
+    }
     }
     return nullptr;
 }

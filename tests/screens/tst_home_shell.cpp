@@ -6,6 +6,7 @@
 #include "models/workspace_scope.h"
 #include "mobile/mobile_more_page.h"
 #include "mobile/mobile_shell.h"
+#include "mobile/mobile_today_page.h"
 #include "core/phone_platform.h"
 #include "pages/inbox/inbox_page.h"
 #include "screens/home_shell.h"
@@ -481,6 +482,7 @@ private Q_SLOTS:
         QCOMPARE(phone->tabs(), tabs);
         QCOMPARE(phone->currentTab(), MobileTab::Today);
         QVERIFY(phone->isBuilt(MobileTab::Today));
+        QVERIFY(qobject_cast<MobileTodayPage *>(phone->pageOf(MobileTab::Today)));
         QVERIFY(!phone->isBuilt(MobileTab::Me));
         if (tabs.contains(MobileTab::Inbox))
             QCOMPARE(phone->tabBar()->button(MobileTab::Inbox)->badge(), 4);

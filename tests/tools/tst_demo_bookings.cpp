@@ -13,6 +13,7 @@
 #include "models/schedule/waitlist_logic.h"
 #include "workspace_json.h"
 
+#include <QMap>
 #include <QNetworkReply>
 #include <QSet>
 #include <QtTest>
@@ -159,6 +160,31 @@ private Q_SLOTS:
                 if (a.id < b.id && a.resourceId && a.resourceId == b.resourceId && BookingStatus::isOccupying(a.status) &&
                     BookingStatus::isOccupying(b.status) && b.id != kOverlapSecond)
                     QVERIFY2(a.endAt <= b.startAt || b.endAt <= a.startAt, qPrintable(QStringLiteral("%1 %2").arg(a.id).arg(b.id)));
+    }
+
+    void todaysPageHasItsDay()
+    {
+        // Today: one cancelled, one under way at the fixture's 13:46, one done; waiting ones later
+        // today and tomorrow, and next week's from the calendar's data.
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(clock.now().toSecsSinceEpoch() + 8 * 3600, Qt::UTC);
+        QMap<qint64, Booking> mine;
+        for (const Booking &b : await(data->fetchBookings(today, today.addDays(7))))
+            if ((b.id >= kFirstTodayBooking && b.id < kFirstTodayBooking + 5) || b.id == kFirstNextWeek)
+                mine.insert(b.id, b);
+        QCOMPARE(mine.size(), 6);
+        QCOMPARE(mine[kFirstTodayBooking].status, u"cancelled"_s);
+        const Booking &underWay = mine[kFirstTodayBooking + 1];
+        QCOMPARE(underWay.status, u"checked_in"_s);
+        QVERIFY(underWay.start() <= now && underWay.end() > now);
+        QCOMPARE(mine[kFirstTodayBooking + 2].status, u"completed"_s);
+        for (int i = 0; i < 2; ++i) {
+            const Booking &waiting = mine[kFirstTodayBooking + 3 + i];
+            QCOMPARE(waiting.status, u"pending"_s);
+            QCOMPARE(waiting.start().date(), today.addDays(i).date());
+        }
+        QCOMPARE(mine[kFirstNextWeek].status, u"pending"_s);
+        QVERIFY(mine[kFirstNextWeek].start().date() > today.addDays(1).date());
+        QVERIFY(mine[kFirstTodayBooking + 3].start() > now);
     }
 
     void openingHoursResolve_data()

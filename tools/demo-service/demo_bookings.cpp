@@ -518,6 +518,38 @@ void seedBookings(FakeBookingService &b, const QDate &today, qint64 nowSecs)
     gone["end_at"] = gone["start_at"].get<qint64>() + 45 * 60;
     b.addBooking(gone);
 
+    // The day as the phone's "今天" page shows it, whatever day the demo starts on: one booking
+    // cancelled, one under way, one done, and bookings waiting for confirmation later today and
+    // tomorrow (the calendar's data has them next week).
+    const QDateTime taipeiNow = QDateTime::fromSecsSinceEpoch(nowSecs + kTaipeiOffset, Qt::UTC);
+    const QTime sooner = taipeiNow.time().addSecs(-30 * 60);
+    const QTime later = taipeiNow.time().addSecs(2 * 3600);
+    const bool lateInTheDay = taipeiNow.time().hour() >= 21;
+    const auto dayBooking = [&](qint64 id, int customer, const QDate &day, QTime at, const char *status) {
+        DemoBooking d;
+        d.id = id;
+        // In the private room, which the week's own bookings take only in the evening.
+        d.serviceId = kPourOver;
+        d.variantId = kOnePerson;
+        d.resourceId = kRoom;
+        d.customer = customer;
+        d.day = day;
+        d.hour = at.hour();
+        d.minute = at.minute() / 15 * 15;
+        d.status = QString::fromLatin1(status);
+        d.source = QStringLiteral("line");
+        d.createdAt = nowSecs - 2 * 86400;
+        if (d.status == u"cancelled")
+            d.reason = QStringLiteral("顧客臨時有事");
+        return d;
+    };
+    b.addBooking(bookingJson(dayBooking(kFirstTodayBooking, 8, today, QTime(9, 0), "cancelled")));
+    b.addBooking(bookingJson(dayBooking(kFirstTodayBooking + 1, 9, today, taipeiNow.time().hour() == 0 ? QTime(0, 0) : sooner,
+                                        "checked_in")));
+    b.addBooking(bookingJson(dayBooking(kFirstTodayBooking + 2, 10, today, QTime(8, 0), "completed")));
+    b.addBooking(bookingJson(dayBooking(kFirstTodayBooking + 3, 11, today, lateInTheDay ? QTime(23, 0) : later, "pending")));
+    b.addBooking(bookingJson(dayBooking(kFirstTodayBooking + 4, 12, today.addDays(1), QTime(10, 30), "pending")));
+
     const auto day = [&today](int n) { return text(today.addDays(n).toString(Qt::ISODate)); };
     b.addWaitlist({{"id", 501}, {"service_id", kPrivateRoom}, {"service_name", "包場聚會"}, {"resource_name", "二樓包廂"},
                    {"date", day(3)}, {"status", "waiting"}, {"customer_id", kFirstCustomer + 6},

@@ -31,6 +31,7 @@ inline constexpr qint64 kFirstCustomer = 101;
 inline constexpr qint64 kAnnouncedEarlier = 1101; // announced before the console first looks
 inline constexpr qint64 kServiceGoneBooking = 1102; // its service has since been deleted
 inline constexpr qint64 kFirstAnnounced = 1201;   // the bookings the notification script announces
+inline constexpr qint64 kFirstTodayBooking = 1601; // the five of the phone's "今天" page
 } // namespace demo_ids
 
 // What one demo booking is made of: a service of the demo catalogue on its resource, a customer of

@@ -67,6 +67,14 @@ struct MemberUpdate {
     std::optional<QString> status;
 };
 
+// What the invite and edit form hands back.
+struct MemberForm {
+    QString email; // trimmed, lower case
+    QString name;  // trimmed
+    QString role;
+    QList<qint64> resourceIds; // ascending
+};
+
 class MembersApi {
 public:
     explicit MembersApi(WorkspaceController *ws);

@@ -1,10 +1,6 @@
 #include "pages/members/members_page.h"
 
-#include "core/api_exception.h"
 #include "core/task_util.h"
-#include "core/worker_api.h"
-#include "core/workspace_controller.h"
-#include "models/workspace_scope.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/app_dialog.h"
@@ -70,7 +66,8 @@ QString dash() { return u"—"_s; }
 
 } // namespace
 
-MembersPage::MembersPage(WorkspaceController *ws, QWidget *parent) : QWidget(parent), m_ws(ws), m_api(ws)
+MembersPage::MembersPage(WorkspaceController *ws, QWidget *parent)
+    : QWidget(parent), m_controller(new MembersController(ws, this, this))
 {
     setObjectName(u"membersPage"_s);
     auto *root = new QVBoxLayout(this);
@@ -138,6 +135,7 @@ MembersPage::MembersPage(WorkspaceController *ws, QWidget *parent) : QWidget(par
     connect(m_refresh, &QToolButton::clicked, this, &MembersPage::startLoad);
     connect(m_invite, &QPushButton::clicked, this, [this] { startDetached(invite(), "member invitation"); });
 
+    connect(m_controller, &MembersController::changed, this, &MembersPage::rebuild);
     rebuild();
     QTimer::singleShot(0, this, &MembersPage::startLoad);
 }
@@ -147,11 +145,9 @@ MemberTable *MembersPage::table() const { return m_table.data(); }
 Callout *MembersPage::errorCallout() const { return m_error.data(); }
 MemberRolesSection *MembersPage::rolesSection() const { return m_roles.data(); }
 
-bool MembersPage::forbidden() const { return !m_ws || !m_ws->can(u"members"_s); }
-
 void MembersPage::startLoad() { startDetached(load(), "members load"); }
 
-void MembersPage::snack(const QString &text)
+void MembersPage::tell(const QString &text)
 {
     if (!isVisible())
         return;
@@ -162,13 +158,15 @@ void MembersPage::rebuild()
 {
     if (!m_body)
         return;
-    m_refresh->setEnabled(!m_loading);
-    const bool inviteBusy = m_busy.contains(kInviteKey);
+    const std::optional<MemberList> &list = m_controller->list();
+    const std::optional<QString> &loadError = m_controller->loadError();
+    m_refresh->setEnabled(!isLoading());
+    const bool inviteBusy = m_controller->inviteBusy();
     m_invite->setEnabled(!inviteBusy);
 
-    const bool showError = m_loadError && !m_list;
+    const bool showError = loadError && !list;
     if (showError && !m_error) {
-        auto *callout = new Callout(*m_loadError, StatusTone::danger);
+        auto *callout = new Callout(*loadError, StatusTone::danger);
         callout->setObjectName(u"membersError"_s);
         callout->setIcon(lineIcon(Icon::error));
         callout->setTitle(tr("無法載入員工清單"));
@@ -178,7 +176,7 @@ void MembersPage::rebuild()
         m_contentLayout->insertWidget(0, callout);
         m_error = callout;
     } else if (showError) {
-        m_error->setMessage(*m_loadError);
+        m_error->setMessage(*loadError);
     } else if (m_error) {
         m_error->hide();
         m_error->deleteLater();
@@ -187,15 +185,15 @@ void MembersPage::rebuild()
     m_tilesRow->setVisible(!showError);
     m_card->setVisible(!showError);
 
-    if (m_list) {
-        const MemberCounts counts = countMembers(m_list->members);
+    if (list) {
+        const MemberCounts counts = countMembers(list->members);
         m_tiles[0]->setValue(QString::number(counts.active));
         m_tiles[1]->setValue(QString::number(counts.invited));
         m_tiles[2]->setValue(QString::number(counts.disabled));
-        m_card->setSubtitle(tr("店主與 ") + QString::number(m_list->members.size()) + tr(" 位員工（含邀請中、已停用）"));
+        m_card->setSubtitle(tr("店主與 ") + QString::number(list->members.size()) + tr(" 位員工（含邀請中、已停用）"));
         m_skeleton->hide();
         m_table->show();
-        m_table->setData(*m_list, m_resources, m_busy, inviteBusy);
+        m_table->setData(*list, resources(), busy(), inviteBusy);
     } else {
         for (StatTile *tile : m_tiles)
             tile->setValue(dash());
@@ -205,187 +203,19 @@ void MembersPage::rebuild()
     }
 }
 
-QCoro::Task<void> MembersPage::load()
-{
-    QPointer<MembersPage> self(this);
-    if (forbidden())
-        co_return;
-    m_loading = true;
-    m_loadError.reset();
-    rebuild();
-    startDetached(loadResources(), "members' resources");
-    try {
-        MemberList list = co_await m_api.list();
-        if (!self)
-            co_return;
-        m_list = std::move(list);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        m_loadError = errorText(e);
-    }
-    m_loading = false;
-    rebuild();
-    if (m_resourcesRunning > 0)
-        co_await signalOrDestroyed(this, &MembersPage::resourcesLoaded);
-}
-
-QCoro::Task<void> MembersPage::loadResources()
-{
-    QPointer<MembersPage> self(this);
-    ++m_resourcesRunning;
-    WorkspaceController *ws = m_ws.data();
-    WorkspaceScope *scope = ws ? WorkspaceScope::of(ws) : nullptr;
-    if (!ws || !ws->workspace() || !ws->workspace()->deployed() || !scope) {
-        m_resourceError = tr("雲端客服尚未部署，暫時無法綁定人員／資源");
-    } else {
-        try {
-            const Json reply = co_await scope->api()->get(u"/v1/resources"_s);
-            if (!self)
-                co_return;
-            m_resources = readMemberResources(reply);
-        } catch (const std::exception &e) {
-            if (!self)
-                co_return;
-            m_resourceError = tr("無法載入人員與資源：") + errorText(e);
-        }
-    }
-    --m_resourcesRunning;
-    rebuild();
-    Q_EMIT resourcesLoaded();
-}
-
 MemberDialog *MembersPage::openDialog(const std::optional<Member> &member)
 {
-    const QStringList roles = m_list ? m_list->assignableRoles : fallbackAssignableRoles();
-    auto *dialog = new MemberDialog(member, m_resources, m_resourceError, roles, window());
+    auto *dialog = new MemberDialog(member, resources(), resourceError(), m_controller->assignableRoles(), window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;
 }
 
-QCoro::Task<void> MembersPage::invite()
+QCoro::Task<std::optional<MemberForm>> MembersPage::askMemberForm(std::optional<Member> member)
 {
-    QPointer<MembersPage> self(this);
-    if (m_busy.contains(kInviteKey) || forbidden())
-        co_return;
-    QPointer<MemberDialog> dialog = openDialog(std::nullopt);
+    QPointer<MemberDialog> dialog = openDialog(member);
     const std::optional<MemberForm> form = co_await signalOrDestroyed(dialog.data(), &MemberDialog::submitted);
-    if (!self || !form)
-        co_return;
-    m_busy.insert(kInviteKey);
-    rebuild();
-    std::optional<InviteResult> result;
-    std::optional<QString> failure;
-    try {
-        result = co_await m_api.invite(form->email, form->name, form->role, form->resourceIds);
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    if (!self)
-        co_return;
-    co_await finish(kInviteKey, result, failure, tr("已寄出邀請給 ") + form->email);
-}
-
-QCoro::Task<void> MembersPage::runAction(Member member, MemberAction action)
-{
-    QPointer<MembersPage> self(this);
-    if (m_busy.contains(member.id))
-        co_return;
-    const QString name = member.displayName();
-    std::optional<MemberForm> form;
-    QString success;
-    switch (action) {
-    case MemberAction::edit: {
-        QPointer<MemberDialog> dialog = openDialog(member);
-        form = co_await signalOrDestroyed(dialog.data(), &MemberDialog::submitted);
-        if (!self || !form)
-            co_return;
-        success = tr("已更新 ") + name;
-        break;
-    }
-    case MemberAction::resend:
-        success = tr("已重新寄出邀請給 ") + member.email;
-        break;
-    case MemberAction::disable: {
-        const bool yes = co_await confirm(tr("停用 ") + name + tr("？"),
-                                          tr("停用後對方無法再進入這個店家，資料與紀錄都會保留，之後可以重新啟用。"), tr("停用"));
-        if (!self || !yes)
-            co_return;
-        success = tr("已停用 ") + name;
-        break;
-    }
-    case MemberAction::enable:
-        success = tr("已重新啟用 ") + name;
-        break;
-    case MemberAction::remove: {
-        const QString text = member.invited() ? tr("邀請會失效，對方無法再用這封邀請加入。")
-                                              : tr("對方將無法再進入這個店家。他的官網帳號不會被刪除，過去的操作紀錄也會保留。");
-        const bool yes = co_await confirm(tr("移除 ") + name + tr("？"), text, tr("移除"));
-        if (!self || !yes)
-            co_return;
-        success = tr("已移除 ") + name;
-        break;
-    }
-    }
-    if (m_busy.contains(member.id))
-        co_return;
-    m_busy.insert(member.id);
-    rebuild();
-    std::optional<InviteResult> result;
-    std::optional<QString> failure;
-    try {
-        switch (action) {
-        case MemberAction::edit: {
-            MemberUpdate values;
-            values.name = form->name;
-            values.role = form->role;
-            values.resourceIds = form->role == u"staff"_s ? form->resourceIds : QList<qint64>();
-            co_await m_api.update(member.id, std::move(values));
-            break;
-        }
-        case MemberAction::resend:
-            result = co_await m_api.resend(member.id);
-            break;
-        case MemberAction::disable:
-            co_await m_api.setDisabled(member.id, true);
-            break;
-        case MemberAction::enable:
-            co_await m_api.setDisabled(member.id, false);
-            break;
-        case MemberAction::remove:
-            co_await m_api.remove(member.id);
-            break;
-        }
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    if (!self)
-        co_return;
-    co_await finish(member.id, result, failure, success);
-}
-
-QCoro::Task<void> MembersPage::finish(qint64 key, std::optional<InviteResult> result, std::optional<QString> failure,
-                                      QString successText)
-{
-    QPointer<MembersPage> self(this);
-    const std::shared_ptr<bool> alive = m_alive;
-    if (failure) {
-        snack(*failure);
-    } else {
-        if (result && !result->mailSent && result->inviteUrl) {
-            co_await showInviteLink(*result->inviteUrl);
-            if (!self)
-                co_return;
-        } else {
-            snack(successText);
-        }
-        co_await load();
-        if (!*alive || !self)
-            co_return;
-    }
-    m_busy.remove(key);
-    rebuild();
+    co_return form;
 }
 
 QCoro::Task<bool> MembersPage::confirm(QString title, QString text, QString action)
@@ -445,9 +275,13 @@ QCoro::Task<void> MembersPage::showInviteLink(QString url)
     dialog->open();
     const std::optional<int> answer = co_await signalOrDestroyed(dialog.data(), &QDialog::finished);
     if (self && answer == std::optional<int>(QDialog::Accepted))
-        snack(tr("已複製邀請連結"));
+        tell(tr("已複製邀請連結"));
 }
 
-MembersPage::~MembersPage() { *m_alive = false; }
+MembersPage::~MembersPage()
+{
+    // Whatever the controller still awaits ends with it, before the page's parts go.
+    delete m_controller;
+}
 
 } // namespace tovalia

@@ -4,7 +4,6 @@
 #include "core/task_util.h"
 #include "core/workspace_controller.h"
 #include "models/nav_models.h"
-#include "models/workspace_scope.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/empty_state.h"
@@ -34,32 +33,10 @@ namespace {
 
 constexpr int kContentWidth = 1200;
 
-QString reportText(const QString &key, bool on, const QString &label)
-{
-    if (key == u"notify_booking")
-        return on ? QObject::tr("已開啟 ") + label + QObject::tr(" 的預約通知")
-                  : QObject::tr("已關閉 ") + label + QObject::tr(" 的預約通知");
-    if (key == u"notify_all_bookings")
-        return on ? label + QObject::tr(" 會收到全店預約通知") : QObject::tr("已關閉 ") + label + QObject::tr(" 的全店預約通知");
-    if (key == u"notify_handoff")
-        return on ? label + QObject::tr(" 會收到轉真人通知") : QObject::tr("已關閉 ") + label + QObject::tr(" 的轉真人通知");
-    return on ? QObject::tr("已將 ") + label + QObject::tr(" 設為在職") : QObject::tr("已停用 ") + label;
-}
-
-bool valueOf(const StaffMember &m, const QString &key)
-{
-    if (key == u"notify_booking")
-        return m.notifyBooking;
-    if (key == u"notify_all_bookings")
-        return m.notifyAllBookings;
-    if (key == u"notify_handoff")
-        return m.notifyHandoff;
-    return m.active;
-}
-
 } // namespace
 
-StaffPage::StaffPage(WorkspaceController *ws, QWidget *parent) : QWidget(parent), m_ws(ws)
+StaffPage::StaffPage(WorkspaceController *ws, QWidget *parent)
+    : QWidget(parent), m_ws(ws), m_controller(new StaffListController(ws, this, this))
 {
     setObjectName(u"staffPage"_s);
     auto *outer = new QVBoxLayout(this);
@@ -121,83 +98,39 @@ StaffPage::StaffPage(WorkspaceController *ws, QWidget *parent) : QWidget(parent)
     new PullToRefresh(m_body, [this] { m_body->refresh(); });
 
     OpenRequest &request = StaffNav::openRequest();
-    m_selected = request.take();
+    m_controller->setSelected(request.take());
     connect(&request, &OpenRequest::changed, this, [this] {
         OpenRequest &r = StaffNav::openRequest();
         if (!r.pending())
             return;
-        const std::optional<qint64> id = r.take();
-        m_selected = id;
-        rebuild();
+        m_controller->setSelected(r.take());
     });
+    connect(m_controller, &StaffListController::changed, this, &StaffPage::rebuild);
     rebuild();
     startDetached(load(), "staff list");
 }
 
-StaffPage::~StaffPage() = default;
+StaffPage::~StaffPage()
+{
+    // Whatever the controller still awaits ends with it, before the page's parts go.
+    delete m_controller;
+}
 
 WorkspaceController *StaffPage::workspace() const { return m_ws.data(); }
-
-WorkerApi *StaffPage::api() const
-{
-    WorkspaceScope *scope = WorkspaceScope::of(m_ws.data());
-    return scope ? scope->api() : nullptr;
-}
-
-QCoro::Task<void> StaffPage::load()
-{
-    QPointer<StaffPage> self(this);
-    WorkerApi *client = api();
-    if (!client)
-        co_return;
-    m_loading = true;
-    m_failure.reset();
-    rebuild();
-    StaffApi staff(client);
-    std::optional<QList<StaffMember>> list;
-    QString failure;
-    try {
-        auto task = staff.list();
-        QList<StaffMember> got = co_await task;
-        list = got;
-    } catch (...) {
-        failure = staffErrorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_loading = false;
-    if (!list) {
-        m_failure = failure;
-        rebuild();
-        co_return;
-    }
-    m_members = *list;
-    const auto has = [this](qint64 id) {
-        return std::any_of(m_members->cbegin(), m_members->cend(), [id](const StaffMember &m) { return m.id == id; });
-    };
-    if (m_selected && !has(*m_selected))
-        m_selected.reset();
-    if (!m_selected)
-        for (const StaffMember &m : *m_members)
-            if (m.active) {
-                m_selected = m.id;
-                break;
-            }
-    rebuild();
-}
 
 void StaffPage::rebuild()
 {
     if (!m_content)
         return;
+    const std::optional<QList<StaffMember>> &members = m_controller->members();
     if (m_refresh)
-        m_refresh->setEnabled(!m_loading);
+        m_refresh->setEnabled(!loading());
     QString kind;
-    if (m_failure && !m_members)
+    if (failure() && !members)
         kind = u"error"_s;
-    else if (!m_members)
+    else if (!members)
         kind = u"loading"_s;
-    else if (m_members->isEmpty())
+    else if (members->isEmpty())
         kind = u"empty"_s;
     else
         kind = u"list"_s;
@@ -212,7 +145,7 @@ void StaffPage::rebuild()
         m_section = nullptr;
         m_panel = nullptr;
         if (kind == u"error") {
-            auto *callout = new Callout(*m_failure, StatusTone::danger);
+            auto *callout = new Callout(*failure(), StatusTone::danger);
             callout->setTitle(tr("無法載入員工名單"));
             callout->setIcon(lineIcon(Icon::error));
             QPushButton *retry = outlinedButton(tr("重試"), callout);
@@ -259,11 +192,8 @@ void StaffPage::rebuild()
 
 void StaffPage::refreshList()
 {
-    m_section->setMembers(*m_members, m_saving, m_selected);
-    const StaffMember *chosen = nullptr;
-    for (const StaffMember &m : *m_members)
-        if (m_selected && m.id == *m_selected)
-            chosen = &m;
+    m_section->setMembers(*members(), savingIds(), selected());
+    const std::optional<StaffMember> chosen = m_controller->selectedMember();
     const QString key = chosen ? u"perf-"_s + QString::number(chosen->id) : QString();
     if (m_panel && (!chosen || m_panel->objectName() != key)) {
         m_panel->hide();
@@ -271,10 +201,8 @@ void StaffPage::refreshList()
         m_panel = nullptr;
     }
     if (chosen && !m_panel) {
-        m_panel = new StaffPerformancePanel(m_ws, api(), *chosen, StaffPeriod::Month, [this] {
-            m_selected.reset();
-            rebuild();
-        });
+        m_panel = new StaffPerformancePanel(m_ws, m_controller->api(), *chosen, StaffPeriod::Month,
+                                            [this] { m_controller->setSelected(std::nullopt); });
         m_panel->setObjectName(key);
         // Before the closing stretch.
         m_content->insertWidget(m_content->count() - 1, m_panel);
@@ -283,127 +211,26 @@ void StaffPage::refreshList()
     }
 }
 
-void StaffPage::select(qint64 id)
-{
-    if (m_selected == id)
-        m_selected.reset();
-    else
-        m_selected = id;
-    rebuild();
-}
+void StaffPage::tell(const QString &text) { ToastHost::showFor(this, text); }
 
-void StaffPage::replaceMember(const StaffMember &member)
+QCoro::Task<std::optional<StaffMember>> StaffPage::editMember(StaffMember member)
 {
-    if (!m_members)
-        return;
-    for (StaffMember &m : *m_members)
-        if (m.id == member.id)
-            m = member;
-}
-
-void StaffPage::snack(const QString &text)
-{
-    ToastHost::showFor(this, text);
-}
-
-QCoro::Task<void> StaffPage::toggle(StaffMember before, StaffMember after, QString key)
-{
-    QPointer<StaffPage> self(this);
-    if (m_saving.contains(before.id))
-        co_return;
-    WorkerApi *client = api();
-    if (!client)
-        co_return;
-    replaceMember(after);
-    m_saving.insert(before.id);
-    rebuild();
-    const QString label = before.label();
-    StaffApi staff(client);
-    std::optional<StaffMember> saved;
-    QString failure;
-    try {
-        auto task = staff.update(before, after);
-        StaffMember got = co_await task;
-        saved = got;
-    } catch (...) {
-        failure = staffErrorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_saving.remove(before.id);
-    if (saved) {
-        replaceMember(*saved);
-        rebuild();
-        snack(reportText(key, valueOf(after, key), label));
-    } else {
-        replaceMember(before);
-        rebuild();
-        snack(tr("儲存失敗：") + failure);
-    }
-}
-
-QCoro::Task<void> StaffPage::edit(StaffMember member)
-{
-    QPointer<StaffPage> self(this);
-    WorkerApi *client = api();
-    if (!client)
-        co_return;
-    auto dialog = showStaffEditDialog(this, client, member);
+    auto dialog = showStaffEditDialog(this, m_controller->api(), member);
     std::optional<StaffMember> saved = co_await dialog;
-    if (!self || !saved)
-        co_return;
-    replaceMember(*saved);
-    rebuild();
-    snack(tr("已儲存「") + saved->label() + tr("」"));
-    if (saved->name != member.name && member.resourceId)
-        startDetached(load(), "staff list after a rename");
+    co_return saved;
 }
 
-QCoro::Task<void> StaffPage::remove(StaffMember member)
+QCoro::Task<bool> StaffPage::confirmDelete(StaffMember member)
 {
-    QPointer<StaffPage> self(this);
-    WorkerApi *client = api();
-    if (!client)
-        co_return;
     auto question = confirmStaffDelete(this, member);
     const bool confirmed = co_await question;
-    if (!self || !confirmed || m_saving.contains(member.id))
-        co_return;
-    m_saving.insert(member.id);
-    rebuild();
-    StaffApi staff(client);
-    bool done = false;
-    QString failure;
-    try {
-        auto task = staff.remove(member.id);
-        co_await task;
-        done = true;
-    } catch (...) {
-        failure = staffErrorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_saving.remove(member.id);
-    if (!done) {
-        rebuild();
-        snack(tr("刪除失敗：") + failure);
-        co_return;
-    }
-    if (m_members)
-        m_members->removeIf([&member](const StaffMember &m) { return m.id == member.id; });
-    if (m_selected == member.id)
-        m_selected.reset();
-    rebuild();
-    QString text = tr("已刪除「") + member.label() + tr("」");
-    if (member.resourceId)
-        text += tr("，人員「") + member.resourceName + tr("」已解除連結");
-    snack(text);
+    co_return confirmed;
 }
 
 void StaffPage::copy(const StaffMember &member)
 {
     QGuiApplication::clipboard()->setText(member.lineUserId);
-    snack(tr("已複製 ") + member.label() + tr(" 的 LINE userId"));
+    tell(tr("已複製 ") + member.label() + tr(" 的 LINE userId"));
 }
 
 } // namespace tovalia

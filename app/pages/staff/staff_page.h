@@ -1,9 +1,9 @@
 // The staff list: the shop's staff members with their switches, edit and delete, and the
 // performance panel of the selected member below the list. Members are made staff from the
-// inbox; the page points there.
+// inbox; the page points there. What loads and saves is StaffListController's; the page draws it.
 #pragma once
 
-#include "models/staff/staff_api.h"
+#include "models/staff/staff_list_controller.h"
 
 #include <QPointer>
 #include <QSet>
@@ -21,7 +21,7 @@ class StaffPerformancePanel;
 class StaffSection;
 class WorkspaceController;
 
-class StaffPage : public QWidget {
+class StaffPage : public QWidget, private StaffListPrompts {
     Q_OBJECT
 public:
     explicit StaffPage(WorkspaceController *ws, QWidget *parent = nullptr);
@@ -29,39 +29,40 @@ public:
 
     WorkspaceController *workspace() const;
 
-    const std::optional<QList<StaffMember>> &members() const { return m_members; }
-    bool loading() const { return m_loading; }
-    const std::optional<QString> &failure() const { return m_failure; }
-    std::optional<qint64> selected() const { return m_selected; }
-    const QSet<qint64> &savingIds() const { return m_saving; }
+    StaffListController *controller() const { return m_controller; }
+    const std::optional<QList<StaffMember>> &members() const { return m_controller->members(); }
+    bool loading() const { return m_controller->loading(); }
+    const std::optional<QString> &failure() const { return m_controller->failure(); }
+    std::optional<qint64> selected() const { return m_controller->selected(); }
+    const QSet<qint64> &savingIds() const { return m_controller->savingIds(); }
     StaffSection *section() const { return m_section; }
     StaffPerformancePanel *panel() const { return m_panel; }
     PageHeader *header() const { return m_header; }
     // What the body shows now: "forbidden", "upgrade", "error", "loading", "empty" or "list".
     QString bodyKind() const { return m_bodyKind; }
 
-    QCoro::Task<void> load();
+    QCoro::Task<void> load() { return m_controller->load(); }
     // What a row's switch does: applies the copy at once and saves it.
-    QCoro::Task<void> toggle(StaffMember before, StaffMember after, QString key);
-    QCoro::Task<void> edit(StaffMember member);
-    QCoro::Task<void> remove(StaffMember member);
+    QCoro::Task<void> toggle(StaffMember before, StaffMember after, QString key)
+    {
+        return m_controller->toggle(std::move(before), std::move(after), std::move(key));
+    }
+    QCoro::Task<void> edit(StaffMember member) { return m_controller->edit(std::move(member)); }
+    QCoro::Task<void> remove(StaffMember member) { return m_controller->remove(std::move(member)); }
     void copy(const StaffMember &member);
     // Selects the member, or clears the selection when he already is selected.
-    void select(qint64 id);
+    void select(qint64 id) { m_controller->select(id); }
 
 private:
-    WorkerApi *api() const;
+    // The questions of the controller.
+    QCoro::Task<std::optional<StaffMember>> editMember(StaffMember member) override;
+    QCoro::Task<bool> confirmDelete(StaffMember member) override;
+    void tell(const QString &text) override;
     void rebuild();
     void refreshList();
-    void snack(const QString &text);
-    void replaceMember(const StaffMember &member);
 
     QPointer<WorkspaceController> m_ws;
-    std::optional<QList<StaffMember>> m_members;
-    bool m_loading = false;
-    std::optional<QString> m_failure;
-    std::optional<qint64> m_selected;
-    QSet<qint64> m_saving;
+    StaffListController *m_controller;
     QString m_bodyKind;
     PageHeader *m_header = nullptr;
     PageBody *m_body = nullptr;

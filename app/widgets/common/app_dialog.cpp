@@ -5,6 +5,7 @@
 #include "theme/app_style.h"
 #include "theme/fixed_colors.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/callout.h"
 #include "widgets/common/clear_layout.h"
 #include "widgets/common/dialog_host.h"
 #include "widgets/common/enter_keys.h"
@@ -403,6 +404,26 @@ void AppDialog::mouseReleaseEvent(QMouseEvent *event)
 {
     m_dragging = false;
     QDialog::mouseReleaseEvent(event);
+}
+
+FormDialogEnd addFormDialogEnd(AppDialog *dialog, QVBoxLayout *column, const QString &mainText)
+{
+    FormDialogEnd end;
+    QWidget *content = column->parentWidget();
+    end.error = new Callout(QString(), StatusTone::danger, content);
+    end.error->setIcon(lineIcon(Icon::error));
+    end.error->hide();
+    column->addWidget(end.error);
+
+    end.cancel = textButton(QObject::tr("取消"), dialog);
+    end.main = filledButton(mainText, dialog);
+    for (QPushButton *b : {end.cancel, end.main}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    QObject::connect(end.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    dialog->setActions({end.cancel, end.main});
+    return end;
 }
 
 } // namespace tovalia

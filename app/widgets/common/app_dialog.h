@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace tovalia {
 
+class Callout;
 class CompositionWatch;
 class DialogHost;
 class FlowLayout;
@@ -25,6 +26,18 @@ class KitText;
 
 // The parent a dialog opened from `context` takes: the window `context` is in; null for none.
 QWidget *dialogParentOf(QWidget *context);
+
+class AppDialog;
+
+// The end of a form dialog: its failure's callout (hidden until there is one) at the foot of
+// `column`, and the footer of "取消", which closes the dialog, and the main action `mainText`.
+// Neither button presses on Enter of its own (the dialog's Enter rules decide).
+struct FormDialogEnd {
+    Callout *error = nullptr;
+    QPushButton *cancel = nullptr;
+    QPushButton *main = nullptr;
+};
+FormDialogEnd addFormDialogEnd(AppDialog *dialog, QVBoxLayout *column, const QString &mainText);
 
 class AppDialog : public QDialog {
     Q_OBJECT

@@ -117,20 +117,11 @@ CreateCustomerDialog::CreateCustomerDialog(CustomerApi api, CustomerTagStore *st
     tagsColumn->addWidget(m_tagsEditor);
     column->addWidget(tagsCell);
 
-    m_error = new Callout(QString(), StatusTone::danger, content);
-    m_error->setIcon(lineIcon(Icon::error));
-    m_error->hide();
-    column->addWidget(m_error);
-
-    m_cancel = textButton(tr("取消"), this);
-    m_create = filledButton(tr("建立"), this);
-    for (QPushButton *b : {m_cancel, m_create}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const FormDialogEnd end = addFormDialogEnd(this, column, tr("建立"));
+    m_error = end.error;
+    m_cancel = end.cancel;
+    m_create = end.main;
     connect(m_create, &QPushButton::clicked, this, [this] { startDetached(save(), "customer create"); });
-    setActions({m_cancel, m_create});
 
     if (store)
         startDetached(store->load(api), "customer tags for the create dialog");

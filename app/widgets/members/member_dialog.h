@@ -19,13 +19,6 @@ namespace tovalia {
 
 class KitText;
 
-struct MemberForm {
-    QString email; // trimmed, lower case
-    QString name;  // trimmed
-    QString role;
-    QList<qint64> resourceIds; // ascending
-};
-
 // One role choice: a radio mark, the label and the role's description. A disabled option is
 // drawn at half opacity and says that only the owner may give the role.
 class MemberRoleOption : public KitPressable {

@@ -251,8 +251,7 @@ StaffCreateDialog::StaffCreateDialog(WorkerApi *api, const QString &lineName, co
 StaffCreateDialog::StaffCreateDialog(WorkerApi *api, const QString &lineName, const QString &lineUserId,
                                      const QString &pictureUrl, WorkspaceController *ws, BookingStore *store,
                                      QWidget *content, QWidget *parent)
-    : AppDialog(tr("設為員工"), lineIcon(Icon::badge), content, parent), m_api(api), m_ws(ws), m_store(store),
-      m_lineUserId(lineUserId)
+    : AppDialog(tr("設為員工"), lineIcon(Icon::badge), content, parent), m_ws(ws), m_store(store)
 {
     setSubtitle(tr("加入員工名單後，可以收到 LINE 通知、在 LINE 查詢自己的預約與業績"));
     setGroupKey(u"staff"_s);
@@ -263,6 +262,9 @@ StaffCreateDialog::StaffCreateDialog(WorkerApi *api, const QString &lineName, co
         m_store = new BookingStore(ws, api, this);
         m_ownStore = true;
     }
+    m_controller = new StaffCreateController(api, m_store, lineUserId, this);
+    connect(m_controller, &StaffCreateController::changed, this, &StaffCreateDialog::refresh);
+    connect(m_controller, &StaffCreateController::created, this, &StaffCreateDialog::takeResult);
     if (m_store)
         connect(m_store, &BookingStore::changed, this, [this] { rebuildPicker(); });
 
@@ -310,21 +312,12 @@ StaffCreateDialog::StaffCreateDialog(WorkerApi *api, const QString &lineName, co
         column->addWidget(box);
     }
 
-    m_error = new Callout(QString(), StatusTone::danger, content);
-    m_error->setIcon(lineIcon(Icon::error));
-    m_error->hide();
-    column->addWidget(m_error);
-
-    m_cancel = textButton(tr("取消"), this);
-    m_submit = filledButton(tr("設為員工"), this);
+    const FormDialogEnd end = addFormDialogEnd(this, column, tr("設為員工"));
+    m_error = end.error;
+    m_cancel = end.cancel;
+    m_submit = end.main;
     m_submit->setIcon(lineIcon(Icon::badge, currentScheme().onPrimary));
-    for (QPushButton *b : {m_cancel, m_submit}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_submit, &QPushButton::clicked, this, [this] { startDetached(submit(), "staff create"); });
-    setActions({m_cancel, m_submit});
 
     QTimer::singleShot(0, m_name, [field = m_name] { field->setFocus(Qt::OtherFocusReason); });
     refresh();
@@ -362,10 +355,8 @@ void StaffCreateDialog::setWithResource(bool on)
         const QSignalBlocker quiet(m_resourceOption);
         m_resourceOption->setChecked(on);
     }
-    if (on && m_store && !m_store->loaded() && !m_requested) {
-        m_requested = true;
-        startDetached(m_store->loadMeta(), "services for a new staff member");
-    }
+    if (on)
+        m_controller->requestServices();
     rebuildPicker();
     refresh();
 }
@@ -416,9 +407,9 @@ void StaffCreateDialog::rebuildPicker()
         chip->setCheckable(true);
         chip->setChecked(m_chosen.contains(id));
         chip->setAccessibleName(s.name);
-        chip->setEnabled(!m_saving);
+        chip->setEnabled(!saving());
         connect(chip, &QPushButton::clicked, this, [this, id](bool on) {
-            if (m_saving)
+            if (saving())
                 return;
             m_chosen.removeAll(id);
             if (on)
@@ -432,64 +423,40 @@ void StaffCreateDialog::rebuildPicker()
 
 QCoro::Task<void> StaffCreateDialog::submit()
 {
-    QPointer<StaffCreateDialog> self(this);
-    if (m_saving || m_once.isAnswered())
+    if (saving() || m_once.isAnswered())
         co_return;
     if (!checkName(m_name, m_nameError))
         co_return;
-    m_saving = true;
-    m_errorText.reset();
-    refresh();
-    StaffApi api(m_api);
-    const QString lineUserId = m_lineUserId;
     const QString name = m_name->text();
-    std::optional<StaffCreated> created;
-    QString failure;
-    try {
-        auto task = api.create(lineUserId, name, m_notifyBooking, m_notifyAll, m_notifyHandoff);
-        StaffCreated got = co_await task;
-        created = got;
-    } catch (...) {
-        failure = staffErrorText(std::current_exception());
-    }
-    if (!self || m_once.isAnswered())
-        co_return;
-    if (!created) {
-        m_saving = false;
-        m_errorText = failure;
-        refresh();
-        co_return;
-    }
-    if (staffResourceStepDue(*created, m_withResource)) {
-        auto step = addStaffResource(QPointer<QObject>(this), m_store, created->member, m_chosen);
-        std::optional<StaffCreateResult> result = co_await step;
-        if (!self || m_once.isAnswered())
-            co_return;
-        m_once.chosen = result.value_or(StaffCreateResult{created->member, false, std::nullopt, std::nullopt});
-        accept();
-        co_return;
-    }
-    m_once.chosen = StaffCreateResult{created->member, created->existed, std::nullopt, std::nullopt};
+    auto task = m_controller->submit(name, m_notifyBooking, m_notifyAll, m_notifyHandoff, m_withResource, m_chosen);
+    co_await task;
+}
+
+void StaffCreateDialog::takeResult(const StaffCreateResult &result)
+{
+    if (m_once.isAnswered())
+        return;
+    m_once.chosen = result;
     accept();
 }
 
 void StaffCreateDialog::refresh()
 {
-    m_error->setVisible(m_errorText.has_value());
-    if (m_errorText)
-        m_error->setMessage(*m_errorText);
-    m_name->setEnabled(!m_saving);
-    m_switches->setInputEnabled(!m_saving);
+    m_error->setVisible(errorText().has_value());
+    if (errorText())
+        m_error->setMessage(*errorText());
+    m_name->setEnabled(!saving());
+    m_switches->setInputEnabled(!saving());
     if (m_resourceOption)
-        m_resourceOption->setEnabled(!m_saving);
+        m_resourceOption->setEnabled(!saving());
     for (QPushButton *chip : std::as_const(m_chips))
-        chip->setEnabled(!m_saving);
-    m_cancel->setEnabled(!m_saving);
-    m_submit->setEnabled(!m_saving);
-    if (isButtonBusy(m_submit) != m_saving)
-        setButtonBusy(m_submit, m_saving);
-    setShowClose(!m_saving);
-    if (m_errorText)
+        chip->setEnabled(!saving());
+    m_cancel->setEnabled(!saving());
+    m_submit->setEnabled(!saving());
+    if (isButtonBusy(m_submit) != saving())
+        setButtonBusy(m_submit, saving());
+    setShowClose(!saving());
+    if (errorText())
         scrollIntoView(m_error);
 }
 
@@ -503,8 +470,8 @@ StaffEditDialog::StaffEditDialog(WorkerApi *api, const StaffMember &member, QNet
 
 StaffEditDialog::StaffEditDialog(WorkerApi *api, const StaffMember &member, QNetworkAccessManager *network,
                                  QWidget *content, QWidget *parent)
-    : AppDialog(tr("編輯員工"), lineIcon(Icon::pencil), content, parent), m_api(api), m_member(member),
-      m_notifyBooking(member.notifyBooking), m_notifyAll(member.notifyAllBookings),
+    : AppDialog(tr("編輯員工"), lineIcon(Icon::pencil), content, parent),
+      m_controller(new StaffEditController(api, member, this)), m_notifyBooking(member.notifyBooking), m_notifyAll(member.notifyAllBookings),
       m_notifyHandoff(member.notifyHandoff)
 {
     setSubtitle(member.label());
@@ -568,20 +535,18 @@ StaffEditDialog::StaffEditDialog(WorkerApi *api, const StaffMember &member, QNet
     activeRow->addWidget(m_active);
     column->addWidget(activeBox);
 
-    m_error = new Callout(QString(), StatusTone::danger, content);
-    m_error->setIcon(lineIcon(Icon::error));
-    m_error->hide();
-    column->addWidget(m_error);
-
-    m_cancel = textButton(tr("取消"), this);
-    m_save = filledButton(tr("儲存"), this);
-    for (QPushButton *b : {m_cancel, m_save}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const FormDialogEnd end = addFormDialogEnd(this, column, tr("儲存"));
+    m_error = end.error;
+    m_cancel = end.cancel;
+    m_save = end.main;
     connect(m_save, &QPushButton::clicked, this, [this] { startDetached(save(), "staff edit"); });
-    setActions({m_cancel, m_save});
+    connect(m_controller, &StaffEditController::changed, this, &StaffEditDialog::refresh);
+    connect(m_controller, &StaffEditController::saved, this, [this](const StaffMember &saved) {
+        if (m_once.isAnswered())
+            return;
+        m_once.chosen = saved;
+        accept();
+    });
 
     QTimer::singleShot(0, m_name, [field = m_name] { field->setFocus(Qt::OtherFocusReason); });
     refresh();
@@ -603,60 +568,37 @@ void StaffEditDialog::done(int result)
 
 QCoro::Task<void> StaffEditDialog::save()
 {
-    QPointer<StaffEditDialog> self(this);
-    if (m_saving || m_once.isAnswered())
+    if (saving() || m_once.isAnswered())
         co_return;
     if (!checkName(m_name, m_nameError))
         co_return;
-    const StaffMember before = m_member;
-    const StaffMember after = m_member.copyWith({.name = m_name->text().trimmed(),
-                                                 .note = m_note->toPlainText().trimmed(),
-                                                 .active = m_active->isChecked(),
-                                                 .notifyBooking = m_notifyBooking,
-                                                 .notifyAllBookings = m_notifyAll,
-                                                 .notifyHandoff = m_notifyHandoff});
-    m_saving = true;
-    m_errorText.reset();
-    refresh();
-    StaffApi api(m_api);
-    std::optional<StaffMember> saved;
-    QString failure;
-    try {
-        auto task = api.update(before, after);
-        StaffMember got = co_await task;
-        saved = got;
-    } catch (...) {
-        failure = staffErrorText(std::current_exception());
-    }
-    if (!self || m_once.isAnswered())
-        co_return;
-    if (saved) {
-        m_once.chosen = saved;
-        accept();
-        co_return;
-    }
-    m_saving = false;
-    m_errorText = failure;
-    refresh();
+    const StaffMember after = m_controller->member().copyWith({.name = m_name->text().trimmed(),
+                                                               .note = m_note->toPlainText().trimmed(),
+                                                               .active = m_active->isChecked(),
+                                                               .notifyBooking = m_notifyBooking,
+                                                               .notifyAllBookings = m_notifyAll,
+                                                               .notifyHandoff = m_notifyHandoff});
+    auto task = m_controller->save(after);
+    co_await task;
 }
 
 void StaffEditDialog::refresh()
 {
     m_activeSubtitle->setText(m_active->isChecked() ? tr("會收到開啟的通知，也能在 LINE 查詢")
                                                     : tr("已停用：不會收到任何通知，也不能在 LINE 查詢"));
-    m_error->setVisible(m_errorText.has_value());
-    if (m_errorText)
-        m_error->setMessage(*m_errorText);
-    m_name->setEnabled(!m_saving);
-    m_note->setEnabled(!m_saving);
-    m_active->setEnabled(!m_saving);
-    m_switches->setInputEnabled(!m_saving);
-    m_cancel->setEnabled(!m_saving);
-    m_save->setEnabled(!m_saving);
-    if (isButtonBusy(m_save) != m_saving)
-        setButtonBusy(m_save, m_saving);
-    setShowClose(!m_saving);
-    if (m_errorText)
+    m_error->setVisible(errorText().has_value());
+    if (errorText())
+        m_error->setMessage(*errorText());
+    m_name->setEnabled(!saving());
+    m_note->setEnabled(!saving());
+    m_active->setEnabled(!saving());
+    m_switches->setInputEnabled(!saving());
+    m_cancel->setEnabled(!saving());
+    m_save->setEnabled(!saving());
+    if (isButtonBusy(m_save) != saving())
+        setButtonBusy(m_save, saving());
+    setShowClose(!saving());
+    if (errorText())
         scrollIntoView(m_error);
 }
 

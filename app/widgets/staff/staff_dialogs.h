@@ -5,6 +5,7 @@
 #pragma once
 
 #include "models/staff/staff_create_step.h"
+#include "models/staff/staff_editor_controller.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/choice_dialog.h"
 #include "widgets/common/dialog_answer.h"
@@ -97,9 +98,10 @@ public:
     QString pickerText() const;
     const QList<qint64> &chosenServices() const { return m_chosen; }
     Callout *errorCallout() const { return m_error; }
-    const std::optional<QString> &errorText() const { return m_errorText; }
-    bool saving() const { return m_saving; }
-    bool servicesRequested() const { return m_requested; }
+    const std::optional<QString> &errorText() const { return m_controller->error(); }
+    bool saving() const { return m_controller->saving(); }
+    bool servicesRequested() const { return m_controller->servicesRequested(); }
+    StaffCreateController *controller() const { return m_controller; }
     QPushButton *submitButton() const { return m_submit; }
     QPushButton *cancelButton() const { return m_cancel; }
 
@@ -119,21 +121,18 @@ private:
                       WorkspaceController *ws, BookingStore *store, QWidget *content, QWidget *parent);
     void refresh();
     void rebuildPicker();
+    void takeResult(const StaffCreateResult &result);
 
-    WorkerApi *m_api;
     QPointer<WorkspaceController> m_ws;
     QPointer<BookingStore> m_store;
     bool m_ownStore = false;
-    QString m_lineUserId;
+    StaffCreateController *m_controller = nullptr;
     AnswerOnce<std::optional<StaffCreateResult>> m_once;
     bool m_notifyBooking = true;
     bool m_notifyAll = false;
     bool m_notifyHandoff = false;
     bool m_withResource = false;
-    bool m_requested = false;
-    bool m_saving = false;
     QList<qint64> m_chosen;
-    std::optional<QString> m_errorText;
     QLineEdit *m_name = nullptr;
     KitText *m_nameError = nullptr;
     KitText *m_counter = nullptr;
@@ -167,9 +166,10 @@ public:
     ToggleSwitch *activeSwitch() const { return m_active; }
     KitText *activeSubtitle() const { return m_activeSubtitle; }
     Callout *errorCallout() const { return m_error; }
-    const std::optional<QString> &errorText() const { return m_errorText; }
-    bool saving() const { return m_saving; }
+    const std::optional<QString> &errorText() const { return m_controller->error(); }
+    bool saving() const { return m_controller->saving(); }
     QPushButton *saveButton() const { return m_save; }
+    StaffEditController *controller() const { return m_controller; }
 
     // Saves what the form holds (what "儲存" does).
     QCoro::Task<void> save();
@@ -185,14 +185,11 @@ private:
                     QWidget *parent);
     void refresh();
 
-    WorkerApi *m_api;
-    StaffMember m_member;
+    StaffEditController *m_controller;
     AnswerOnce<std::optional<StaffMember>> m_once;
     bool m_notifyBooking;
     bool m_notifyAll;
     bool m_notifyHandoff;
-    bool m_saving = false;
-    std::optional<QString> m_errorText;
     QLineEdit *m_name = nullptr;
     KitText *m_nameError = nullptr;
     KitText *m_nameHint = nullptr;

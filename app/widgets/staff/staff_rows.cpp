@@ -1,5 +1,6 @@
 #include "widgets/staff/staff_rows.h"
 
+#include "models/staff/staff_list_controller.h"
 #include "theme/app_style.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
@@ -58,17 +59,6 @@ QString switchTip(const QString &key)
     if (key == u"notify_handoff")
         return QObject::tr("顧客要求真人客服、AI 異常時通知");
     return QObject::tr("停用後不會收到任何通知");
-}
-
-bool valueOf(const StaffMember &m, const QString &key)
-{
-    if (key == u"notify_booking")
-        return m.notifyBooking;
-    if (key == u"notify_all_bookings")
-        return m.notifyAllBookings;
-    if (key == u"notify_handoff")
-        return m.notifyHandoff;
-    return m.active;
 }
 
 StaffMember withValue(const StaffMember &m, const QString &key, bool on)
@@ -163,11 +153,11 @@ StaffRow::StaffRow(const StaffMember &member, bool wide, bool editable, const St
 
     for (const QString &key : kSwitchKeys) {
         auto *sw = new ToggleSwitch(switchCaption(key), this);
-        sw->setChecked(valueOf(member, key));
+        sw->setChecked(staffSwitchValue(member, key));
         connect(sw, &QAbstractButton::clicked, this, [this, key, sw](bool on) {
             if (!m_editable || m_saving) {
                 const QSignalBlocker quiet(sw);
-                sw->setChecked(valueOf(m_member, key));
+                sw->setChecked(staffSwitchValue(m_member, key));
                 return;
             }
             if (m_actions.toggle)
@@ -257,7 +247,7 @@ void StaffRow::update(const StaffMember &member, bool saving, bool selected)
     m_nameDim->setOpacity(member.active ? 1.0 : kDimmed);
     for (auto it = m_switches.cbegin(); it != m_switches.cend(); ++it) {
         const QSignalBlocker quiet(it.value());
-        it.value()->setChecked(valueOf(member, it.key()));
+        it.value()->setChecked(staffSwitchValue(member, it.key()));
         it.value()->setEnabled(m_editable && !saving);
     }
     m_spinner->setVisible(saving);
