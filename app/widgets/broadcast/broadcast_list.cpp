@@ -119,6 +119,8 @@ void BroadcastKpis::setQuota(const QuotaTileLook &look)
     tile->setUnit(look.unit);
     tile->setCaption(look.caption);
     tile->setHighlight(look.highlight);
+    // Running low is a warning, never the channel's green.
+    tile->setHighlightTone(look.highlight ? std::optional(StatusTone::warning) : std::nullopt);
     m_quotaHighlight = look.highlight;
     place();
 }

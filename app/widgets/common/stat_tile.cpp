@@ -1,5 +1,6 @@
 #include "widgets/common/stat_tile.h"
 
+#include "theme/status_tone.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/icons.h"
@@ -41,7 +42,7 @@ protected:
         const qreal unitW = unit.isEmpty() ? 0 : um.horizontalAdvance(unit);
         const QString value = vm.elidedText(m_tile->m_value, Qt::ElideRight, std::max<qreal>(0, width() - unitW));
         p.setFont(vf);
-        p.setPen(m_tile->m_highlight ? m_tile->solidColor() : theme.scheme.onSurface);
+        p.setPen(m_tile->m_highlight ? m_tile->highlightColor() : theme.scheme.onSurface);
         p.drawText(QPointF(0, baseline), value);
         if (!unit.isEmpty()) {
             p.setFont(uf);
@@ -68,7 +69,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (m_tile->m_highlight) {
             p.setPen(Qt::NoPen);
-            p.setBrush(m_tile->solidColor());
+            p.setBrush(m_tile->highlightColor());
             p.drawEllipse(QRectF(4, 4, 8, 8));
         } else if (m_tile->isClickable()) {
             paintIcon(p, lineIcon(Icon::arrowOutward), QRectF(0, 0, 16, 16),
@@ -120,6 +121,15 @@ QColor StatTile::solidColor() const
     if (m_color)
         return *m_color;
     return currentTokens().groupColor(m_groupKey.isEmpty() ? QStringLiteral("overview") : m_groupKey).solid;
+}
+
+QColor StatTile::highlightColor() const { return m_highlightTone ? toneSolid(*m_highlightTone) : solidColor(); }
+
+void StatTile::setHighlightTone(std::optional<StatusTone> tone)
+{
+    m_highlightTone = tone;
+    m_valueLine->update();
+    m_mark->update();
 }
 
 void StatTile::setValue(const QString &value)

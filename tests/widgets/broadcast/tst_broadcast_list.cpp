@@ -28,6 +28,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "theme/status_tone.h"
+
 #include <QtTest>
 
 using namespace tovalia;
@@ -345,6 +347,9 @@ private Q_SLOTS:
         QVERIFY(showsText(quotaTile(), tileLabel));
         QVERIFY(showsText(quotaTile(), caption));
         QCOMPARE(section->kpis()->quotaHighlighted(), highlight);
+        // Running low reads as a warning, not in the channel's green.
+        if (highlight)
+            QCOMPARE(quotaTile()->highlightColor(), toneSolid(StatusTone::warning));
     }
 
     void quotaFailureKeepsTheEarlierQuota()
