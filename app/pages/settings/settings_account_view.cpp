@@ -255,12 +255,7 @@ void SettingsAccountView::rebuild()
     outRow->addWidget(logout, 0, Qt::AlignVCenter);
     auto *outCard = new AppCard(outBox, QMargins(16, 16, 16, 16));
     outCard->setBorderColorFn([](const AppTheme &t) { return withAlpha(t.scheme.error, 0.45); });
-    auto *holder = new QWidget;
-    auto *holderColumn = new QVBoxLayout(holder);
-    holderColumn->setContentsMargins(0, 0, 0, 0);
-    holderColumn->addWidget(outCard);
-    holderColumn->addStretch(1);
-    auto *out = new SettingsBlock(tr("登出"), holder, false);
+    auto *out = new SettingsBlock(tr("登出"), settingsBlockTop(outCard), false);
     out->setSubtitle(tr("登出後這台裝置需要重新登入。"));
     m_column->addWidget(out);
     m_column->addStretch(1);

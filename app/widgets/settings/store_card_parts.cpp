@@ -5,6 +5,7 @@
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/toggle_switch.h"
+#include "widgets/shell/settings_block.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -36,17 +37,9 @@ protected:
 
 } // namespace
 
-QWidget *storeAtTop(QWidget *card)
-{
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(card);
-    column->addStretch(1);
-    return holder;
-}
+QWidget *storeAtTop(QWidget *card) { return settingsBlockTop(card); }
 
-QWidget *storeCardOf(QWidget *child) { return storeAtTop(new AppCard(child, QMargins(16, 16, 16, 16))); }
+QWidget *storeCardOf(QWidget *child) { return settingsBlockCard(child); }
 
 QWidget *storeColumnOf(const QList<QWidget *> &children, int spacing)
 {

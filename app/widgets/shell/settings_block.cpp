@@ -20,15 +20,17 @@ SettingsBlockLayout settingsBlockLayoutFor(int width)
     return {true, width >= SettingsBlock::kWiderFrom ? 280 : 240};
 }
 
-QWidget *settingsBlockCard(QWidget *child, const QMargins &padding)
+QWidget *settingsBlockTop(QWidget *card)
 {
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new AppCard(child, padding));
+    column->addWidget(card);
     column->addStretch(1);
     return holder;
 }
+
+QWidget *settingsBlockCard(QWidget *child, const QMargins &padding) { return settingsBlockTop(new AppCard(child, padding)); }
 
 SettingsBlock::SettingsBlock(const QString &title, QWidget *child, bool first, QWidget *parent)
     : QWidget(parent), m_first(first), m_outer(new QVBoxLayout(this)), m_main(new QBoxLayout(QBoxLayout::TopToBottom)),

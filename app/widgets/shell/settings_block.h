@@ -27,8 +27,10 @@ struct SettingsBlockLayout {
 };
 SettingsBlockLayout settingsBlockLayoutFor(int width);
 
-// `child` on a card at the top of the room a block gives it, as tall as it needs (the block's
-// header column beside it may be taller): the usual child of a block.
+// `card` at the top of the room a block gives it, as tall as it needs (the block's header column
+// beside it may be taller).
+QWidget *settingsBlockTop(QWidget *card);
+// `child` on a card at the top of that room: the usual child of a block.
 QWidget *settingsBlockCard(QWidget *child, const QMargins &padding = QMargins(16, 16, 16, 16));
 
 class SettingsBlock : public QWidget {
