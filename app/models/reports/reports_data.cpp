@@ -1,6 +1,7 @@
 #include "models/reports/reports_data.h"
 
 #include "core/api_exception.h"
+#include "core/record_readers.h"
 #include "core/ui_text.h"
 
 #include <QHash>
@@ -90,19 +91,7 @@ QString reportSpanLength(const DateSpan &span) { return QString::number(span.day
 
 Report::Report(Json raw) : m_raw(std::make_shared<const Json>(raw.is_object() ? std::move(raw) : Json::object())) {}
 
-double Report::n(const Json &v)
-{
-    if (v.is_number()) {
-        const double d = v.get<double>();
-        return std::isfinite(d) ? d : 0;
-    }
-    if (v.is_string()) {
-        bool ok = false;
-        const double d = jsonString(v).trimmed().toDouble(&ok);
-        return ok && std::isfinite(d) ? d : 0;
-    }
-    return 0;
-}
+double Report::n(const Json &v) { return lenientReal(v); }
 
 qint64 Report::i(const Json &v)
 {

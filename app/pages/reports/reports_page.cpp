@@ -11,6 +11,7 @@
 #include "widgets/common/empty_state.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
+#include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/page_body.h"
 #include "widgets/common/page_header.h"
@@ -26,7 +27,6 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -193,9 +193,8 @@ ReportsPage::ReportsPage(WorkspaceController *ws, QWidget *parent) : QWidget(par
     auto *note = new QHBoxLayout(m_footnote);
     note->setContentsMargins(0, 20, 0, 0);
     note->setSpacing(8);
-    auto *info = new QLabel;
-    info->setPixmap(lineIcon(Icon::info).pixmap(16, 16));
-    note->addWidget(info, 0, Qt::AlignTop);
+    note->addWidget(new KitIconView(lineIcon(Icon::info), 16, [] { return currentTheme().tokens.textFaint; }), 0,
+                    Qt::AlignTop);
     KitText *noteText = mutedKitText(tr("營收＝已完成預約的實收金額（在預約詳情填寫）；回客＝區間之前也完成過預約的顧客。"));
     noteText->setWordWrap(true);
     note->addWidget(noteText, 1);

@@ -2,16 +2,15 @@
 
 #include "theme/theme_manager.h"
 #include "widgets/common/flow_layout.h"
-#include "widgets/common/icon_chip.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_pressable.h"
+#include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/spinner.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -45,20 +44,6 @@ protected:
     }
 };
 
-// The calendar icon in the reports colour of the theme in force.
-class CalendarMark : public QWidget {
-public:
-    CalendarMark() { setFixedSize(18, 18); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintLineIcon(p, Icon::calendar, QRectF(rect()), currentTheme().tokens.groupColor(u"reports"_s).solid);
-    }
-};
-
 } // namespace
 
 RangeBar::RangeBar(QWidget *parent) : QWidget(parent)
@@ -81,7 +66,9 @@ RangeBar::RangeBar(QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(m_box);
     row->setContentsMargins(12, 7, 14, 7);
     row->setSpacing(8);
-    row->addWidget(new CalendarMark, 0, Qt::AlignVCenter);
+    row->addWidget(new KitIconView(lineIcon(Icon::calendar), 18,
+                                   [] { return currentTheme().tokens.groupColor(u"reports"_s).solid; }),
+                   0, Qt::AlignVCenter);
     m_period = new KitText({}, textStyle(TextRole::bodyMedium).withWeight(600));
     row->addWidget(m_period, 0, Qt::AlignVCenter);
     m_length = mutedKitText({});

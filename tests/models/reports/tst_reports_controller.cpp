@@ -53,6 +53,17 @@ class TestReportsController : public QObject, WorkspaceFixture {
         return std::make_unique<ReportsController>(ws.get(), api.get(), &today, &prompts);
     }
 
+    // Signed in to the shop, with this month loaded.
+    std::unique_ptr<ReportsController> loadedController()
+    {
+        signInTo(shopWorkspace());
+        auto c = controller();
+        c->start();
+        if (!settled(*c))
+            return nullptr;
+        return c;
+    }
+
     static bool settled(ReportsController &c)
     {
         return waitUntil([&c] { return !c.loading(); });
@@ -123,10 +134,8 @@ private Q_SLOTS:
 
     void presetsLoadTheirDays()
     {
-        signInTo(shopWorkspace());
-        auto c = controller();
-        c->start();
-        QVERIFY(settled(*c));
+        auto c = loadedController();
+        QVERIFY(c);
         c->pick(ReportRange::lastMonth);
         QVERIFY(settled(*c));
         c->pick(ReportRange::week);
@@ -143,10 +152,8 @@ private Q_SLOTS:
 
     void aCustomPickIsCutTo366Days()
     {
-        signInTo(shopWorkspace());
-        auto c = controller();
-        c->start();
-        QVERIFY(settled(*c));
+        auto c = loadedController();
+        QVERIFY(c);
         prompts.answer = DateSpan{QDate(2025, 1, 1), QDate(2026, 3, 31)};
         c->pick(ReportRange::custom);
         QCOMPARE(prompts.asked, 1);
@@ -168,10 +175,8 @@ private Q_SLOTS:
 
     void cancellingThePickerChangesNothing()
     {
-        signInTo(shopWorkspace());
-        auto c = controller();
-        c->start();
-        QVERIFY(settled(*c));
+        auto c = loadedController();
+        QVERIFY(c);
         c->pick(ReportRange::lastMonth);
         QVERIFY(settled(*c));
         const qint64 total = c->report()->total();
@@ -187,10 +192,8 @@ private Q_SLOTS:
 
     void onlyTheLatestLoadApplies()
     {
-        signInTo(shopWorkspace());
-        auto c = controller();
-        c->start();
-        QVERIFY(settled(*c));
+        auto c = loadedController();
+        QVERIFY(c);
         reports->holdFrom.insert(u"2026-03-09"_s, u"week"_s);
         reports->holdFrom.insert(u"2026-03-01"_s, u"month"_s);
         reports->holdFrom.insert(u"2026-02-01"_s, u"last"_s);
@@ -227,10 +230,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, code);
         QFETCH(int, kind);
-        signInTo(shopWorkspace());
-        auto c = controller();
-        c->start();
-        QVERIFY(settled(*c));
+        auto c = loadedController();
+        QVERIFY(c);
         QVERIFY(c->report());
         cloud->script(kRoute, FakeReply::error(status, code, u"出了點問題"_s));
         c->load();
@@ -250,10 +251,8 @@ private Q_SLOTS:
     void aFailedFirstLoadIsNotRetriedByItself()
     {
         cloud->script(kRoute, FakeReply::error(500, u"error"_s));
-        signInTo(shopWorkspace());
-        auto c = controller();
-        c->start();
-        QVERIFY(settled(*c));
+        auto c = loadedController();
+        QVERIFY(c);
         QVERIFY(c->error());
         await(ws->load());
         QCoreApplication::processEvents();
