@@ -8,6 +8,7 @@
 #include "widgets/common/callout.h"
 #include "widgets/common/card_grid.h"
 #include "widgets/common/clear_layout.h"
+#include "widgets/common/eyebrow_heading.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
@@ -45,18 +46,6 @@ constexpr int kThreeTilesFrom = 600;
 constexpr int kBesideFrom = 760;
 constexpr qreal kDimmed = 0.55;
 constexpr int kFadeMs = 120;
-
-// A section heading: a muted label with slight letter spacing, more space above than below.
-QWidget *eyebrow(const QString &text)
-{
-    auto *box = new QWidget;
-    auto *l = new QVBoxLayout(box);
-    l->setContentsMargins(0, 28, 0, 12);
-    auto *label = new KitText(text, textStyle(TextRole::labelLarge).withLetterSpacing(0.6));
-    label->setColorFn([](const AppTheme &t) { return t.scheme.onSurfaceVariant; });
-    l->addWidget(label);
-    return box;
-}
 
 // Two cards of equal width side by side, as tall as the taller, from 760 pixels; else stacked.
 QWidget *twoUp(QWidget *first, QWidget *second, int width)
@@ -347,7 +336,7 @@ QWidget *ReportsPage::sections(const Report &report, int width)
         tiles << tile(t);
     l->addWidget(gridRows(width >= kThreeTilesFrom ? 3 : 2, tiles));
 
-    l->addWidget(eyebrow(tr("趨勢")));
+    l->addWidget(eyebrowHeading(tr("趨勢")));
     auto *daily = new SectionCard(tr("每日預約與營收"), lineIcon(Icon::dashboard), new DailyChart(days));
     daily->setSubtitle(dailyCardSubtitle(report, days));
     daily->setTrailing(new ChartLegend);
@@ -359,12 +348,12 @@ QWidget *ReportsPage::sections(const Report &report, int width)
     heat->setGroupKey(u"reports"_s);
     l->addWidget(twoUp(heat, statusCard(report), width));
 
-    l->addWidget(eyebrow(tr("排行")));
+    l->addWidget(eyebrowHeading(tr("排行")));
     l->addWidget(twoUp(rankCard(tr("服務項目"), lineIcon(Icon::category), serviceRanking(report), tr("筆")),
                        rankCard(tr("人員與資源"), lineIcon(Icon::badge), resourceRanking(report), tr("筆")), width));
     l->addWidget(twoUp(customersCard(report), topCustomersCard(report), width));
 
-    l->addWidget(eyebrow(tr("客服")));
+    l->addWidget(eyebrowHeading(tr("客服")));
     l->addWidget(twoUp(aiCard(report), inboxCard(report), width));
     return box;
 }
