@@ -25,6 +25,7 @@ customer: inbox shell
 dashboard: ai shell
 inbox: ai booking customer shell staff
 members: booking
+reports: booking shell
 richmenu: shell
 schedule: booking broadcast
 settings: booking catalogue shell staff

@@ -1,6 +1,7 @@
 #include "core/record_readers.h"
 
 #include <QCoreApplication>
+#include <cmath>
 
 namespace tovalia {
 
@@ -60,6 +61,20 @@ std::optional<QString> readTextMember(const Json &obj, const char *key)
     if (!v.is_string())
         throw RecordFormatError(QString::fromLatin1(key));
     return jsonString(v);
+}
+
+double lenientReal(const Json &value)
+{
+    if (value.is_number()) {
+        const double d = value.get<double>();
+        return std::isfinite(d) ? d : 0;
+    }
+    if (value.is_string()) {
+        bool ok = false;
+        const double d = jsonString(value).trimmed().toDouble(&ok);
+        return ok && std::isfinite(d) ? d : 0;
+    }
+    return 0;
 }
 
 bool lenientBool(const Json &v, bool fallback)

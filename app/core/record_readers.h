@@ -31,6 +31,9 @@ std::optional<QDateTime> readTimestamp(const Json &value, const char *member = "
 // A member that must be text when present: its text; none when absent or null. Throws
 // RecordFormatError for any other type.
 std::optional<QString> readTextMember(const Json &obj, const char *key);
+// A finite JSON number, or a text holding a finite decimal number (blanks around ignored); 0 for
+// anything else.
+double lenientReal(const Json &value);
 // A boolean itself; a number true unless 0; a text true when "1" or, lower-cased, "true";
 // anything else the fallback.
 bool lenientBool(const Json &v, bool fallback = false);

@@ -6,7 +6,7 @@
 #include "pages/dashboard/dashboard_page.h"
 #include "pages/inbox/inbox_page.h"
 #include "pages/ai/knowledge_page.h"
-#include "pages/reports_page.h"
+#include "pages/reports/reports_page.h"
 #include "pages/richmenu/rich_menu_page.h"
 #include "pages/settings_page.h"
 #include "pages/staff/staff_page.h"

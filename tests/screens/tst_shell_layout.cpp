@@ -17,6 +17,7 @@
 #include "widgets/shell/cloud_guard.h"
 #include "widgets/common/count_badge.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/page_header.h"
 #include "widgets/common/sub_nav.h"
 #include "widgets/setup/migration_banner.h"
 #include "widgets/shell/shell_banner.h"
@@ -348,8 +349,12 @@ private Q_SLOTS:
         // The canned replies' own header carries the sub-navigation: the strip goes, a frame later.
         QTRY_VERIFY(fallback->shownIds().isEmpty());
 
-        // A page header that shows the sub-navigation itself hides the strip, a frame later.
+        // A page header that shows the sub-navigation itself hides the strip, a frame later: the
+        // reports page's own header carries it; given up, the strip carries it again.
         state->go(QStringLiteral("dashboard.reports"));
+        QTRY_VERIFY(fallback->shownIds().isEmpty());
+        for (PageHeader *header : view->pageView()->findChildren<PageHeader *>())
+            header->setShowShellNav(false);
         QTRY_VERIFY(!fallback->shownIds().isEmpty());
         state->headerHost()->addHeader();
         QVERIFY(!fallback->shownIds().isEmpty());

@@ -17,6 +17,7 @@
 #include "demo_inbox.h"
 #include "demo_line.h"
 #include "demo_members.h"
+#include "demo_reports.h"
 #include "demo_migration.h"
 #include "demo_rich_menus.h"
 #include "fake_booking_service.h"
@@ -272,6 +273,9 @@ DemoService::DemoService()
     seedYogaStoreSettings(m_yoga->cloud);
     seedLegacyStoreSettings(m_legacy->cloud);
     serveDemoBackup(m_main->cloud, QStringLiteral("小島咖啡"));
+    serveDemoReports(m_main->cloud);
+    serveDemoReports(m_yoga->cloud, true);
+    serveDemoReportsMissing(m_legacy->cloud);
     // After the broadcasts, whose LINE state follows the connection's.
     serveDemoLine(m_main->cloud, QStringLiteral("https://xiaodao-coffee.tovalia.example/line/webhook"),
                   QStringLiteral("小島咖啡"), QStringLiteral("@xiaodao"));

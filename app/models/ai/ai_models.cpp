@@ -85,19 +85,7 @@ std::optional<qint64> aiOptInt(const Json &v)
     return std::nullopt;
 }
 
-double aiReal(const Json &v)
-{
-    if (v.is_number()) {
-        const double d = v.get<double>();
-        return std::isfinite(d) ? d : 0;
-    }
-    if (v.is_string()) {
-        bool ok = false;
-        const double d = jsonString(v).trimmed().toDouble(&ok);
-        return ok && std::isfinite(d) ? d : 0;
-    }
-    return 0;
-}
+double aiReal(const Json &v) { return lenientReal(v); }
 
 bool aiFlag(const Json &v, bool d)
 {

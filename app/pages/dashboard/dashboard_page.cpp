@@ -10,6 +10,7 @@
 #include "models/workspace_scope.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/clear_layout.h"
+#include "widgets/common/eyebrow_heading.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
@@ -32,17 +33,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kContentWidth = 1180;
-
-// The small muted label above a section, 28 pixels below what precedes it and 12 above its cards.
-QWidget *eyebrow(const QString &text)
-{
-    auto *box = new QWidget;
-    auto *l = new QVBoxLayout(box);
-    l->setContentsMargins(0, 28, 0, 12);
-    KitText *label = mutedKitText(text, TextRole::labelLarge);
-    l->addWidget(label);
-    return box;
-}
 
 QWidget *gap(int height)
 {
@@ -222,7 +212,7 @@ void DashboardPage::rebuild()
     // 3. The waiting work.
     const QList<PendingTile> tiles = dashboardPendingTiles(facts, mayAi, mayCustomers);
     if (!tiles.isEmpty()) {
-        column->addWidget(eyebrow(u"待處理"_s));
+        column->addWidget(eyebrowHeading(u"待處理"_s));
         QList<QWidget *> views;
         for (const PendingTile &t : tiles) {
             auto *tile = new StatTile(t.label, t.value, lineIcon(tileIcon(t.target)));
@@ -244,7 +234,7 @@ void DashboardPage::rebuild()
     const bool lineGauge = facts.live && facts.live->hasLineQuota
                            && (facts.live->lineQuota || facts.live->lineConfigured) && maySettings;
     if (today || aiGauge || lineGauge) {
-        column->addWidget(eyebrow(u"今天"_s));
+        column->addWidget(eyebrowHeading(u"今天"_s));
         QWidget *todayCard = nullptr;
         if (today) {
             todayCard = new TodayCard(*today, [this] { this->go(u"bookings.calendar"_s); },
@@ -267,7 +257,7 @@ void DashboardPage::rebuild()
     }
 
     // 6. The shop's state.
-    column->addWidget(facts.deployed ? eyebrow(u"店家狀態"_s) : gap(24));
+    column->addWidget(facts.deployed ? eyebrowHeading(u"店家狀態"_s) : gap(24));
     QWidget *left = nullptr;
     if (facts.deployed)
         left = new CloudCard(ws, [this] { openWizard(true); }, go);
