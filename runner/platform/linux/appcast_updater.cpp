@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "core/platform_services.h"
+#include "core/task_util.h"
 #include "platform/linux/ed25519_check.h"
 #include "platform/linux/notification_bridge.h"
 #include "platform/linux/update_dialog.h"
@@ -142,7 +143,7 @@ void AppcastUpdater::startCheck(bool interactive)
     if (interactive)
         ensureDialog()->showChecking();
     setPhase(Phase::Checking);
-    check(run);
+    startDetached(check(run), "update check");
 }
 
 void AppcastUpdater::fail(quint64 run, const QString &message)
@@ -196,7 +197,7 @@ void AppcastUpdater::startDownload()
         return;
     const quint64 run = ++m_run;
     setPhase(Phase::Downloading);
-    download(run, *m_offer);
+    startDetached(download(run, *m_offer), "update download");
 }
 
 QCoro::Task<void> AppcastUpdater::download(quint64 run, AppcastItem item)
