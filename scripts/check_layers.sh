@@ -27,7 +27,7 @@ inbox: ai booking customer shell staff
 members: booking
 richmenu: shell
 schedule: booking broadcast
-settings: booking shell staff
+settings: ai booking shell staff
 setup: shell
 shell:
 staff: booking catalogue customer

@@ -5,6 +5,7 @@
 #include "pages/members/members_page.h"
 #include "pages/settings/line_connect_page.h"
 #include "pages/settings/store_settings_page.h"
+#include "pages/settings/webhook_forwards_page.h"
 #include "pages/setup/backup_page.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/page_body.h"
@@ -95,7 +96,18 @@ void SettingsPage::showSection()
         m_members->deleteLater();
         m_members = nullptr;
     }
-    const bool full = backup || line || store || members;
+    const bool webhooks = m_section == SettingsSection::webhooks;
+    if (webhooks && !m_webhooks) {
+        m_webhooks = new CloudGuard(m_ws.data(), lineIcon(Icon::route), tr("Webhook 轉送"),
+                                    {tr("同時轉送給原本的聊天機器人或 CRM"), tr("每個網址都能單獨測試")},
+                                    new WebhookForwardsPage(m_ws.data()));
+        column->insertWidget(1, m_webhooks, 1);
+    } else if (!webhooks && m_webhooks) {
+        m_webhooks->hide();
+        m_webhooks->deleteLater();
+        m_webhooks = nullptr;
+    }
+    const bool full = backup || line || store || members || webhooks;
     title->setVisible(!full);
     column->setContentsMargins(full ? QMargins() : m_margins);
     // The placeholder's closing stretch would take half of the height from the section.

@@ -54,6 +54,7 @@ private:
     SettingsSection m_section;
     QPointer<BackupPage> m_backup;
     QPointer<CloudGuard> m_line;
+    QPointer<CloudGuard> m_webhooks;
     QPointer<CloudGuard> m_store;
     QPointer<StoreSettingsSection> m_editor;
     QPointer<MembersPage> m_members;
