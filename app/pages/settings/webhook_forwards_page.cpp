@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/workspace_controller.h"
+#include "theme/theme_manager.h"
 #include "models/settings/webhook_forwards_controller.h"
 #include "models/staff/staff_api.h"
 #include "models/workspace_scope.h"
@@ -22,6 +23,7 @@
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -82,6 +84,9 @@ WebhookForwardRowView::WebhookForwardRowView(WebhookForwardsController *controll
     auto *nameBox = new QVBoxLayout;
     nameBox->setSpacing(4);
     p.name = field(tr("名稱"), tr("例如 舊聊天機器人"), kMaxWebhookForwardName);
+    auto *nameLabel = new KitText(tr("名稱"), textStyle(TextRole::labelMedium), p.fieldBox);
+    nameLabel->setBuddy(p.name);
+    nameBox->addWidget(nameLabel);
     p.nameError = new KitText(QString(), textStyle(TextRole::bodySmall), p.fieldBox);
     p.nameError->setColorFn([](const AppTheme &t) { return t.scheme.error; });
     nameBox->addWidget(p.name);
@@ -89,12 +94,17 @@ WebhookForwardRowView::WebhookForwardRowView(WebhookForwardsController *controll
     auto *urlBox = new QVBoxLayout;
     urlBox->setSpacing(4);
     p.url = field(tr("網址"), u"https://"_s, kMaxWebhookForwardUrl);
+    auto *urlLabel = new KitText(tr("網址"), textStyle(TextRole::labelMedium), p.fieldBox);
+    urlLabel->setBuddy(p.url);
+    urlBox->addWidget(urlLabel);
     p.url->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     p.urlError = wrappedKitText(QString(), textStyle(TextRole::bodySmall), p.fieldBox);
     p.urlError->setMaxLines(2);
     p.urlError->setColorFn([](const AppTheme &t) { return t.scheme.error; });
     urlBox->addWidget(p.url);
     urlBox->addWidget(p.urlError);
+    nameBox->addStretch(1);
+    urlBox->addStretch(1);
     p.fields->addLayout(nameBox);
     p.fields->addLayout(urlBox, 1);
     first->addWidget(p.fieldBox, 1);
@@ -137,16 +147,30 @@ QString WebhookForwardRowView::statusText() const { return m_parts->status->text
 QString WebhookForwardRowView::testText() const { return m_parts->test->isVisible() || !m_parts->test->text().isEmpty() ? m_parts->test->text() : QString(); }
 QString WebhookForwardRowView::urlErrorText() const { return m_parts->urlError->text(); }
 
+void WebhookForwardRowView::paintEvent(QPaintEvent *)
+{
+    // A thin divider above every row; the card draws the outer edge.
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, width(), 1), currentTokens().border);
+}
+
 void WebhookForwardRowView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const auto direction = event->size().width() >= WebhookForwardsPage::kSideBySideFrom ? QBoxLayout::LeftToRight
-                                                                                         : QBoxLayout::TopToBottom;
-    if (m_parts->fields->direction() != direction) {
-        m_parts->fields->setDirection(direction);
-        m_parts->name->setFixedWidth(direction == QBoxLayout::LeftToRight ? 180 : QWIDGETSIZE_MAX);
-        if (direction == QBoxLayout::TopToBottom)
-            m_parts->name->setMinimumWidth(0);
+    arrange(event->size().width() >= WebhookForwardsPage::kSideBySideFrom);
+}
+
+void WebhookForwardRowView::arrange(bool sideBySide)
+{
+    if (m_sideBySide == sideBySide)
+        return;
+    m_sideBySide = sideBySide;
+    m_parts->fields->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (sideBySide) {
+        m_parts->name->setFixedWidth(180);
+    } else {
+        m_parts->name->setMinimumWidth(0);
+        m_parts->name->setMaximumWidth(QWIDGETSIZE_MAX);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QPushButton;
 class QToolButton;
@@ -79,11 +80,15 @@ public:
     QString urlErrorText() const;
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     class Parts;
+    void arrange(bool sideBySide);
+
     WebhookForwardsController *m_controller;
+    std::optional<bool> m_sideBySide;
     int m_key;
     Parts *m_parts;
 };

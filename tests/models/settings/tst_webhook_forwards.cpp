@@ -5,6 +5,7 @@
 #include "fake_webhook_forwards.h"
 #include "manual_clock.h"
 #include "models/settings/webhook_forwards_controller.h"
+#include "test_json.h"
 #include "test_util.h"
 #include "workspace_fixture.h"
 
@@ -16,14 +17,6 @@ using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-Json parsed(const QByteArray &text)
-{
-    const auto v = parseJson(text);
-    if (!v)
-        qFatal("bad test JSON: %s", text.constData());
-    return *v;
-}
 
 Json target(const QString &name, const QString &url, bool enabled = true)
 {
@@ -78,7 +71,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, value);
         QFETCH(int, count);
-        QCOMPARE(WebhookForward::listFrom(parsed(value)).size(), count);
+        QCOMPARE(WebhookForward::listFrom(parse(value)).size(), count);
     }
 
     void enabledReads_data()
@@ -100,7 +93,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, value);
         QFETCH(bool, enabled);
         const QByteArray obj = value.isEmpty() ? "{\"name\":3}"_ba : "{\"name\":3,\"enabled\":" + value + "}";
-        const WebhookForward f = WebhookForward::fromJson(parsed(obj));
+        const WebhookForward f = WebhookForward::fromJson(parse(obj));
         QCOMPARE(f.enabled, enabled);
         QCOMPARE(f.name, u"3"_s);
         QCOMPARE(f.url, QString());
@@ -171,17 +164,17 @@ private Q_SLOTS:
         QFETCH(QByteArray, record);
         QFETCH(QString, label);
         QFETCH(bool, success);
-        const WebhookForwardStatus s = WebhookForwardStatus::fromJson(parsed(record));
+        const WebhookForwardStatus s = WebhookForwardStatus::fromJson(parse(record));
         QCOMPARE(s.label(), label);
         QCOMPARE(s.success(), success);
     }
 
     void statusMap()
     {
-        QVERIFY(WebhookForwardStatus::mapFrom(parsed("{}")).isEmpty());
-        QVERIFY(WebhookForwardStatus::mapFrom(parsed("{\"items\":{}}")).isEmpty());
+        QVERIFY(WebhookForwardStatus::mapFrom(parse("{}")).isEmpty());
+        QVERIFY(WebhookForwardStatus::mapFrom(parse("{\"items\":{}}")).isEmpty());
         const auto map = WebhookForwardStatus::mapFrom(
-            parsed("{\"items\":[{\"url\":\"u\",\"status\":500},3,{\"url\":\"u\",\"status\":200,\"at\":\"17\"}]}"));
+            parse("{\"items\":[{\"url\":\"u\",\"status\":500},3,{\"url\":\"u\",\"status\":200,\"at\":\"17\"}]}"));
         QCOMPARE(map.size(), 1);
         QCOMPARE(map.value("u").status, std::optional<qint64>(200));
         QCOMPARE(map.value("u").at, std::optional<qint64>(17));
@@ -199,7 +192,9 @@ private Q_SLOTS:
         c.setAccess(true, "0.10.9");
         c.setAccess(false, "0.12.0");
         QTest::qWait(0);
-        QCOMPARE(cloud->requests().size(), 0);
+        // The workspace's own status reads may come; none of the section's.
+        QCOMPARE(cloud->count("GET /v1/settings"), 0);
+        QCOMPARE(cloud->count("GET /v1/webhook-forwards/status"), 0);
         QVERIFY(!c.loading());
         c.setAccess(true, "");
         QVERIFY(c.loading());

@@ -176,8 +176,22 @@ private Q_SLOTS:
     void rowsAtBothWidths()
     {
         QFETCH(int, width);
-        openLoaded(Json::array({target("CRM", "https://crm.test/hook"), target("", "https://bot.test/cb", false)}), width + 80);
+        openLoaded(Json::array({target("CRM", "https://crm.test/hook"), target("", "https://bot.test/cb", false)}));
+        // The window that gives the rows `width`.
+        WebhookForwardRowView *row = page->rowViews().first();
+        QTRY_VERIFY(row->width() > 0);
+        window->resize(window->width() - row->width() + width, 900);
+        QTRY_VERIFY(qAbs(row->width() - width) <= 8);
         QVERIFY(checkLayout(window.get(), u"webhook-forwards-%1"_s.arg(width)));
+        // The arrangement follows the row's width as it settled.
+        const QRect name = row->nameField()->geometry();
+        const QRect url = row->urlField()->geometry();
+        if (row->width() >= WebhookForwardsPage::kSideBySideFrom) {
+            QCOMPARE(name.width(), 180);
+            QVERIFY(url.left() > name.right());
+        } else {
+            QVERIFY(url.top() > name.bottom());
+        }
     }
 
     void endingWhileASaveRunsAppliesNothing()
