@@ -20,6 +20,8 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 server=$(sed -n 's/^ACCOUNT_SERVER=//p' "$log")
+update_feed=$(sed -n 's/^UPDATE_FEED=//p' "$log")
+update_key=$(sed -n 's/^UPDATE_PUBLIC_KEY=//p' "$log")
 echo "Demo service: $server"
 echo "Demo accounts:"
 sed -n 's/^DEMO_ACCOUNT /  /p' "$log"
@@ -32,6 +34,10 @@ pictures=$(sed -n 's/^SAMPLE_PICTURES=//p' "$log")
 if [ -n "$pictures" ]; then echo "Sample pictures for rich-menu backgrounds: $pictures"; fi
 
 console=(./build/runner/tovalia --account-server "$server" --ephemeral-secrets)
+if [ -n "$update_feed" ] && [ -n "$update_key" ]; then
+  # The demo's own signed update feed on loopback (its key pair is made at every start).
+  console+=(--update-feed "$update_feed" --update-public-key "$update_key")
+fi
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting the console on a virtual display (xvfb-run)."
   xvfb-run -a -s "-screen 0 1920x1080x24" "${console[@]}" "$@"

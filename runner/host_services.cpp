@@ -3,7 +3,13 @@
 #include "core/http_client.h"
 #include "core/memory_key_store.h"
 #include "platform/linux/keychain_store.h"
+#if defined(__APPLE__)
+#include "platform/mac/mac_update_framework.h"
+#else
+#include "platform/linux/appcast_updater.h"
+#endif
 #include "platform/linux/notification_bridge.h"
+#include "updater/updater_plugin.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -22,7 +28,7 @@ bool DesktopUrlOpener::open(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-HostServices::HostServices(const HostOptions &options)
+HostServices::HostServices(const HostOptions &options, QNetworkAccessManager *network)
     : m_opener(std::make_unique<DesktopUrlOpener>()), m_channels(std::make_unique<QObject>())
 {
     if (options.ephemeralSecrets)
@@ -34,7 +40,21 @@ HostServices::HostServices(const HostOptions &options)
     // A click on one of our notifications brings the main window forward before the library
     // hears of it.
     m_services.notifications = new NotificationBridge(raiseMainWindows, m_channels.get());
-    m_services.updater = new AbsentChannel(QStringLiteral("tovalia/updater"), m_channels.get());
+#if defined(__APPLE__)
+    // The property list holds the feed and the key; the options are for the Linux updater.
+    Q_UNUSED(network);
+    std::unique_ptr<UpdateFramework> updateFramework = makeMacUpdateFramework();
+#else
+    AppcastUpdaterOptions updates;
+    updates.network = network;
+    updates.appVersion = QStringLiteral(TOVALIA_VERSION);
+    updates.opener = m_opener.get();
+    std::unique_ptr<UpdateFramework> updateFramework =
+        std::make_unique<LinuxUpdateFramework>(UpdateSettings{options.updateFeed, options.updatePublicKey}, updates);
+#endif
+    m_services.updater = UpdaterPlugin::registerPlugin(
+        std::move(updateFramework), UpdaterPlugin::Options{QStringLiteral(TOVALIA_UPDATE_DOWNLOAD_LOCATION), {}},
+        m_channels.get());
     m_services.push = new AbsentChannel(QStringLiteral("tovalia/push"), m_channels.get());
     m_services.appInfo = AppInfo{QStringLiteral("Tovalia"), QStringLiteral(TOVALIA_VERSION), QStringLiteral("1")};
     m_services.accountServer = options.accountServer;
@@ -59,6 +79,11 @@ QUrl checkedAccountServer(const QString &text, QString *error)
         return {};
     }
     return url;
+}
+
+UpdateSettings builtUpdateSettings()
+{
+    return UpdateSettings{QStringLiteral(TOVALIA_UPDATE_FEED_URL), QStringLiteral(TOVALIA_UPDATE_PUBLIC_KEY)};
 }
 
 } // namespace tovalia

@@ -29,8 +29,15 @@ int main(int argc, char *argv[])
                                     QStringLiteral(TOVALIA_DEFAULT_ACCOUNT_SERVER));
     QCommandLineOption ephemeralOption(QStringLiteral("ephemeral-secrets"),
                                        QStringLiteral("Keep the session in memory only (demo runs)."));
+    QCommandLineOption feedOption(QStringLiteral("update-feed"),
+                                  QStringLiteral("Address of the update feed for this run (loopback hosts only)."),
+                                  QStringLiteral("URL"));
+    QCommandLineOption keyOption(QStringLiteral("update-public-key"),
+                                 QStringLiteral("Base64 Ed25519 public key of that feed's updates."), QStringLiteral("KEY"));
     parser.addOption(serverOption);
     parser.addOption(ephemeralOption);
+    parser.addOption(feedOption);
+    parser.addOption(keyOption);
     parser.process(app);
 
     QString error;
@@ -41,13 +48,20 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
+    bool updateOptionsIgnored = false;
+    const tovalia::UpdateSettings updates = tovalia::resolveUpdateSettings(
+        tovalia::builtUpdateSettings(), parser.value(feedOption), parser.value(keyOption), &updateOptionsIgnored);
+    if (updateOptionsIgnored)
+        std::fprintf(stderr, "--update-feed and --update-public-key are taken only with a loopback feed; ignored\n");
+    options.updateFeed = updates.feed;
+    options.updatePublicKey = updates.publicKey;
 
     if (zonePinned)
         new tovalia::LocalTimeZoneWatch(QString::fromLatin1(tovalia::kLocalZoneFile), 60000, &app);
 
     // The network manager outlives every window and request.
     QNetworkAccessManager nam;
-    tovalia::HostServices host(options);
+    tovalia::HostServices host(options, &nam);
     tovalia::MainWindow window;
     tovalia::startConsole(&window, host.services(), &nam);
     tovalia::FirstPaintProbe::installIfAsked(&window);

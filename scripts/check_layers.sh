@@ -28,7 +28,7 @@ members: booking
 reports: booking shell
 richmenu: shell
 schedule: booking broadcast
-settings: booking catalogue shell staff
+settings: ai booking catalogue shell staff
 setup: shell
 shell:
 staff: booking catalogue customer

@@ -7,6 +7,7 @@
 #include "pages/settings/settings_account_view.h"
 #include "pages/settings/settings_cloud_view.h"
 #include "pages/settings/store_settings_page.h"
+#include "pages/settings/webhook_forwards_page.h"
 #include "pages/setup/backup_page.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/icons.h"
@@ -169,7 +170,7 @@ void SettingsPage::showSection()
     case SettingsSection::webhooks:
         content = new CloudGuard(ws, lineIcon(Icon::route), tr("Webhook 轉送"),
                                  {tr("LINE 訊息同時轉送給原本的聊天機器人或 CRM"), tr("舊系統用同一組 Channel secret 驗證")},
-                                 new PlaceholderPage(navTitleFor(NavPage::Settings, u"webhooks"_s)));
+                                 new WebhookForwardsPage(ws));
         break;
     case SettingsSection::backup:
         content = new CloudGuard(ws, lineIcon(Icon::backup), tr("備份與還原"),
@@ -248,6 +249,12 @@ BackupPage *SettingsPage::backupPage() const
 {
     auto *guard = m_section == SettingsSection::backup ? qobject_cast<CloudGuard *>(m_content.data()) : nullptr;
     return guard ? qobject_cast<BackupPage *>(guard->child()) : nullptr;
+}
+
+WebhookForwardsPage *SettingsPage::webhooksPage() const
+{
+    auto *guard = m_section == SettingsSection::webhooks ? qobject_cast<CloudGuard *>(m_content.data()) : nullptr;
+    return guard ? qobject_cast<WebhookForwardsPage *>(guard->child()) : nullptr;
 }
 
 MembersPage *SettingsPage::membersPage() const { return qobject_cast<MembersPage *>(m_content.data()); }

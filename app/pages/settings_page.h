@@ -21,6 +21,7 @@ class MembersPage;
 class SettingsAccountView;
 class SettingsCloudView;
 class StoreSettingsSection;
+class WebhookForwardsPage;
 class WorkspaceController;
 
 enum class SettingsSection { shop, replyRules, autoReply, notify, members, webhooks, backup, line, cloud, account };
@@ -49,6 +50,7 @@ public:
     LineConnectPage *lineConnectPage() const;
     StoreSettingsSection *storeEditor() const;
     MembersPage *membersPage() const;
+    WebhookForwardsPage *webhooksPage() const;
     SettingsCloudView *cloudView() const;
     SettingsAccountView *accountView() const;
     // The store view's guard while a store section is shown.

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QNetworkAccessManager>
 #include <QtTest>
 
 using namespace tovalia;
@@ -65,7 +66,8 @@ private Q_SLOTS:
 
     void hostShowsDesktopNotifications()
     {
-        HostServices host(HostOptions{QUrl("http://127.0.0.1:1"), true});
+        QNetworkAccessManager nam;
+        HostServices host(HostOptions{QUrl("http://127.0.0.1:1"), true, {}, {}}, &nam);
         auto *bridge = qobject_cast<NotificationBridge *>(host.services().notifications);
         QVERIFY(bridge);
         QCOMPARE(bridge->name(), QStringLiteral("brisel/notifications"));

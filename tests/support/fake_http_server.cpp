@@ -53,6 +53,15 @@ FakeReply FakeReply::json(const Json &v, int status)
     return r;
 }
 
+FakeReply FakeReply::redirect(const QUrl &to, int status)
+{
+    FakeReply r;
+    r.status = status;
+    r.contentType = "text/plain";
+    r.location = to.toEncoded();
+    return r;
+}
+
 FakeReply FakeReply::raw(QByteArray body, int status, QByteArray contentType)
 {
     FakeReply r;
@@ -248,8 +257,11 @@ void FakeHttpServer::respond(std::shared_ptr<QHttpServerResponder> responder, QP
 {
     if (!socket)
         return;
-    responder->write(reply.body, reply.contentType,
-                     static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
+    if (!reply.location.isEmpty())
+        responder->write(reply.body, {{"Content-Type", reply.contentType}, {"Location", reply.location}}, status);
+    else
+        responder->write(reply.body, reply.contentType, status);
 }
 
 void FakeHttpServer::missingHandler(const QHttpServerRequest &, QTcpSocket *) {}

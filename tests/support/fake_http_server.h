@@ -43,12 +43,14 @@ struct FakeReply {
     bool neverAnswer = false;
     QString gate; // held until the server's release(gate)
     bool afterWork = false; // the route's handler runs first; its answer is replaced by this one
+    QByteArray location; // sent as the "Location" header when set (redirects)
 
     static FakeReply json(const Json &v, int status = 200);
     static FakeReply raw(QByteArray body, int status, QByteArray contentType = "text/html");
     static FakeReply ok(Json members = Json::object()); // {"ok":true, ...members}
     static FakeReply error(int status, const QString &code, const QString &message = {});
     static FakeReply hang();
+    static FakeReply redirect(const QUrl &to, int status = 302);
     FakeReply after(int ms) const;
     // Held until the test calls release(gate) on the server: an order of events without a clock.
     FakeReply heldUntil(const QString &gate) const;

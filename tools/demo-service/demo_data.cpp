@@ -14,6 +14,7 @@
 #include "demo_booking_settings.h"
 #include "demo_services.h"
 #include "demo_store_settings.h"
+#include "demo_webhook_forwards.h"
 #include "demo_inbox.h"
 #include "demo_line.h"
 #include "demo_members.h"
@@ -269,6 +270,7 @@ DemoService::DemoService()
     seedDemoServices(m_main->cloud, now);
     // Each shop answers one settings document, whichever back ends keep sections in it.
     seedMainStoreSettings(m_main->cloud);
+    serveDemoWebhookForwards(m_main->cloud);
     seedBranchStoreSettings(m_branch->cloud);
     seedYogaStoreSettings(m_yoga->cloud);
     seedLegacyStoreSettings(m_legacy->cloud);

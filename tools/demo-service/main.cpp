@@ -3,6 +3,7 @@
 #include "demo_data.h"
 #include "demo_sample_pictures.h"
 #include "demo_scale.h"
+#include "demo_update.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -63,7 +64,15 @@ int main(int argc, char *argv[])
                                     .misses = sizes[3].value,
                                     .bookings = sizes[4].value});
 
+    tovalia::demo::DemoUpdates updates;
+    if (!updates.start()) {
+        std::fprintf(stderr, "demo service: cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+
     std::printf("ACCOUNT_SERVER=%s\n", qPrintable(demo.accounts.baseUrl().toString()));
+    std::printf("UPDATE_FEED=%s\n", qPrintable(updates.feedUrl().toString()));
+    std::printf("UPDATE_PUBLIC_KEY=%s\n", qPrintable(updates.publicKey()));
     if (const auto *shop = demo.shop(QStringLiteral("ws-demo-1")))
         std::printf("CLOUD_SERVICE=%s\n", qPrintable(shop->cloud.baseUrl().toString()));
     for (const auto &a : demo.demoAccounts())

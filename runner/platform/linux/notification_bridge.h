@@ -2,6 +2,7 @@
 // freedesktop notification service (org.freedesktop.Notifications) on the session bus.
 #pragma once
 
+#include "channel_reply.h"
 #include "core/platform_services.h"
 
 #include <QDBusConnection>
@@ -14,19 +15,6 @@
 class QDBusMessage;
 
 namespace tovalia {
-
-// What a channel call answered: a value, an error with a short code, or "not implemented".
-struct ChannelReply {
-    QVariant value;
-    QString errorCode; // empty on success
-    QString errorMessage;
-    bool notImplemented = false;
-
-    bool isError() const { return !errorCode.isEmpty(); }
-    static ChannelReply ok(QVariant value = {}) { return ChannelReply{std::move(value), {}, {}, false}; }
-    static ChannelReply error(QString code, QString message) { return ChannelReply{{}, std::move(code), std::move(message), false}; }
-    static ChannelReply missing() { return ChannelReply{{}, {}, {}, true}; }
-};
 
 // A program and its fixed arguments that open the desktop's notification settings.
 struct SettingsCommand {

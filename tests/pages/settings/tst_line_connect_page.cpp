@@ -98,6 +98,8 @@ class TestLineConnectPage : public QObject, WorkspaceFixture {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTRY_VERIFY(page->status() && !page->isLoading());
+        // A dialog of the test before, still closing, would take the clicks meant for this page.
+        QTRY_VERIFY(!QApplication::activeModalWidget());
     }
     void connectChannel(bool active = true)
     {
