@@ -223,7 +223,7 @@ QWidget *BackupPage::buildBackupBlock()
     column->addWidget(inner);
 
     m_download = filledButton(tr("下載備份檔"));
-    m_download->setIcon(lineIcon(Icon::outbox, [] { return currentScheme().onPrimary; }));
+    m_download->setIcon(lineIcon(Icon::arrowDown, [] { return currentScheme().onPrimary; }));
     connect(m_download, &QPushButton::clicked, m_controller, [this] {
         QPointer<BackupController> controller(m_controller);
         startDetached([](QPointer<BackupController> c) -> QCoro::Task<void> {
@@ -513,6 +513,8 @@ QCoro::Task<std::optional<QString>> BackupPage::chooseRestoreFile()
     request.mode = FilePanelRequest::Mode::openOne;
     request.acceptLabel = tr("選擇");
     request.nameFilters = {tr("備份檔") + u" (*.json)"_s};
+    // Backups are written to the downloads folder: the choice starts there.
+    request.directory = downloadsDir();
     const QStringList paths = co_await PanelAwaiter(this, request);
     co_return paths.isEmpty() ? std::nullopt : std::optional<QString>(paths.first());
 }

@@ -98,6 +98,9 @@ class TestBackupPage : public QObject, WorkspaceFixture {
         // Read and checked on a worker (the reading begins, then ends): a large file may take a
         // while on a slow machine.
         QVERIFY(waitUntil([&] { return changes.size() >= 2 && !page->isReadingFile(); }, 60000));
+        // The choice starts where backups are written.
+        QCOMPARE(asked.last().mode, FilePanelRequest::Mode::openOne);
+        QCOMPARE(asked.last().directory, downloadsDir());
         QVERIFY(page->file() || page->fileError());
     }
     void clickRow(const QString &key)
