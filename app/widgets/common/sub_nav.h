@@ -51,6 +51,11 @@ public:
     void setCurrentId(const QString &id);
     QString currentId() const { return m_currentId; }
     QList<SubNavPill *> pills() const { return m_pills; }
+    // The hints at the ends of a row wider than its view: a fade with a chevron on each side that
+    // has more pills; pressing one scrolls that way.
+    QWidget *leadingHint() const { return m_leadingHint; }
+    QWidget *trailingHint() const { return m_trailingHint; }
+    QScrollArea *scrollArea() const { return m_scroll; }
 
 Q_SIGNALS:
     // A pill was tapped or activated: the caller decides and passes the new current id.
@@ -63,6 +68,8 @@ private:
     void rebuild();
     // The row is as wide as its pills need (never squeezed: it scrolls), at least the view's width.
     void fitRow();
+    // Shows the end hints where pills lie beyond the view, in place over the row.
+    void placeHints();
 
     QList<SubNavItem> m_items;
     QString m_currentId;
@@ -71,6 +78,8 @@ private:
     QWidget *m_row = nullptr;
     QHBoxLayout *m_rowLayout = nullptr;
     QList<SubNavPill *> m_pills;
+    QWidget *m_leadingHint = nullptr;
+    QWidget *m_trailingHint = nullptr;
 };
 
 } // namespace tovalia
