@@ -571,6 +571,7 @@ void ResourceEditorPage::rebuildStepper()
     const bool editable = !m_saving;
     if (m_stepper && m_stepperValue == m_capacity && m_stepperEnabled == editable)
         return;
+    const int focused = BookingStepperBase::focusedStep(qobject_cast<BookingStepperBase *>(m_stepper));
     delete m_stepper;
     const int n = int(m_capacity);
     const QString note = n == 1 ? tr("一次只接一組（例如一位設計師、一間包廂）")
@@ -586,6 +587,7 @@ void ResourceEditorPage::rebuildStepper()
     m_stepper = stepper;
     m_stepperValue = m_capacity;
     m_stepperEnabled = editable;
+    stepper->focusStep(focused);
 }
 
 void ResourceEditorPage::syncStaffPicker()
