@@ -161,12 +161,16 @@ private Q_SLOTS:
     // arrow) gives the whole card back to the list, its pager included.
     void closingTheDetailAloneRestoresTheList_data()
     {
+        QTest::addColumn<int>("openedAt"); // the window's width when the detail is opened
         QTest::addColumn<bool>("byEscape");
-        QTest::newRow("Esc") << true;
-        QTest::newRow("back") << false;
+        QTest::newRow("Esc") << 900 << true;
+        QTest::newRow("back") << 900 << false;
+        QTest::newRow("opened beside, Esc") << 1700 << true;
+        QTest::newRow("opened beside, back") << 1700 << false;
     }
     void closingTheDetailAloneRestoresTheList()
     {
+        QFETCH(int, openedAt);
         QFETCH(bool, byEscape);
         open(900);
         QVERIFY(!view->showsTable());
@@ -174,11 +178,16 @@ private Q_SLOTS:
         const QRect rows = view->compactList()->geometry();
         QVERIFY(view->pager()->isVisible());
 
-        view->compactList()->tapRow(0);
+        window->resize(openedAt, window->height());
+        QVERIFY(waitUntil([&] { return view->areaWidth() + padding == openedAt; }));
+        if (view->showsTable())
+            view->table()->view()->tapRow(0);
+        else
+            view->compactList()->tapRow(0);
         QVERIFY(view->detail());
+        widen(900 - padding);
         QCOMPARE(view->detailMode(), CustomerRosterView::DetailMode::alone);
         QVERIFY(waitUntil([&] { return view->detail()->closeButton() && view->detail()->closeButton()->isVisible(); }));
-        QTest::qWait(20);
         if (byEscape) {
             view->detail()->setFocus();
             QTest::keyClick(view->detail(), Qt::Key_Escape);
@@ -186,13 +195,15 @@ private Q_SLOTS:
             QTest::mouseClick(view->detail()->closeButton(), Qt::LeftButton);
         }
         QCOMPARE(view->detailMode(), CustomerRosterView::DetailMode::closed);
-        QVERIFY(waitUntil([&] { return view->listCard()->isVisible(); }));
-        QTest::qWait(20);
-        QCOMPARE(view->listCard()->geometry(), card);
-        QCOMPARE(view->compactList()->geometry(), rows);
+        QVERIFY(waitUntil([&] { return view->listCard()->isVisible() && view->listCard()->geometry() == card; }));
+        QVERIFY(waitUntil([&] { return view->compactList()->geometry() == rows; }));
         QVERIFY(view->compactList()->isVisible());
         QVERIFY(view->pager()->isVisible());
         QCOMPARE(view->pagerText(), u"第 1–50 筆，共 60 位顧客"_s);
+        // The rows fill the list's width.
+        const QRect first = view->compactList()->visualRect(view->model()->index(0, 0));
+        QVERIFY2(first.width() >= view->compactList()->viewport()->width() - 2,
+                 qPrintable(u"%1 of %2"_s.arg(first.width()).arg(view->compactList()->viewport()->width())));
         QVERIFY(checkLayout(window.get(), u"roster 900 closed"_s));
     }
 
