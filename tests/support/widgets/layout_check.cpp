@@ -159,14 +159,7 @@ void checkPlace(const QWidget *w, QList<LayoutIssue> &issues)
     if (const QAbstractScrollArea *area = scrollAreaOfViewport(parent)) {
         // Content of a scroll area may reach beyond its viewport only as far as it can be scrolled
         // (by its bar, or by the wheel or keys where the bar is hidden on purpose).
-        // A resizable view without a horizontal bar fits its content to its width: what is wider
-        // is cut off, whatever its bar's range.
-        auto *fitted = qobject_cast<const QScrollArea *>(area);
-        const bool fitsWidth = fitted && fitted->widgetResizable() && fitted->widget() == w &&
-                               area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
-        const int reach = fitsWidth ? parent->width()
-                                    : parent->width() + area->horizontalScrollBar()->maximum() -
-                                          area->horizontalScrollBar()->value();
+        const int reach = parent->width() + area->horizontalScrollBar()->maximum() - area->horizontalScrollBar()->value();
         if (g.right() + 1 > reach + kSlack)
             issues << LayoutIssue{objectPath(w), QStringLiteral("%1 px wider than its scroll view can scroll to")
                                                      .arg(g.right() + 1 - reach)};
