@@ -214,7 +214,8 @@ ResourceEditorPage::ResourceEditorPage(BookingStore *store, std::optional<Resour
         startDetached(loadSchedule(), "resource schedule");
     }
     sync();
-    if (m_isNew && !canLink())
+    // A new resource starts at its name, also one that may be linked to a staff member.
+    if (m_isNew)
         QMetaObject::invokeMethod(m_name, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
 }
 
