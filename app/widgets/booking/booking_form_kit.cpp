@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleHints>
@@ -199,6 +200,10 @@ BookingStepButton::BookingStepButton(QWidget *parent) : QToolButton(parent)
     m_hold->setSingleShot(true);
     m_hold->setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
     connect(m_hold, &QTimer::timeout, this, &BookingStepButton::recognizeHold);
+    connect(this, &QToolButton::clicked, this, [this] {
+        if (!m_releasing)
+            Q_EMIT stepped();
+    });
 }
 
 void BookingStepButton::recognizeHold()
@@ -230,7 +235,9 @@ void BookingStepButton::mouseReleaseEvent(QMouseEvent *event)
         m_held = false;
         return;
     }
+    m_releasing = true;
     QToolButton::mouseReleaseEvent(event);
+    m_releasing = false;
     if (inside && event->button() == Qt::LeftButton)
         Q_EMIT stepped();
 }
@@ -261,6 +268,8 @@ BookingStepperBase::BookingStepperBase(const QString &label, const QString &help
     m_plus = new BookingStepButton(field);
     m_plus->setIcon(lineIcon(Icon::add));
     row->addWidget(m_plus);
+    m_minus->installEventFilter(this);
+    m_plus->installEventFilter(this);
     column->addWidget(field);
 
     // The help line keeps its room (two lines at most) even when empty.
@@ -285,6 +294,41 @@ void BookingStepperBase::setUp(const QString &valueText, bool canChange, bool ab
 }
 
 QString BookingStepperBase::valueText() const { return m_value->text(); }
+
+int BookingStepperBase::focusedStep(const BookingStepperBase *stepper)
+{
+    if (!stepper)
+        return 0;
+    return stepper->m_minus->hasFocus() ? -1 : stepper->m_plus->hasFocus() ? 1 : 0;
+}
+
+void BookingStepperBase::focusStep(int side)
+{
+    if (side == 0)
+        return;
+    BookingStepButton *same = side < 0 ? m_minus : m_plus;
+    BookingStepButton *other = side < 0 ? m_plus : m_minus;
+    BookingStepButton *target = same->isEnabled() ? same : other;
+    if (target->isEnabled())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+bool BookingStepperBase::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_minus || watched == m_plus) && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool up = key->key() == Qt::Key_Up || key->key() == Qt::Key_Right;
+        const bool down = key->key() == Qt::Key_Down || key->key() == Qt::Key_Left;
+        if ((up || down) && mods == Qt::NoModifier) {
+            BookingStepButton *button = up ? m_plus : m_minus;
+            if (button->isEnabled())
+                Q_EMIT button->stepped();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 // ---- BookingIntStepper
 

@@ -81,7 +81,8 @@ public:
 };
 
 // A step button: a click steps once on release; holding it past the press-and-hold interval
-// makes one big jump, fired once when the hold is recognised and never repeated.
+// makes one big jump, fired once when the hold is recognised and never repeated. Space (a
+// keyboard click) steps once.
 class BookingStepButton : public QToolButton {
     Q_OBJECT
 public:
@@ -101,19 +102,27 @@ protected:
 private:
     QTimer *m_hold = nullptr;
     bool m_held = false;
+    bool m_releasing = false; // inside the mouse release, which steps by itself
 };
 
 // What both steppers show: the floating label, an outlined field with the value, a minus button,
 // a divider and a plus button, and the help text (its two lines kept even when empty). The field
-// always looks enabled; only the buttons follow the value and the callback.
+// always looks enabled; only the buttons follow the value and the callback. With the focus on
+// either button, ↑ and → step up, ↓ and ← step down.
 class BookingStepperBase : public QWidget {
     Q_OBJECT
 public:
     QString valueText() const;
     BookingStepButton *minusButton() const { return m_minus; }
     BookingStepButton *plusButton() const { return m_plus; }
+    // Which button has the focus: -1 minus, 1 plus, 0 neither. A stepper shows the value it was
+    // built with, so a new one replaces it on each change; it is given the focus of the old one
+    // with focusStep: the same button, or the other one when that one cannot step any further.
+    static int focusedStep(const BookingStepperBase *stepper);
+    void focusStep(int side);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     BookingStepperBase(const QString &label, const QString &help, QWidget *parent);
     // Called once by the subclass constructor.
     void setUp(const QString &valueText, bool canChange, bool aboveMin, bool belowMax, const QString &minusTip,

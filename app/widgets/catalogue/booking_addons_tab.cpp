@@ -336,9 +336,11 @@ void AddonEditorDialog::rebuildStepper()
     auto *stepper = new BookingMinuteStepper(tr("加多少時間"), m_minutes, 0, kAddonMinutesMax,
                                              [this](int value) { setMinutes(value); }, tr("不加時間"), tr("0–600 分鐘"));
     stepper->setObjectName(u"addon-minutes"_s);
+    const int focused = BookingStepperBase::focusedStep(qobject_cast<BookingStepperBase *>(m_stepper));
     replaceChild(m_stepperSlot, stepper);
     m_stepper = stepper;
     stepper->setEnabled(!m_saving);
+    stepper->focusStep(focused);
 }
 
 void AddonEditorDialog::syncChips()

@@ -4,6 +4,7 @@
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
 #include "widgets/booking/booking_dialogs.h"
+#include "widgets/booking/booking_settings_frame.h"
 #include "widgets/booking/booking_state_views.h"
 #include "widgets/common/busy_bar_animator.h"
 #include "widgets/common/icon_chip.h"
@@ -13,6 +14,7 @@
 #include "widgets/common/spinner.h"
 #include "widgets/common/status_pill.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -194,6 +197,19 @@ void BookingEditorNavItem::paintEvent(QPaintEvent *)
 BookingEditorScaffold::BookingEditorScaffold(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // Ctrl+S saves and Esc leaves wherever the focus is in the editor, also on a field that would
+    // keep the key for itself.
+    bindBookingSaveShortcut(this, [this] {
+        if (!m_saving && m_onSave)
+            m_onSave();
+    });
+    auto *leave = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    leave->setContext(Qt::WidgetWithChildrenShortcut);
+    leave->setAutoRepeat(false);
+    connect(leave, &QShortcut::activated, this, [this] {
+        if (!QApplication::activePopupWidget())
+            requestBack();
+    });
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

@@ -214,7 +214,8 @@ ResourceEditorPage::ResourceEditorPage(BookingStore *store, std::optional<Resour
         startDetached(loadSchedule(), "resource schedule");
     }
     sync();
-    if (m_isNew && !canLink())
+    // A new resource starts at its name, also one that may be linked to a staff member.
+    if (m_isNew)
         QMetaObject::invokeMethod(m_name, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
 }
 
@@ -571,6 +572,7 @@ void ResourceEditorPage::rebuildStepper()
     const bool editable = !m_saving;
     if (m_stepper && m_stepperValue == m_capacity && m_stepperEnabled == editable)
         return;
+    const int focused = BookingStepperBase::focusedStep(qobject_cast<BookingStepperBase *>(m_stepper));
     delete m_stepper;
     const int n = int(m_capacity);
     const QString note = n == 1 ? tr("一次只接一組（例如一位設計師、一間包廂）")
@@ -586,6 +588,7 @@ void ResourceEditorPage::rebuildStepper()
     m_stepper = stepper;
     m_stepperValue = m_capacity;
     m_stepperEnabled = editable;
+    stepper->focusStep(focused);
 }
 
 void ResourceEditorPage::syncStaffPicker()

@@ -374,6 +374,9 @@ ServiceVariantsSection::ServiceVariantsSection(ServiceExtrasController *extras, 
             return;
         const auto [minutes, price] = m_extras->nextRow(m_baseMinutes, m_basePrice);
         m_extras->addRow(minutes, price);
+        // The new row is typed into next.
+        if (const QList<VariantRowView *> rows = rowViews(); !rows.isEmpty())
+            rows.last()->nameField()->edit()->setFocus(Qt::OtherFocusReason);
     });
 
     m_pill = new StatusPill(QString(), StatusTone::brand);

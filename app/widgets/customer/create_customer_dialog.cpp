@@ -15,7 +15,6 @@
 #include "widgets/customer/customer_detail_parts.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -26,8 +25,6 @@ using namespace Qt::StringLiterals;
 namespace tovalia {
 
 namespace {
-
-constexpr int kContentWidth = 460;
 
 // A labelled one-line field, its label the field's accessible name.
 QWidget *fieldCell(const QString &label, QWidget *field, QWidget *below = nullptr)
@@ -71,7 +68,6 @@ CreateCustomerDialog::CreateCustomerDialog(CustomerApi api, CustomerTagStore *st
     setScrollable(true);
     setShowClose(true);
 
-    content->setFixedWidth(kContentWidth);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -141,17 +137,6 @@ void CreateCustomerDialog::done(int result)
     AppDialog::done(result);
     if (first)
         Q_EMIT answered(m_once.answer());
-}
-
-void CreateCustomerDialog::keyPressEvent(QKeyEvent *event)
-{
-    // Enter saves nothing here; a focused button is still pressed by it.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !qobject_cast<QAbstractButton *>(focusWidget())) {
-        event->accept();
-        return;
-    }
-    AppDialog::keyPressEvent(event);
 }
 
 QCoro::Task<void> CreateCustomerDialog::save()

@@ -49,7 +49,6 @@ Q_SIGNALS:
 
 protected:
     void done(int result) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     CreateCustomerDialog(CustomerApi api, CustomerTagStore *store, QWidget *content, QWidget *parent);

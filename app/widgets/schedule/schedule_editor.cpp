@@ -785,7 +785,18 @@ QCoro::Task<void> ScheduleEditor::copyDay(int index, int dow)
         for (int target : days)
             d.ruleSets[index].days[target] = ranges;
     });
+    // The day rows are rebuilt and the button the dialog came back to goes with them: the focus
+    // stays in the editor, so that the page's keys (Ctrl+S) still reach it.
+    keepFocusInside();
+    QTimer::singleShot(0, this, [this] { keepFocusInside(); });
     showBookingSnack(this, copiedToText(days));
+}
+
+void ScheduleEditor::keepFocusInside()
+{
+    QWidget *focus = window()->focusWidget();
+    if (!focus || (focus != this && !isAncestorOf(focus)))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void ScheduleEditor::setPeriod(int index)

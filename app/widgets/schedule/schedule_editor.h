@@ -65,6 +65,8 @@ public:
     QCoro::Task<void> addRange(int setIndex, int dow);
     QCoro::Task<void> editRange(int setIndex, int dow, int rangeIndex);
     QCoro::Task<void> copyDay(int setIndex, int dow);
+    // Gives the editor the focus when its window's focus lies outside it (or nowhere).
+    void keepFocusInside();
     void setPeriod(int setIndex);
     void runMenu(int setIndex, const QString &value);
     QCoro::Task<void> addSpecialDay();

@@ -34,7 +34,6 @@ namespace tovalia {
 
 namespace {
 
-constexpr int kContentWidth = 440;
 constexpr int kNoteMax = 200;
 
 KitText *mutedLine(const QString &text, QWidget *parent = nullptr)
@@ -268,7 +267,6 @@ StaffCreateDialog::StaffCreateDialog(WorkerApi *api, const QString &lineName, co
     if (m_store)
         connect(m_store, &BookingStore::changed, this, [this] { rebuildPicker(); });
 
-    content->setFixedWidth(kContentWidth);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -480,7 +478,6 @@ StaffEditDialog::StaffEditDialog(WorkerApi *api, const StaffMember &member, QNet
     setScrollable(true);
     setShowClose(true);
 
-    content->setFixedWidth(kContentWidth);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);

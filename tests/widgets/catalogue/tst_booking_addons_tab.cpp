@@ -307,6 +307,52 @@ private Q_SLOTS:
         QTRY_COMPARE(tab->shows(), BookingAddonsTab::Shows::list);
     }
 
+    // By keys alone: Space and the arrows step the time, the focus staying on the stepper as it
+    // is rebuilt, and Enter in the name saves.
+    void editorByKeys()
+    {
+        signIn(shopWorkspace(), false);
+        BookingAddonsTab *tab = openLoadedTab();
+        QTest::mouseClick(buttonLabelledInWindow(tab, u"新增第一個加選項目"_s), Qt::LeftButton);
+        AddonEditorDialog *d = nullptr;
+        QTRY_VERIFY((d = openDialog<AddonEditorDialog>()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d->nameField()));
+        typeText(d->nameField(), u"拔罐"_s);
+
+        const auto plus = [&] { return qobject_cast<BookingStepperBase *>(d->stepper())->plusButton(); };
+        const auto minus = [&] { return qobject_cast<BookingStepperBase *>(d->stepper())->minusButton(); };
+        plus()->setFocus(Qt::TabFocusReason);
+        const auto press = [&](Qt::Key key, int minutes) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QWidget *before = d->stepper();
+            QTest::keyClick(focus, key);
+            QTRY_COMPARE(d->minutes(), minutes);
+            QTRY_VERIFY(d->stepper() != before);
+            QVERIFY(QApplication::focusWidget() && d->stepper()->isAncestorOf(QApplication::focusWidget()));
+        };
+        press(Qt::Key_Space, 5);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(plus()));
+        press(Qt::Key_Up, 10);
+        press(Qt::Key_Right, 15);
+        press(Qt::Key_Down, 10);
+        minus()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space, 5);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(minus()));
+        press(Qt::Key_Left, 0);
+        // Nothing below zero: the focus went to the button that can still step.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(plus()));
+        press(Qt::Key_Up, 5);
+
+        d->nameField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(d->nameField(), Qt::Key_Return);
+        QTRY_COMPARE(cloud->count(u"POST /v1/addons"_s), 1);
+        const Json body = *cloud->requestsFor(u"POST /v1/addons"_s).first().json;
+        QCOMPARE(body.value("name", ""), "拔罐");
+        QCOMPARE(body.value("duration_min", -1), 5);
+        QTRY_VERIFY(!openDialog<AddonEditorDialog>());
+    }
+
     void editorSaveOutcomes_data()
     {
         QTest::addColumn<QString>("outcome");

@@ -15,11 +15,13 @@
 #include "widgets/schedule/schedule_editor.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/text_limit.h"
 #include "widgets/common/shell_page_stack.h"
 #include "widgets/common/toggle_switch.h"
 #include "widgets/layout_check.h"
 #include "widgets/widget_probe.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -497,6 +499,48 @@ private Q_SLOTS:
         QTRY_VERIFY(result.has_value());
         QVERIFY(!result->has_value());
         QCOMPARE(navigated, QStringList{u"bookings.addons"_s});
+    }
+
+    // Ctrl+S saves and Esc asks before leaving wherever the focus is, the multi-line description
+    // included, and each time the key is pressed.
+    void saveAndLeaveByKeys_data()
+    {
+        QTest::addColumn<bool>("inDescription");
+        QTest::newRow("name") << false;
+        QTest::newRow("description") << true;
+    }
+    void saveAndLeaveByKeys()
+    {
+        QFETCH(bool, inDescription);
+        const qint64 id = fake->addService({{"name", "剪髮"}, {"resource_mode", "none"}});
+        fake->setSchedule(u"service"_s, id, Json::array({{{"kind", "weekly"}, {"dow", 1}, {"start", "10:00"}, {"end", "12:00"}}}));
+        openShop();
+        ServiceEditorPage *editor = openEditor(stored(id));
+        QWidget *field = inDescription ? static_cast<QWidget *>(editor->descriptionField()) : editor->nameField();
+        field->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(field->window()));
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field, u"x"_s);
+        settle();
+        QVERIFY(editor->isDirty());
+
+        for (int round = 0; round < 2; ++round) {
+            QTest::keyClick(field, Qt::Key_Escape);
+            QPointer<BookingChoiceDialog> ask = openedDialog<BookingChoiceDialog>();
+            QVERIFY2(ask, qPrintable(u"round %1"_s.arg(round)));
+            QTest::mouseClick(shownButton(ask, u"取消"_s), Qt::LeftButton);
+            QTRY_VERIFY(!ask || !ask->isVisible());
+            settle();
+            QVERIFY(page && !result);
+            // As the system gives the window back its activation once the dialog has gone.
+            field->window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(field->window()));
+            QCOMPARE(QApplication::focusWidget(), field);
+        }
+
+        QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(cloud->count(u"PUT /v1/services/%1"_s.arg(id)), 1);
+        QTRY_VERIFY(result.has_value());
     }
 
     void thumbnailFromLoopback()

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QApplication>
 #include <QtTest>
 
 using namespace tovalia;
@@ -394,6 +395,23 @@ private Q_SLOTS:
         QCOMPARE(StaffNav::openRequest().pending(), std::optional<qint64>(member));
         QCOMPARE(navigated, QStringList{u"staff.list"_s});
         QCOMPARE(cloud->count(u"PUT /v1/resources/%1"_s.arg(own)), 0);
+    }
+
+    // A new resource opens at its name, whatever its type.
+    void newResourceStartsAtItsName_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("staff") << int(ResourceType::staff);
+        QTest::newRow("room") << int(ResourceType::room);
+    }
+    void newResourceStartsAtItsName()
+    {
+        QFETCH(int, type);
+        openShop(shopWorkspace());
+        ResourceEditorPage *editor = openEditor(std::nullopt, ResourceType(type));
+        QTRY_VERIFY(editor->nameField()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), u"A"_s);
+        QCOMPARE(editor->nameField()->text(), u"A"_s);
     }
 
     void withoutStaffSupportTheLineFieldShows()

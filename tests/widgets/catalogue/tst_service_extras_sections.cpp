@@ -153,9 +153,12 @@ private Q_SLOTS:
         QVERIFY(checkLayout(window.get(), u"variants-empty"_s));
 
         // The first row starts from the service; the next from the last row.
-        QTest::mouseClick(section->addButton(), Qt::LeftButton);
+        // 新增方案 by Space moves the focus into the new row.
+        section->addButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(section->addButton(), Qt::Key_Space);
         QCOMPARE(section->rowViews().size(), 1);
         VariantRowView *first = section->rowViews().first();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first->nameField()->edit()));
         QCOMPARE(first->minutesField()->edit()->text(), u"45"_s);
         QCOMPARE(first->priceField()->edit()->text(), u"650"_s);
         typeText(first->nameField()->edit(), u"短版"_s);

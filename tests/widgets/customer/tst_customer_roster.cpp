@@ -7,6 +7,7 @@
 #include "models/customer/customer_tag_store.h"
 #include "models/key_caps.h"
 #include "test_util.h"
+#include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/callout.h"
@@ -156,6 +157,56 @@ private Q_SLOTS:
         QVERIFY(view->showsTable()); // the list has the area to itself again
     }
 
+    // In a narrow window the detail stands in the list's place; closing it (Esc or the back
+    // arrow) gives the whole card back to the list, its pager included.
+    void closingTheDetailAloneRestoresTheList_data()
+    {
+        QTest::addColumn<int>("openedAt"); // the window's width when the detail is opened
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Esc") << 900 << true;
+        QTest::newRow("back") << 900 << false;
+        QTest::newRow("opened beside, Esc") << 1700 << true;
+        QTest::newRow("opened beside, back") << 1700 << false;
+    }
+    void closingTheDetailAloneRestoresTheList()
+    {
+        QFETCH(int, openedAt);
+        QFETCH(bool, byEscape);
+        open(900);
+        QVERIFY(!view->showsTable());
+        const QRect card = view->listCard()->geometry();
+        const QRect rows = view->compactList()->geometry();
+        QVERIFY(view->pager()->isVisible());
+
+        window->resize(openedAt, window->height());
+        QVERIFY(waitUntil([&] { return view->areaWidth() + padding == openedAt; }));
+        if (view->showsTable())
+            view->table()->view()->tapRow(0);
+        else
+            view->compactList()->tapRow(0);
+        QVERIFY(view->detail());
+        widen(900 - padding);
+        QCOMPARE(view->detailMode(), CustomerRosterView::DetailMode::alone);
+        QVERIFY(waitUntil([&] { return view->detail()->closeButton() && view->detail()->closeButton()->isVisible(); }));
+        if (byEscape) {
+            view->detail()->setFocus();
+            QTest::keyClick(view->detail(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(view->detail()->closeButton(), Qt::LeftButton);
+        }
+        QCOMPARE(view->detailMode(), CustomerRosterView::DetailMode::closed);
+        QVERIFY(waitUntil([&] { return view->listCard()->isVisible() && view->listCard()->geometry() == card; }));
+        QVERIFY(waitUntil([&] { return view->compactList()->geometry() == rows; }));
+        QVERIFY(view->compactList()->isVisible());
+        QVERIFY(view->pager()->isVisible());
+        QCOMPARE(view->pagerText(), u"第 1–50 筆，共 60 位顧客"_s);
+        // The rows fill the list's width.
+        const QRect first = view->compactList()->visualRect(view->model()->index(0, 0));
+        QVERIFY2(first.width() >= view->compactList()->viewport()->width() - 2,
+                 qPrintable(u"%1 of %2"_s.arg(first.width()).arg(view->compactList()->viewport()->width())));
+        QVERIFY(checkLayout(window.get(), u"roster 900 closed"_s));
+    }
+
     // The filter bar's segments, search and tag menu reach the list; Ctrl+F finds the search, also
     // while the focus is still outside the roster (on the sidebar that opened it).
     void filters()
@@ -283,13 +334,10 @@ private Q_SLOTS:
 
         dialog->birthdayField()->clear();
         commitText(dialog->birthdayField(), u"05-17"_s);
+        // Enter in a field creates, as in every dialog.
+        cloud->script(u"POST /v1/customers"_s, FakeReply::error(403, u"forbidden"_s));
         dialog->birthdayField()->setFocus();
         QTest::keyClick(dialog->birthdayField(), Qt::Key_Return);
-        QTest::qWait(50);
-        QCOMPARE(cloud->count(u"POST /v1/customers"_s), posts);
-
-        cloud->script(u"POST /v1/customers"_s, FakeReply::error(403, u"forbidden"_s));
-        QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
         QVERIFY(waitUntil([&] { return dialog->errorText() == std::optional<QString>(u"建立失敗：你的帳號沒有這個權限"_s); }));
         QVERIFY(!dialog->saving());
         QCOMPARE(dialog->phoneField()->text(), u"+886 (2) 1234-5678 #9"_s);
@@ -304,6 +352,34 @@ private Q_SLOTS:
         const qint64 created = view->controller()->selected().value_or(0);
         QVERIFY(created > 0);
         QCOMPARE(QString::fromStdString(store->customer(created)["phone"].get<std::string>()), u"+886 (2) 1234-5678 #9"_s);
+    }
+
+    // The dialog's fields fit inside it, whatever the window and the theme.
+    void createDialogFits_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {1600, 900})
+            for (bool dark : {false, true})
+                QTest::addRow("%d %s", width, dark ? "dark" : "light") << width << dark;
+    }
+    void createDialogFits()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        ThemeManager theme(options);
+        theme.setDark(dark, false);
+        open(width);
+        CreateCustomerDialog *dialog = openCreateCustomerDialog(view, CustomerApi(api.get()), nullptr);
+        QVERIFY(checkLayout(dialog, u"create customer %1 %2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s)));
+        for (QWidget *field : QList<QWidget *>{dialog->nameField(), dialog->phoneField(), dialog->emailField(),
+                                               dialog->birthdayField(), dialog->noteField()}) {
+            const QRect shown(field->mapTo(dialog, QPoint(0, 0)), field->size());
+            QVERIFY2(shown.right() < dialog->width() - 16, qPrintable(field->accessibleName()));
+        }
+        dialog->reject();
     }
 
     // Only a name is enough; the busy button cannot be pressed twice; cancelling answers nothing.

@@ -12,11 +12,13 @@
 #include "widgets/schedule/booking_hours_parts.h"
 #include "widgets/schedule/booking_hours_tab.h"
 #include "widgets/booking/booking_settings_frame.h"
+#include "widgets/schedule/schedule_dialogs.h"
 #include "widgets/schedule/schedule_editor.h"
 #include "widgets/schedule/schedule_week_timeline.h"
 #include "widgets/common/kit_text.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPushButton>
 #include <QVariantAnimation>
 #include <QtTest>
@@ -320,6 +322,32 @@ private Q_SLOTS:
         QTRY_VERIFY(!tab->isSaving());
         QCOMPARE(settingsWrites().size(), 1);
         QVERIFY(!tab->hoursDirty());
+    }
+
+    // Ctrl+S saves right after the copy-days dialog, opened by the keyboard, has closed: the day
+    // rows it changed are rebuilt, and the focus stays in the page.
+    void saveShortcutAfterCopyingDays()
+    {
+        QVERIFY(open(Json::array({weekly(1, "10:00", "18:00")}), 0, 0));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto *copy = tab->findChild<QAbstractButton *>(u"set-1-day-1-copy"_s);
+        QVERIFY(copy);
+        copy->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(copy, Qt::Key_Space);
+        QPointer<CopyDaysDialog> dialog;
+        QTRY_VERIFY((dialog = window->findChild<CopyDaysDialog *>()) && dialog->isVisible());
+        QTest::mouseClick(dialog->dayChip(3), Qt::LeftButton);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QTRY_VERIFY(tab->hoursDirty());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QCoreApplication::processEvents();
+        QVERIFY(QApplication::focusWidget() && tab->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(!tab->hoursDirty());
+        QCOMPARE(fake->schedule(u"shop"_s, 0).size(), 2u);
     }
 
     // The closures card is fed by the tab's generation-guarded loads: a failed first load shows
