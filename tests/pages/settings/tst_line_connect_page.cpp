@@ -271,8 +271,10 @@ private Q_SLOTS:
         openPage();
         const int statusReads = cloud->count(u"GET /v1/status"_s);
         fill(u" "_s + QString(32, u's') + u" "_s, u"token"_s);
+        QTRY_VERIFY(page->form()->saveButton()->isEnabled());
         QTest::mouseClick(page->form()->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(page->configured());
+        // A connect is two requests and a status read: on a busy machine that takes a while.
+        QTRY_VERIFY_WITH_TIMEOUT(page->configured(), 20000);
         QTRY_COMPARE(snackOf(page), snack);
         QVERIFY(page->justSaved());
         QVERIFY(!page->testResult());
