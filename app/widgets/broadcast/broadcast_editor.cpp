@@ -511,8 +511,8 @@ void BroadcastEditorView::refreshTopBar()
     m_header->setSubtitle(tall ? subtitleOf(stored) : QString());
     m_statusPill->setVisible(stored.has_value());
     if (stored) {
-        m_statusPill->setLabel(BroadcastStatus::label(stored->status));
-        m_statusPill->setTone(broadcastTone(stored->status));
+        m_statusPill->setLabel(stored->statusLabel());
+        m_statusPill->setTone(stored->statusTone());
     }
     m_save->setVisible(!readOnly());
     m_save->setEnabled(!m_ctl->busy());
@@ -540,8 +540,10 @@ void BroadcastEditorView::refreshStatusCard()
         parts << tr("已處理 ") + QString::number(numbers->first) + u" / "_s + QString::number(numbers->second);
     parts << (b.personal() ? tr("逐一傳送，約每小時 480 人") : tr("一次群發，通常幾分鐘內完成"));
     m_progressLine->setText(parts.join(u" · "_s));
-    m_errorNote->setMessage(b.error);
-    m_errorNote->setVisible(!b.error.isEmpty());
+    const QString note = b.outcomeNote();
+    m_errorNote->setMessage(note);
+    m_errorNote->setTone(b.error.isEmpty() ? StatusTone::warning : StatusTone::danger);
+    m_errorNote->setVisible(!note.isEmpty());
 }
 
 void BroadcastEditorView::refreshSendCard()
