@@ -167,6 +167,8 @@ void FakeBroadcasts::route(qint64 id)
 
 qint64 FakeBroadcasts::count(const Json &segment) const
 {
+    if (m_register)
+        return member(registerPreview(segment), "count").get<qint64>();
     if (countOf)
         return countOf(segment);
     const auto it = counts.find(dumpJson(segment));
@@ -194,26 +196,48 @@ FakeReply FakeBroadcasts::broadcastReply(const Stored &b, Json extra) const
     return FakeReply::ok(std::move(members));
 }
 
-// One read of a sending broadcast: a step of its pending recipients is delivered; with none left
-// it is sent.
+// One read of a sending broadcast: a step of its pending recipients is delivered, each taking one
+// message of the month's quota; once the quota is spent the rest of the step fails. With none
+// left pending it is sent.
 void FakeBroadcasts::advance(Stored &b)
 {
     if (b.status != u"sending")
         return;
-    Json &progress = b.state["progress"];
+    // A copy: the state is an ordered object, whose members move when one is added.
+    Json progress = member(b.state, "progress");
     if (!progress.is_object())
         progress = Json{{"sent", 0}, {"failed", 0}, {"pending", member(b.state, "recipients")}};
     const auto number = [&](const char *key) { return progress.value(key, Json(0)).is_number_integer() ? progress[key].get<qint64>() : 0; };
     const qint64 pending = number("pending");
     const qint64 total = pending + number("sent") + number("failed");
     const qint64 step = std::min(pending, std::max<qint64>(1, deliveredPerRead > 0 ? deliveredPerRead : total / 4));
+    const qint64 delivered = quotaRemaining ? std::clamp<qint64>(*quotaRemaining, 0, step) : step;
+    spendQuota(delivered);
     progress["pending"] = pending - step;
-    progress["sent"] = number("sent") + step;
+    progress["sent"] = number("sent") + delivered;
+    progress["failed"] = number("failed") + (step - delivered);
+    const qint64 failed = progress["failed"].get<qint64>();
+    b.state["progress"] = progress;
     b.state["sent"] = progress["sent"];
+    b.state["failed"] = failed;
+    if (failed > 0)
+        b.state["error"] = u"LINE 訊息額度已用完，%1 位顧客沒有收到"_s.arg(failed).toStdString();
     b.state["updated_at"] = m_cloud.nowSecs();
     if (pending - step <= 0) {
         b.status = u"sent"_s;
         b.state["sent_at"] = m_cloud.nowSecs();
+    }
+}
+
+void FakeBroadcasts::spendQuota(qint64 messages)
+{
+    if (messages <= 0 || !quotaRemaining)
+        return;
+    *quotaRemaining -= messages;
+    if (quota.is_object()) {
+        const Json &used = member(quota, "used");
+        quota["used"] = (used.is_number_integer() ? used.get<qint64>() : 0) + messages;
+        quota["remaining"] = *quotaRemaining;
     }
 }
 
@@ -248,9 +272,10 @@ FakeReply FakeBroadcasts::send(qint64 id, const RecordedRequest &r)
         return FakeReply::error(409, u"not_sendable"_s, u"這則群發已經送出，不能再傳送"_s);
     }
 
+    // The audience as the preview counts it; its messages go to a customer in one push, which the
+    // month's quota counts once.
     const qint64 recipients = count(segmentOf(b.body));
-    const Json &messages = member(b.body, "messages");
-    const qint64 needed = recipients * (messages.is_array() ? qint64(messages.size()) : 1);
+    const qint64 needed = recipients;
     if (quotaRemaining && needed > *quotaRemaining && !sent.force) {
         m_sends.append(sent);
         return FakeReply::error(quotaRefusalStatus, u"quota_exceeded"_s,

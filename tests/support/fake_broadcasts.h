@@ -24,8 +24,9 @@ public:
     // Serves the routes on `cloud`, which owns the returned object.
     static FakeBroadcasts *serve(FakeCloudService &cloud);
 
-    // The recipients of a segment (its JSON object): `counts` by the segment's compact JSON text,
-    // else `defaultCount`. A test may replace `countOf` altogether.
+    // The recipients of a segment (its JSON object), for the preview and the send alike: the
+    // register's when `countRegister` was called, else `counts` by the segment's compact JSON
+    // text, else `defaultCount`. A test may replace `countOf` altogether.
     std::map<QByteArray, qint64> counts;
     qint64 defaultCount = 0;
     std::function<qint64(const Json &segment)> countOf;
@@ -39,9 +40,10 @@ public:
     // on). The first `sampleSize` of them, most recent visit first, are the sample.
     void countRegister(FakeCustomerStore *store, int sampleSize = 5);
     std::map<qint64, QString> serviceNames;
-    // The LINE messages still free this month; none means no limit. A send whose estimate needs
-    // more is refused with "quota_exceeded" (HTTP `quotaRefusalStatus`) unless it carries
-    // "force": true.
+    // The LINE messages still free this month; none means no limit. A send whose estimate (one
+    // message for each recipient) needs more is refused with "quota_exceeded" (HTTP
+    // `quotaRefusalStatus`) unless it carries "force": true; a forced one reaches recipients while
+    // the quota lasts and the rest fail. Each delivery spends one, here and in `quota`.
     std::optional<qint64> quotaRemaining;
     int quotaRefusalStatus = 400;
     // The "quota" of GET "/v1/line/quota"; when null, one made from `quotaRemaining` ("none"
@@ -89,6 +91,7 @@ private:
     Json broadcastJson(const Stored &b) const;
     FakeReply broadcastReply(const Stored &b, Json extra = Json::object()) const;
     void advance(Stored &b);
+    void spendQuota(qint64 messages);
     FakeReply create(const RecordedRequest &r);
     FakeReply update(qint64 id, const RecordedRequest &r);
     FakeReply send(qint64 id, const RecordedRequest &r);

@@ -4,15 +4,22 @@
 #include "demo_inbox.h"
 #include "demo_rich_menus.h"
 
+#include "core/worker_api.h"
+#include "core/workspace_controller.h"
+#include "models/richmenu/rich_menu_state.h"
 #include "models/richmenu/richmenu_models.h"
 #include "models/richmenu/richmenu_picture.h"
+#include "scripted_rich_menu_prompts.h"
+#include "signed_in_fixture.h"
+#include "test_util.h"
+#include "workspace_json.h"
 
 #include <QtTest>
 
 using namespace tovalia;
 using namespace tovalia::test;
 
-class TestDemoRichMenus : public QObject {
+class TestDemoRichMenus : public QObject, SignedInFixture {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -47,6 +54,32 @@ private Q_SLOTS:
         const QImage picture = decodeRichMenuPicture(png, 2500);
         QCOMPARE(picture.size(), QSize(2500, 1686));
         QCOMPARE(decodeRichMenuPicture(png, 500).size(), QSize(500, 337));
+    }
+
+    // A shop deployed from the wizard has no menus yet: the page reads an empty list, not a failure.
+    void aFreshShopHasNone()
+    {
+        QVERIFY(startAccountServer());
+        {
+            demo::DemoService service;
+            demo::DemoShop *shop = service.shop(QStringLiteral("ws-demo-22"));
+            QVERIFY(shop);
+            shop->cloud.acceptedTokens.clear();
+            QVERIFY(shop->cloud.start());
+            rememberSignIn(shopOwner("老闆", {deployedWorkspace("ws-22", "小島咖啡 新店", "owner", shop->cloud.baseUrl().toString())}),
+                           "ws-22");
+            startAuthController();
+            WorkspaceController ws(auth.get(), &nam, &clock);
+            await(ws.load());
+            WorkerApi api(&ws, &nam);
+            ScriptedPrompts prompts;
+            RichMenuState state(&ws, &api, &prompts);
+            await(state.load());
+            QCOMPARE(state.error(), std::optional<QString>());
+            QVERIFY(state.groups().isEmpty());
+            QVERIFY(!state.loading());
+        }
+        stopAccountServer();
     }
 
     // The canvas showcase: a tab bar whose first tab is its own page, a small page with a picture of

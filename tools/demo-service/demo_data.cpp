@@ -264,6 +264,13 @@ DemoService::DemoService()
     serveDemoCanned(m_main->cloud);
     serveDemoRichMenus(m_main->cloud, now);
     serveDemoBranchRichMenus(m_branch->cloud, now);
+    // Every other deployed shop answers the rich-menu routes too, with no menus yet.
+    for (test::FakeCloudService *cloud : {&m_yoga->cloud, &m_legacy->cloud})
+        serveFreshRichMenus(*cloud);
+    for (test::FakeCloudService *cloud : m_aiVersions->clouds())
+        serveFreshRichMenus(*cloud);
+    for (test::FakeCloudService *cloud : m_migration->clouds())
+        serveFreshRichMenus(*cloud);
     serveLegacyBookingShop(m_legacy->cloud);
     seedLegacyServices(m_legacy->cloud);
     seedDemoBookingSettings(m_main->cloud);

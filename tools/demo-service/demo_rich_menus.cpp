@@ -271,6 +271,12 @@ void seedActionShowcase(test::FakeRichMenus &menus, qint64 now)
                     {"pages", Json::array({first, second})}});
 }
 
+void serveFreshRichMenus(test::FakeCloudService &cloud)
+{
+    if (!cloud.findChild<test::FakeRichMenus *>(QString(), Qt::FindDirectChildrenOnly))
+        test::FakeRichMenus::serve(cloud);
+}
+
 test::FakeRichMenus *serveDemoBranchRichMenus(test::FakeCloudService &cloud, qint64 now)
 {
     test::FakeRichMenus *menus = test::FakeRichMenus::serve(cloud);

@@ -18,6 +18,10 @@ QByteArray demoRichMenuPng(int hue, int rows, int columns, int height = 1686);
 // Serves the rich-menu routes on `cloud` with the demo menus; `now` in epoch seconds.
 test::FakeRichMenus *serveDemoRichMenus(test::FakeCloudService &cloud, qint64 now);
 
+// A deployed shop's service that has no menus yet: the rich-menu routes with an empty list, as a
+// freshly deployed service answers them. A service already serving them is left as it is.
+void serveFreshRichMenus(test::FakeCloudService &cloud);
+
 // The second shop's one draft menu, with a "門市地址" button while the shop has no map address.
 test::FakeRichMenus *serveDemoBranchRichMenus(test::FakeCloudService &cloud, qint64 now);
 

@@ -27,7 +27,47 @@ QString failureMessage(std::exception_ptr failure)
     }
 }
 
+// The choices as they would be stored: the title trimmed, messages left blank dropped, the time
+// only while scheduled.
+BroadcastEditorChoices comparable(BroadcastEditorChoices c)
+{
+    c.title = c.title.trimmed();
+    c.messages.removeIf([](const BroadcastMessage &m) { return m == BroadcastMessage{}; });
+    if (!c.scheduled)
+        c.at.reset();
+    c.testUserId = c.testUserId.trimmed();
+    return c;
+}
+
 } // namespace
+
+bool BroadcastEditorController::unsaved(const BroadcastEditorChoices &now) const
+{
+    if (m_b && !BroadcastStatus::editable(m_b->status))
+        return false;
+    return comparable(now) != comparable(m_opened);
+}
+
+QCoro::Task<void> BroadcastEditorController::leave(BroadcastEditorChoices now)
+{
+    if (m_asking)
+        co_return;
+    QPointer self(this);
+    if (unsaved(now)) {
+        bool yes = false;
+        if (m_hooks.askDiscard) {
+            m_asking = true;
+            auto answer = m_hooks.askDiscard();
+            yes = co_await answer;
+            if (!self)
+                co_return;
+            m_asking = false;
+        }
+        if (!yes)
+            co_return;
+    }
+    Q_EMIT closeRequested(m_touched);
+}
 
 BroadcastEditorController::BroadcastEditorController(BroadcastApi *api, std::optional<Broadcast> broadcast, QObject *parent)
     : QObject(parent), m_api(api), m_b(std::move(broadcast))
@@ -83,6 +123,9 @@ QCoro::Task<std::optional<qint64>> BroadcastEditorController::save(QString title
         co_return std::nullopt;
     }
     m_touched = true;
+    m_opened.title = title;
+    m_opened.segment = segment;
+    m_opened.messages = messages;
     Q_EMIT broadcastChanged();
     if (!quiet)
         snack(tr("已儲存草稿"));

@@ -1,7 +1,8 @@
 // The cloud side of the broadcast editor: the broadcast as last stored, saving it (created once,
 // then changed), the test send, the send with the quota question and the forced send after it,
-// and the progress poll while it is sending. The editor view validates, asks its questions and
-// draws; it answers the quota question and shows the snack bars through the hooks.
+// the progress poll while it is sending, and whether leaving would lose unsaved choices. The
+// editor view validates, asks its questions and draws; it answers the quota question and the
+// question before leaving, and shows the snack bars through the hooks.
 #pragma once
 
 #include "models/broadcast/broadcast_api.h"
@@ -19,11 +20,26 @@
 
 namespace tovalia {
 
+// What the editor holds on screen: the parts a save stores, and the choices that only a send or a
+// test uses (the send mode and time, the test user id).
+struct BroadcastEditorChoices {
+    QString title;
+    CustomerSegment segment;
+    QList<BroadcastMessage> messages;
+    bool scheduled = false;
+    std::optional<QDateTime> at;
+    QString testUserId;
+
+    bool operator==(const BroadcastEditorChoices &) const = default;
+};
+
 struct BroadcastEditorHooks {
     // A snack bar line; `error` in the error look.
     std::function<void(const QString &text, bool error)> snack;
     // The service refused for the LINE quota with `message`: true sends with force.
     std::function<QCoro::Task<bool>(const QString &message)> askQuota;
+    // Leaving would drop unsaved choices: true leaves without them.
+    std::function<QCoro::Task<bool>()> askDiscard;
 };
 
 class BroadcastEditorController : public QObject {
@@ -40,6 +56,15 @@ public:
     // Something was stored or moved on: the list loads again when the editor closes.
     bool touched() const { return m_touched; }
     QTimer *pollTimer() { return &m_pollTimer; }
+
+    // The choices as the editor opened with them; a save moves its stored parts on.
+    void setOpened(BroadcastEditorChoices choices) { m_opened = std::move(choices); }
+    // Whether leaving with `now` on screen would lose something: a broadcast that can no longer
+    // change loses nothing; otherwise any choice that differs from the opened or last saved one
+    // (blank messages and the title's surrounding blanks aside).
+    bool unsaved(const BroadcastEditorChoices &now) const;
+    // "返回列表": asks first when `now` is unsaved, then `closeRequested`.
+    QCoro::Task<void> leave(BroadcastEditorChoices now);
 
     // Creates the broadcast, or changes the one stored; its id, none after a failure (told by
     // snack). `quiet`: no snack after success.
@@ -73,6 +98,8 @@ private:
     std::optional<Broadcast> m_b;
     bool m_busy = false;
     bool m_touched = false;
+    bool m_asking = false;
+    BroadcastEditorChoices m_opened;
     QTimer m_pollTimer;
 };
 

@@ -354,6 +354,28 @@ StatusTone broadcastTone(const QString &status)
     return rule ? rule->tone : StatusTone::neutral;
 }
 
+bool Broadcast::reachedNobody() const
+{
+    return status == u"sent" && shownSent() == 0 && shownFailed() == 0 &&
+           progressCounts.value(QStringLiteral("sent")) <= 0 && progressCounts.value(QStringLiteral("failed")) <= 0;
+}
+
+QString Broadcast::statusLabel() const
+{
+    return reachedNobody() ? tr("未送達任何人") : BroadcastStatus::label(status);
+}
+
+StatusTone Broadcast::statusTone() const { return reachedNobody() ? StatusTone::warning : broadcastTone(status); }
+
+QString Broadcast::outcomeNote() const
+{
+    if (!error.isEmpty())
+        return error;
+    if (reachedNobody())
+        return tr("這則群發沒有送到任何顧客：送出時沒有符合對象條件、已加好友且綁定 LINE 的顧客。");
+    return {};
+}
+
 MessageQuota MessageQuota::fromJson(const Json &reply)
 {
     const Json &wrapped = member(reply, "quota");

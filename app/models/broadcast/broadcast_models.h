@@ -96,6 +96,15 @@ struct Broadcast {
     qint64 shownRecipients() const;
     qint64 shownSent() const;
     qint64 shownFailed() const;
+    // Sent, yet no customer was reached and none failed: the audience was empty when it went out.
+    bool reachedNobody() const;
+    // Its status as the screens word it: the status's label and tone, except that a broadcast that
+    // reached nobody says so in the warning tone instead of looking delivered.
+    QString statusLabel() const;
+    StatusTone statusTone() const;
+    // What the status card explains under the counts: the service's error, else for a broadcast
+    // that reached nobody why; empty otherwise.
+    QString outcomeNote() const;
 
     bool operator==(const Broadcast &) const = default;
 };

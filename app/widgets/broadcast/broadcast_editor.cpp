@@ -136,6 +136,7 @@ BroadcastEditorView::BroadcastEditorView(WorkspaceController *ws, BroadcastApi *
     setObjectName(u"bc-editor"_s);
     m_ctl->hooks().snack = [this](const QString &text, bool error) { snack(text, error); };
     m_ctl->hooks().askQuota = [this](const QString &message) { return askQuota(message); };
+    m_ctl->hooks().askDiscard = [this] { return askDiscard(); };
     connect(m_ctl, &BroadcastEditorController::changed, this, &BroadcastEditorView::refreshBusy);
     connect(m_ctl, &BroadcastEditorController::broadcastChanged, this, &BroadcastEditorView::refresh);
     connect(m_ctl, &BroadcastEditorController::closeRequested, this, &BroadcastEditorView::closeRequested);
@@ -204,6 +205,7 @@ BroadcastEditorView::BroadcastEditorView(WorkspaceController *ws, BroadcastApi *
 
     refresh();
     refreshLayout();
+    m_ctl->setOpened(choices());
 
     // The stored broadcast of a sending is read again at once, then every 5 seconds.
     if (broadcast && broadcast->status == u"sending")
@@ -239,6 +241,11 @@ QList<BroadcastMessage> BroadcastEditorView::messages() const
     for (const BroadcastDraft &d : m_msgs)
         out << d.message;
     return out;
+}
+
+BroadcastEditorChoices BroadcastEditorView::choices() const
+{
+    return {m_title->text(), segment(), messages(), m_scheduled, m_at, m_testId->text()};
 }
 
 bool BroadcastEditorView::readOnly() const
@@ -328,7 +335,7 @@ QWidget *BroadcastEditorView::buildTopBar()
     m_back = outlinedButton(tr("返回列表"));
     m_back->setObjectName(u"bc-back"_s);
     m_back->setIcon(lineIcon(Icon::arrowBack));
-    connect(m_back, &QPushButton::clicked, this, [this] { Q_EMIT closeRequested(m_ctl->touched()); });
+    connect(m_back, &QPushButton::clicked, this, [this] { startDetached(m_ctl->leave(choices()), "broadcast leave"); });
     m_save = outlinedButton(tr("儲存草稿"));
     m_save->setObjectName(u"bc-save"_s);
     m_save->setIcon(lineIcon(Icon::save));
@@ -511,8 +518,8 @@ void BroadcastEditorView::refreshTopBar()
     m_header->setSubtitle(tall ? subtitleOf(stored) : QString());
     m_statusPill->setVisible(stored.has_value());
     if (stored) {
-        m_statusPill->setLabel(BroadcastStatus::label(stored->status));
-        m_statusPill->setTone(broadcastTone(stored->status));
+        m_statusPill->setLabel(stored->statusLabel());
+        m_statusPill->setTone(stored->statusTone());
     }
     m_save->setVisible(!readOnly());
     m_save->setEnabled(!m_ctl->busy());
@@ -540,8 +547,10 @@ void BroadcastEditorView::refreshStatusCard()
         parts << tr("已處理 ") + QString::number(numbers->first) + u" / "_s + QString::number(numbers->second);
     parts << (b.personal() ? tr("逐一傳送，約每小時 480 人") : tr("一次群發，通常幾分鐘內完成"));
     m_progressLine->setText(parts.join(u" · "_s));
-    m_errorNote->setMessage(b.error);
-    m_errorNote->setVisible(!b.error.isEmpty());
+    const QString note = b.outcomeNote();
+    m_errorNote->setMessage(note);
+    m_errorNote->setTone(b.error.isEmpty() ? StatusTone::warning : StatusTone::danger);
+    m_errorNote->setVisible(!note.isEmpty());
 }
 
 void BroadcastEditorView::refreshSendCard()
@@ -881,6 +890,19 @@ QCoro::Task<bool> BroadcastEditorView::askQuota(QString message)
     auto answer = answerOf(question);
     const bool again = co_await answer;
     co_return self && again;
+}
+
+QCoro::Task<bool> BroadcastEditorView::askDiscard()
+{
+    QPointer self(this);
+    BroadcastQuestionDialog *question =
+        openQuestion(this, tr("放棄未儲存的變更？"), Icon::warning,
+                     wrappedKitText(tr("離開後，這次的修改不會被儲存。"), textStyle(TextRole::bodyMedium)), tr("取消"),
+                     tr("放棄變更"), true);
+    question->setObjectName(u"bc-discard"_s);
+    auto answer = answerOf(question);
+    const bool yes = co_await answer;
+    co_return self && yes;
 }
 
 QCoro::Task<void> BroadcastEditorView::pickSchedule()

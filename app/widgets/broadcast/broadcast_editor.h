@@ -83,6 +83,8 @@ public:
     const QList<BroadcastDraft> &drafts() const { return m_msgs; }
     QList<BroadcastMessage> messages() const;
     bool readOnly() const;
+    // What is on screen, for the controller's unsaved check.
+    BroadcastEditorChoices choices() const;
     bool personal() const;
     bool scheduled() const { return m_scheduled; }
     const std::optional<QDateTime> &scheduledAt() const { return m_at; }
@@ -166,6 +168,8 @@ private:
     QCoro::Task<void> loadCustomerNames();
     // The quota question: true to send anyway.
     QCoro::Task<bool> askQuota(QString message);
+    // Leaving with unsaved choices: true to drop them.
+    QCoro::Task<bool> askDiscard();
     QCoro::Task<void> saveDraft();
     // The buttons follow the controller's busy flag.
     void refreshBusy();

@@ -274,7 +274,7 @@ QVariant BroadcastListModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         return broadcastPreviewLine(b);
     case Qt::AccessibleTextRole:
-        return b.displayTitle() + u"，"_s + BroadcastStatus::label(b.status);
+        return b.displayTitle() + u"，"_s + b.statusLabel();
     default:
         return {};
     }
@@ -406,7 +406,7 @@ void BroadcastRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         p.fillRect(QRect(row.left(), row.bottom(), row.width(), 1), theme.tokens.border);
 
     // Status chip in the solid colour of the status tone.
-    const StatusTone tone = broadcastTone(b.status);
+    const StatusTone tone = b.statusTone();
     const QColor solid = toneSolid(theme, tone);
     QColor tint = solid;
     tint.setAlphaF(0.14);
@@ -417,7 +417,7 @@ void BroadcastRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
     // Title and status pill.
     int y = g.text.top();
-    const QString label = BroadcastStatus::label(b.status);
+    const QString label = b.statusLabel();
     const qreal pillW = pillWidth(label);
     const QFont tf = titleFont();
     const int titleRoom = std::max(0, g.text.width() - int(pillW) - 8);

@@ -90,6 +90,77 @@ private Q_SLOTS:
         QVERIFY(!ctl->broadcast());
     }
 
+    // "返回列表" with choices not stored asks first: declined it stays, confirmed it closes. Choices
+    // a save stored, blanks around the title and a broadcast that can no longer change leave at once.
+    void leavingAsksForUnsavedChoices_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("nothing") << u""_s << false;
+        QTest::newRow("scheduled with a time") << u"schedule"_s << true;
+        QTest::newRow("scheduled, no time yet") << u"mode"_s << true;
+        QTest::newRow("a test user id") << u"test id"_s << true;
+        QTest::newRow("the title") << u"title"_s << true;
+        QTest::newRow("blanks around the title") << u"blanks"_s << false;
+        QTest::newRow("a message typed") << u"message"_s << true;
+        QTest::newRow("a blank message added") << u"blank message"_s << false;
+        QTest::newRow("the audience") << u"audience"_s << true;
+        QTest::newRow("message saved") << u"saved"_s << false;
+        QTest::newRow("sent broadcast") << u"sent"_s << false;
+    }
+    void leavingAsksForUnsavedChoices()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, asks);
+        std::optional<Broadcast> stored;
+        if (change == u"sent"_s)
+            stored = Broadcast::fromJson({{"id", 4}, {"status", "sent"}, {"title", "舊的"}});
+        auto ctl = make(stored);
+        BroadcastEditorChoices on;
+        on.title = stored ? stored->title : u"春季"_s;
+        on.messages = textMessages(u"嗨"_s);
+        ctl->setOpened(on);
+        int asked = 0;
+        bool answer = false;
+        ctl->hooks().askDiscard = [&] {
+            ++asked;
+            return answerWith(answer);
+        };
+        QSignalSpy closing(ctl.get(), &BroadcastEditorController::closeRequested);
+
+        if (change == u"schedule"_s || change == u"sent"_s) {
+            on.scheduled = true;
+            on.at = QDateTime::currentDateTime().addDays(1);
+        } else if (change == u"mode"_s) {
+            on.scheduled = true;
+        } else if (change == u"test id"_s) {
+            on.testUserId = u"U0123456789abcdef0123456789abcdef"_s;
+        } else if (change == u"title"_s) {
+            on.title = u"夏季"_s;
+        } else if (change == u"blanks"_s) {
+            on.title = u" 春季 "_s;
+        } else if (change == u"message"_s) {
+            on.messages = textMessages(u"你好"_s);
+        } else if (change == u"blank message"_s) {
+            on.messages << BroadcastMessage{};
+        } else if (change == u"audience"_s) {
+            on.segment.tagsAny = {u"VIP"_s};
+        } else if (change == u"saved"_s) {
+            on.messages = textMessages(u"你好"_s);
+            QVERIFY(await(ctl->save(on.title, on.segment, on.messages, true)));
+        }
+        QCOMPARE(ctl->unsaved(on), asks);
+        await(ctl->leave(on));
+        QCOMPARE(asked, asks ? 1 : 0);
+        QCOMPARE(closing.size(), asks ? 0 : 1);
+        if (!asks)
+            return;
+        answer = true;
+        await(ctl->leave(on));
+        QCOMPARE(asked, 2);
+        QCOMPARE(closing.size(), 1);
+    }
+
     // The quota refusal: declined, nothing more; confirmed, sent with force and closed.
     void sendAndQuota_data()
     {

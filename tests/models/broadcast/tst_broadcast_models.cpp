@@ -461,6 +461,39 @@ private Q_SLOTS:
         QCOMPARE(Broadcast::fromJson({{"status", status.toStdString()}}).editable(), allowed.contains(u'e'));
     }
 
+    // A sent broadcast whose counts are all 0 says it reached nobody instead of looking delivered.
+    void reachedNobody_data()
+    {
+        QTest::addColumn<Json>("broadcast");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<bool>("noted");
+        QTest::newRow("sent to nobody") << Json{{"status", "sent"}} << u"未送達任何人"_s << int(StatusTone::warning) << true;
+        QTest::newRow("recipients, none reached")
+            << Json{{"status", "sent"}, {"recipients", 5}, {"progress", {{"pending", 0}}}} << u"未送達任何人"_s
+            << int(StatusTone::warning) << true;
+        QTest::newRow("delivered") << Json{{"status", "sent"}, {"recipients", 5}, {"sent", 5}} << u"已送出"_s
+                                   << int(StatusTone::success) << false;
+        QTest::newRow("delivery counts only") << Json{{"status", "sent"}, {"progress", {{"sent", 2}}}} << u"已送出"_s
+                                              << int(StatusTone::success) << false;
+        QTest::newRow("all failed") << Json{{"status", "sent"}, {"recipients", 3}, {"failed", 3}} << u"已送出"_s
+                                    << int(StatusTone::success) << false;
+        QTest::newRow("the service's error") << Json{{"status", "sent"}, {"recipients", 3}, {"failed", 3}, {"error", "額度不足"}} << u"已送出"_s
+                                             << int(StatusTone::success) << true;
+        QTest::newRow("draft") << Json{{"status", "draft"}} << u"草稿"_s << int(StatusTone::neutral) << false;
+    }
+    void reachedNobody()
+    {
+        QFETCH(Json, broadcast);
+        QFETCH(QString, label);
+        QFETCH(int, tone);
+        QFETCH(bool, noted);
+        const Broadcast b = Broadcast::fromJson(broadcast);
+        QCOMPARE(b.statusLabel(), label);
+        QCOMPARE(int(b.statusTone()), tone);
+        QCOMPARE(!b.outcomeNote().isEmpty(), noted);
+    }
+
     void messageWireForm()
     {
         BroadcastMessage linkOnly;

@@ -228,6 +228,36 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(sent.json.value_or(Json()).dump()), u"{}"_s);
     }
 
+    // "返回列表" leaves at once with nothing changed; with a test user id typed it asks first, and
+    // stays when the answer is no.
+    void leavingAsksFirst()
+    {
+        open(std::nullopt);
+        auto *back = view->findChild<QPushButton *>(u"bc-back"_s);
+        click(back);
+        QTRY_COMPARE(closes, QList<bool>{false});
+        closes.clear();
+
+        open(std::nullopt);
+        back = view->findChild<QPushButton *>(u"bc-back"_s);
+        auto *testId = view->findChild<QLineEdit *>(u"bc-test-id"_s);
+        QVERIFY(testId);
+        testId->setText(u"U0123456789abcdef0123456789abcdef"_s);
+        for (const bool leave : {false, true}) {
+            click(back);
+            QPointer<BroadcastQuestionDialog> ask;
+            QTRY_VERIFY((ask = openedDialog<BroadcastQuestionDialog>()) && ask->objectName() == u"bc-discard"_s);
+            QVERIFY(shownButton(ask, u"放棄變更"_s));
+            click(leave ? ask->confirmButton() : ask->refuseButton());
+            // The answer reaches the editor from the event loop once the dialog has gone.
+            QTRY_VERIFY(ask.isNull());
+            QCoreApplication::processEvents();
+            if (!leave)
+                QVERIFY(closes.isEmpty());
+        }
+        QTRY_COMPARE(closes, QList<bool>{false});
+    }
+
     void quotaQuestion_data()
     {
         QTest::addColumn<bool>("sendAnyway");
