@@ -174,12 +174,12 @@ MobileTodayBody::MobileTodayBody(WorkspaceController *ws, TodayNavigate navigate
     auto *tiles = new QHBoxLayout;
     tiles->setContentsMargins(0, 0, 0, 0);
     tiles->setSpacing(10);
-    struct TileSpec {
+    struct TileLook {
         QString label;
         std::function<QColor(const AppTheme &)> color;
         std::function<void()> tap;
     };
-    const QList<TileSpec> specs{
+    const QList<TileLook> looks{
         {tr("待人工回覆"), [](const AppTheme &t) { return t.tokens.info; },
          [this] {
              if (m_navigate)
@@ -192,18 +192,18 @@ MobileTodayBody::MobileTodayBody(WorkspaceController *ws, TodayNavigate navigate
                  m_navigate(u"bookings.calendar"_s);
          }},
     };
-    for (const TileSpec &spec : specs) {
+    for (const TileLook &look : looks) {
         auto *box = new QWidget;
         auto *boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(0, 0, 0, 0);
         boxColumn->setSpacing(2);
         auto *number = new KitText(u"0"_s, TextStyle{24, 700, 0, 1.2}, box);
-        number->setColorFn(spec.color);
+        number->setColorFn(look.color);
         boxColumn->addWidget(number);
-        boxColumn->addWidget(mutedLine(spec.label, box));
+        boxColumn->addWidget(mutedLine(look.label, box));
         auto *tile = new MobileCard(box, QMargins(14, 12, 14, 12), content);
-        tile->setAccessibleName(spec.label);
-        tile->setTapAction(spec.tap);
+        tile->setAccessibleName(look.label);
+        tile->setTapAction(look.tap);
         tiles->addWidget(tile, 1);
         m_tiles.append(tile);
         m_tileNumbers.append(number);
