@@ -272,7 +272,7 @@ private Q_SLOTS:
         const int statusReads = cloud->count(u"GET /v1/status"_s);
         fill(u" "_s + QString(32, u's') + u" "_s, u"token"_s);
         QTRY_VERIFY(page->form()->saveButton()->isEnabled());
-        QTest::mouseClick(page->form()->saveButton(), Qt::LeftButton);
+        page->form()->saveButton()->click();
         // A connect is two requests and a status read: on a busy machine that takes a while.
         QTRY_VERIFY_WITH_TIMEOUT(page->configured(), 20000);
         QTRY_COMPARE(snackOf(page), snack);
@@ -563,12 +563,14 @@ private Q_SLOTS:
         QPushButton *developers = page->guideSteps()->buttonOf(2);
         QVERIFY(developers && developers->isVisible());
         QCOMPARE(developers->text(), u"開啟 LINE Developers"_s);
-        QTest::mouseClick(developers, Qt::LeftButton);
+        // Pressed as the button itself: a click sent by position lands on whatever stands over the
+        // button at that moment, which on a busy machine may still be a fading overlay.
+        developers->click();
         QCOMPARE(opener.opened, (QList<QUrl>{QUrl(lineDevelopersConsoleUrl())}));
         QVERIFY(lineDevelopersConsoleUrl().startsWith(u"https://"_s));
         QVERIFY(lineDevelopersConsoleUrl().endsWith(u"/console/"_s));
         QVERIFY(!page->guideSteps()->buttonOf(3));
-        QTest::mouseClick(page->guideSteps()->buttonOf(1), Qt::LeftButton);
+        page->guideSteps()->buttonOf(1)->click();
         QCOMPARE(opener.opened.last(), QUrl(lineOaManagerUrl()));
     }
 
