@@ -130,6 +130,8 @@ QCoro::Task<bool> BackupController::download()
                                              kDownloadTimeout, WorkerApi::kMaxDownloadBytes, std::move(progress), this);
         if (!self)
             co_return false;
+        // The steps are told a tenth of a megabyte apart: the last bytes in are told here.
+        Q_EMIT progressChanged();
         if (!backup.found || !isBackupDocument(backup.captured))
             throw ApiException(u"bad_response"_s, tr("雲端客服回傳的備份格式不正確"), 200);
         partial.file().close();
