@@ -141,6 +141,8 @@ WebhookForwardRowView::WebhookForwardRowView(WebhookForwardsController *controll
     sync();
 }
 
+WebhookForwardRowView::~WebhookForwardRowView() = default;
+
 QWidget *WebhookForwardRowView::nameField() const { return m_parts->name; }
 QWidget *WebhookForwardRowView::urlField() const { return m_parts->url; }
 QString WebhookForwardRowView::statusText() const { return m_parts->status->text(); }

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QPushButton;
@@ -70,6 +71,7 @@ class WebhookForwardRowView : public QWidget {
     Q_OBJECT
 public:
     WebhookForwardRowView(WebhookForwardsController *controller, int key, QWidget *parent = nullptr);
+    ~WebhookForwardRowView() override;
 
     int key() const { return m_key; }
     void sync();
@@ -90,7 +92,7 @@ private:
     WebhookForwardsController *m_controller;
     std::optional<bool> m_sideBySide;
     int m_key;
-    Parts *m_parts;
+    std::unique_ptr<Parts> m_parts;
 };
 
 } // namespace tovalia
