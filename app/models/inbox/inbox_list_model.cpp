@@ -286,9 +286,13 @@ void ConversationListModel::fill(QList<Conversation> &sorted, const std::vector<
     m_free.clear();
     m_order.clear();
     m_slotOf.clear();
-    m_keys.reserve(keys.size());
-    m_slotOf.reserve(sorted.size());
-    m_order.reserve(keys.size());
+    // Room for the conversations that arrive after a full load, so that the first of them grows
+    // neither the arrays nor the id table (growing the table rehashes every id, the arrays copy
+    // every key into fresh memory).
+    const size_t room = keys.size() + keys.size() / 4 + 64;
+    m_keys.reserve(room);
+    m_slotOf.reserve(qsizetype(room));
+    m_order.reserve(room);
     for (qsizetype i = 0; i < sorted.size(); ++i) {
         if (m_slotOf.contains(sorted.at(i).id))
             continue; // one row per id
@@ -431,8 +435,11 @@ void ConversationListModel::reorder(std::vector<int> &movers)
     // The rows that keep their key stay in order among themselves; the movers are sorted and
     // merged in.
     std::sort(movers.begin(), movers.end(), [this](int a, int b) { return before(a, b); });
-    std::vector<int> order;
-    order.reserve(m_order.size());
+    // The new order is written into the buffer of an earlier one: fresh memory for every reorder
+    // would cost more in page faults than the walk itself.
+    std::vector<int> &order = m_spareOrder;
+    order.clear();
+    order.reserve(m_order.capacity());
     auto m = movers.begin();
     for (int slot : m_order) {
         if (moving[size_t(slot)])
@@ -442,7 +449,7 @@ void ConversationListModel::reorder(std::vector<int> &movers)
         order.push_back(slot);
     }
     order.insert(order.end(), m, movers.end());
-    m_order = std::move(order);
+    m_order.swap(order);
 
     QModelIndexList to;
     to.reserve(from.size());

@@ -116,6 +116,7 @@ private:
     std::vector<SortKey> m_keys; // slot → its key
     std::vector<int> m_free;
     std::vector<int> m_order;  // row → slot, always in order
+    std::vector<int> m_spareOrder; // the order before the last reorder, kept for its buffer
     QHash<qint64, int> m_slotOf; // id → slot
 };
 
