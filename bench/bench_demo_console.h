@@ -157,6 +157,7 @@ public:
     bool ready() const { return m_home && m_home->innerView(); }
     HomeShell *home() const { return m_home.get(); }
     InnerShellState *state() const { return m_home->innerView()->state(); }
+    QNetworkAccessManager *nam() { return &m_nam; }
 
 private:
     QNetworkAccessManager m_nam;

@@ -226,8 +226,12 @@ QCoro::Task<void> InboxListState::pollList(bool force)
         }
     }
     m_cursor = next;
+    // A poll that brought nothing after one that worked changes nothing anybody sees: it stays
+    // silent, so that an idle inbox draws nothing every few seconds.
+    const bool news = !reply.items.isEmpty() || m_failures != 0;
     m_failures = 0;
-    notify();
+    if (news)
+        notify();
 }
 
 int InboxListState::nextPollDelayMs() const
