@@ -1,9 +1,10 @@
 // What the console costs while nobody uses it: signed in to the demo's shop (started beside this
-// program, from the same build), on the inbox with its list shown and the window active, the
-// console's own processor time over SECONDS (60 unless given) is printed as a share of one core,
-// with the inbox's list polls that ran meanwhile (one every 3 s while the window is active).
+// program, from the same build, its customer silent unless `live` is given), on the inbox with its
+// list shown and the window active, the console's own processor time over SECONDS (60 unless
+// given) is printed as a share of one core, with the requests that ran meanwhile (a list poll
+// every 3 s while the window is active, the notifications every 10 s) and what was painted.
 //
-//   bench_ui_idle [SECONDS]
+//   bench_ui_idle [SECONDS] [live]
 #include "bench_demo_console.h"
 #include "pages/inbox/inbox_list_pane.h"
 
@@ -53,7 +54,8 @@ int main(int argc, char **argv)
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
 
     DemoServiceProcess service;
-    if (!service.start({}))
+    const bool live = argc > 2 && QByteArray(argv[2]) == "live";
+    if (!service.start(live ? QStringList() : QStringList{u"--quiet"_s}))
         return std::fprintf(stderr, "the demo service did not start\n"), 1;
     DemoConsole console(service.accountServer());
     if (!console.ready())
@@ -84,8 +86,9 @@ int main(int argc, char **argv)
     app.exec();
     const double used = cpuSeconds() - before;
     const double elapsed = wall.nsecsElapsed() / 1e9;
-    std::printf("idle on the inbox for %.0f s (window %s): %.2f %% of one core (%.3f s of processor time), %d requests\n",
+    std::printf("idle on the inbox for %.0f s (window %s%s): %.2f %% of one core (%.3f s of processor time), %d requests\n",
                 elapsed, QGuiApplication::applicationState() == Qt::ApplicationActive ? "active" : "not active",
+                live ? ", a customer writing in" : "",
                 100.0 * used / elapsed, used, requests);
     for (auto it = painted.paints.cbegin(); it != painted.paints.cend(); ++it)
         std::printf("  painted %s %d times, %lld pixels\n", qPrintable(it.key()), it->first, it->second);

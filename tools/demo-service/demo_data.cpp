@@ -193,6 +193,14 @@ void DemoShop::advance(const RecordedRequest &request)
     m_runs.removeIf([this](const Run &run) { return run.next >= m_script.size(); });
 }
 
+void DemoShop::silence()
+{
+    m_script.clear();
+    m_runs.clear();
+    if (DemoInbox *inbox = DemoInbox::of(cloud))
+        inbox->silenceCustomer();
+}
+
 void DemoShop::release(const DemoEvent &event)
 {
     Json item = {{"type", event.type.toStdString()}, {"title", ""}};
@@ -348,6 +356,12 @@ void DemoService::setClock(const std::function<qint64()> &nowSecs)
 std::array<test::FakeCloudService *, 5> DemoService::clouds()
 {
     return {&m_main->cloud, &m_branch->cloud, &m_yoga->cloud, &m_legacy->cloud, &m_offline};
+}
+
+void DemoService::silence()
+{
+    for (DemoShop *shop : {m_main.get(), m_branch.get(), m_yoga.get(), m_legacy.get()})
+        shop->silence();
 }
 
 DemoShop *DemoService::shop(const QString &workspaceId) const

@@ -45,6 +45,8 @@ public:
     Json currentStatus() const;
     int bookingsAdded() const { return m_bookings; }
     int handoffsAdded() const { return m_handoffs; }
+    // No scripted event, and no message of the simulated customer, comes any more.
+    void silence();
 
 private:
     struct Run {
@@ -83,6 +85,8 @@ public:
     const QList<DemoAccountInfo> &demoAccounts() const { return m_demoAccounts; }
     // The shop of a workspace id; null for workspaces without a service of their own.
     DemoShop *shop(const QString &workspaceId) const;
+    // Nothing happens in the shops by itself any more (for a console measured idle).
+    void silence();
     test::FakeCloudService &offlineCloud() { return m_offline; }
     // The app version the update-required account asks for at least.
     static QString requiredAppVersion();

@@ -32,6 +32,8 @@ public:
 
     test::FakeInboxStore *store() const { return m_store; }
     const QTimer &customerTimer() const { return m_customer; }
+    // The simulated customer writes no more (for a console measured idle).
+    void silenceCustomer() { m_customer.stop(); }
 
     // A customer asks for a person in conversation `id`: the question arrives and the
     // conversation waits for a person.

@@ -24,6 +24,9 @@ int main(int argc, char *argv[])
                                       QStringLiteral("Folder to write sample pictures into (rich-menu backgrounds)."),
                                       QStringLiteral("DIR"));
     parser.addOption(picturesOption);
+    QCommandLineOption quietOption(QStringLiteral("quiet"),
+                                   QStringLiteral("Nothing happens by itself (no scripted bookings or hand-overs, no customer writing in)."));
+    parser.addOption(quietOption);
     // The sizes of a busy shop, each a number of records added to the main shop.
     struct SizeOption {
         QCommandLineOption option;
@@ -63,6 +66,9 @@ int main(int argc, char *argv[])
                                     .kbDocuments = sizes[2].value,
                                     .misses = sizes[3].value,
                                     .bookings = sizes[4].value});
+
+    if (parser.isSet(quietOption))
+        demo.silence();
 
     tovalia::demo::DemoUpdates updates;
     if (!updates.start()) {

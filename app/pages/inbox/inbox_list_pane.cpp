@@ -306,13 +306,16 @@ void InboxListPane::tickCountdowns()
     const qint64 minute = now.toSecsSinceEpoch() / 60;
     const bool minuteTurned = minute != m_tickMinute;
     m_tickMinute = minute;
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 sinceLast = nowMs - m_tickMs;
+    m_tickMs = nowMs;
     if (!isVisible() || m_body != Body::rows)
         return;
-    if (minuteTurned) {
+    if (minuteTurned || sinceLast < 0) {
         m_list->viewport()->update();
         return;
     }
-    const QRegion area = m_tile->countdownArea(m_list);
+    const QRegion area = m_tile->countdownArea(m_list, sinceLast);
     if (!area.isEmpty())
         m_list->viewport()->update(area);
 }

@@ -87,6 +87,7 @@ private:
     PictureCache *m_pictures = nullptr;
     QTimer *m_tick = nullptr;
     qint64 m_tickMinute = 0; // the minute of the last tick, on the device's clock
+    qint64 m_tickMs = 0;     // the time of the last tick, on the device's clock
     Body m_body = Body::skeleton;
 };
 

@@ -55,6 +55,9 @@ QFont fontOf(qreal size, int weight, bool tabular = false)
     return appFont(TextStyle{size, weight, 0, 1.25});
 }
 
+QFont timeFontOf(bool unread) { return fontOf(12.5, unread ? 600 : 400, true); }
+QFont pillFontOf() { return fontOf(11.5, 600, true); }
+
 // A fully rounded pill with `text`, its left edge at `x`, centred on `cy`; returns its width.
 qreal pillWidth(const QString &text, const QFont &font, qreal padX)
 {
@@ -121,7 +124,7 @@ ConversationTile::Texts ConversationTile::textsOf(const Conversation &c) const
     return t;
 }
 
-QRegion ConversationTile::countdownArea(const QAbstractItemView *view) const
+QRegion ConversationTile::countdownArea(const QAbstractItemView *view, qint64 sinceLastMs) const
 {
     QRegion area;
     if (!m_clock || !view->model())
@@ -133,14 +136,35 @@ QRegion ConversationTile::countdownArea(const QAbstractItemView *view) const
         const QRect row = view->visualRect(at);
         if (row.top() > shown.bottom())
             break;
-        const std::optional<qint64> expires =
-            at.data(ConversationListModel::ConversationRole).value<Conversation>().replyExpiresAt;
+        const auto c = at.data(ConversationListModel::ConversationRole).value<Conversation>();
         // secondsLeft stops at 0; the time since the window closed is wanted here too.
-        if (expires && (double(*expires) * 1000 - double(m_clock->nowMs())) / 1000 > -kExpiredRepaintSecs)
-            area += firstLineOf(row) & shown;
+        const double left = c.replyExpiresAt ? (double(*c.replyExpiresAt) * 1000 - double(m_clock->nowMs())) / 1000 : 0;
+        if (c.replyExpiresAt && left > -kExpiredRepaintSecs)
+            area += tickedPartOf(c, left, sinceLastMs, row) & shown;
         at = at.siblingAtRow(at.row() + 1);
     }
     return area;
+}
+
+QRect ConversationTile::tickedPartOf(const Conversation &c, double secondsLeft, qint64 sinceLastMs, const QRect &row) const
+{
+    const QRect line = firstLineOf(row);
+    if (secondsLeft <= 0)
+        return line; // the pill goes and the name may take its room
+    // While the pill keeps its place and width only its text changes. Against what the last tick
+    // painted: when the pill narrows (10:00 to 9:59) the name beside it may show more, and when
+    // the time beside it changes the pill moves.
+    const QFont pillFont = pillFontOf();
+    const qreal w = pillWidth(fmtCountdown(secondsLeft), pillFont, 7);
+    if (w != pillWidth(fmtCountdown(secondsLeft + double(sinceLastMs) / 1000), pillFont, 7))
+        return line;
+    const QDateTime now = m_clock->deviceClock() ? m_clock->deviceClock()->now() : QDateTime::currentDateTime();
+    const QString time = relativeTime(c.lastMessageAt, now);
+    if (time != relativeTime(c.lastMessageAt, now.addMSecs(-sinceLastMs)))
+        return line;
+    const qreal timeW = QFontMetricsF(timeFontOf(c.unread >= 1)).horizontalAdvance(time);
+    const qreal pillRight = row.right() - kRight - timeW - 6;
+    return QRect(QPoint(int(std::floor(pillRight - w)) - 1, line.top()), QPoint(int(std::ceil(pillRight)) + 1, line.bottom()));
 }
 
 void ConversationTile::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -220,14 +244,14 @@ void ConversationTile::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const qreal line2 = line1 + 10 + 3 + 10;
 
     // Right end of the first line: the time, before it the countdown pill.
-    const QFont timeFont = fontOf(12.5, unread ? 600 : 400, true);
+    const QFont timeFont = timeFontOf(unread);
     const qreal timeW = QFontMetricsF(timeFont).horizontalAdvance(texts.time);
     p.setFont(timeFont);
     p.setPen(unread ? cs.primary : cs.onSurfaceVariant);
     p.drawText(QRectF(right - timeW, line1 - 10, timeW + 1, 20), Qt::AlignRight | Qt::AlignVCenter, texts.time);
     qreal end = right - timeW;
     if (!texts.countdown.isEmpty()) {
-        const QFont pillFont = fontOf(11.5, 600, true);
+        const QFont pillFont = pillFontOf();
         const qreal w = pillWidth(texts.countdown, pillFont, 7);
         const double left = m_clock ? m_clock->secondsLeft(c.replyExpiresAt) : 0;
         const ToneColors tc = toneColors(theme, left <= kWarningSecs ? StatusTone::warning : StatusTone::success);

@@ -58,11 +58,13 @@ public:
         QString countdown;
     };
     Texts textsOf(const Conversation &c) const;
-    // The first lines of the shown rows of `view` whose countdown runs or has just run out: what
-    // a tick of the countdowns repaints (empty when no countdown shows).
-    QRegion countdownArea(const QAbstractItemView *view) const;
+    // What a tick of the countdowns repaints in the shown rows of `view`, `sinceLastMs` after the
+    // last tick: the pill of a countdown that runs, or the first line of a row whose pill changed
+    // width or place meanwhile or has just run out (empty when no countdown shows).
+    QRegion countdownArea(const QAbstractItemView *view, qint64 sinceLastMs) const;
 
 private:
+    QRect tickedPartOf(const Conversation &c, double secondsLeft, qint64 sinceLastMs, const QRect &row) const;
     QPointer<ServerClock> m_clock;
     QPointer<PictureCache> m_pictures;
     std::function<std::optional<qint64>()> m_selectedId;

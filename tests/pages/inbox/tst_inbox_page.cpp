@@ -581,9 +581,9 @@ private Q_SLOTS:
         QVERIFY(shot.pixelColor(avatarPoint(2)) != QColor(Qt::red));
     }
 
-    // The once-a-second tick repaints only the first lines of the rows whose countdown runs (and
-    // once more after it ran out), all rows when the minute of the relative times turns, and
-    // nothing when no countdown shows.
+    // The once-a-second tick repaints only the pills of the countdowns that run, the first line of
+    // a row whose pill changes width (and once more after it ran out), all rows when the minute of
+    // the relative times turns, and nothing when no countdown shows.
     void countdownTickRepaintsOnlyCountdowns()
     {
         signIn(QStringLiteral("owner"));
@@ -594,9 +594,12 @@ private Q_SLOTS:
                                 {"reply_expires_at", start + 40}});
         store->addConversation({{"id", 2}, {"display_name", "林"}, {"last_message_at", start - 50}});
         store->addConversation({{"id", 3}, {"display_name", "陳"}, {"last_message_at", start - 90}});
+        // Its pill goes from 10:00 to 9:59 at the first tick.
+        store->addConversation({{"id", 4}, {"display_name", "張"}, {"last_message_at", start - 20},
+                                {"reply_expires_at", start + 600}});
         auto v = view(1200);
         QListView *list = v->pane()->list();
-        QTRY_COMPARE(list->model()->rowCount(), 3);
+        QTRY_COMPARE(list->model()->rowCount(), 4);
 
         struct PaintLog : QObject {
             QRegion painted;
@@ -619,20 +622,28 @@ private Q_SLOTS:
             return log.painted;
         };
         const QRect row0 = list->visualRect(list->model()->index(0, 0));
+        const QRect row1 = list->visualRect(list->model()->index(1, 0));
         const QRect all = list->viewport()->rect();
 
         tickAfter(0); // the first tick takes the minute
         const QRegion countdown = tickAfter(1);
-        QVERIFY(!countdown.isEmpty());
-        QVERIFY(row0.contains(countdown.boundingRect()));
-        QVERIFY(countdown.boundingRect().height() < row0.height() / 2);
-        QVERIFY(countdown.boundingRect().right() >= row0.right() - 20); // the pill and the time
+        const QRect pill = (countdown & row0).boundingRect();
+        QVERIFY(!pill.isEmpty());
+        QVERIFY(pill.height() < row0.height() / 2);
+        QVERIFY2(pill.width() < 80 && pill.right() < row0.right() - 20, "the pill alone, not the time beside it");
+        const QRect narrowed = (countdown & row1).boundingRect();
+        QVERIFY(narrowed.height() < row1.height() / 2);
+        QVERIFY2(narrowed.width() > row1.width() / 2, "the name beside a narrower pill may show more");
+        QCOMPARE(countdown.boundingRect(), pill.united(narrowed));
+        const QRegion next = tickAfter(1);
+        QCOMPARE((next & row0).boundingRect(), pill);
+        QVERIFY((next & row1).boundingRect().width() < 80);
 
-        const QRegion closing = tickAfter(40); // the window closed a second ago: its pill goes
+        const QRegion closing = tickAfter(39) & row0; // the window closed a second ago: its pill goes
         QVERIFY(!closing.isEmpty());
-        QVERIFY(row0.contains(closing.boundingRect()));
-        QVERIFY(tickAfter(3).isEmpty());
-        QCOMPARE(tickAfter(7), QRegion(all)); // the minute turned: relative times may have changed
+        QVERIFY(closing.boundingRect().width() > row0.width() / 2);
+        QVERIFY((tickAfter(3) & row0).isEmpty());
+        QCOMPARE(tickAfter(6), QRegion(all)); // the minute turned: relative times may have changed
         v->hide();
         QVERIFY(tickAfter(60).isEmpty());
     }
