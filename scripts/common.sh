@@ -1,7 +1,7 @@
 # Shared by ./run.sh and ./test.sh: install what is missing, then configure and build into build/.
 
 TOVALIA_PACKAGES=(
-  cmake ninja-build g++ ccache pkg-config
+  cmake ninja-build g++ ccache mold pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-image-formats-plugins qt6-httpserver-dev qt6-tools-dev qt6-l10n-tools
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libturbojpeg0-dev libpng-dev libgl-dev libssl-dev
   fonts-noto-cjk dbus qt6-translations-l10n

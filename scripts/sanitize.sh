@@ -16,19 +16,12 @@ fi
 ensure_packages
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 
-# Every test program, the widget tests included (offscreen), in batches by the folder they test,
-# and first the demo service, whose fakes serve every test. A sanitized test program carries its
-# own instrumented copy of the library code it links, some 50 MB each: a batch is built, run and
-# removed before the next, so that the disk holds one batch at a time.
-batches=()
-while IFS= read -r dir; do
-  batches+=("$dir")
-done < <(find tests -name 'tst_*.cpp' -printf '%h\n' | sort -u)
-
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 # The build type's own flags are replaced so that they do not bring -O2 -DNDEBUG back. Line tables
 # (-g1) are all a report needs to name the file and line, and they keep the tree to a fraction of
-# what full debug information takes on disk.
+# what full debug information takes on disk. The non-GUI library and the test fakes are shared
+# libraries here: linked statically, every test program would carry its own instrumented copy of
+# them (some 50 MB each).
 cmake -S . -B build-asan -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -fno-omit-frame-pointer" \
@@ -36,23 +29,17 @@ cmake -S . -B build-asan -G Ninja \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
   -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
   -DTOVALIA_TEST_COMPILE_OPTIONS="-O0;-g1" \
+  -DTOVALIA_CORE_LINKAGE=SHARED \
   >/dev/null
-cmake --build build-asan --parallel "$jobs" --target tovalia-demo-service
+# Everything CTest runs: the test programs and the demo service (the benchmarks are left out).
+targets=(tovalia-demo-service)
+while IFS= read -r src; do
+  targets+=("$(basename "$src" .cpp)")
+done < <(find tests -name 'tst_*.cpp' | sort)
+cmake --build build-asan --parallel "$jobs" --target "${targets[@]}"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-for dir in "${batches[@]}"; do
-  names=()
-  while IFS= read -r src; do
-    names+=("$(basename "$src" .cpp)")
-  done < <(find "$dir" -maxdepth 1 -name 'tst_*.cpp' | sort)
-  echo "== ${dir#tests/}: ${#names[@]} test programs"
-  cmake --build build-asan --parallel "$jobs" --target "${names[@]}"
-  pattern="^($(IFS='|'; echo "${names[*]}"))\$"
-  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -R "$pattern" "$@"
-  for name in "${names[@]}"; do
-    rm -f "build-asan/tests/$name"
-  done
-done
+ctest --test-dir build-asan --output-on-failure --parallel "$jobs" "$@"
