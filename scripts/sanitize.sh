@@ -31,12 +31,9 @@ cmake -S . -B build-asan -G Ninja \
   -DTOVALIA_TEST_COMPILE_OPTIONS="-O0;-g1" \
   -DTOVALIA_CORE_LINKAGE=SHARED \
   >/dev/null
-# Everything CTest runs: the test programs and the demo service (the benchmarks are left out).
-targets=(tovalia-demo-service)
-while IFS= read -r src; do
-  targets+=("$(basename "$src" .cpp)")
-done < <(find tests -name 'tst_*.cpp' | sort)
-cmake --build build-asan --parallel "$jobs" --target "${targets[@]}"
+# Everything: the test programs, the demo service they reach, the console and the benchmarks (so
+# that a run of this alone shows that all of it builds).
+cmake --build build-asan --parallel "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1}"
