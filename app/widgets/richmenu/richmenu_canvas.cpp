@@ -11,6 +11,7 @@
 #include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QDataStream>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -121,7 +122,7 @@ RichMenuCanvas::RichMenuCanvas(QWidget *parent) : QWidget(parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(tr("選單畫布"));
-    m_state.setRepaint([this] { update(); });
+    m_state.setRepaint([this] { repaintChanged(); });
     relayout();
 }
 
@@ -142,6 +143,7 @@ void RichMenuCanvas::setConfig(RichMenuCanvasConfig config)
     }
     setImage(config.image);
     m_config = std::move(config);
+    ++m_configGeneration;
     m_state.setInputs(m_config.core);
     if (sizeChanged) {
         relayout();
@@ -527,6 +529,16 @@ void RichMenuCanvas::paintArea(QPainter &p, const AreaLook &a) const
     p.restore();
 }
 
+QRectF RichMenuCanvas::coordTagRect(const QRectF &anchor, const QString &text) const
+{
+    const QFontMetricsF fm(pixelFont(font(), 11, QFont::DemiBold));
+    constexpr double chipH = 20;
+    constexpr double padX = 7;
+    const double w = tabularText(fm, text) + 2 * padX;
+    const double y = anchor.top() - RichMenuCanvasState::kMargin > 24 ? anchor.top() - 24 : anchor.bottom() + 6;
+    return QRectF(anchor.left(), y, w, chipH);
+}
+
 void RichMenuCanvas::paintCoordTag(QPainter &p, const QRectF &anchor, const QString &text) const
 {
     const AppTheme &t = currentTheme();
@@ -534,9 +546,7 @@ void RichMenuCanvas::paintCoordTag(QPainter &p, const QRectF &anchor, const QStr
     const QFontMetricsF fm(font);
     constexpr double chipH = 20;
     constexpr double padX = 7;
-    const double w = tabularText(fm, text) + 2 * padX;
-    const double y = anchor.top() - RichMenuCanvasState::kMargin > 24 ? anchor.top() - 24 : anchor.bottom() + 6;
-    const QRectF chip(anchor.left(), y, w, chipH);
+    const QRectF chip = coordTagRect(anchor, text);
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(t.scheme.inverseSurface);
@@ -598,6 +608,132 @@ void RichMenuCanvas::paintSelection(QPainter &p) const
     p.restore();
 }
 
+QRegion RichMenuCanvas::movingRegion() const
+{
+    const Op op = m_state.op();
+    if ((op != Op::move && op != Op::resize) || m_state.moving().isEmpty())
+        return {};
+    const QList<RichMenuArea> &areas = m_state.shownAreas();
+    // The frames, handles and group box reach this far outside the areas, with a pixel to spare
+    // for antialiasing.
+    const double grow = std::max(kHandleSize / 2 + 1.5, kGroupBoxGrow + 2.0) + 2;
+    QList<RichMenuArea> moving;
+    QRegion region;
+    const auto add = [&](const QRectF &view) {
+        region += view.translated(m_origin).adjusted(-grow, -grow, grow, grow).toAlignedRect();
+    };
+    for (int i : m_state.moving())
+        if (i >= 0 && i < areas.size())
+            moving.append(areas.at(i));
+    for (int i : m_state.sel())
+        if (i >= 0 && i < areas.size())
+            add(m_state.toView(areas.at(i)));
+    if (moving.isEmpty())
+        return {};
+    const QRectF box = m_state.toView(RmBox::unionOf(moving));
+    add(box);
+    add(coordTagRect(box, coordTagText()));
+    const double s = scale();
+    const int pageHeight = m_state.h();
+    const QRectF menu(RichMenuCanvasState::kMargin, RichMenuCanvasState::kMargin, kRichMenuWidth * s, pageHeight * s);
+    for (int x : m_state.guideXs())
+        region += QRectF(x * s + RichMenuCanvasState::kMargin - 2, menu.top(), 4, menu.height()).translated(m_origin).toAlignedRect();
+    for (int y : m_state.guideYs())
+        region += QRectF(menu.left(), y * s + RichMenuCanvasState::kMargin - 2, menu.width(), 4).translated(m_origin).toAlignedRect();
+    return region;
+}
+
+void RichMenuCanvas::repaintChanged()
+{
+    const QRegion now = movingRegion();
+    if (now.isEmpty() || m_movingDrawn.isEmpty()) {
+        // Not moving, or the first frame of a move: everything.
+        m_movingDrawn = now;
+        update();
+        return;
+    }
+    update(now + m_movingDrawn);
+    m_movingDrawn = now;
+}
+
+RichMenuCanvas::AreaLook RichMenuCanvas::lookOf(int index, const QList<int> &selected, std::optional<int> hovered) const
+{
+    AreaLook look;
+    look.index = index;
+    look.area = m_state.shownAreas().at(index);
+    look.selected = selected.contains(index);
+    look.hovered = hovered == index;
+    look.error = m_config.errorAreas.contains(index);
+    look.warning = !look.error && m_config.warningAreas.contains(index);
+    look.hasImage = !m_bytes.isEmpty();
+    const RichMenuAction &action = look.area.action;
+    look.currentTab = action.isNoop()
+        || (action.type == QLatin1String("page") && action.page && *action.page == m_config.pageIndex);
+    look.summary = action.isNoop() ? tr("不動作（目前這一頁）") : action.summaryWith(m_config.pageNames);
+    return look;
+}
+
+void RichMenuCanvas::paintAreas(QPainter &p, const QRectF &menu)
+{
+    const QList<RichMenuArea> &areas = m_state.shownAreas();
+    const QList<int> selected = m_state.sel();
+    const Op op = m_state.op();
+    QList<int> moving;
+    if (op == Op::move || op == Op::resize)
+        for (int i : m_state.moving())
+            if (i >= 0 && i < areas.size())
+                moving.append(i);
+    if (moving.isEmpty()) {
+        m_stillKey.clear();
+        m_stillBelow = m_stillAbove = QPixmap();
+        const std::optional<int> hovered = hoveredArea();
+        for (int i = 0; i < areas.size(); ++i)
+            paintArea(p, lookOf(i, selected, hovered));
+        return;
+    }
+    const auto [first, last] = std::minmax_element(moving.cbegin(), moving.cend());
+    // The pictures hold while nothing but the moving areas changes. The menu's room with a margin
+    // for the frames drawn on its edge.
+    const QRectF room = menu.adjusted(-4, -4, 4, 4);
+    QByteArray key;
+    {
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << background().cacheKey() << m_configGeneration << *first << *last << selected << room
+            << currentTheme().scheme.primary.rgba();
+        for (int i = 0; i < areas.size(); ++i) {
+            if (i >= *first && i <= *last)
+                continue;
+            const RichMenuArea &a = areas.at(i);
+            out << a.x << a.y << a.w << a.h;
+        }
+    }
+    if (key != m_stillKey) {
+        m_stillKey = key;
+        paintStillLayer(m_stillBelow, room, 0, *first, selected, &background());
+        paintStillLayer(m_stillAbove, room, *last + 1, int(areas.size()), selected, nullptr);
+    }
+    p.drawPixmap(room.topLeft(), m_stillBelow);
+    for (int i = *first; i <= *last; ++i)
+        paintArea(p, lookOf(i, selected, std::nullopt));
+    p.drawPixmap(room.topLeft(), m_stillAbove);
+}
+
+void RichMenuCanvas::paintStillLayer(QPixmap &layer, const QRectF &room, int from, int to,
+                                     const QList<int> &selected, const QPixmap *under)
+{
+    const qreal dpr = devicePixelRatioF();
+    layer = QPixmap(QSize(std::max(1, int(std::ceil(room.width() * dpr))), std::max(1, int(std::ceil(room.height() * dpr)))));
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-room.topLeft());
+    if (under)
+        p.drawPixmap(room.topLeft() + QPointF(4, 4), *under);
+    for (int i = from; i < to; ++i)
+        paintArea(p, lookOf(i, selected, std::nullopt));
+}
+
 void RichMenuCanvas::paintEvent(QPaintEvent *)
 {
     const double s = scale();
@@ -610,28 +746,13 @@ void RichMenuCanvas::paintEvent(QPaintEvent *)
     const int pageHeight = m_state.h();
     const QRectF menu(RichMenuCanvasState::kMargin, RichMenuCanvasState::kMargin, kRichMenuWidth * s, pageHeight * s);
 
-    // 1. The background, from its own cache.
-    p.drawPixmap(menu.topLeft(), background());
+    // 1. The background, from its own cache (drawn with the areas while they move).
+    const Op op = m_state.op();
+    if (!((op == Op::move || op == Op::resize) && !m_state.moving().isEmpty()))
+        p.drawPixmap(menu.topLeft(), background());
 
     // 2. The areas, later ones above earlier ones.
-    const QList<RichMenuArea> &areas = m_state.shownAreas();
-    const QList<int> selected = m_state.sel();
-    const std::optional<int> hovered = hoveredArea();
-    for (int i = 0; i < areas.size(); ++i) {
-        AreaLook look;
-        look.index = i;
-        look.area = areas.at(i);
-        look.selected = selected.contains(i);
-        look.hovered = hovered == i;
-        look.error = m_config.errorAreas.contains(i);
-        look.warning = !look.error && m_config.warningAreas.contains(i);
-        look.hasImage = !m_bytes.isEmpty();
-        const RichMenuAction &action = look.area.action;
-        look.currentTab = action.isNoop()
-            || (action.type == QLatin1String("page") && action.page && *action.page == m_config.pageIndex);
-        look.summary = action.isNoop() ? tr("不動作（目前這一頁）") : action.summaryWith(m_config.pageNames);
-        paintArea(p, look);
-    }
+    paintAreas(p, menu);
 
     // 3. The snap guides.
     const QColor guide = QColor::fromRgba(kGuideColor);

@@ -130,10 +130,23 @@ private:
     void placeSpinner();
 
     const QPixmap &background();
+    AreaLook lookOf(int index, const QList<int> &selected, std::optional<int> hovered) const;
+    // While areas move, the areas that stand still below and above them come from two pictures
+    // made at the gesture's first frame: a frame draws the two and the moving areas between.
+    void paintAreas(QPainter &p, const QRectF &menu);
+    void paintStillLayer(QPixmap &layer, const QRectF &room, int from, int to, const QList<int> &selected,
+                         const QPixmap *under);
     void paintPlaceholder(QPainter &p, const QRectF &box, const QString &message) const;
     void paintArea(QPainter &p, const AreaLook &look) const;
     void paintSelection(QPainter &p) const;
     void paintCoordTag(QPainter &p, const QRectF &anchor, const QString &text) const;
+    QRectF coordTagRect(const QRectF &anchor, const QString &text) const;
+    // A change of the state: while areas move, the parts that move (before and after) are
+    // repainted, and the still areas are left alone.
+    void repaintChanged();
+    // What a frame of a move or resize draws beside the still areas, in widget coordinates; empty
+    // when nothing moves.
+    QRegion movingRegion() const;
 
     RichMenuCanvasState m_state;
     RichMenuCanvasConfig m_config;
@@ -145,6 +158,11 @@ private:
     QPointF m_origin;
     QPixmap m_background;
     QString m_backgroundKey;
+    QPixmap m_stillBelow; // the background and the areas below the first moving one
+    QPixmap m_stillAbove; // the areas above the last moving one, on transparency
+    QByteArray m_stillKey;
+    QRegion m_movingDrawn; // what the last partial repaint covered of the moving parts
+    int m_configGeneration = 0;
     SpinnerWidget *m_spinner = nullptr;
     Qt::CursorShape m_cursor = Qt::ArrowCursor;
 };

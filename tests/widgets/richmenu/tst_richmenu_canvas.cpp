@@ -491,6 +491,64 @@ private Q_SLOTS:
         QCOMPARE(host.drawMode, true);
     }
 
+    // While an area moves, the areas that stand still are drawn from pictures of them: a frame of
+    // the drag shows every area as a frame of the same areas at rest would, the one above the
+    // moving area still above it, and a change to the still ones shows at once.
+    void aMovingAreaKeepsItsPlaceAmongTheStillOnes()
+    {
+        Host host({areaAt(100, 100, 800, 800), areaAt(1200, 100, 400, 400), areaAt(1000, 500, 800, 800)});
+        host.snap = false;
+        host.selection = {1};
+        host.push();
+        const QPoint offset = host.at(1000, 700) - host.at(1200, 400); // 200 left, 300 down
+        const QPoint start = host.centreOf(1);
+        // Inside the still area below, inside the one above away from the moved one, where the
+        // moved one ends under the one above (away from its label and corner tag), and on the
+        // right edge of the one above.
+        const QList<QPoint> probes = {host.at(300, 300), host.at(1600, 1100), host.at(1050, 550),
+                                      host.at(1800, 1100) - QPoint(1, 0)};
+        const auto colours = [&](const QImage &image) {
+            QList<QColor> out;
+            for (const QPoint &at : probes)
+                out.append(image.pixelColor(at));
+            return out;
+        };
+
+        // What the window shows after the repaints of a move (each of the moving parts alone)
+        // is what a whole repaint draws: the moved area leaves no trail.
+        const auto shown = [&] {
+            QCoreApplication::processEvents();
+            return host.canvas->screen()->grabWindow(host.canvas->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const auto whole = [&] { return host.canvas->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+
+        host.press(start);
+        host.moveTo(start + offset / 2);
+        QCoreApplication::processEvents();
+        host.moveTo(start + offset);
+        QCOMPARE(host.canvas->state().op(), RichMenuCanvasState::Op::move);
+        QCOMPARE(shown(), whole());
+        const QList<QColor> dragged = colours(host.canvas->grab().toImage());
+
+        // A still area's look changes during the drag: it shows in the next frame.
+        RichMenuCanvasConfig withError = host.canvas->config();
+        withError.errorAreas = {2};
+        host.canvas->setConfig(withError);
+        host.moveTo(start + offset + QPoint(1, 0));
+        host.moveTo(start + offset);
+        const QList<QColor> flagged = colours(host.canvas->grab().toImage());
+        QCOMPARE(flagged.at(0), dragged.at(0));
+        QVERIFY(flagged.at(3) != dragged.at(3));
+        withError.errorAreas = {};
+        host.canvas->setConfig(withError);
+
+        host.release(start + offset);
+        QCOMPARE(host.areas.at(1).x, 1000);
+        QCOMPARE(host.areas.at(1).y, 400);
+        host.moveTo(QPoint(2, 2)); // nothing hovered
+        QCOMPARE(colours(host.canvas->grab().toImage()), dragged);
+    }
+
     void aLostReleaseCancelsTheDrag()
     {
         Host host(threeAreas());
