@@ -197,6 +197,8 @@ QWidget *MigrationSteps::stepView()
                                  textStyle(TextRole::bodyMedium), body);
         text->setWordWrap(true);
         column->addLayout(wizardCfWaitingRow(ws, text, body));
+        if (const std::optional<QString> address = m_cfOffer.shownWhile(ws->cfState()))
+            column->addWidget(wizardCfAddressToCopy(*address, m_cfOffer.refused(), body));
     }
     const QList<CfAccount> choices = m->targetChoices();
     if (deployFailed && ws->cfState() == QLatin1String("authorized") && !m->toAccountId() && choices.size() >= 2) {

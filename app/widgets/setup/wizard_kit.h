@@ -79,6 +79,9 @@ KitText *wizardErrorText(const QString &text, QWidget *parent = nullptr);
 // The row shown while the browser authorises Cloudflare: a spinner, `text` and "取消", which
 // stops `ws` waiting for the authorisation. Its widgets are made in `parent`.
 QHBoxLayout *wizardCfWaitingRow(WorkspaceController *ws, KitText *text, QWidget *parent);
+// Under the waiting row when no browser showed the authorisation page: what happened and the
+// address, to copy into a browser by hand. `refused`: the system could not open it.
+QWidget *wizardCfAddressToCopy(const QString &address, bool refused, QWidget *parent = nullptr);
 
 // A dense radio row: the title and, when given, a subtitle under it (in the error colour and
 // semibold when `alert`).
