@@ -558,12 +558,24 @@ private Q_SLOTS:
         QCOMPARE(m->toAccountId(), std::optional<QString>(u"cf-c"_s));
     }
 
+    void finishedMove_data()
+    {
+        QTest::addColumn<bool>("lineConnected");
+        QTest::newRow("without LINE") << false;
+        QTest::newRow("LINE moved") << true;
+    }
+
     void finishedMove()
     {
+        QFETCH(bool, lineConnected);
         FakeBackupService::serve(*cloud);
         FakeBackupService *to = FakeBackupService::serve(*newCloud);
         to->imported = {};
-        to->line = Json{{"configured", false}, {"webhook_set", false}, {"test_ok", false}, {"detail", ""}};
+        to->line = Json{{"configured", lineConnected}, {"webhook_set", lineConnected}, {"test_ok", lineConnected}, {"detail", ""}};
+        // The new service reports its own webhook address; the workspace record has none.
+        newCloud->on(u"GET /v1/line"_s, [](const RecordedRequest &) {
+            return FakeReply::ok({{"configured", true}, {"webhook_url", "https://new-shop.example/line/webhook"}});
+        });
         signIn();
         authorise(Json::array({cfAccount("cf-a", "舊", 1), cfAccount("cf-b", "新", 1)}));
         QTimer pump;
@@ -586,7 +598,13 @@ private Q_SLOTS:
         QCOMPARE(wizard->step(), 3);
         QVERIFY(wizard->stepper()->isCompleted(3));
         QVERIFY(text(u"已搬到新的 Cloudflare 帳號"_s));
+        if (lineConnected) {
+            QVERIFY(text(u"已搬移，Webhook 已切到新網址並測試成功"_s));
+            QVERIFY(text(u"https://new-shop.example/line/webhook"_s));
+            return;
+        }
         QVERIFY(text(u"原本沒有連接 LINE"_s));
+        QVERIFY(!text(u"https://new-shop.example/line/webhook"_s));
         QVERIFY(text(u"沒有需要搬移的 API key"_s));
         QVERIFY(button(u"回到工作台"_s) && !button(u"前往 LINE 連接"_s));
         click(u"開啟 Cloudflare 後台"_s);

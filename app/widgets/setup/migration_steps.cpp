@@ -348,7 +348,7 @@ QWidget *MigrationSteps::doneView()
     sub->setWordWrap(true);
     column->addWidget(sub);
     if (record)
-        column->addWidget(wizardCopyRowsBox(*record));
+        column->addWidget(wizardCopyRowsBox(*record, nullptr, m->newWebhookUrl()));
 
     column->addWidget(wizardSmallTitle(tr("搬過去的內容"), body));
     QList<QWidget *> rows;

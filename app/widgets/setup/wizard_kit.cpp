@@ -265,12 +265,12 @@ QWidget *wizardBox(const QList<QWidget *> &rows, QWidget *parent)
     return box;
 }
 
-QWidget *wizardCopyRowsBox(const Workspace &w, QWidget *parent)
+QWidget *wizardCopyRowsBox(const Workspace &w, QWidget *parent, const std::optional<QString> &webhookUrl)
 {
     const auto tr = [](const char *text) { return QCoreApplication::translate("SetupWizard", text); };
     return wizardBox({wizardCopyRow(tr("Cloudflare 帳號"), w.cfAccountName.value_or(QString()), false),
                       wizardCopyRow(tr("服務網址"), w.workerUrl.value_or(QString())),
-                      wizardCopyRow(tr("LINE Webhook URL"), w.webhookUrl.value_or(QString())),
+                      wizardCopyRow(tr("LINE Webhook URL"), webhookUrl.value_or(w.webhookUrl.value_or(QString()))),
                       wizardCopyRow(tr("Worker 版本"), w.workerVersion.value_or(QString()), false)},
                      parent);
 }

@@ -54,7 +54,10 @@ QWidget *wizardCopyRow(const QString &label, const QString &value, bool copy = t
 QWidget *wizardBox(const QList<QWidget *> &rows, QWidget *parent = nullptr);
 // The box of where a deployed workspace runs: its Cloudflare account, the service's and the LINE
 // webhook's addresses (with copy buttons) and the Worker version.
-QWidget *wizardCopyRowsBox(const Workspace &workspace, QWidget *parent = nullptr);
+// `webhookUrl`, when given, is the LINE webhook address the service itself reported, which
+// stands before the workspace record's.
+QWidget *wizardCopyRowsBox(const Workspace &workspace, QWidget *parent = nullptr,
+                           const std::optional<QString> &webhookUrl = std::nullopt);
 
 // A round badge with a white check mark.
 class WizardSuccessBadge : public QWidget {
