@@ -13,6 +13,7 @@
 #include "screens/shell_state.h"
 #include "screens/shell_view.h"
 #include "test_util.h"
+#include "widget_probe.h"
 #include "widgets/common/sub_nav.h"
 #include "widgets/dashboard/dashboard_cards.h"
 #include "widgets/shell/cloud_guard.h"
@@ -33,14 +34,6 @@ template <typename T> T *shown(QWidget *root)
     for (T *w : root->findChildren<T *>())
         if (w->isVisible())
             return w;
-    return nullptr;
-}
-
-QAbstractButton *shownButton(QWidget *root, const QString &text)
-{
-    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
-        if (b->isVisible() && b->text() == text)
-            return b;
     return nullptr;
 }
 
