@@ -451,7 +451,7 @@ void SetupWizard::goLineConnect()
     close();
 }
 
-void SetupWizard::openAddress(const QString &address) { openUrl(this, address); }
+bool SetupWizard::openAddress(const QString &address) { return openUrl(this, address); }
 
 void SetupWizard::continueDrivenRun()
 {

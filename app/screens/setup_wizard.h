@@ -49,6 +49,7 @@ public:
     bool cloudCheckDone() const { return m_checkDone; }
     WizardStepper *stepper() const { return m_stepper; }
     QLineEdit *shopField() const { return m_shopField; }
+    const CfAddressOffer &cfAddressOffer() const { return m_cfOffer; }
     // The card's height is still animating to its body.
     bool animating() const;
 
@@ -73,13 +74,15 @@ private:
     void saveShop();
     QCoro::Task<void> saveShopTask();
     void connectCf();
-    QCoro::Task<void> connectTask();
+    // "沒有看到瀏覽器？重新開啟授權頁": a new authorisation, whose address is then shown to copy.
+    void connectCfAgain();
+    QCoro::Task<void> connectTask(bool again);
     void checkCloudOnce();
     QCoro::Task<void> checkCloudTask();
     void continueDrivenRun();
     QCoro::Task<void> startMigration(QString accountId, QString accountName);
     void goLineConnect();
-    void openAddress(const QString &address);
+    bool openAddress(const QString &address);
 
     QPointer<WorkspaceController> m_ws;
     QString m_shopName;
@@ -92,6 +95,7 @@ private:
     MigrationSteps *m_move = nullptr;
     bool m_checkStarted = false;
     bool m_checkDone = false;
+    CfAddressOffer m_cfOffer;
     std::optional<QString> m_continuedRun; // the run this page asked the controller to drive on
     bool m_rebuildQueued = false;
     bool m_closed = false;

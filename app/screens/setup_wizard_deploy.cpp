@@ -83,8 +83,10 @@ QWidget *SetupWizard::cfStep()
         column->addLayout(wizardCfWaitingRow(
             ws, new KitText(tr("等待你在瀏覽器完成 Cloudflare 授權…"), textStyle(TextRole::bodyMedium), body), body));
         QPushButton *again = textButton(tr("沒有看到瀏覽器？重新開啟授權頁"), body);
-        connect(again, &QPushButton::clicked, this, &SetupWizard::connectCf);
+        connect(again, &QPushButton::clicked, this, &SetupWizard::connectCfAgain);
         column->addWidget(again, 0, Qt::AlignLeft);
+        if (const std::optional<QString> address = m_cfOffer.shownWhile(state))
+            column->addWidget(wizardCfAddressToCopy(*address, m_cfOffer.refused(), body));
     } else {
         auto *row = rightRow();
         QPushButton *go = filledButton(tr("連接 Cloudflare"), body);
@@ -100,9 +102,11 @@ QWidget *SetupWizard::cfStep()
     return body;
 }
 
-void SetupWizard::connectCf() { startDetached(connectTask(), "setup wizard Cloudflare authorisation"); }
+void SetupWizard::connectCf() { startDetached(connectTask(false), "setup wizard Cloudflare authorisation"); }
 
-QCoro::Task<void> SetupWizard::connectTask()
+void SetupWizard::connectCfAgain() { startDetached(connectTask(true), "setup wizard Cloudflare authorisation"); }
+
+QCoro::Task<void> SetupWizard::connectTask(bool again)
 {
     QPointer<SetupWizard> self(this);
     QPointer<WorkspaceController> ws = m_ws;
@@ -111,7 +115,12 @@ QCoro::Task<void> SetupWizard::connectTask()
     const std::optional<QString> address = co_await ws->startCf();
     if (!self || !address)
         co_return;
-    openAddress(*address);
+    // Without a browser the owner would wait for ever: the address is then shown to copy.
+    const bool opened = openAddress(*address);
+    m_cfOffer.handedOver(*address, opened, again);
+    if (m_move)
+        m_move->setCfAddressOffer(m_cfOffer);
+    scheduleRebuild();
 }
 
 // ---- deployment step ----

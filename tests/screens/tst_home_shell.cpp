@@ -186,6 +186,53 @@ private Q_SLOTS:
         QCOMPARE(account.statusLabel, u"雲端運作中"_s);
     }
 
+    void afterSigningInTabAndTheArrowsWalkTheSidebar()
+    {
+        signIn({workspace(u"w1"_s, u"owner"_s)});
+        auto home = shell();
+        InnerShellView *view = home->innerView();
+        settle(view);
+        home->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(home.get()));
+        AppSidebar *sidebar = view->sidebar();
+        const QList<SidebarNavRow *> rows = sidebar->rows();
+        QVERIFY(rows.size() >= 3);
+
+        // Tab goes down the column as the user sees it, each stop showing where it is.
+        QList<QWidget *> expected{sidebar->brand()->activator(), sidebar->brand()->collapseButton(),
+                                  sidebar->quickJump()->button()};
+        for (SidebarNavRow *row : rows)
+            expected << row;
+        expected << sidebar->accountBlock();
+        for (QWidget *stop : std::as_const(expected)) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            QCOMPARE(focus, stop);
+            QVERIFY(focus->isVisible());
+            QVERIFY(!focus->visibleRegion().isEmpty());
+        }
+
+        // ↓ and ↑ move between the rows; Enter opens the group.
+        rows[0]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(rows[0], Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), rows[1]);
+        QVERIFY(rows[1]->hasVisibleFocus());
+        QTest::keyClick(rows[1], Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), rows[2]);
+        QTest::keyClick(rows[2], Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), rows[1]);
+        QTest::keyClick(rows[1], Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), rows[0]);
+        QTest::keyClick(rows[0], Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), sidebar->quickJump()->button());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), rows[1]);
+        const QString group = rows[1]->group().key;
+        QTest::keyClick(rows[1], Qt::Key_Return);
+        QTRY_VERIFY(sidebar->rowFor(group)->isSelected());
+    }
+
     void groupRowNavigatesAndCarriesTheBadges()
     {
         cloud->status["inbox"] = {{"unread", 120}};

@@ -9,6 +9,7 @@
 #include "models/setup/migration.h"
 #include "pages/settings/line_connect_page.h"
 #include "recording_url_opener.h"
+#include "widgets/common/copy_field.h"
 #include "screens/setup_wizard.h"
 #include "screenshot_gallery.h"
 #include "signed_in_fixture.h"
@@ -153,6 +154,7 @@ private Q_SLOTS:
         QVERIFY(cloud->start() && newCloud->start());
         server->accountWorkerUrls.insert(u"cf-b"_s, newCloud->baseUrl().toString());
         opener.opened.clear();
+        opener.accepts = true;
     }
 
     void cleanup()
@@ -275,11 +277,17 @@ private Q_SLOTS:
         QCOMPARE(opener.opened[0].host(), u"127.0.0.1"_s);
         settle();
         QVERIFY(text(u"等待你在瀏覽器完成 Cloudflare 授權…"_s));
+        // The browser opened: nothing to copy.
+        QVERIFY(!wizard->findChild<CopyField *>());
         click(u"沒有看到瀏覽器？重新開啟授權頁"_s);
         QTRY_COMPARE(server->count(u"cf_start"_s), 2);
         QTRY_COMPARE(opener.opened.size(), 2);
         QVERIFY(opener.opened[1] != opener.opened[0]);
         settle();
+        // No browser came up: the new address is offered to copy.
+        QTRY_VERIFY(wizard->findChild<CopyField *>());
+        QCOMPARE(wizard->findChild<CopyField *>()->value(), opener.opened[1].toString());
+        QVERIFY(text(u"沒有看到瀏覽器？"_s));
         QVERIFY(checkLayout(window.get(), u"cloudflare-waiting"_s));
         click(u"取消"_s);
         QCOMPARE(ws->cfState(), u"idle"_s);
@@ -294,6 +302,33 @@ private Q_SLOTS:
         QTRY_COMPARE(ws->cfState(), u"failed"_s);
         settle();
         QVERIFY(text(ws->cfError().isEmpty() ? u"授權未完成，請再試一次。"_s : ws->cfError()));
+    }
+
+    // A system that cannot open the address: the step says so and shows the address to copy,
+    // rather than waiting for a browser that never comes.
+    void cloudflareWithoutABrowser()
+    {
+        signInDraft();
+        server->cfPlan.pendingPolls = 100;
+        await(ws->load());
+        open(false);
+        opener.accepts = false;
+        click(u"連接 Cloudflare"_s);
+        QTRY_COMPARE(ws->cfState(), u"waiting"_s);
+        QTRY_COMPARE(opener.opened.size(), 1);
+        settle();
+        CopyField *field = nullptr;
+        QTRY_VERIFY((field = wizard->findChild<CopyField *>()) && field->isVisible());
+        QCOMPARE(field->value(), opener.opened[0].toString());
+        QVERIFY(text(u"無法開啟瀏覽器"_s));
+        QVERIFY(checkLayout(window.get(), u"cloudflare-no-browser"_s));
+        QTest::mouseClick(field->copyButton(), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), opener.opened[0].toString());
+        opener.accepts = true;
+        // Given up, the offer goes with the wait.
+        click(u"取消"_s);
+        settle();
+        QVERIFY(!wizard->findChild<CopyField *>());
     }
 
     // Plain mode over a full and a free account: the full one is disabled and says why, the free
@@ -523,12 +558,24 @@ private Q_SLOTS:
         QCOMPARE(m->toAccountId(), std::optional<QString>(u"cf-c"_s));
     }
 
+    void finishedMove_data()
+    {
+        QTest::addColumn<bool>("lineConnected");
+        QTest::newRow("without LINE") << false;
+        QTest::newRow("LINE moved") << true;
+    }
+
     void finishedMove()
     {
+        QFETCH(bool, lineConnected);
         FakeBackupService::serve(*cloud);
         FakeBackupService *to = FakeBackupService::serve(*newCloud);
         to->imported = {};
-        to->line = Json{{"configured", false}, {"webhook_set", false}, {"test_ok", false}, {"detail", ""}};
+        to->line = Json{{"configured", lineConnected}, {"webhook_set", lineConnected}, {"test_ok", lineConnected}, {"detail", ""}};
+        // The new service reports its own webhook address; the workspace record has none.
+        newCloud->on(u"GET /v1/line"_s, [](const RecordedRequest &) {
+            return FakeReply::ok({{"configured", true}, {"webhook_url", "https://new-shop.example/line/webhook"}});
+        });
         signIn();
         authorise(Json::array({cfAccount("cf-a", "舊", 1), cfAccount("cf-b", "新", 1)}));
         QTimer pump;
@@ -551,7 +598,13 @@ private Q_SLOTS:
         QCOMPARE(wizard->step(), 3);
         QVERIFY(wizard->stepper()->isCompleted(3));
         QVERIFY(text(u"已搬到新的 Cloudflare 帳號"_s));
+        if (lineConnected) {
+            QVERIFY(text(u"已搬移，Webhook 已切到新網址並測試成功"_s));
+            QVERIFY(text(u"https://new-shop.example/line/webhook"_s));
+            return;
+        }
         QVERIFY(text(u"原本沒有連接 LINE"_s));
+        QVERIFY(!text(u"https://new-shop.example/line/webhook"_s));
         QVERIFY(text(u"沒有需要搬移的 API key"_s));
         QVERIFY(button(u"回到工作台"_s) && !button(u"前往 LINE 連接"_s));
         click(u"開啟 Cloudflare 後台"_s);

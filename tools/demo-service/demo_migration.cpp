@@ -1,5 +1,6 @@
 #include "demo_migration.h"
 
+#include "demo_line.h"
 #include "fake_backup_service.h"
 
 namespace tovalia::demo {
@@ -51,12 +52,15 @@ Json movedShop(const char *id, const char *name, int slot, const test::FakeCloud
 
 // The old and the new service of one shop: the old one backs up and hands its keys over, the new
 // one restores and takes them.
-void serveMove(test::FakeCloudService &oldCloud, test::FakeCloudService &newCloud, const QString &shopName)
+// The new service reports its own webhook address, which the move's summary shows.
+void serveMove(test::FakeCloudService &oldCloud, test::FakeCloudService &newCloud, const QString &shopName,
+               const QString &newWebhookUrl)
 {
     test::FakeBackupService *from = test::FakeBackupService::serve(oldCloud);
     from->document = test::FakeBackupService::sampleDocument(shopName);
     test::FakeBackupService *to = test::FakeBackupService::serve(newCloud);
     to->imported = {QStringLiteral("ai_key_openai")};
+    serveDemoLine(newCloud, newWebhookUrl, shopName);
 }
 
 } // namespace
@@ -70,8 +74,10 @@ DemoMigrationShops::DemoMigrationShops()
       m_newShop(std::make_unique<DemoShop>(moveStatus("小島咖啡 新店", false), QList<DemoEvent>())),
       m_hill(std::make_unique<DemoShop>(moveStatus("小島咖啡 山腳店", true, kBehindVersion), QList<DemoEvent>()))
 {
-    serveMove(m_lakeOld->cloud, m_lakeNew->cloud, QStringLiteral("小島咖啡 湖畔店"));
-    serveMove(m_seaOld->cloud, m_seaNew->cloud, QStringLiteral("小島咖啡 海邊店"));
+    serveMove(m_lakeOld->cloud, m_lakeNew->cloud, QStringLiteral("小島咖啡 湖畔店"),
+              QStringLiteral("https://xiaodao-lakeside.tovalia.example/line/webhook"));
+    serveMove(m_seaOld->cloud, m_seaNew->cloud, QStringLiteral("小島咖啡 海邊店"),
+              QStringLiteral("https://xiaodao-seaside.tovalia.example/line/webhook"));
 }
 
 DemoMigrationShops::~DemoMigrationShops() = default;

@@ -282,11 +282,16 @@ void replaceSpecialDay(ScheduleDraft &draft, const ScheduleOverride &day)
     sortSpecialDays(draft);
 }
 
-QString dayKindText(DayScheduleKind kind, const QList<TimeRange> &ranges)
+QString dayKindText(DayScheduleKind kind, const QList<TimeRange> &ranges, bool followed)
 {
     QStringList labels;
     for (const TimeRange &r : ranges)
         labels << r.label();
+    if (followed) {
+        if (labels.isEmpty())
+            return tr("跟隨全店營業時間：這天沒有營業");
+        return tr("跟隨全店營業時間：") + labels.join(u"、"_s);
+    }
     switch (kind) {
     case DayScheduleKind::none:
         return tr("沒有可預約時段（沒有規則涵蓋這天）");
@@ -300,22 +305,41 @@ QString dayKindText(DayScheduleKind kind, const QList<TimeRange> &ranges)
     return {};
 }
 
-int openDaysInMonth(const ScheduleDraft &draft, const QDateTime &month)
+bool previewFollows(const ScheduleDraft &draft, const ScheduleDraft *followed)
+{
+    return followed && draft.isEmpty();
+}
+
+PreviewDay previewDay(const ScheduleDraft &draft, const ScheduleDraft *followed, const QDateTime &date)
+{
+    const bool follows = previewFollows(draft, followed);
+    const auto [kind, ranges] = (follows ? *followed : draft).resolve(date);
+    return {kind, ranges, follows};
+}
+
+int openDaysInMonth(const ScheduleDraft &draft, const QDateTime &month, const ScheduleDraft *followed)
 {
     int open = 0;
     const QDateTime first = monthStartOf(month);
     const int days = first.date().daysInMonth();
     for (int d = 0; d < days; ++d)
-        if (!draft.resolve(addDays(first, d)).second.isEmpty())
+        if (!previewDay(draft, followed, addDays(first, d)).ranges.isEmpty())
             ++open;
     return open;
 }
 
-QString previewSummary(const ScheduleDraft &draft, const QDateTime &month, bool emptyMeansUnrestricted)
+QString previewSummary(const ScheduleDraft &draft, const QDateTime &month, bool emptyMeansUnrestricted,
+                       const ScheduleDraft *followed)
 {
     if (emptyMeansUnrestricted && draft.isEmpty())
         return tr("目前沒有設定＝不限制。點日期可設為特別日（不含店休）。");
-    return tr("這個月有 ") + QString::number(openDaysInMonth(draft, month)) + tr(" 天開放。點日期可設為特別日（不含店休）。");
+    const QString count = tr("這個月有 ") + QString::number(openDaysInMonth(draft, month, followed))
+                          + tr(" 天開放。點日期可設為特別日（不含店休）。");
+    if (!previewFollows(draft, followed))
+        return count;
+    if (followed->isEmpty())
+        return tr("沒有自己的時段，全店也還沒設定營業時間：") + count;
+    return tr("沒有自己的時段＝跟隨全店營業時間：") + count;
 }
 
 } // namespace tovalia

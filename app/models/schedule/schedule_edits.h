@@ -84,11 +84,25 @@ ScheduleOverride newSpecialDay(const ScheduleDraft &draft, const QDateTime &date
 void replaceSpecialDay(ScheduleDraft &draft, const ScheduleOverride &day);
 void removeSpecialDays(ScheduleDraft &draft, const QDateTime &date);
 void sortSpecialDays(ScheduleDraft &draft);
-// The preview's text for a day of `kind` with `ranges`.
-QString dayKindText(DayScheduleKind kind, const QList<TimeRange> &ranges);
-// Days of the month of `month` whose resolved ranges are not empty.
-int openDaysInMonth(const ScheduleDraft &draft, const QDateTime &month);
+// The preview's text for a day of `kind` with `ranges`; `followed` marks a day taken from the
+// schedule an empty one follows (the shop's hours).
+QString dayKindText(DayScheduleKind kind, const QList<TimeRange> &ranges, bool followed = false);
+
+// How the preview shows a day. An owner without a schedule of its own (a resource) is open when
+// the shop is: while `draft` is empty and `followed` (the shop's hours) is given, the day is
+// resolved by `followed` and marked as followed.
+struct PreviewDay {
+    DayScheduleKind kind = DayScheduleKind::none;
+    QList<TimeRange> ranges;
+    bool followed = false;
+};
+// Whether the preview follows `followed` rather than `draft`.
+bool previewFollows(const ScheduleDraft &draft, const ScheduleDraft *followed);
+PreviewDay previewDay(const ScheduleDraft &draft, const ScheduleDraft *followed, const QDateTime &date);
+// Days of the month of `month` whose previewed ranges are not empty.
+int openDaysInMonth(const ScheduleDraft &draft, const QDateTime &month, const ScheduleDraft *followed = nullptr);
 // The preview's summary line.
-QString previewSummary(const ScheduleDraft &draft, const QDateTime &month, bool emptyMeansUnrestricted);
+QString previewSummary(const ScheduleDraft &draft, const QDateTime &month, bool emptyMeansUnrestricted,
+                       const ScheduleDraft *followed = nullptr);
 
 } // namespace tovalia

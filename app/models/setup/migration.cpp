@@ -568,6 +568,24 @@ QCoro::Task<void> MigrationController::retireStep()
         co_return;
     liveWorkspace();
     stepRef(u"retire"_s).detail = tr("原本帳號「%1」的雲端客服已停用").arg(m_fromAccountName);
+    if (m_importResult && m_importResult->webhookSet)
+        co_await readNewWebhookUrl();
+}
+
+QCoro::Task<void> MigrationController::readNewWebhookUrl()
+{
+    QPointer<MigrationController> self(this);
+    WorkspaceController *ws = liveWorkspace();
+    WorkerApi fresh(ws, ws->nam());
+    std::optional<QString> address;
+    try {
+        const Json reply = co_await fresh.get(u"/v1/line"_s);
+        address = readTextMember(jsonObjectOrEmpty(reply), "webhook_url");
+    } catch (...) {
+        // The summary then shows what the workspace record says.
+    }
+    if (self && address && !address->trimmed().isEmpty())
+        m_newWebhookUrl = address->trimmed();
 }
 
 QCoro::Task<bool> MigrationController::cancel()

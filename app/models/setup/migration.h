@@ -97,6 +97,9 @@ public:
     const std::optional<QString> &backupPath() const { return m_backupPath; }
     const SectionCounts &restored() const { return m_restored; }
     const std::optional<MigImportResult> &importResult() const { return m_importResult; }
+    // The LINE webhook address of the new service as it reports it once the move has finished
+    // and the webhook was pointed at it; none before, or when it could not be read.
+    const std::optional<QString> &newWebhookUrl() const { return m_newWebhookUrl; }
     const std::optional<Json> &publicKey() const { return m_publicKey; }
     const std::optional<Json> &bundle() const { return m_bundle; }
     bool running() const { return m_running; }
@@ -150,6 +153,8 @@ private:
     QCoro::Task<Json> importSecrets();
     QCoro::Task<void> secretsStep();
     QCoro::Task<void> retireStep();
+    // Asks the new service for its webhook address; a failure leaves it unknown.
+    QCoro::Task<void> readNewWebhookUrl();
     void setDetail(const QString &key, const QString &detail);
 
     QPointer<WorkspaceController> m_ws;
@@ -162,6 +167,7 @@ private:
     std::optional<QString> m_backupPath;
     SectionCounts m_restored;
     std::optional<MigImportResult> m_importResult;
+    std::optional<QString> m_newWebhookUrl;
     std::optional<Json> m_publicKey;
     std::optional<Json> m_bundle;
     bool m_running = false;

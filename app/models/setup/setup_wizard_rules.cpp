@@ -288,4 +288,22 @@ MigButtons migrationButtons(const MigrationController &m, bool wsBusy, const QSt
     return out;
 }
 
+void CfAddressOffer::handedOver(const QString &address, bool opened, bool askedAgain)
+{
+    if (opened && !askedAgain) {
+        m_address.reset();
+        m_refused = false;
+        return;
+    }
+    m_address = address;
+    m_refused = !opened;
+}
+
+std::optional<QString> CfAddressOffer::shownWhile(const QString &cfState) const
+{
+    if (cfState != QLatin1String("waiting"))
+        return std::nullopt;
+    return m_address;
+}
+
 } // namespace tovalia

@@ -58,6 +58,24 @@ struct WizardStepInputs {
                                const MigrationController *migration);
 };
 
+// The Cloudflare authorisation address the wizard offers to copy while it waits for the grant:
+// the latest one, once the system could not open it or the owner, asking for the page again,
+// said that no browser came up. A new address that opens replaces an offer made for an older one.
+class CfAddressOffer {
+public:
+    // A new authorisation's address was handed to the system; `opened` is what it answered,
+    // `askedAgain` that the owner asked for it again ("沒有看到瀏覽器？").
+    void handedOver(const QString &address, bool opened, bool askedAgain);
+    // The address to show beside the waiting row, when the step waits for the grant.
+    std::optional<QString> shownWhile(const QString &cfState) const;
+    // The system refused to open it (rather than the owner not seeing a browser).
+    bool refused() const { return m_refused; }
+
+private:
+    std::optional<QString> m_address;
+    bool m_refused = false;
+};
+
 // 0 shop, 1 Cloudflare, 2 deployment (or the move), 3 done.
 int wizardStep(const WizardStepInputs &in);
 

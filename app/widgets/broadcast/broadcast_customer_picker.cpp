@@ -10,6 +10,7 @@
 #include "widgets/common/list_row.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -18,6 +19,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,6 +63,9 @@ BroadcastCustomerPickerDialog::BroadcastCustomerPickerDialog(CustomerApi api, QS
     m_field->setPlaceholderText(tr("搜尋姓名、電話或 LINE 名稱"));
     m_field->setAccessibleName(tr("搜尋姓名、電話或 LINE 名稱"));
     column->addWidget(m_field);
+    // ↓ and ↑ move through the list while the shop keeps typing; Enter picks the row moved to.
+    m_field->installEventFilter(this);
+    connect(m_field, &QLineEdit::returnPressed, this, &BroadcastCustomerPickerDialog::pickCurrent);
 
     // The bar's strip keeps its height while no search waits, so that the list does not move.
     m_progressStrip = new QWidget(content);
@@ -78,6 +83,7 @@ BroadcastCustomerPickerDialog::BroadcastCustomerPickerDialog(CustomerApi api, QS
 
     m_states = new QStackedWidget(content);
     auto *scroll = new QScrollArea;
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -123,6 +129,39 @@ void BroadcastCustomerPickerDialog::done(int result)
     AppDialog::done(result);
     if (first)
         Q_EMIT answered(m_once.answer());
+}
+
+bool BroadcastCustomerPickerDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_Down) {
+                setCurrentRow(std::min<int>(m_current + 1, int(m_rows.size()) - 1));
+                return true;
+            }
+            if (key->key() == Qt::Key_Up) {
+                setCurrentRow(std::max(m_current - 1, -1));
+                return true;
+            }
+        }
+    }
+    return AppDialog::eventFilter(watched, event);
+}
+
+void BroadcastCustomerPickerDialog::setCurrentRow(int index)
+{
+    m_current = index >= 0 && index < m_rows.size() ? index : -1;
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rows[i]->setSelected(i == m_current);
+    if (m_current >= 0)
+        m_scroll->ensureWidgetVisible(m_rows[m_current], 0, 0);
+}
+
+void BroadcastCustomerPickerDialog::pickCurrent()
+{
+    if (m_current >= 0 && m_current < m_results.size() && m_states->currentIndex() == 0)
+        choose(m_results[m_current]);
 }
 
 bool BroadcastCustomerPickerDialog::showsNoMatch() const { return m_results.isEmpty() && !m_searching; }
@@ -177,6 +216,7 @@ void BroadcastCustomerPickerDialog::rebuildRows()
     for (ListRow *row : std::as_const(m_rows))
         row->deleteLater();
     m_rows.clear();
+    m_current = -1;
     int index = 0;
     for (const Customer &c : std::as_const(m_results)) {
         auto *avatar = new ContactAvatar(c.label(), c.pictureUrl, 16, m_network);

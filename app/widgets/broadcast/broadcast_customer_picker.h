@@ -57,12 +57,15 @@ public:
     bool showsNoMatch() const;
     KitText *noMatchText() const { return m_noMatch; }
     QPushButton *cancelButton() const { return m_cancel; }
+    // The row ↓ and ↑ in the search field moved to, which Enter picks; -1 for none.
+    int currentRow() const { return m_current; }
 
 Q_SIGNALS:
     void answered(std::optional<tovalia::Customer> customer);
 
 protected:
     void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     BroadcastCustomerPickerDialog(CustomerApi api, QSet<qint64> exclude, QNetworkAccessManager *network,
@@ -72,6 +75,8 @@ private:
     void choose(const Customer &customer);
     void refresh();
     void rebuildRows();
+    void setCurrentRow(int index);
+    void pickCurrent();
 
     CustomerApi m_api;
     QSet<qint64> m_exclude;
@@ -90,6 +95,8 @@ private:
     KitText *m_noMatch = nullptr;
     QVBoxLayout *m_rowsColumn = nullptr;
     QList<ListRow *> m_rows;
+    int m_current = -1;
+    QScrollArea *m_scroll = nullptr;
     QPushButton *m_cancel = nullptr;
 };
 

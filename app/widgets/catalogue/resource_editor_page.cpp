@@ -210,6 +210,7 @@ ResourceEditorPage::ResourceEditorPage(BookingStore *store, std::optional<Resour
     if (m_isNew) {
         // Not part of the baseline: a new resource's page has unsaved work from the start.
         m_schedule->update([](ScheduleDraft &draft) { draft.ruleSets << defaultResourceRuleSet(); });
+        startDetached(loadShopHours(), "resource editor shop hours");
     } else {
         startDetached(loadSchedule(), "resource schedule");
     }
@@ -773,6 +774,11 @@ QCoro::Task<void> ResourceEditorPage::loadSchedule()
         QList<ScheduleItem> items = co_await store->fetchSchedule(ScheduleOwner::resource, id);
         if (!self)
             co_return;
+        // The editor shows once, with the shop's hours an empty schedule follows.
+        if (!m_scheduleEditor->followedSchedule())
+            co_await loadShopHours();
+        if (!self)
+            co_return;
         m_scheduleLoading = false;
         m_schedule->reset(items);
     } catch (...) {
@@ -782,6 +788,25 @@ QCoro::Task<void> ResourceEditorPage::loadSchedule()
         m_scheduleError = std::current_exception();
     }
     sync();
+}
+
+QCoro::Task<void> ResourceEditorPage::loadShopHours()
+{
+    if (!m_store)
+        co_return;
+    if (const std::optional<QList<ScheduleItem>> cached = m_store->cachedSchedule(ScheduleOwner::shop, 0)) {
+        m_scheduleEditor->setFollowedSchedule(cached);
+        co_return;
+    }
+    QPointer<ResourceEditorPage> self(this);
+    QPointer<BookingStore> store = m_store;
+    try {
+        const QList<ScheduleItem> items = co_await store->fetchSchedule(ScheduleOwner::shop, 0);
+        if (self)
+            m_scheduleEditor->setFollowedSchedule(items);
+    } catch (...) {
+        // Without the shop's hours the preview shows the resource's own schedule only.
+    }
 }
 
 QCoro::Task<void> ResourceEditorPage::goStaffList(std::optional<qint64> id)

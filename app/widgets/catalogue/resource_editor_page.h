@@ -93,6 +93,8 @@ private:
     void startGoStaffList();
     QCoro::Task<void> save();
     QCoro::Task<void> loadSchedule();
+    // The shop's hours, which a resource without a schedule of its own follows in the preview.
+    QCoro::Task<void> loadShopHours();
     QCoro::Task<void> goStaffList(std::optional<qint64> id);
     void close(std::optional<Resource> result);
 

@@ -93,6 +93,14 @@ void PageHeader::setShowShellNav(bool show)
     rebuild();
 }
 
+void PageHeader::setSubNavHidden(bool hidden)
+{
+    if (hidden == m_subNavHidden)
+        return;
+    m_subNavHidden = hidden;
+    rebuild();
+}
+
 bool PageHeader::showsTitle() const { return m_titleText->isVisibleTo(this); }
 
 bool PageHeader::isCompactShell() const { return m_mode.compactShell; }
@@ -137,7 +145,7 @@ PageHeader::Mode PageHeader::computeMode() const
     mode.narrow = w < 560;
     mode.sidePadding = sidePaddingFor(w);
     mode.compactShell = mode.narrow && m_scope && m_showShellNav;
-    mode.hasSubNav = m_showShellNav && m_scope && m_scope->items().size() >= 2;
+    mode.hasSubNav = m_showShellNav && !m_subNavHidden && m_scope && m_scope->items().size() >= 2;
     return mode;
 }
 

@@ -38,6 +38,10 @@ public:
     // Carry the shell's sub-navigation and register with its header host (a page's own header);
     // off for a header inside a dialog.
     void setShowShellNav(bool show);
+    // Keeps the header the page's own (registered with the shell's header host) but without the
+    // sub-navigation: for a page that stands in place of all its sections (a panel that says
+    // the sections cannot be used yet).
+    void setSubNavHidden(bool hidden);
 
     // What the header shows now.
     bool showsTitle() const;
@@ -85,6 +89,7 @@ private:
     QString m_subtitle;
     QIcon m_icon;
     bool m_showShellNav = true;
+    bool m_subNavHidden = false;
     // The actions still alive (a page may delete one of its own).
     QList<QWidget *> liveActions() const;
     QList<QPointer<QWidget>> m_actions;

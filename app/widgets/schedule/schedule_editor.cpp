@@ -271,6 +271,17 @@ void ScheduleEditor::setEditingEnabled(bool enabled)
             control->setEnabled(enabled);
 }
 
+void ScheduleEditor::setFollowedSchedule(const std::optional<QList<ScheduleItem>> &items)
+{
+    if (items)
+        m_followed = ScheduleDraft::fromItems(*items);
+    else
+        m_followed.reset();
+    // Only an empty draft shows it.
+    if (m_controller && m_controller->draft().isEmpty())
+        rebuild();
+}
+
 void ScheduleEditor::setPreviewTitle(const QString &title)
 {
     m_previewTitle = title;
@@ -355,7 +366,14 @@ void ScheduleEditor::rebuild()
         auto *v = column(m_content, kSideGap);
         v->addWidget(sections);
         m_preview->setMaximumWidth(kNarrowPreviewMax);
-        v->addWidget(m_preview, 0, Qt::AlignHCenter);
+        // Centred by stretches rather than an alignment: the column then asks the preview's
+        // height at the width it really gets, and a summary that wraps once more still fits.
+        auto *centre = new QHBoxLayout;
+        centre->setSpacing(0);
+        centre->addStretch(1);
+        centre->addWidget(m_preview);
+        centre->addStretch(1);
+        v->addLayout(centre);
     }
     m_root->addWidget(m_content);
     if (!focused.isEmpty())
@@ -652,7 +670,7 @@ QWidget *ScheduleEditor::buildPreview()
     auto *title = new KitText(m_previewTitle, textStyle(TextRole::titleSmall), box);
     title->setObjectName(u"preview-title"_s);
     v->addWidget(title);
-    auto *summary = mutedText(previewSummary(m_controller->draft(), m_month, m_unrestricted), box);
+    auto *summary = mutedText(previewSummary(m_controller->draft(), m_month, m_unrestricted, followedSchedule()), box);
     summary->setObjectName(u"preview-summary"_s);
     v->addWidget(summary);
     m_grid = new BookingMonthGrid(
@@ -667,9 +685,10 @@ QWidget *ScheduleEditor::buildCell(const QDateTime &day)
 {
     const ScheduleDraft &draft = m_controller->draft();
     const bool neutral = m_unrestricted && draft.isEmpty();
-    const auto [kind, ranges] = draft.resolve(day);
-    const QString tip = fmtMdW(day) + u"："_s + (neutral ? tr("不限制") : dayKindText(kind, ranges));
-    auto *cell = new PreviewCell(day, kind, neutral, sameDay(day, today()), tip);
+    const PreviewDay shown = previewDay(draft, followedSchedule(), day);
+    const QString tip =
+        fmtMdW(day) + u"："_s + (neutral ? tr("不限制") : dayKindText(shown.kind, shown.ranges, shown.followed));
+    auto *cell = new PreviewCell(day, shown.kind, neutral, sameDay(day, today()), tip);
     cell->setObjectName(u"preview-day-"_s + QString::number(day.date().day()));
     cell->setProperty("tip", tip);
     cell->onTap = [this](const QDateTime &d) {
@@ -688,7 +707,8 @@ QWidget *ScheduleEditor::buildLegend()
         flow->addWidget(legendEntry(tr("不限制（依資源與服務各自的時段）"), [] { return currentTokens().subtleFill; }, box));
         return box;
     }
-    flow->addWidget(legendEntry(tr("每週規則"), [] { return currentScheme().primaryContainer; }, box));
+    const bool follows = previewFollows(m_controller->draft(), followedSchedule());
+    flow->addWidget(legendEntry(follows ? tr("全店營業時間") : tr("每週規則"), [] { return currentScheme().primaryContainer; }, box));
     flow->addWidget(legendEntry(tr("特別時段"), [] { return currentScheme().tertiaryContainer; }, box));
     flow->addWidget(legendEntry(tr("特別日公休"), [] { return withAlphaFactor(currentScheme().errorContainer, 0.6); }, box));
     flow->addWidget(legendEntry(m_unrestricted ? tr("不開放") : tr("未開放"), [] { return QColor(Qt::transparent); }, box));

@@ -50,6 +50,10 @@ public:
     void setEmptyHint(const std::optional<QString> &hint);
     bool emptyMeansUnrestricted() const { return m_unrestricted; }
     void setEmptyMeansUnrestricted(bool unrestricted);
+    // The schedule an empty one follows (a resource's: the shop's hours); the preview shows it
+    // while the draft is empty. None: an empty draft shows as it is.
+    void setFollowedSchedule(const std::optional<QList<ScheduleItem>> &items);
+    const ScheduleDraft *followedSchedule() const { return m_followed ? &*m_followed : nullptr; }
 
     // ---- View state -------------------------------------------------------------------------
     // The first day of the month the preview shows.
@@ -101,6 +105,7 @@ private:
     QString m_previewTitle;
     std::optional<QString> m_emptyHint;
     bool m_unrestricted = false;
+    std::optional<ScheduleDraft> m_followed;
     QHash<QPair<quint64, int>, QList<TimeRange>> m_remembered;
     QDateTime m_month;
     bool m_wide = false;

@@ -197,6 +197,8 @@ QWidget *MigrationSteps::stepView()
                                  textStyle(TextRole::bodyMedium), body);
         text->setWordWrap(true);
         column->addLayout(wizardCfWaitingRow(ws, text, body));
+        if (const std::optional<QString> address = m_cfOffer.shownWhile(ws->cfState()))
+            column->addWidget(wizardCfAddressToCopy(*address, m_cfOffer.refused(), body));
     }
     const QList<CfAccount> choices = m->targetChoices();
     if (deployFailed && ws->cfState() == QLatin1String("authorized") && !m->toAccountId() && choices.size() >= 2) {
@@ -346,7 +348,7 @@ QWidget *MigrationSteps::doneView()
     sub->setWordWrap(true);
     column->addWidget(sub);
     if (record)
-        column->addWidget(wizardCopyRowsBox(*record));
+        column->addWidget(wizardCopyRowsBox(*record, nullptr, m->newWebhookUrl()));
 
     column->addWidget(wizardSmallTitle(tr("搬過去的內容"), body));
     QList<QWidget *> rows;

@@ -7,6 +7,8 @@
 // controller and calls its operations.
 #pragma once
 
+#include "models/setup/setup_wizard_rules.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QCoro/QCoroTask>
@@ -30,6 +32,8 @@ public:
     MigrationController *migration() const;
     // Shows and follows `m` from now on (none: no move).
     void setMigration(MigrationController *m);
+    // The authorisation address to offer while the move waits for a new grant.
+    void setCfAddressOffer(const CfAddressOffer &offer) { m_cfOffer = offer; }
 
     // The views of the move set: under way, cancelled, and finished. Each is made anew for the
     // wizard's card.
@@ -59,6 +63,7 @@ private:
     QPointer<WorkspaceController> m_ws;
     QWidget *m_host;
     QPointer<MigrationController> m_migration;
+    CfAddressOffer m_cfOffer;
 };
 
 } // namespace tovalia

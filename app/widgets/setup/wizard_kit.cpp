@@ -3,7 +3,10 @@
 #include "core/workspace_controller.h"
 #include "core/workspace_models.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/callout.h"
+#include "widgets/common/copy_field.h"
 #include "widgets/common/icon_chip.h"
+#include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
@@ -262,12 +265,12 @@ QWidget *wizardBox(const QList<QWidget *> &rows, QWidget *parent)
     return box;
 }
 
-QWidget *wizardCopyRowsBox(const Workspace &w, QWidget *parent)
+QWidget *wizardCopyRowsBox(const Workspace &w, QWidget *parent, const std::optional<QString> &webhookUrl)
 {
     const auto tr = [](const char *text) { return QCoreApplication::translate("SetupWizard", text); };
     return wizardBox({wizardCopyRow(tr("Cloudflare 帳號"), w.cfAccountName.value_or(QString()), false),
                       wizardCopyRow(tr("服務網址"), w.workerUrl.value_or(QString())),
-                      wizardCopyRow(tr("LINE Webhook URL"), w.webhookUrl.value_or(QString())),
+                      wizardCopyRow(tr("LINE Webhook URL"), webhookUrl.value_or(w.webhookUrl.value_or(QString()))),
                       wizardCopyRow(tr("Worker 版本"), w.workerVersion.value_or(QString()), false)},
                      parent);
 }
@@ -364,6 +367,23 @@ QHBoxLayout *wizardCfWaitingRow(WorkspaceController *ws, KitText *text, QWidget 
     });
     row->addWidget(cancel);
     return row;
+}
+
+QWidget *wizardCfAddressToCopy(const QString &address, bool refused, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("cfAddressToCopy"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *note = new Callout(QCoreApplication::translate("SetupWizard", "請複製下面的授權網址，貼到瀏覽器開啟，登入 Cloudflare 後按「授權」；完成後這裡會自動繼續。"),
+                             StatusTone::warning, box);
+    note->setTitle(refused ? QCoreApplication::translate("SetupWizard", "無法開啟瀏覽器")
+                           : QCoreApplication::translate("SetupWizard", "沒有看到瀏覽器？"));
+    note->setIcon(lineIcon(Icon::openInNew));
+    column->addWidget(note);
+    column->addWidget(new CopyField(address, QCoreApplication::translate("SetupWizard", "授權網址"), box));
+    return box;
 }
 
 WizardRadioRow::WizardRadioRow(const QString &title, const std::optional<QString> &subtitle, bool alert, QWidget *parent)

@@ -54,7 +54,10 @@ QWidget *wizardCopyRow(const QString &label, const QString &value, bool copy = t
 QWidget *wizardBox(const QList<QWidget *> &rows, QWidget *parent = nullptr);
 // The box of where a deployed workspace runs: its Cloudflare account, the service's and the LINE
 // webhook's addresses (with copy buttons) and the Worker version.
-QWidget *wizardCopyRowsBox(const Workspace &workspace, QWidget *parent = nullptr);
+// `webhookUrl`, when given, is the LINE webhook address the service itself reported, which
+// stands before the workspace record's.
+QWidget *wizardCopyRowsBox(const Workspace &workspace, QWidget *parent = nullptr,
+                           const std::optional<QString> &webhookUrl = std::nullopt);
 
 // A round badge with a white check mark.
 class WizardSuccessBadge : public QWidget {
@@ -79,6 +82,9 @@ KitText *wizardErrorText(const QString &text, QWidget *parent = nullptr);
 // The row shown while the browser authorises Cloudflare: a spinner, `text` and "取消", which
 // stops `ws` waiting for the authorisation. Its widgets are made in `parent`.
 QHBoxLayout *wizardCfWaitingRow(WorkspaceController *ws, KitText *text, QWidget *parent);
+// Under the waiting row when no browser showed the authorisation page: what happened and the
+// address, to copy into a browser by hand. `refused`: the system could not open it.
+QWidget *wizardCfAddressToCopy(const QString &address, bool refused, QWidget *parent = nullptr);
 
 // A dense radio row: the title and, when given, a subtitle under it (in the error colour and
 // semibold when `alert`).

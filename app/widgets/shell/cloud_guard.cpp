@@ -498,12 +498,14 @@ void CloudGuard::rebuildFrame()
     const bool loading = m_view == GuardView::loading;
     const GuardPanelContent content = guardPanelFor(m_view, m_title, m_bullets, *m_ws);
 
-    // The page frame: the page's header (with the shell's sub-navigation) over a body of at most
-    // 1,180 px, as on every page.
+    // The page frame: the page's header over a body of at most 1,180 px, as on every page. While
+    // a panel shows, the header carries no sub-navigation.
     auto *header = new PageHeader(headerTitle());
     header->setObjectName(u"guardHeader"_s);
     if (!loading && content.subtitle)
         header->setSubtitle(*content.subtitle);
+    // None of the page's sections can be used yet: their tabs would lead only to this panel.
+    header->setSubNavHidden(!loading);
     m_header = header;
     auto *column = new QWidget;
     column->setObjectName(u"guardBody"_s);

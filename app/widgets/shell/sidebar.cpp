@@ -6,6 +6,7 @@
 
 #include <QEasingCurve>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
@@ -63,6 +64,10 @@ AppSidebar::AppSidebar(QWidget *parent)
     m_scroll->setWidget(m_rowsBox);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Tab and the arrow keys go to the rows, not to the area that holds them.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_quick->button()->installEventFilter(this);
+    m_account->installEventFilter(this);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
@@ -72,6 +77,7 @@ AppSidebar::AppSidebar(QWidget *parent)
     m_expand = iconButton(lineIcon(Icon::doubleChevronRight, [] { return currentTokens().sidebarText; }), tr("展開側欄"), 20,
                           m_content);
     m_expand->setFixedSize(40, 36);
+    m_expand->installEventFilter(this);
     m_contentLayout->addWidget(m_expand, 0, Qt::AlignHCenter);
     m_contentLayout->addSpacing(4);
     m_contentLayout->addWidget(m_account);
@@ -156,8 +162,51 @@ void AppSidebar::rebuildRows()
         const QString key = g->key;
         connect(row, &KitPressable::clicked, this, [this, key] { Q_EMIT groupChosen(key); });
         m_rowsLayout->insertWidget(index++, row);
+        row->installEventFilter(this);
         m_rows.append(row);
     }
+    // Tab goes down the column in the order the user sees it.
+    QWidget *previous = m_quick->button();
+    for (SidebarNavRow *row : std::as_const(m_rows)) {
+        QWidget::setTabOrder(previous, row);
+        previous = row;
+    }
+    QWidget::setTabOrder(previous, m_expand);
+    QWidget::setTabOrder(m_expand, m_account);
+}
+
+bool AppSidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool up = key->key() == Qt::Key_Up;
+        if ((up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier) {
+            const QList<QWidget *> stops = arrowStops();
+            const qsizetype at = stops.indexOf(static_cast<QWidget *>(watched));
+            if (at >= 0) {
+                const qsizetype next = at + (up ? -1 : 1);
+                if (next >= 0 && next < stops.size())
+                    stops[next]->setFocus(up ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<QWidget *> AppSidebar::arrowStops() const
+{
+    QList<QWidget *> stops;
+    const auto add = [&stops](QWidget *w) {
+        if (w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    };
+    add(m_quick->button());
+    for (SidebarNavRow *row : m_rows)
+        add(row);
+    add(m_expand);
+    add(m_account);
+    return stops;
 }
 
 void AppSidebar::applyCollapsed(bool animate)

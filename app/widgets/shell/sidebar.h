@@ -102,9 +102,14 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
+    // ↑ and ↓ move between the quick-jump control, the rows, the expand button and the account
+    // block.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuildRows();
+    // What ↑ and ↓ move between, top to bottom: the shown and enabled ones that take the focus.
+    QList<QWidget *> arrowStops() const;
     void applyCollapsed(bool animate);
     void setVisualWidth(int width);
     void syncColumn();

@@ -221,6 +221,42 @@ private Q_SLOTS:
         QCOMPARE(dayKindText(DayScheduleKind::closed, {}), u"特別日：公休"_s);
     }
 
+    void anEmptyScheduleFollowsTheShopsHours()
+    {
+        // The shop opens on weekdays 10:00–18:00 and closes on Friday 2026-10-09.
+        ScheduleDraft shop;
+        shop.ruleSets << setWith({{1, {{600, 1080}}}, {2, {{600, 1080}}}, {3, {{600, 1080}}}, {4, {{600, 1080}}},
+                                  {5, {{600, 1080}}}});
+        shop.overrides << ScheduleOverride{day(2026, 10, 9), true, {}};
+        ScheduleDraft resource;
+        // October 2026 has 22 weekdays; one of them is the shop's closed day.
+        QCOMPARE(openDaysInMonth(resource, day(2026, 10, 1), &shop), 21);
+        QCOMPARE(previewSummary(resource, day(2026, 10, 1), false, &shop),
+                 u"沒有自己的時段＝跟隨全店營業時間：這個月有 21 天開放。點日期可設為特別日（不含店休）。"_s);
+        const PreviewDay monday = previewDay(resource, &shop, day(2026, 10, 12));
+        QVERIFY(monday.followed);
+        QCOMPARE(monday.kind, DayScheduleKind::weekly);
+        QCOMPARE(dayKindText(monday.kind, monday.ranges, monday.followed), u"跟隨全店營業時間：10:00–18:00"_s);
+        const PreviewDay closed = previewDay(resource, &shop, day(2026, 10, 9));
+        QCOMPARE(dayKindText(closed.kind, closed.ranges, closed.followed), u"跟隨全店營業時間：這天沒有營業"_s);
+
+        // Neither has hours: nothing is open, and the summary says why.
+        const ScheduleDraft noHours;
+        QCOMPARE(previewSummary(resource, day(2026, 10, 1), false, &noHours),
+                 u"沒有自己的時段，全店也還沒設定營業時間：這個月有 0 天開放。點日期可設為特別日（不含店休）。"_s);
+
+        // A schedule of its own is shown as it is, the shop's hours aside.
+        resource.ruleSets << setWith({{6, {{600, 720}}}});
+        QVERIFY(!previewDay(resource, &shop, day(2026, 10, 12)).followed);
+        QCOMPARE(openDaysInMonth(resource, day(2026, 10, 1), &shop), 5);
+        QCOMPARE(previewSummary(resource, day(2026, 10, 1), false, &shop),
+                 u"這個月有 5 天開放。點日期可設為特別日（不含店休）。"_s);
+        // So is a special day alone.
+        ScheduleDraft onlySpecial;
+        onlySpecial.overrides << ScheduleOverride{day(2026, 10, 10), false, {{600, 720}}};
+        QCOMPARE(openDaysInMonth(onlySpecial, day(2026, 10, 1), &shop), 1);
+    }
+
     void copyDaysTexts()
     {
         QCOMPARE(copyDaysQuick(CopyDaysQuick::weekdays, 5), (QList<int>{1, 2, 3, 4}));

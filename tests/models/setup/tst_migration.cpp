@@ -397,6 +397,34 @@ private Q_SLOTS:
         QCOMPARE(m->step(u"secrets"_s)->warning, warning);
     }
 
+    // Once the webhook points at the new service, the summary learns its address from it.
+    void theNewWebhookAddressIsAskedOnceTheMoveEnds_data()
+    {
+        QTest::addColumn<bool>("webhookSet");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("known");
+        QTest::newRow("reported") << true << 200 << u"https://new.example/line/webhook"_s;
+        QTest::newRow("refused") << true << 500 << QString();
+        QTest::newRow("not pointed at it") << false << 200 << QString();
+    }
+    void theNewWebhookAddressIsAskedOnceTheMoveEnds()
+    {
+        QFETCH(bool, webhookSet);
+        QFETCH(int, status);
+        QFETCH(QString, known);
+        signIn();
+        newService->line = Json{{"configured", true}, {"webhook_set", webhookSet}, {"test_ok", webhookSet}};
+        newCloud->on(u"GET /v1/line"_s, [status](const RecordedRequest &) {
+            if (status != 200)
+                return FakeReply::error(status, u"internal"_s, u"忙碌"_s);
+            return FakeReply::ok({{"configured", true}, {"webhook_url", " https://new.example/line/webhook "}});
+        });
+        MigrationController *m = freshMove();
+        QVERIFY(m->finished());
+        QCOMPARE(newCloud->count(u"GET /v1/line"_s), webhookSet ? 1 : 0);
+        QCOMPARE(m->newWebhookUrl().value_or(QString()), known);
+    }
+
     void importResultReading()
     {
         const MigImportResult r = MigImportResult::fromJson(

@@ -67,6 +67,25 @@ private Q_SLOTS:
         stopAccountServer();
     }
 
+    // The authorisation address is offered to copy only while the grant is awaited, once the
+    // system could not open it or the owner asked for it again; an address that opens clears it.
+    void cfAddressOffer()
+    {
+        CfAddressOffer offer;
+        offer.handedOver(u"https://a.example/1"_s, true, false);
+        QCOMPARE(offer.shownWhile(u"waiting"_s), std::nullopt);
+        offer.handedOver(u"https://a.example/2"_s, false, false);
+        QCOMPARE(offer.shownWhile(u"waiting"_s), std::optional<QString>(u"https://a.example/2"_s));
+        QVERIFY(offer.refused());
+        QCOMPARE(offer.shownWhile(u"idle"_s), std::nullopt);
+        QCOMPARE(offer.shownWhile(u"authorized"_s), std::nullopt);
+        offer.handedOver(u"https://a.example/3"_s, true, true);
+        QCOMPARE(offer.shownWhile(u"waiting"_s), std::optional<QString>(u"https://a.example/3"_s));
+        QVERIFY(!offer.refused());
+        offer.handedOver(u"https://a.example/4"_s, true, false);
+        QCOMPARE(offer.shownWhile(u"waiting"_s), std::nullopt);
+    }
+
     void step_data()
     {
         QTest::addColumn<WizardStepInputs>("in");

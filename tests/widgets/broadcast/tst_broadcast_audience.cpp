@@ -442,6 +442,41 @@ private Q_SLOTS:
         QVERIFY(view->previewTimer()->isActive());
     }
 
+    void theSearchFieldTakesTheArrowsAndEnter()
+    {
+        register_->addCustomer(lineCustomer(1, "王小美"));
+        register_->addCustomer(lineCustomer(2, "陳先生"));
+        register_->addCustomer(lineCustomer(3, "林小姐"));
+        openCounted();
+        BroadcastCustomerPickerDialog *picker = openPicker();
+        QVERIFY(picker);
+        QTRY_VERIFY(!picker->searching());
+        QTRY_COMPARE(QApplication::focusWidget(), picker->searchField());
+        QCOMPARE(picker->rows().size(), 3);
+        // Enter before any row was moved to picks nobody and keeps the dialog open.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(view->customerPicker());
+        QCOMPARE(picker->currentRow(), -1);
+
+        // ↓ goes to the first row and stops at the last; ↑ goes back; the typing goes on.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(picker->currentRow(), 0);
+        QVERIFY(picker->rows()[0]->isSelected());
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(picker->currentRow(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(picker->currentRow(), 1);
+        QVERIFY(picker->rows()[1]->isSelected());
+        QVERIFY(!picker->rows()[2]->isSelected());
+        QCOMPARE(QApplication::focusWidget(), picker->searchField());
+
+        // Enter picks the row moved to.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!view->customerPicker());
+        QTRY_COMPARE(view->segment().customerIds, QList<qint64>{2});
+    }
+
     void typingSearchesOnceAfterAPause()
     {
         register_->addCustomer(lineCustomer(1, "王小美"));

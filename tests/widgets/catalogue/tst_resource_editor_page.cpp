@@ -10,6 +10,7 @@
 #include "widgets/booking/booking_form_kit.h"
 #include "widgets/catalogue/booking_line_ids_field.h"
 #include "widgets/catalogue/resource_editor_page.h"
+#include "widgets/common/kit_text.h"
 #include "widgets/schedule/schedule_editor.h"
 #include "widgets/common/shell_page_stack.h"
 #include "widgets/common/text_limit.h"
@@ -291,6 +292,35 @@ private Q_SLOTS:
         QCOMPARE(cloud->count(u"PUT /v1/resources/%1"_s.arg(own)), 1);
         QCOMPARE(cloud->count(u"PUT /v1/schedules"_s), 0);
         QVERIFY(result && *result && !(*result)->active);
+    }
+
+    void withoutHoursOfItsOwnThePreviewFollowsTheShop()
+    {
+        // The shop is open every day; the room has no weekly rule of its own.
+        Json week = Json::array();
+        for (int dow = 0; dow < 7; ++dow)
+            week.push_back({{"kind", "weekly"}, {"dow", dow}, {"start", "10:00"}, {"end", "18:00"}});
+        fake->setSchedule(u"shop"_s, 0, week);
+        const qint64 own = fake->addResource({{"name", "二樓包廂"}, {"type", "room"}, {"color", "#0B7285"}});
+        openShop(shopWorkspace());
+        ResourceEditorPage *editor = openEditor(storedResource(own));
+        QTRY_VERIFY(editor->scheduleEditor()->isVisible());
+        QTRY_VERIFY(editor->scheduleEditor()->followedSchedule());
+        const int days = editor->scheduleEditor()->previewMonth().date().daysInMonth();
+        auto *summary = editor->scheduleEditor()->findChild<KitText *>(u"preview-summary"_s);
+        QVERIFY(summary);
+        QCOMPARE(summary->text(), u"沒有自己的時段＝跟隨全店營業時間：這個月有 %1 天開放。點日期可設為特別日（不含店休）。"_s.arg(days));
+        auto *cell = editor->scheduleEditor()->findChild<QWidget *>(u"preview-day-1"_s);
+        QVERIFY(cell);
+        QVERIFY(cell->property("tip").toString().endsWith(u"跟隨全店營業時間：10:00–18:00"_s));
+        // Still nothing of its own to save.
+        QVERIFY(!editor->isDirty());
+        QVERIFY(editor->scheduleController()->isEmpty());
+
+        // A day of its own: the preview shows the room's schedule alone.
+        editor->scheduleEditor()->addRuleSet();
+        summary = editor->scheduleEditor()->findChild<KitText *>(u"preview-summary"_s);
+        QVERIFY(summary->text().startsWith(u"這個月有 "_s));
     }
 
     void savesOnlyWhatChanged_data()

@@ -321,6 +321,29 @@ private Q_SLOTS:
         scope.setCurrentEntryId(QStringLiteral("settings.shop")); // not among the items
         QCOMPARE(headerTitleOf(*guard), QStringLiteral("預約"));
     }
+
+    // The sections' tabs would lead only to the same panel: the panel's header has none, and
+    // the page, once it may show, has them again.
+    void thePanelShowsNoSectionTabs()
+    {
+        member(QStringLiteral("owner"), record("draft"));
+        await(ws->load());
+        QWidget area;
+        ShellScope scope;
+        scope.setItems({{"bookings.calendar", "預約日曆", 0, {}}, {"bookings.hours", "營業時間與店休", 0, {}}});
+        scope.setCurrentEntryId(QStringLiteral("bookings.calendar"));
+        scope.install(&area);
+        auto *page = new QWidget;
+        auto *guard = new CloudGuard(ws.get(), lineIcon(Icon::calendar), QStringLiteral("預約"), {}, page);
+        guard->setParent(&area);
+        area.resize(1100, 700);
+        area.show();
+        auto *header = part<PageHeader>(*guard, "guardHeader");
+        QVERIFY(header && header->isVisible());
+        QVERIFY(!header->subNav());
+        for (QWidget *w : guard->findChildren<QWidget *>())
+            QVERIFY2(!w->isVisible() || !w->inherits("tovalia::SubNavPill"), "a section tab shows beside the panel");
+    }
 };
 
 QTEST_MAIN(TestCloudGuard)
