@@ -10,6 +10,7 @@
 #include "core/task_util.h"
 #include "screens/root_view.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/stock_dialog_locale.h"
 #include "widgets/common/url_opening.h"
 #include "widgets/common/wheel_guard.h"
 
@@ -17,6 +18,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTranslator>
 
 namespace tovalia {
@@ -28,6 +30,13 @@ bool installConsoleLocale()
     // Qt's files are named by language and country ("qtbase_zh_TW.qm"): asked by that name first,
     // as the script-qualified names the locale would try are not among them.
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // What Qt's catalogue lacks (a folder's type in the file dialog) comes from the console's own;
+    // installed once.
+    static QPointer<StockDialogCatalogue> own;
+    if (!own) {
+        own = new StockDialogCatalogue(QCoreApplication::instance());
+        QCoreApplication::installTranslator(own);
+    }
     auto *qt = new QTranslator(QCoreApplication::instance());
     if (qt->load(QStringLiteral("qtbase_zh_TW"), dir) || qt->load(taiwan, QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
         QCoreApplication::installTranslator(qt);

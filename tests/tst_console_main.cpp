@@ -7,14 +7,23 @@
 #include "screens/login_screen.h"
 #include "screens/root_view.h"
 #include "screens/splash_screen.h"
+#include "widgets/common/stock_dialog_locale.h"
 
+#include <QAbstractProxyModel>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QtTest>
 
 using namespace tovalia;
+using namespace Qt::StringLiterals;
 
 class TestConsoleMain : public QObject {
     Q_OBJECT
@@ -27,6 +36,38 @@ private Q_SLOTS:
         QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
         QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
         QVERIFY(box.button(QDialogButtonBox::Open)->text() != QStringLiteral("&Open"));
+    }
+
+    // The file dialog (the console's own) names a folder's type and writes its date in the
+    // console's language, not in Qt's English or the system's locale.
+    void fileDialogSpeaksTheConsoleLanguage()
+    {
+        QVERIFY(installConsoleLocale());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkdir(u"備份"_s));
+        const QDateTime modified = QFileInfo(dir.filePath(u"備份"_s)).lastModified();
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        speakConsoleLocale(&dialog);
+        auto *files = dialog.findChild<QFileSystemModel *>();
+        QVERIFY(files);
+        QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
+        dialog.setDirectory(dir.path());
+        QVERIFY(QTest::qWaitFor([&] { return files->index(dir.filePath(u"備份"_s)).isValid() && !loaded.isEmpty(); }));
+        // What the dialog's list shows: its model, through the dialog's proxy.
+        auto *view = dialog.findChild<QTreeView *>(u"treeView"_s);
+        QVERIFY(view);
+        QAbstractItemModel *shown = view->model();
+        QAbstractProxyModel *proxy = dialog.proxyModel();
+        QVERIFY(proxy);
+        QCOMPARE(shown, proxy);
+        const QModelIndex source = files->index(dir.filePath(u"備份"_s));
+        const QModelIndex row = proxy->mapFromSource(source);
+        QCOMPARE(row.siblingAtColumn(2).data().toString(), u"資料夾"_s);
+        const QString date = row.siblingAtColumn(3).data().toString();
+        QCOMPARE(date, QLocale().toString(modified.toLocalTime(), QLocale::ShortFormat));
+        QVERIFY2(!date.contains(u"Dec"_s) && !date.contains(u"Jan"_s), qPrintable(date));
     }
 
     // A store that answers at once (the in-memory one of a demo run) decides the phase before the

@@ -5,6 +5,7 @@
 #include "pages/customer/customers_page.h"
 #include "pages/dashboard/dashboard_page.h"
 #include "pages/inbox/inbox_page.h"
+#include "widgets/common/toast_host.h"
 #include "pages/ai/knowledge_page.h"
 #include "pages/reports/reports_page.h"
 #include "pages/richmenu/rich_menu_page.h"
@@ -90,6 +91,8 @@ bool ShellPageTable::show(const NavEntry &entry, QWidget *parent)
         m_view->deleteLater(); // the click that led here may still be running inside it
     }
     m_view = buildShellPage(entry, m_inputs, parent);
+    // The page's snack bars go with it when another page takes its place.
+    ToastHost::markPage(m_view);
     m_page = entry.page;
     return true;
 }

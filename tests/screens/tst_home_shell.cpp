@@ -21,6 +21,7 @@
 #include "widgets/shell/command_palette.h"
 #include "widgets/shell/create_oa_dialog.h"
 #include "widgets/common/shell_page_stack.h"
+#include "widgets/common/toast_host.h"
 #include "widgets/shell/oa_tabs.h"
 #include "widgets/shell/shell_fallback_subnav.h"
 #include "widgets/shell/sidebar.h"
@@ -325,6 +326,31 @@ private Q_SLOTS:
         QTest::keyClick(palette->searchField(), Qt::Key_Return);
         QTRY_VERIFY(home->picker());
         QVERIFY(qobject_cast<WorkspacePickerScreen *>(home->picker()));
+    }
+
+    // A page's snack bar (an undo that stays until used) belongs to it: another page in its place
+    // takes it away, and it never stands over that page's buttons.
+    void pageSnackGoesWithItsPage()
+    {
+        signIn({workspace(u"w1"_s, u"owner"_s)});
+        auto home = shell();
+        InnerShellView *view = home->innerView();
+        settle(view);
+        view->state()->go(u"bookings.calendar"_s);
+        settle(view);
+        QPointer<QWidget> page = view->pageView();
+        QVERIFY(page);
+        ToastHost::Toast undo;
+        undo.message = u"已刪除區塊"_s;
+        undo.durationMs = ToastHost::kUntilDismissed;
+        undo.action = ToastHost::Action{u"復原"_s, [] {}};
+        ToastHost::showFor(page, undo);
+        ToastHost *host = ToastHost::find(page);
+        QVERIFY(host && host->isShowing());
+        view->state()->go(u"inbox.all"_s);
+        settle(view);
+        QVERIFY(view->pageView() != page.data());
+        QVERIFY(!host->isShowing());
     }
 
     void tabStripOnlyInTabModeWithTwoWorkspaces_data()

@@ -14,6 +14,7 @@
 #include "widgets/common/picture_cache.h"
 #include "widgets/common/pull_to_refresh.h"
 #include "widgets/common/toolbar_search.h"
+#include "widgets/common/menu_popup.h"
 #include "widgets/inbox/inbox_conversation_tile.h"
 
 #include <QHBoxLayout>
@@ -475,7 +476,7 @@ void InboxListPane::toggleTagMenu()
     delete m_menu;
     m_menu = new QMenu(this);
     fillTagMenu(m_menu);
-    m_menu->popup(m_tagButton->mapToGlobal(QPoint(0, m_tagButton->height())));
+    popupBelow(m_menu, m_tagButton);
 }
 
 } // namespace tovalia

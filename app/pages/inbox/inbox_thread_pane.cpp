@@ -984,8 +984,12 @@ void ThreadPane::snack(const QString &text, std::optional<ToastHost::Action> act
 {
     if (m_hooks.onSnack)
         m_hooks.onSnack(text, std::move(action));
-    else
-        ToastHost::of(this)->showToast(text, ToastHost::kDefaultDurationMs, std::move(action));
+    else {
+        ToastHost::Toast toast;
+        toast.message = text;
+        toast.action = std::move(action);
+        ToastHost::showFor(this, toast);
+    }
 }
 
 void ThreadPane::takeOver()

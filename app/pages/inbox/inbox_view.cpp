@@ -273,11 +273,7 @@ void InboxView::snack(const QString &text, std::optional<ToastHost::Action> acti
     toast.message = text;
     toast.durationMs = action ? ToastHost::kUntilDismissed : ToastHost::kDefaultDurationMs;
     toast.action = std::move(action);
-    toast.width = 420;
-    toast.widthFrom = 420;
-    ToastHost *host = ToastHost::of(this);
-    host->hideToast();
-    host->showToast(toast);
+    ToastHost::showFor(this, toast);
 }
 
 // ---- Header ----

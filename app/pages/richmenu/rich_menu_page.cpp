@@ -353,17 +353,10 @@ QCoro::Task<std::optional<PickedRichMenuImage>> RichMenuPage::pickImage(QList<Ri
 
 void RichMenuPage::notify(const RmNotice &notice)
 {
-    ToastHost *host = ToastHost::of(this);
-    if (!host)
-        return;
-    host->hideToast();
     ToastHost::Toast toast;
     toast.message = notice.message;
-    toast.error = notice.error;
+    toast.tone = notice.error ? ToastHost::Tone::error : ToastHost::Tone::success;
     toast.durationMs = notice.undo ? ToastHost::kUntilDismissed : notice.durationMs;
-    toast.icon = ToastHost::Icon{lineIcon(notice.error ? Icon::error : Icon::checkCircle),
-                                 notice.error ? currentScheme().onErrorContainer : currentTokens().success};
-    toast.owner = ToastHost::pageOf(this);
     if (notice.undo) {
         // The undo runs on the state, which may have gone by the time it is pressed.
         QPointer<RichMenuState> state(m_state);
@@ -371,9 +364,9 @@ void RichMenuPage::notify(const RmNotice &notice)
                                              if (state)
                                                  state->undo();
                                          }};
-        toast.showClose = true;
     }
-    host->showToast(toast);
+    // It speaks of this page: it goes when the user leaves it.
+    ToastHost::showFor(this, toast);
 }
 
 } // namespace tovalia

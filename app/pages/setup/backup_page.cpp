@@ -471,6 +471,7 @@ void BackupPage::rebuildRestoreCard()
     connect(m_cancelFile, &QPushButton::clicked, m_controller, &BackupController::clearFile);
     footer->addWidget(m_cancelFile);
     m_restore = new DangerButton(c.isRestoring() ? tr("正在還原…") : tr("還原所選項目"));
+    ToastHost::keepClear(m_restore);
     m_restore->setIcon(lineIcon(Icon::backup, [] { return currentScheme().onError; }));
     if (c.isRestoring())
         setButtonBusy(m_restore, true, {}, true);
@@ -483,14 +484,11 @@ void BackupPage::rebuildRestoreCard()
 
 void BackupPage::snack(const QString &text, bool error)
 {
-    ToastHost *host = ToastHost::of(this);
-    host->hideToast();
     ToastHost::Toast toast;
     toast.message = text;
     toast.durationMs = error ? 6000 : 4000;
-    toast.error = error;
-    toast.owner = ToastHost::pageOf(this);
-    host->showToast(toast);
+    toast.tone = error ? ToastHost::Tone::error : ToastHost::Tone::success;
+    ToastHost::showFor(this, toast);
 }
 
 // ---- Answering the controller

@@ -25,6 +25,7 @@
 #include "widgets/common/status_pill.h"
 #include "widgets/common/sub_nav.h"
 #include "widgets/common/toolbar_search.h"
+#include "widgets/common/menu_popup.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -268,6 +269,7 @@ QWidget *AiKbTab::buildDocsCard()
             m_onOpenTester();
     });
     more->setMenu(menu);
+    keepMenuInWindow(menu, more);
     tl->addWidget(more);
     col->addWidget(toolbar);
 
@@ -494,7 +496,7 @@ void AiKbTab::openRowMenu(const KbDoc &doc, const QPoint &globalAt)
         if (self)
             self->deleteDoc(doc);
     });
-    menu->popup(globalAt);
+    popupInWindow(menu, this, mapFromGlobal(globalAt));
 }
 
 void AiKbTab::refresh()

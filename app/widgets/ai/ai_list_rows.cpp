@@ -11,6 +11,7 @@
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/list_row.h"
 #include "widgets/common/status_pill.h"
+#include "widgets/common/menu_popup.h"
 
 #include <QElapsedTimer>
 #include <QHelpEvent>
@@ -439,6 +440,7 @@ KbDocRowDelegate::KbDocRowDelegate(const Clock *clock, QObject *parent)
     m_menuStamp->setIcon(lineIcon(Icon::menu));
     m_menuStamp->setPopupMode(QToolButton::InstantPopup);
     m_menuStamp->setMenu(new QMenu(m_menuStamp));
+    keepMenuInWindow(m_menuStamp->menu(), m_menuStamp);
 }
 
 KbDocRowDelegate::~KbDocRowDelegate() = default;

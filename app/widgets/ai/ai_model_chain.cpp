@@ -11,6 +11,7 @@
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
+#include "widgets/common/menu_popup.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -187,7 +188,7 @@ void AiModelChainCard::openMenu(QWidget *anchor, const QString &current, std::fu
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setMaximumSize(520, 400);
-    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    popupBelow(menu, anchor);
 }
 
 void AiModelChainCard::refresh(const AiSettingsDraft::Context &context, bool saving, const AiChainHintInputs &hints)

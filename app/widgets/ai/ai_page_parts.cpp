@@ -47,27 +47,12 @@ struct NeuronFormats {
 
 void showAiSnack(QWidget *context, const QString &message, std::optional<ToastHost::Action> action, bool error)
 {
-    ToastHost *host = ToastHost::of(context);
-    if (!host)
-        return;
-    const ColorScheme &s = currentScheme();
-    ToastHost::Icon icon;
-    if (error) {
-        icon = {lineIcon(Icon::error), s.errorContainer.isValid() ? s.errorContainer : s.error};
-    } else {
-        icon = {lineIcon(Icon::checkCircle), s.inversePrimary.isValid() ? s.inversePrimary : s.onPrimary};
-    }
-    const bool stays = action.has_value();
-    const int duration = stays ? ToastHost::kUntilDismissed : error ? kErrorSnackMs : kSnackMs;
-    host->hideToast();
     ToastHost::Toast toast;
     toast.message = message;
-    toast.durationMs = duration;
+    toast.tone = error ? ToastHost::Tone::error : ToastHost::Tone::success;
+    toast.durationMs = action ? ToastHost::kUntilDismissed : error ? kErrorSnackMs : kSnackMs;
     toast.action = std::move(action);
-    toast.showClose = stays;
-    toast.icon = icon;
-    toast.owner = ToastHost::pageOf(context); // it speaks of this page: it goes when the user leaves it
-    host->showToast(toast);
+    ToastHost::showFor(context, toast);
 }
 
 AppDialog *showAiConfirm(QWidget *context, const QString &message, const QString &confirmLabel, const QIcon &icon,

@@ -19,6 +19,7 @@
 #include "widgets/common/meters.h"
 #include "widgets/common/skeleton.h"
 #include "widgets/common/status_pill.h"
+#include "widgets/common/menu_popup.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -75,6 +76,7 @@ AiPromptTab::AiPromptTab(AiSettingsStore *store, QString draftKey, AiHeaderBuild
     menu->addAction(tr("用建議範本取代"), this, &AiPromptTab::insertExample);
     menu->addAction(tr("還原為預設並儲存"), this, &AiPromptTab::restoreDefault);
     m_menuButton->setMenu(menu);
+    keepMenuInWindow(menu, m_menuButton);
     m_discardButton = outlinedButton(tr("捨棄修改"), this);
     m_discardButton->setObjectName(u"promptDiscard"_s);
     connect(m_discardButton, &QPushButton::clicked, this, &AiPromptTab::discard);

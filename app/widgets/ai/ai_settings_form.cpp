@@ -27,6 +27,7 @@
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/meters.h"
+#include "widgets/common/toast_host.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -479,6 +480,7 @@ void AiSettingsForm::buildSaveBar(QWidget *overlay)
 {
     m_saveBar = new QWidget(overlay);
     m_saveBar->setObjectName(u"aiSaveBar"_s);
+    ToastHost::keepClear(m_saveBar);
     m_saveBar->setAutoFillBackground(true);
     auto *row = new QHBoxLayout(m_saveBar);
     row->setContentsMargins(16, 10, 12, 10);

@@ -18,6 +18,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/text_limit.h"
+#include "widgets/common/date_time_pickers.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -320,6 +321,7 @@ QWidget *BookingFieldsEditor::dateInput(const BookingFormField &field, Block &bl
         const auto current = answer.is_string() ? parseYmd(jsonString(answer)) : std::nullopt;
         const QDate start = current.value_or(taipeiToday(*m_clock)).date();
         auto *calendar = new QCalendarWidget;
+        applyCalendarRules(calendar);
         calendar->setDateRange(QDate(1900, 1, 1), QDate(2100, 1, 1));
         calendar->setSelectedDate(start);
         auto *picker = new AppDialog(heading, lineIcon(Icon::calendar), calendar, dialogParentOf(this));

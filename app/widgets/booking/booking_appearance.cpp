@@ -51,28 +51,12 @@ int bookingGutter(qreal width) { return width < 600 ? 16 : width < 900 ? 24 : 32
 
 void showBookingSnack(QWidget *context, const QString &message, std::optional<ToastHost::Action> action, bool error)
 {
-    if (!context)
-        return;
-    ToastHost *host = ToastHost::find(context);
-    if (!host && context->window()->isVisible())
-        host = ToastHost::of(context);
-    if (!host)
-        return;
-    const ColorScheme &s = currentScheme();
     ToastHost::Toast toast;
     toast.message = message;
-    toast.error = error;
-    toast.icon = error ? ToastHost::Icon{lineIcon(Icon::error), s.onErrorContainer}
-                       : ToastHost::Icon{lineIcon(Icon::checkCircle), s.inversePrimary};
-    toast.showClose = action.has_value();
+    toast.tone = error ? ToastHost::Tone::error : ToastHost::Tone::success;
     toast.durationMs = action ? ToastHost::kUntilDismissed : error ? kErrorSnackMs : kSnackMs;
     toast.action = std::move(action);
-    toast.width = 480;
-    toast.widthFrom = 600;
-    toast.owner = ToastHost::pageOf(context); // it speaks of this page: it goes when the user leaves it
-    // The message showing goes at once; the new one does not wait for its time-out.
-    host->hideToast();
-    host->showToast(toast);
+    ToastHost::showFor(context, toast);
 }
 
 } // namespace tovalia

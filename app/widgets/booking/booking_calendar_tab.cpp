@@ -20,6 +20,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/booking/open_slots_push_dialog.h"
+#include "widgets/common/date_time_pickers.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -651,6 +652,7 @@ void BookingCalendarTab::pickDate()
     dialog->setWindowTitle(tr("跳到日期"));
     auto *layout = new QVBoxLayout(dialog);
     auto *calendar = new QCalendarWidget(dialog);
+    applyCalendarRules(calendar);
     calendar->setDateRange(QDate(2020, 1, 1), QDate(2100, 1, 1));
     calendar->setSelectedDate(m_anchor.date());
     layout->addWidget(calendar);

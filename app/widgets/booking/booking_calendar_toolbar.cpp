@@ -4,6 +4,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/spinner.h"
+#include "widgets/common/menu_popup.h"
 
 #include <QActionGroup>
 #include <QFontMetricsF>
@@ -243,6 +244,7 @@ BookingCalendarToolbar::BookingCalendarToolbar(QWidget *parent) : QWidget(parent
     m_options = new CalendarOptionsButton(this);
     m_menu = new QMenu(m_options);
     m_options->setMenu(m_menu);
+    keepMenuInWindow(m_menu, m_options);
     connect(m_menu, &QMenu::aboutToShow, this, &BookingCalendarToolbar::rebuildMenu);
 
     m_refresh = iconButton(lineIcon(Icon::refresh), tr("重新整理"), 20, this);

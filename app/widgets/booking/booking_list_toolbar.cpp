@@ -11,6 +11,7 @@
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/toolbar_search.h"
+#include "widgets/common/menu_popup.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -266,6 +267,7 @@ BookingRangeControl::BookingRangeControl(QWidget *parent) : QWidget(parent)
         connect(action, &QAction::triggered, this, [this, which] { Q_EMIT quickChosen(which); });
     }
     m_quick->setMenu(menu);
+    keepMenuInWindow(menu, m_quick);
     m_quick->setPopupMode(QToolButton::InstantPopup);
     row->addWidget(m_quick);
 }

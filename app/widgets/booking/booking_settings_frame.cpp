@@ -11,6 +11,7 @@
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/kbd_hint.h"
+#include "widgets/common/toast_host.h"
 
 #include <QEasingCurve>
 #include <QFontMetrics>
@@ -182,6 +183,7 @@ BookingUnsavedBar::BookingUnsavedBar(const QString &message, const QString &save
     : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    ToastHost::keepClear(this);
     m_panel = new QWidget(this);
     auto *row = new QHBoxLayout(m_panel);
     row->setContentsMargins(16, 8, 8, 8);

@@ -6,6 +6,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/date_time_pickers.h"
 
 #include <QCalendarWidget>
 #include <algorithm>
@@ -64,10 +65,8 @@ DateRangeDialog::DateRangeDialog(const QString &title, const QString &confirmLab
     m_body = body;
     m_summary = body->summary;
     m_calendar = body->calendar;
-    m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::Taiwan));
-    m_calendar->setFirstDayOfWeek(Qt::Monday);
+    applyCalendarRules(m_calendar);
     m_calendar->setGridVisible(false);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setDateRange(firstSelectable(), lastSelectable());
     m_calendar->setSelectedDate(m_start);
     m_calendar->setCurrentPage(m_start.year(), m_start.month());

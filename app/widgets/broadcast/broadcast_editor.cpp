@@ -30,6 +30,7 @@
 #include "widgets/common/status_pill.h"
 #include "widgets/common/text_limit.h"
 #include "widgets/customer/customer_common.h"
+#include "widgets/common/toast_host.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -476,6 +477,7 @@ QWidget *BroadcastEditorView::buildSendCard()
     v->addWidget(whenCard);
 
     m_sendButton = filledButton(QString());
+    ToastHost::keepClear(m_sendButton);
     m_sendButton->setObjectName(u"bc-send"_s);
     m_sendButton->setFixedHeight(44);
     connect(m_sendButton, &QPushButton::clicked, this, [this] { startDetached(send(), "broadcast send"); });

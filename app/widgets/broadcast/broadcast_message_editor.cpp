@@ -11,6 +11,7 @@
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/common/text_limit.h"
+#include "widgets/common/menu_popup.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -399,7 +400,7 @@ BroadcastMessagesCard::BroadcastMessagesCard(QWidget *parent) : SectionCard(tr("
         if (m_menu->isVisible())
             m_menu->close();
         else
-            m_menu->popup(m_add->mapToGlobal(QPoint(0, m_add->height())));
+            popupBelow(m_menu, m_add);
     });
     setTrailing(m_add);
 

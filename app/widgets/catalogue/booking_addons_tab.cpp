@@ -25,6 +25,7 @@
 #include "widgets/common/status_pill.h"
 #include "widgets/common/text_limit.h"
 #include "widgets/common/toggle_switch.h"
+#include "widgets/common/menu_popup.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
@@ -559,7 +560,7 @@ void AddonRow::openMenu()
     QAction *del = menu->addAction(lineIcon(Icon::trash, [] { return currentTheme().scheme.error; }), tr("刪除"));
     del->setEnabled(canEdit);
     connect(del, &QAction::triggered, this, &AddonRow::deleteRequested);
-    menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
+    popupBelow(menu, m_more);
 }
 
 void AddonRow::mousePressEvent(QMouseEvent *event)

@@ -15,6 +15,7 @@
 #include "widgets/common/skeleton.h"
 #include "widgets/common/spinner.h"
 #include "widgets/common/toggle_switch.h"
+#include "widgets/common/menu_popup.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -131,7 +132,7 @@ void CatalogueCard::openMenu()
     QAction *del = menu->addAction(lineIcon(Icon::trash, [] { return currentTheme().scheme.error; }), tr("刪除"));
     del->setEnabled(!m_busy);
     connect(del, &QAction::triggered, this, &CatalogueCard::deleteRequested);
-    menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
+    popupBelow(menu, m_more);
 }
 
 void CatalogueCardFooter::paintEvent(QPaintEvent *)

@@ -22,6 +22,7 @@
 #include "widgets/common/spinner.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/common/toggle_switch.h"
+#include "widgets/common/menu_popup.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
@@ -301,7 +302,7 @@ void BookingResourcesTab::openAddMenu()
         QAction *action = menu->addAction(resourceTypeIcon(type), tr("新增") + labelOf(type));
         connect(action, &QAction::triggered, this, [this, type] { addResource(type); });
     }
-    menu->popup(addButton()->mapToGlobal(QPoint(0, addButton()->height())));
+    popupBelow(menu, addButton());
 }
 
 void BookingResourcesTab::addResource(ResourceType type) { edit(std::nullopt, type); }

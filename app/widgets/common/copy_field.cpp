@@ -47,9 +47,7 @@ void CopyField::copy()
         return;
     if (auto *clipboard = QGuiApplication::clipboard())
         clipboard->setText(m_value);
-    ToastHost *host = ToastHost::of(this);
-    host->hideToast();
-    host->showToast(tr("已複製") + m_label);
+    ToastHost::showFor(this, tr("已複製") + m_label, ToastHost::Tone::success);
 }
 
 void CopyField::paintEvent(QPaintEvent *)

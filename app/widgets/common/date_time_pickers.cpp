@@ -5,6 +5,7 @@
 #include "widgets/common/kit_buttons.h"
 
 #include <QCalendarWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <QTimeEdit>
@@ -28,6 +29,15 @@ QWidget *pickerBody()
 
 } // namespace
 
+void applyCalendarRules(QCalendarWidget *calendar)
+{
+    if (!calendar)
+        return;
+    calendar->setLocale(QLocale(QLocale::Chinese, QLocale::Taiwan));
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+}
+
 // ---- DatePickerDialog
 
 DatePickerDialog::DatePickerDialog(const QString &help, QDate first, QDate initial, QDate last, QDate today,
@@ -36,10 +46,10 @@ DatePickerDialog::DatePickerDialog(const QString &help, QDate first, QDate initi
 {
     setMaxWidth(400);
     m_calendar = new QCalendarWidget;
+    applyCalendarRules(m_calendar);
     m_calendar->setMinimumDate(first);
     m_calendar->setMaximumDate(last);
     m_calendar->setSelectedDate(std::clamp(initial, first, last));
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setAccessibleName(help);
     if (today.isValid()) {
         QTextCharFormat mark = m_calendar->dateTextFormat(today);

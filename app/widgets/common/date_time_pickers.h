@@ -69,6 +69,10 @@ private:
     AnswerOnce<std::optional<QTime>> m_once;
 };
 
+// The one rule of every calendar the console shows: weeks start on Monday (as the booking
+// calendar's weeks do), in the console's language, without week numbers.
+void applyCalendarRules(QCalendarWidget *calendar);
+
 // Open the picker over `context`'s window; it deletes itself on closing.
 DatePickerDialog *openDatePicker(QWidget *context, const QString &help, QDate first, QDate initial, QDate last,
                                  QDate today = {});

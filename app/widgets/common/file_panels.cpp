@@ -1,5 +1,7 @@
 #include "widgets/common/file_panels.h"
 
+#include "widgets/common/stock_dialog_locale.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -47,6 +49,7 @@ void showFilePanel(QWidget *context, const FilePanelRequest &request, FilePanelC
     }
     auto *dialog = new QFileDialog(context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    speakConsoleLocale(dialog);
     using Mode = FilePanelRequest::Mode;
     dialog->setAcceptMode(request.mode == Mode::save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(request.mode == Mode::openMany ? QFileDialog::ExistingFiles

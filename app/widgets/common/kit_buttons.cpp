@@ -65,6 +65,18 @@ QString plainToolTip(const QString &text)
     return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
+void setIconOnly(QAbstractButton *button, const QString &label, const QString &tip, bool iconOnly)
+{
+    if (!button)
+        return;
+    button->setText(iconOnly ? QString() : label);
+    button->setAccessibleName(label);
+    QString shown = tip;
+    if (iconOnly && !tip.contains(label))
+        shown = tip.isEmpty() ? label : label + QLatin1Char('\n') + tip;
+    button->setToolTip(plainToolTip(shown));
+}
+
 QString plainActionText(const QString &text)
 {
     QString out = text;

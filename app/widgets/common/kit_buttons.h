@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QString>
 
+class QAbstractButton;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -23,6 +24,11 @@ QPushButton *dangerTextButton(const QString &text, QWidget *parent = nullptr);
 QPushButton *dangerOutlinedButton(const QString &text, QWidget *parent = nullptr);
 // An icon button whose tooltip and accessible name are `label`.
 QToolButton *iconButton(const QIcon &icon, const QString &label, int iconSize = 20, QWidget *parent = nullptr);
+
+// Shows `button` with its `label`, or (`iconOnly`) its icon alone. Either way the label stays its
+// accessible name; icon-only, its tooltip names it too: the label, then `tip` on a line of its own
+// when that says more (a tip that holds the label stands alone). With its label the tooltip is `tip`.
+void setIconOnly(QAbstractButton *button, const QString &label, const QString &tip, bool iconOnly);
 
 // True for a filled (primary) button.
 bool isFilledButton(const QWidget *widget);

@@ -49,6 +49,10 @@ void PageHeader::setTitle(const QString &title)
 
 void PageHeader::setSubtitle(const QString &subtitle)
 {
+    // The same words again change nothing: a rebuild would lay the header out afresh, and the
+    // page under it would move (a column scrolled to its end would scroll back).
+    if (subtitle == m_subtitle)
+        return;
     m_subtitle = subtitle;
     rebuild();
 }

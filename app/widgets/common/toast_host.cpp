@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <QStackedWidget>
 #include <QStackedLayout>
 
@@ -23,7 +24,10 @@ namespace tovalia {
 namespace {
 
 constexpr int kShadowMargin = 10;
+constexpr int kInset = 24;
 constexpr char kHostName[] = "tovaliaToastHost";
+constexpr char kPageProperty[] = "tovaliaToastPage";
+constexpr char kClearProperty[] = "tovaliaToastClear";
 
 // The foreground on the error bar.
 QColor errorForeground() { return currentScheme().onErrorContainer; }
@@ -85,9 +89,9 @@ private:
 class ToastIcon final : public QWidget {
 public:
     explicit ToastIcon(QWidget *parent) : QWidget(parent) { setFixedSize(24, 20); }
-    void set(const ToastHost::Icon &icon)
+    void set(ToastHost::Tone tone)
     {
-        m_icon = icon;
+        m_tone = tone;
         update();
     }
 
@@ -95,12 +99,28 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        paintIcon(p, m_icon.icon, QRectF(0, 0, 20, 20), m_icon.color);
+        switch (m_tone) {
+        case ToastHost::Tone::error:
+            paintIcon(p, lineIcon(Icon::error), QRectF(0, 0, 20, 20), errorForeground());
+            break;
+        case ToastHost::Tone::success:
+            paintIcon(p, lineIcon(Icon::checkCircle), QRectF(0, 0, 20, 20), QColor::fromRgba(fixed::kBrandAccent));
+            break;
+        case ToastHost::Tone::info:
+            paintIcon(p, lineIcon(Icon::info), QRectF(0, 0, 20, 20), QColor::fromRgba(fixed::kToastCloseOnInk));
+            break;
+        }
     }
 
 private:
-    ToastHost::Icon m_icon;
+    ToastHost::Tone m_tone = ToastHost::Tone::info;
 };
+
+// Whether `widget` and every parent up to `area` show.
+bool showsWithin(const QWidget *widget, const QWidget *area)
+{
+    return widget && area && widget->isVisible() && (widget == area || area->isAncestorOf(widget));
+}
 
 } // namespace
 
@@ -112,7 +132,6 @@ ToastHost::ToastHost(QWidget *area) : QWidget(area), m_window(area)
     m_row->setContentsMargins(kShadowMargin + 16, kShadowMargin + 6, kShadowMargin + 8, kShadowMargin + 6);
     m_row->setSpacing(8);
     m_icon = new ToastIcon(this);
-    m_icon->hide();
     m_row->addWidget(m_icon);
     m_text = new KitText(QString(), textStyle(TextRole::bodyMedium), this);
     m_text->setFixedColor(Qt::white);
@@ -156,76 +175,74 @@ ToastHost *ToastHost::of(QWidget *widget)
     return new ToastHost(widget->window());
 }
 
-void ToastHost::showFor(QWidget *from, const QString &message)
+void ToastHost::showFor(QWidget *from, const QString &message, Tone tone)
 {
-    ToastHost *host = of(from);
-    if (!host)
-        return;
-    host->hideToast();
     Toast toast;
     toast.message = message;
+    toast.tone = tone;
+    showFor(from, std::move(toast));
+}
+
+void ToastHost::showFor(QWidget *from, Toast toast)
+{
+    if (!from)
+        return;
+    ToastHost *host = find(from);
+    if (!host && from->window()->isVisible())
+        host = of(from);
+    if (!host)
+        return;
     toast.owner = pageOf(from);
+    // The message showing goes at once; the new one does not wait for its time-out.
+    host->hideToast();
     host->showToast(toast);
 }
 
-void ToastHost::showToast(const QString &message, int durationMs, std::optional<Action> action, bool showClose,
-                          std::optional<Icon> icon)
+void ToastHost::showToast(const QString &message, int durationMs, std::optional<Action> action)
 {
     Toast toast;
     toast.message = message;
     toast.durationMs = durationMs;
     toast.action = std::move(action);
-    toast.showClose = showClose;
-    toast.icon = std::move(icon);
     showToast(toast);
 }
 
 void ToastHost::showToast(const Toast &toast)
 {
-    const QString &message = toast.message;
-    const int durationMs = toast.durationMs;
-    const std::optional<Action> &action = toast.action;
-    const bool showClose = toast.showClose;
-    const std::optional<Icon> &icon = toast.icon;
-    m_error = toast.error;
+    m_tone = toast.tone;
+    const bool error = m_tone == Tone::error;
     if (m_owner)
         m_owner->removeEventFilter(this);
     m_owner = toast.owner;
     if (m_owner)
         m_owner->installEventFilter(this);
-    m_width = std::max(0, toast.width);
-    m_widthFrom = toast.widthFrom;
-    if (m_error)
+    if (error)
         m_text->setColorFn([](const AppTheme &t) { return t.scheme.onErrorContainer; });
     else
         m_text->setFixedColor(Qt::white);
-    m_iconShown = icon.has_value();
-    if (icon)
-        static_cast<ToastIcon *>(m_icon)->set(*icon);
-    m_icon->setVisible(m_iconShown);
+    static_cast<ToastIcon *>(m_icon)->set(m_tone);
     delete m_actionButton;
     m_actionButton = nullptr;
     delete m_closeButton;
     m_closeButton = nullptr;
     m_action = {};
     m_actionLabel.clear();
-    m_text->setText(message);
-    if (action) {
-        m_action = action->onPressed;
-        m_actionLabel = action->label;
-        auto *button = new ToastAction(action->label, m_error, this);
+    m_text->setText(toast.message);
+    if (toast.action) {
+        m_action = toast.action->onPressed;
+        m_actionLabel = toast.action->label;
+        auto *button = new ToastAction(toast.action->label, error, this);
         connect(button, &KitPressable::clicked, this, &ToastHost::triggerAction);
         m_actionButton = button;
         m_row->addWidget(m_actionButton);
-    }
-    if (showClose) {
-        auto *close = new ToastClose(m_error, this);
+        auto *close = new ToastClose(error, this);
         connect(close, &KitPressable::clicked, this, &ToastHost::hideToast);
         m_closeButton = close;
         m_row->addWidget(m_closeButton);
     }
-    setKitAccessible(this, QAccessible::AlertMessage, message);
+    setKitAccessible(this, QAccessible::AlertMessage, toast.message);
     m_showing = true;
+    watchClearBars();
     place();
     show();
     raise();
@@ -233,10 +250,10 @@ void ToastHost::showToast(const Toast &toast)
         QAccessibleEvent event(this, QAccessible::Alert);
         QAccessible::updateAccessibility(&event);
     }
-    if (durationMs == kUntilDismissed)
+    if (toast.durationMs == kUntilDismissed)
         m_timer->stop();
     else
-        m_timer->start(std::max(1, durationMs));
+        m_timer->start(std::max(1, toast.durationMs));
 }
 
 int ToastHost::durationMs() const
@@ -249,11 +266,59 @@ int ToastHost::durationMs() const
 QWidget *ToastHost::pageOf(QWidget *widget)
 {
     for (QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (w->property(kPageProperty).toBool())
+            return w;
         QWidget *parent = w->parentWidget();
         if (parent && (qobject_cast<QStackedWidget *>(parent) || qobject_cast<QStackedLayout *>(parent->layout())))
             return w;
     }
     return nullptr;
+}
+
+void ToastHost::markPage(QWidget *page)
+{
+    if (page)
+        page->setProperty(kPageProperty, true);
+}
+
+void ToastHost::keepClear(QWidget *bar)
+{
+    if (!bar)
+        return;
+    bar->setProperty(kClearProperty, true);
+    // A snack bar showing when the bar comes starts to keep clear of it.
+    for (QWidget *w = bar->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *host = w->findChild<ToastHost *>(QLatin1String(kHostName), Qt::FindDirectChildrenOnly);
+            host && host->m_showing) {
+            host->watchClearBars();
+            host->place();
+        }
+        if (w->isWindow())
+            break;
+    }
+}
+
+void ToastHost::watchClearBars()
+{
+    unwatchClearBars();
+    if (!m_window)
+        return;
+    const QList<QWidget *> all = m_window->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (w->property(kClearProperty).toBool()) {
+            w->installEventFilter(this);
+            m_clearBars << w;
+        }
+    }
+}
+
+void ToastHost::unwatchClearBars()
+{
+    for (const QPointer<QWidget> &bar : std::as_const(m_clearBars)) {
+        if (bar)
+            bar->removeEventFilter(this);
+    }
+    m_clearBars.clear();
 }
 
 void ToastHost::hideToast()
@@ -263,6 +328,7 @@ void ToastHost::hideToast()
     if (m_owner)
         m_owner->removeEventFilter(this);
     m_owner = nullptr;
+    unwatchClearBars();
     hide();
 }
 
@@ -284,26 +350,57 @@ void ToastHost::place()
 {
     if (!m_window)
         return;
-    // Floating: 24 from the area's sides and bottom, centred; at most 640 wide unless the snack
-    // bar asks for its own width.
-    const int avail = std::max(0, m_window->width() - 2 * 24);
-    int barWidth = std::min(avail, 640);
-    if (m_width > 0)
-        barWidth = m_window->width() >= m_widthFrom ? std::min(m_width, avail) : avail;
+    // Floating: 24 from the area's sides and bottom, centred, 480 wide where that fits.
+    const int avail = std::max(0, m_window->width() - 2 * kInset);
+    const int barWidth = std::min(avail, kBarWidth);
     const int width = barWidth + 2 * kShadowMargin;
     layout()->activate();
     const int height = std::max(layout()->totalHeightForWidth(width), 48 + 2 * kShadowMargin);
     const int x = (m_window->width() - width) / 2;
-    const int y = m_window->height() - 24 - height + kShadowMargin;
-    setGeometry(x, y, width, height);
+    int bottom = m_window->height() - kInset; // the bar's lower edge
+    // Above every bar it keeps clear of that stands where it would; the lowest such bar first.
+    QList<QRect> clear;
+    for (const QPointer<QWidget> &w : std::as_const(m_clearBars)) {
+        if (showsWithin(w, m_window))
+            clear << QRect(w->mapTo(m_window.data(), QPoint(0, 0)), w->size());
+    }
+    std::sort(clear.begin(), clear.end(), [](const QRect &a, const QRect &b) { return a.bottom() > b.bottom(); });
+    for (const QRect &r : std::as_const(clear)) {
+        const QRect bar(x + kShadowMargin, bottom - (height - 2 * kShadowMargin), barWidth, height - 2 * kShadowMargin);
+        if (bar.intersects(r.adjusted(0, -kClearGap, 0, 0)))
+            bottom = r.top() - kClearGap;
+    }
+    // Never above the area's top: there it stands at the bottom again.
+    if (bottom - (height - 2 * kShadowMargin) < 0)
+        bottom = m_window->height() - kInset;
+    setGeometry(x, bottom + kShadowMargin - height, width, height);
 }
 
 bool ToastHost::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Resize && m_showing)
         place();
-    if (watched == m_owner && event->type() == QEvent::Hide && m_showing)
+    if (watched == m_owner && event->type() == QEvent::Hide && m_showing) {
         hideToast();
+        return QWidget::eventFilter(watched, event);
+    }
+    if (m_showing && watched != m_window) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            for (const QPointer<QWidget> &bar : std::as_const(m_clearBars)) {
+                if (bar == watched) {
+                    place();
+                    break;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -315,7 +412,7 @@ void ToastHost::paintEvent(QPaintEvent *)
     const QRectF bar = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
     paintBoxShadows(p, bar, 10, theme.tokens.shadowMd());
     p.setPen(Qt::NoPen);
-    if (m_error)
+    if (m_tone == Tone::error)
         p.setBrush(theme.scheme.errorContainer);
     else
         p.setBrush(QColor::fromRgba(theme.isDark() ? fixed::kToastDark : fixed::kBrandInk));

@@ -35,7 +35,8 @@ bool openUrl(QWidget *context, const QString &address)
     if (isWebAddress(url) && g_opener)
         opened = g_opener->open(url);
     if (!opened && view && view->isVisible())
-        ToastHost::of(view)->showToast(QCoreApplication::translate("tovalia::openUrl", "無法開啟瀏覽器：") + address);
+        ToastHost::showFor(view, QCoreApplication::translate("tovalia::openUrl", "無法開啟瀏覽器：") + address,
+                           ToastHost::Tone::error);
     return opened;
 }
 

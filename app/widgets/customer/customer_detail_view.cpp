@@ -20,6 +20,7 @@
 #include "widgets/common/status_pill.h"
 #include "widgets/common/text_limit.h"
 #include "widgets/common/toggle_switch.h"
+#include "widgets/common/menu_popup.h"
 #include "widgets/customer/customer_common.h"
 #include "widgets/customer/customer_detail_dialogs.h"
 #include "widgets/customer/customer_detail_parts.h"
@@ -355,7 +356,7 @@ void CustomerDetailView::build()
         if (m_menu->isVisible())
             m_menu->close();
         else
-            m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
+            popupBelow(m_menu, m_more);
     });
     m_message->setVisible(m_ctl->canMessage());
     m_newBooking->setVisible(m_ctl->canNewBooking());
@@ -435,6 +436,7 @@ void CustomerDetailView::build()
     // Save bar.
     m_saveBar = new QWidget(m_detailBox);
     m_saveBar->setAutoFillBackground(true);
+    ToastHost::keepClear(m_saveBar);
     auto *bar = new QHBoxLayout(m_saveBar);
     bar->setContentsMargins(20, 10, 16, 10);
     bar->setSpacing(10);

@@ -28,6 +28,7 @@
 #include "widgets/common/sub_nav.h"
 #include "widgets/common/toolbar_search.h"
 #include "widgets/common/url_opening.h"
+#include "widgets/common/menu_popup.h"
 #include "widgets/customer/create_customer_dialog.h"
 #include "widgets/customer/customer_common.h"
 #include "widgets/customer/customer_detail_view.h"
@@ -588,7 +589,7 @@ void CustomerRosterView::openTagMenu()
     if (CustomerTagStore *store = tagStore())
         startDetached(store->load(m_api), "customer tags for the tag menu");
     rebuildTagMenu();
-    m_tagMenu->popup(m_tagButton->mapToGlobal(QPoint(0, m_tagButton->height() + 4)));
+    popupBelow(m_tagMenu, m_tagButton, QPoint(0, 4));
 }
 
 void CustomerRosterView::openSortMenu()
@@ -598,7 +599,7 @@ void CustomerRosterView::openSortMenu()
         return;
     }
     rebuildSortMenu();
-    m_sortMenu->popup(m_sortButton->mapToGlobal(QPoint(0, m_sortButton->height() + 4)));
+    popupBelow(m_sortMenu, m_sortButton, QPoint(0, 4));
 }
 
 void CustomerRosterView::showSnack(const QString &text, bool error, const QString &openPath)

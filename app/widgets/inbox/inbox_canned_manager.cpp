@@ -556,13 +556,7 @@ void CannedRepliesManager::snack(const QString &text)
 {
     if (!isVisible())
         return;
-    ToastHost *host = ToastHost::of(this);
-    host->hideToast();
-    ToastHost::Toast toast;
-    toast.message = text;
-    toast.width = 420;
-    toast.widthFrom = 420;
-    host->showToast(toast);
+    ToastHost::showFor(this, text);
 }
 
 void CannedRepliesManager::updateSubtitle()

@@ -15,6 +15,7 @@
 #include "widgets/common/kit_text.h"
 #include "widgets/common/spinner.h"
 #include "widgets/common/status_pill.h"
+#include "widgets/common/menu_popup.h"
 #include "widgets/members/member_roles.h"
 
 #include <QAction>
@@ -204,7 +205,7 @@ void MemberRow::openMenu()
             entry->setProperty("kitTone", "error"_ba);
         connect(entry, &QAction::triggered, this, [this, action] { Q_EMIT actionChosen(m_member, action); });
     }
-    m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
+    popupBelow(m_menu, m_more);
 }
 
 void MemberRow::paintEvent(QPaintEvent *)

@@ -5,6 +5,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
+#include "widgets/common/menu_popup.h"
 #include "widgets/richmenu/richmenu_props_panel.h"
 
 #include <QCheckBox>
@@ -278,7 +279,7 @@ void RmToolMenuButton::toggleMenu()
     }
     if (!isEnabled())
         return;
-    m_menu->popup(mapToGlobal(QPoint(0, height() + 4)));
+    popupBelow(m_menu, this, QPoint(0, 4));
 }
 
 void RmToolMenuButton::mousePressEvent(QMouseEvent *event)

@@ -41,21 +41,13 @@ constexpr int kStackedHeader = 560;
 
 QWidget *rule(Qt::Orientation orientation) { return new RmDivider(orientation); }
 
-// What a header button shows: its label and icon in full, or only the icon with the tooltip
-// (else the label) as its tip.
+// What a header button shows: its label and icon in full, or only the icon, still named by its
+// tooltip.
 struct HeaderButton {
     QPushButton *button;
     QString label;
     QString tooltip;
 };
-
-void setCompact(const HeaderButton &b, bool compact)
-{
-    b.button->setText(compact ? QString() : b.label);
-    b.button->setAccessibleName(b.label);
-    const QString tip = compact ? (b.tooltip.isEmpty() ? b.label : b.tooltip) : b.tooltip;
-    b.button->setToolTip(plainToolTip(tip));
-}
 
 // A save started from a button: its answer matters only to the callers that wait for it.
 QCoro::Task<void> saveDetached(QPointer<RichMenuState> state)
@@ -252,7 +244,7 @@ void RmEditorHeader::applyCompact()
                                   HeaderButton{m_test, tr("傳給測試帳號"), tr("只讓指定的 LINE 帳號看到這組選單（含所有分頁）")},
                                   HeaderButton{m_save, tr("儲存草稿"), saveTip},
                                   HeaderButton{m_publish, tr("發布"), m_compact ? tr("發布為預設") : QString()}})
-        setCompact(b, m_compact);
+        setIconOnly(b.button, b.label, b.tooltip, m_compact);
 }
 
 void RmEditorHeader::resizeEvent(QResizeEvent *event)

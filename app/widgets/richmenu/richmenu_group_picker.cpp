@@ -5,6 +5,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/status_pill.h"
+#include "widgets/common/menu_popup.h"
 #include "widgets/richmenu/richmenu_common.h"
 
 #include <QCoreApplication>
@@ -209,7 +210,7 @@ void RmGroupPicker::openMenu()
                               false);
     addRow(menu, add, u"rmNewGroup"_s, !busy);
     connect(menu, &QMenu::aboutToHide, this, [this] { update(); });
-    menu->popup(mapToGlobal(QPoint(0, height() + 6)));
+    popupBelow(menu, this, QPoint(0, 6));
 }
 
 } // namespace tovalia

@@ -2,6 +2,7 @@
 
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
+#include "widgets/common/menu_popup.h"
 
 #include <QMenu>
 
@@ -31,7 +32,7 @@ void RmMenuButton::openMenu()
     if (m_fill)
         m_fill(menu);
     m_menu = menu;
-    menu->popup(mapToGlobal(QPoint(0, height() + 4)));
+    popupBelow(menu, this, QPoint(0, 4));
 }
 
 void fillRichMenuMoreMenu(QMenu *menu, const std::function<void()> &rollback, const std::function<void()> &unlink)

@@ -21,6 +21,7 @@
 #include "widgets/common/kit_text.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/toggle_switch.h"
+#include "widgets/common/menu_popup.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -460,6 +461,7 @@ QWidget *ScheduleEditor::buildRuleSet(int index)
     item(u"dup"_s, tr("複製這組"));
     item(u"delete"_s, tr("刪除這組"), lineIcon(Icon::trash, [] { return currentScheme().error; }));
     more->setMenu(menu);
+    keepMenuInWindow(menu, more);
     editable(more);
     header->addWidget(more);
     v->addLayout(header);

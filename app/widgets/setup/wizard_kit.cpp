@@ -242,10 +242,7 @@ QWidget *wizardCopyRow(const QString &label, const QString &value, bool copy, QW
         QObject::connect(button, &QToolButton::clicked, box, [box, label, value] {
             if (auto *clipboard = QGuiApplication::clipboard())
                 clipboard->setText(value);
-            if (ToastHost *host = ToastHost::of(box)) {
-                host->hideToast();
-                host->showToast(QCoreApplication::translate("SetupWizard", "已複製") + label);
-            }
+            ToastHost::showFor(box, QCoreApplication::translate("SetupWizard", "已複製") + label, ToastHost::Tone::success);
         });
         row->addWidget(button, 0, Qt::AlignVCenter);
     }

@@ -4,6 +4,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
+#include "widgets/common/menu_popup.h"
 #include "widgets/shell/oa_badge.h"
 
 #include <QAction>
@@ -318,19 +319,6 @@ void addShellMenuDivider(QMenu *menu, int height)
     addRow(menu, e);
 }
 
-void popupMenuAt(QMenu *menu, QWidget *anchor, const QPoint &offset)
-{
-    const QSize size = menu->sizeHint();
-    QPoint pos = anchor->mapToGlobal(QPoint(0, anchor->height())) + offset;
-    const QScreen *screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect avail = screen->availableGeometry();
-        if (pos.y() + size.height() > avail.bottom()) {
-            const int above = anchor->mapToGlobal(QPoint(0, 0)).y() - size.height() - offset.y();
-            pos.setY(std::max(avail.top(), above));
-        }
-    }
-    menu->popup(pos);
-}
+void popupMenuAt(QMenu *menu, QWidget *anchor, const QPoint &offset) { popupBelow(menu, anchor, offset); }
 
 } // namespace tovalia

@@ -102,8 +102,7 @@ QAction *addShellMenuAction(QMenu *menu, const QIcon &icon, const QString &label
 void addShellMenuDivider(QMenu *menu, int height = 9);
 
 // Opens `menu` so that its top-left corner stands at `anchor`'s bottom-left corner plus `offset`;
-// when it would run past the bottom of the screen, its bottom stands that far above the
-// anchor's top instead (a negative vertical offset then reaches below the top).
+// inside the window, as `popupBelow` (widgets/common/menu_popup.h) places it.
 void popupMenuAt(QMenu *menu, QWidget *anchor, const QPoint &offset);
 
 } // namespace tovalia

@@ -614,10 +614,7 @@ void StaffPerformancePanel::applyCustomRange(QDate start, QDate end)
     const QDateTime s(start, QTime(0, 0), Qt::UTC);
     const QDateTime e(end, QTime(0, 0), Qt::UTC);
     if (m_state->applyCustomPick(s, e)) {
-        if (ToastHost *host = ToastHost::of(this)) {
-            host->hideToast();
-            host->showToast(tr("最多查詢 366 天，已自動縮短結束日"), 4000);
-        }
+        ToastHost::showFor(this, tr("最多查詢 366 天，已自動縮短結束日"));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "widgets/common/spinner.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/common/toggle_switch.h"
+#include "widgets/common/menu_popup.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -295,7 +296,7 @@ void StaffRow::openMenu()
                 m_actions.remove(m_member);
         });
     });
-    menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
+    popupBelow(menu, m_more);
 }
 
 void StaffRow::paintEvent(QPaintEvent *)

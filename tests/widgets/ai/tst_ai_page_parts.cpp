@@ -186,9 +186,9 @@ private Q_SLOTS:
         QCOMPARE(undone, 1);
         QVERIFY(!host->isShowing());
 
-        // The host's own snacks keep their look: no icon unless asked.
+        // The host's own snacks have the one look: the icon of their tone.
         host->showToast("一般訊息");
-        QVERIFY(!host->showsIcon());
+        QVERIFY(host->showsIcon());
         QCOMPARE(host->durationMs(), ToastHost::kDefaultDurationMs);
     }
 

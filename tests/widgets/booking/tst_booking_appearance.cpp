@@ -277,11 +277,11 @@ private Q_SLOTS:
         QCOMPARE(own->barWidth(), 300 - 2 * 24);
         QVERIFY(!main->isShowing());
 
-        // The window's host keeps its own look for its other callers.
+        // The window's host gives its other callers the same look.
         main->showToast(u"一般訊息"_s);
         QVERIFY(!main->isError());
-        QVERIFY(!main->showsIcon());
-        QCOMPARE(main->barWidth(), 640);
+        QVERIFY(main->showsIcon());
+        QCOMPARE(main->barWidth(), 480);
     }
 
     void confirmation_data()

@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -115,6 +117,61 @@ private Q_SLOTS:
         bapi.reset();
         capi.reset();
         endWorkspace();
+    }
+
+    // Filling the fields leaves the page where it is: the field typed in stays under the pointer
+    // (nothing above it moves, the column does not scroll), in one column and in two, with the
+    // column scrolled to its end.
+    void fillingFieldsKeepsThePageStill_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("one column") << 900;
+        QTest::newRow("two columns") << 1200;
+    }
+    void fillingFieldsKeepsThePageStill()
+    {
+        QFETCH(int, width);
+        MessageQuota quota;
+        quota.limit = 500;
+        quota.used = 460;
+        quota.remaining = 40;
+        open(std::nullopt, quota, width, 600);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QList<QScrollArea *> columns = view->findChildren<QScrollArea *>();
+        QVERIFY(!columns.isEmpty());
+        auto settle = [] {
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+        };
+        settle();
+        BroadcastMessageEditor *editor = view->messagesCard()->editors().value(0);
+        QVERIFY(editor);
+        QList<QWidget *> fields = {view->titleField(), editor->textField(), view->testIdField()};
+        for (QWidget *field : fields) {
+            for (QScrollArea *column : columns) {
+                if (column->isVisible() && column->widget()->isAncestorOf(field)) {
+                    // The field where the pointer is: in view, the column scrolled as far as it goes.
+                    column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+                    column->ensureWidgetVisible(field, 0, 40);
+                }
+            }
+            settle();
+            field->setFocus(Qt::MouseFocusReason);
+            settle();
+            const QPoint at = field->mapTo(window.get(), QPoint(0, 0));
+            QList<int> scrolls;
+            for (QScrollArea *column : columns)
+                scrolls << column->verticalScrollBar()->value();
+            for (const QString &text : {u"本"_s, u"月會員日"_s, u"全品項 9 折"_s, u"\n歡迎光臨"_s}) {
+                commitText(field, text);
+                settle();
+                QCOMPARE(field->mapTo(window.get(), QPoint(0, 0)).y(), at.y());
+                for (int i = 0; i < columns.size(); ++i)
+                    QCOMPARE(columns[i]->verticalScrollBar()->value(), scrolls[i]);
+            }
+        }
     }
 
     void newBroadcastSavesOnceThenUpdates()

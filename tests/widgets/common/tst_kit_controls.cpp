@@ -118,6 +118,30 @@ private Q_SLOTS:
         QCOMPARE(chosen.size(), 4);
     }
 
+    // Every calendar starts its weeks on Monday, whatever the locale says (Taiwan's and the
+    // United States' start them on Sunday).
+    void calendarsStartOnMonday_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("zh_TW") << QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    void calendarsStartOnMonday()
+    {
+        QFETCH(QLocale, locale);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        const QDate day(2026, 7, 15);
+        DatePickerDialog picker(u"選擇傳送日期"_s, day, day, day.addDays(60), day);
+        QCalendarWidget plain;
+        applyCalendarRules(&plain);
+        QLocale::setDefault(before);
+        QCOMPARE(picker.calendar()->firstDayOfWeek(), Qt::Monday);
+        QCOMPARE(picker.calendar()->locale().territory(), QLocale::Taiwan);
+        QCOMPARE(plain.firstDayOfWeek(), Qt::Monday);
+        QCOMPARE(plain.verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
+    }
+
     void datePickerMarksTodayKeepsBoundsAndAnswersOnce()
     {
         QWidget window;

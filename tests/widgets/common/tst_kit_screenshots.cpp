@@ -461,7 +461,7 @@ const ShotGallery &gallery()
              auto *s = new Stage(640);
              s->setMinimumHeight(160);
              ToastHost::of(s)->showToast(u"已複製 Webhook URL"_s, ToastHost::kDefaultDurationMs,
-                                         ToastHost::Action{u"復原"_s, [] {}}, true);
+                                         ToastHost::Action{u"復原"_s, [] {}});
              return s;
          }},
         {u"app_dialog"_s,

@@ -265,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(host->message(), QStringLiteral("已儲存"));
         QVERIFY(!host->isError());
         QCOMPARE(host->durationMs(), ToastHost::kDefaultDurationMs);
-        QCOMPARE(host->barWidth(), std::min(440, window->width() - 2 * 24));
+        QCOMPARE(host->barWidth(), std::min(ToastHost::kBarWidth, window->width() - 2 * 24));
 
         int undone = 0;
         showCustomerSnack(editor, QStringLiteral("無法刪除"), ToastHost::Action{QStringLiteral("重試"), [&undone] { ++undone; }},

@@ -211,6 +211,21 @@ private Q_SLOTS:
         QCOMPARE(header.saveButton()->accessibleName(), u"儲存草稿"_s);
         QCOMPARE(header.saveButton()->toolTip(), plainToolTip(u"儲存草稿（%1）"_s.arg(shortcutComboText(u"S"_s))));
         QCOMPARE(header.pictureButton()->toolTip(), plainToolTip(u"上傳第 1 頁「第 1 頁」的背景圖"_s));
+        // A button shown as its icon alone is still named: by its accessible name and its tooltip.
+        const QList<std::pair<QPushButton *, QString>> named = {{header.duplicateButton(), u"複製成新草稿"_s},
+                                                                {header.pictureButton(), u"背景圖"_s},
+                                                                {header.testButton(), u"傳給測試帳號"_s},
+                                                                {header.saveButton(), u"儲存草稿"_s},
+                                                                {header.publishButton(), u"發布"_s}};
+        for (const auto &[button, name] : named) {
+            QCOMPARE(button->text(), compact ? QString() : name);
+            QCOMPARE(button->accessibleName(), name);
+            if (compact)
+                QVERIFY2(button->toolTip().contains(name), qPrintable(name));
+        }
+        if (compact)
+            QCOMPARE(header.testButton()->toolTip(),
+                     plainToolTip(u"傳給測試帳號\n只讓指定的 LINE 帳號看到這組選單（含所有分頁）"_s));
         const QRect title = header.title()->geometry();
         const QRect actions = header.publishButton()->parentWidget()->geometry();
         QCOMPARE(actions.top() > title.bottom(), below);

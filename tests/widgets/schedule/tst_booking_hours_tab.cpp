@@ -16,6 +16,8 @@
 #include "widgets/schedule/schedule_editor.h"
 #include "widgets/schedule/schedule_week_timeline.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/booking/booking_appearance.h"
+#include "widgets/common/toast_host.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -279,6 +281,28 @@ private Q_SLOTS:
         QVERIFY(tab->unsavedBar()->isVisible());
         tab->unsavedBar()->slide()->setCurrentTime(BookingUnsavedBar::kSlideMs);
         QVERIFY(checkLayout(window.get(), u"hours-invalid"_s));
+    }
+
+    // A snack raised while the hours hold unsaved changes stands above the save bar, never over
+    // its buttons.
+    void snackStandsAboveTheSaveBar()
+    {
+        QVERIFY(open(Json::array({weekly(1, "10:00", "18:00")}), 0, 0));
+        editSaturday(tab->shopController());
+        QTRY_VERIFY(tab->unsavedBar()->isVisible());
+        tab->unsavedBar()->slide()->setCurrentTime(BookingUnsavedBar::kSlideMs);
+        showBookingSnack(tab->editor(), u"已複製到週六"_s);
+        ToastHost *host = ToastHost::find(tab);
+        QVERIFY(host && host->isShowing());
+        QWidget *area = host->parentWidget();
+        const int shadow = (host->width() - host->barWidth()) / 2;
+        const QRect snack = host->geometry().adjusted(shadow, shadow, -shadow, -shadow);
+        for (QPushButton *button : {tab->unsavedBar()->saveButton(), tab->unsavedBar()->revertButton()}) {
+            const QRect at(button->mapTo(area, QPoint(0, 0)), button->size());
+            QVERIFY2(!snack.intersects(at), qPrintable(button->text()));
+        }
+        const QRect bar(tab->unsavedBar()->mapTo(area, QPoint(0, 0)), tab->unsavedBar()->size());
+        QVERIFY(snack.bottom() < bar.top());
     }
 
     // The schedule is saved and the offsets fail: the schedule is clean, the offsets stay dirty,
