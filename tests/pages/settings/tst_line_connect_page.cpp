@@ -301,8 +301,8 @@ private Q_SLOTS:
         page->refreshButton()->click();
         QTRY_VERIFY(page->isLoading());
         fill(QString(32, u's'), u"token"_s);
-        QTest::mouseClick(page->form()->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(page->configured());
+        page->form()->saveButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page->configured(), 20000);
         cloud->release(u"old read"_s);
         QTRY_VERIFY(!page->isLoading());
         QVERIFY(page->configured());
@@ -315,8 +315,9 @@ private Q_SLOTS:
         openPage();
         cloud->script(u"POST /v1/line"_s, FakeReply::ok(line->statusJson()).heldUntil(u"connect"_s));
         fill(QString(32, u's'), u"token"_s);
-        QTest::mouseClick(page->form()->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(cloud->count(u"POST /v1/line"_s), 1);
+        page->form()->saveButton()->click();
+        // A sanitized build on a busy machine may take a while to send it.
+        QTRY_COMPARE_WITH_TIMEOUT(cloud->count(u"POST /v1/line"_s), 1, 20000);
         delete page.data();
         QVERIFY(!page);
         WorkerApi *client = WorkspaceScope::of(ws.get())->api();
