@@ -9,6 +9,7 @@
 #include "bench_demo_console.h"
 #include "bench_stall.h"
 #include "models/booking/booking_store.h"
+#include "pages/booking/bookings_page.h"
 #include "widgets/catalogue/booking_services_tab.h"
 
 #include <QApplication>
@@ -61,7 +62,8 @@ int main(int argc, char **argv)
             for (const Service &s : listed)
                 names << s.name;
 
-        BookingStore *store = tab->store();
+        auto *body = console.home()->findChild<BookingsBody *>();
+        BookingStore *store = body ? body->data() : nullptr;
         if (store) {
             watch.start();
             awaitTask([](BookingStore *s) -> QCoro::Task<bool> {

@@ -50,7 +50,6 @@ public:
     BookingPageHeader *header() const { return m_header; }
     QPushButton *addButton() const { return m_add; }
     QScrollArea *scrollArea() const { return m_scroll; }
-    BookingStore *store() const { return m_data; }
 
 protected:
     // `add` is the header's one action.
