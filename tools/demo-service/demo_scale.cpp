@@ -103,6 +103,7 @@ void seedScale(DemoService &service, const DemoScale &scale)
         seedLongThread(*inbox->store(), now, scale.threadMessages);
     }
     seedScaleAi(service, scale);
+    seedScaleLists(service, scale);
     if (auto *bookings = shop ? demoBookingsOf(shop->cloud) : nullptr; bookings && scale.bookings > 0)
         seedScaleBookings(*bookings, shop->cloud.nowSecs(), scale.bookings);
 }

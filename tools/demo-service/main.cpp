@@ -45,6 +45,9 @@ int main(int argc, char *argv[])
     addSize("kb-documents", "Knowledge documents added to the main shop's AI knowledge base.", 100'000);
     addSize("misses", "Unanswered questions added to the main shop's AI.", 100'000);
     addSize("bookings", "Bookings added to the main shop over the next two weeks.", 100'000);
+    addSize("customers", "Customers added to the main shop's register.", 1'000'000);
+    addSize("broadcasts", "Broadcasts added to the main shop.", 100'000);
+    addSize("services", "Bookable services added to the main shop's catalogue.", 10'000);
     parser.process(app);
     for (SizeOption &size : sizes) {
         bool ok = false;
@@ -65,7 +68,10 @@ int main(int argc, char *argv[])
                                     .threadMessages = sizes[1].value,
                                     .kbDocuments = sizes[2].value,
                                     .misses = sizes[3].value,
-                                    .bookings = sizes[4].value});
+                                    .bookings = sizes[4].value,
+                                    .customers = sizes[5].value,
+                                    .broadcasts = sizes[6].value,
+                                    .services = sizes[7].value});
 
     if (parser.isSet(quietOption))
         demo.silence();

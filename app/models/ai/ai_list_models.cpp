@@ -41,8 +41,6 @@ Qt::ItemFlags AiRowsModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-int AiRowsModel::rowOf(qint64 id) const { return int(m_ids.indexOf(id)); }
-
 void AiRowsModel::changedIds(const QSet<qint64> &ids, const QList<int> &roles)
 {
     if (ids.isEmpty())
@@ -50,83 +48,6 @@ void AiRowsModel::changedIds(const QSet<qint64> &ids, const QList<int> &roles)
     for (int row = 0; row < m_ids.size(); ++row)
         if (ids.contains(m_ids.at(row)))
             Q_EMIT dataChanged(index(row), index(row), roles);
-}
-
-template <typename T, typename Same>
-void AiRowsModel::mergeRows(QList<T> &rows, const QList<T> &next, Same same)
-{
-    QSet<qint64> nextIds;
-    nextIds.reserve(next.size());
-    for (const T &item : next)
-        nextIds.insert(item.id);
-    if (nextIds.size() != next.size()) {
-        beginResetModel();
-        rows = next;
-        m_ids.clear();
-        for (const T &item : rows)
-            m_ids << item.id;
-        endResetModel();
-        return;
-    }
-    // Rows that leave, in runs from the bottom.
-    for (int end = int(m_ids.size()) - 1; end >= 0;) {
-        if (nextIds.contains(m_ids.at(end))) {
-            --end;
-            continue;
-        }
-        int start = end;
-        while (start > 0 && !nextIds.contains(m_ids.at(start - 1)))
-            --start;
-        beginRemoveRows({}, start, end);
-        rows.remove(start, end - start + 1);
-        m_ids.remove(start, end - start + 1);
-        endRemoveRows();
-        end = start - 1;
-    }
-    const QSet<qint64> kept(m_ids.cbegin(), m_ids.cend());
-    QList<int> changed;
-    for (int i = 0; i < next.size(); ++i) {
-        const qint64 id = next.at(i).id;
-        if (i < m_ids.size() && m_ids.at(i) == id) {
-            if (!same(rows.at(i), next.at(i))) {
-                rows[i] = next.at(i);
-                changed << i;
-            }
-            continue;
-        }
-        if (!kept.contains(id)) {
-            // A run of new rows goes in at once.
-            int last = i;
-            while (last + 1 < next.size() && !kept.contains(next.at(last + 1).id))
-                ++last;
-            beginInsertRows({}, i, last);
-            for (int k = i; k <= last; ++k) {
-                rows.insert(k, next.at(k));
-                m_ids.insert(k, next.at(k).id);
-            }
-            endInsertRows();
-            i = last;
-            continue;
-        }
-        // A kept row further down comes up to its new place.
-        const int from = int(m_ids.indexOf(id, i + 1));
-        beginMoveRows({}, from, from, {}, i);
-        rows.move(from, i);
-        m_ids.move(from, i);
-        endMoveRows();
-        if (!same(rows.at(i), next.at(i))) {
-            rows[i] = next.at(i);
-            changed << i;
-        }
-    }
-    // Changed rows, in runs.
-    for (int k = 0; k < changed.size();) {
-        int end = k;
-        while (end + 1 < changed.size() && changed.at(end + 1) == changed.at(end) + 1)
-            ++end;
-        Q_EMIT dataChanged(index(changed.at(k)), index(changed.at(end)));
-        k = end + 1;
-    }
 }
 
 // ---- KbDocListModel

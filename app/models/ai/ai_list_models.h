@@ -6,6 +6,7 @@
 #pragma once
 
 #include "models/ai/ai_models.h"
+#include "models/keyed_rows.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -18,29 +19,18 @@ namespace tovalia {
 bool missIsHot(const AiMiss &miss);
 
 // What the two models share: the merge of a new list into the rows.
-class AiRowsModel : public QAbstractListModel {
+class AiRowsModel : public KeyedRows<QAbstractListModel> {
     Q_OBJECT
 public:
     enum Role { IdRole = Qt::UserRole + 1, BusyRole, SelectedRole, ActiveRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedRows::KeyedRows;
     int rowCount(const QModelIndex &parent = {}) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    // The row of an id, or -1.
-    int rowOf(qint64 id) const;
-    QList<qint64> ids() const { return m_ids; }
 
 protected:
-    // Brings `rows` (whose ids this keeps beside them) to `next`; `same` tells whether a row shows
-    // alike before and after. Rows whose id leaves are removed, rows that stay keep their place
-    // or move to their new one, new ones are inserted, and the rows that show differently are
-    // reported changed. A list with an id twice is taken in one reset.
-    template <typename T, typename Same>
-    void mergeRows(QList<T> &rows, const QList<T> &next, Same same);
     // Reports the rows of `ids` changed.
     void changedIds(const QSet<qint64> &ids, const QList<int> &roles);
-
-    QList<qint64> m_ids;
 };
 
 class KbDocListModel : public AiRowsModel {

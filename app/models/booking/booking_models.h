@@ -312,6 +312,8 @@ struct Service {
     std::pair<qint64, qint64> durationRange() const;
     // The form fields this service asks, in the order given.
     QList<BookingFormField> formFieldsOf(const QList<BookingFormField> &fields) const;
+
+    friend bool operator==(const Service &, const Service &) = default;
 };
 
 // A resource that bookings take: staff, a room, a seat, equipment. Default-constructed it is
@@ -354,6 +356,8 @@ struct Resource {
     // The colour as 0xAARRGGBB with alpha 0xFF when `color` is exactly "#" and six hex digits
     // (either case); none for any other text.
     std::optional<quint32> colorValue() const;
+
+    friend bool operator==(const Resource &, const Resource &) = default;
 };
 
 // ---- Closures, availability and customers ----------------------------------------------------

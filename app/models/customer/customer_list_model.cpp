@@ -1,26 +1,15 @@
 #include "models/customer/customer_list_model.h"
 
+#include <functional>
+
 namespace tovalia {
 
-CustomerListModel::CustomerListModel(QObject *parent) : QAbstractTableModel(parent) {}
+CustomerListModel::CustomerListModel(QObject *parent) : KeyedRows(parent) {}
 
 void CustomerListModel::setCustomers(const QList<Customer> &customers)
 {
-    bool sameRows = customers.size() == m_customers.size();
-    for (qsizetype i = 0; sameRows && i < customers.size(); ++i)
-        sameRows = customers[i].id == m_customers[i].id;
-    if (!sameRows) {
-        beginResetModel();
-        m_customers = customers;
-        endResetModel();
-        return;
-    }
-    for (int i = 0; i < int(customers.size()); ++i) {
-        if (customers[i] == m_customers[i])
-            continue;
-        m_customers[i] = customers[i];
-        Q_EMIT dataChanged(index(i, 0), index(i, ColumnCount - 1));
-    }
+    // Another order (another sort) is another page: it is taken whole.
+    mergeRows(m_customers, customers, std::equal_to<Customer>(), Reorder::reset);
 }
 
 const Customer *CustomerListModel::customerAt(int row) const
@@ -30,10 +19,8 @@ const Customer *CustomerListModel::customerAt(int row) const
 
 std::optional<int> CustomerListModel::rowOf(qint64 id) const
 {
-    for (int i = 0; i < int(m_customers.size()); ++i)
-        if (m_customers[i].id == id)
-            return i;
-    return std::nullopt;
+    const int row = KeyedRows::rowOf(id);
+    return row >= 0 ? std::optional<int>(row) : std::nullopt;
 }
 
 void CustomerListModel::setSelectedId(std::optional<qint64> id)

@@ -5,13 +5,14 @@
 #pragma once
 
 #include "models/customer/customer_models.h"
+#include "models/keyed_rows.h"
 
 #include <QAbstractTableModel>
 #include <optional>
 
 namespace tovalia {
 
-class CustomerListModel : public QAbstractTableModel {
+class CustomerListModel : public KeyedRows<QAbstractTableModel> {
     Q_OBJECT
 public:
     enum Column {
@@ -34,8 +35,10 @@ public:
 
     explicit CustomerListModel(QObject *parent = nullptr);
 
-    // Shows `customers`. The same customers in the same order change only the rows that differ;
-    // another page starts the model over.
+    // Shows `customers`, merged into the rows by id: customers that left are removed, those that
+    // stay keep their row, new ones are inserted, and only the rows that differ are reported
+    // changed, so that a view keeps its current row and its place. A page whose remaining
+    // customers stand in another order starts the model over.
     void setCustomers(const QList<Customer> &customers);
     const QList<Customer> &customers() const { return m_customers; }
     const Customer *customerAt(int row) const;

@@ -17,6 +17,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -259,8 +260,6 @@ int broadcastSidePadding(int width) { return width < 600 ? 16 : width < 900 ? 24
 
 // ---- Model ------------------------------------------------------------------------------------
 
-BroadcastListModel::BroadcastListModel(QObject *parent) : QAbstractListModel(parent) {}
-
 int BroadcastListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
 
 QVariant BroadcastListModel::data(const QModelIndex &index, int role) const
@@ -280,59 +279,30 @@ QVariant BroadcastListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-int BroadcastListModel::rowOf(qint64 id) const
+int BroadcastListModel::heightAt(int row) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).id == id)
-            return i;
-    }
-    return -1;
+    return row >= 0 && row < m_ids.size() ? m_heightOf.value(m_ids.at(row)) : 0;
 }
 
 void BroadcastListModel::setBroadcasts(const QList<Broadcast> &items)
 {
-    QSet<qint64> incoming;
-    for (const Broadcast &b : items)
-        incoming.insert(b.id);
-    if (incoming.size() != items.size()) {
-        // Repeated ids: no way to follow rows one by one.
-        beginResetModel();
-        m_items = items;
-        endResetModel();
-        return;
+    // Every row's height is worked out before the rows change, so that a view that places them
+    // meanwhile finds the height of each, the old rows' and the new ones'.
+    QHash<qint64, int> heights;
+    heights.reserve(items.size());
+    int total = 0;
+    for (const Broadcast &b : items) {
+        const int height = BroadcastRowDelegate::rowHeight(b);
+        heights.insert(b.id, height);
+        total += height;
     }
-    // Rows that went, bottom up.
-    for (int i = int(m_items.size()) - 1; i >= 0; --i) {
-        if (!incoming.contains(m_items.at(i).id)) {
-            beginRemoveRows({}, i, i);
-            m_items.removeAt(i);
-            endRemoveRows();
-        }
-    }
-    // What is left keeps its order in the new list, else it is taken whole.
-    QHash<qint64, int> place;
-    for (int i = 0; i < items.size(); ++i)
-        place.insert(items.at(i).id, i);
-    for (int i = 1; i < m_items.size(); ++i) {
-        if (place.value(m_items.at(i - 1).id) > place.value(m_items.at(i).id)) {
-            beginResetModel();
-            m_items = items;
-            endResetModel();
-            return;
-        }
-    }
-    for (int i = 0; i < items.size(); ++i) {
-        if (i < m_items.size() && m_items.at(i).id == items.at(i).id) {
-            if (!(m_items.at(i) == items.at(i))) {
-                m_items[i] = items.at(i);
-                const QModelIndex at = index(i);
-                Q_EMIT dataChanged(at, at);
-            }
-            continue;
-        }
-        beginInsertRows({}, i, i);
-        m_items.insert(i, items.at(i));
-        endInsertRows();
+    m_heightOf.insert(heights);
+    // A list in another order is taken whole.
+    mergeRows(m_items, items, std::equal_to<Broadcast>(), Reorder::reset);
+    m_heightOf = std::move(heights);
+    if (total != m_totalHeight) {
+        m_totalHeight = total;
+        Q_EMIT totalHeightChanged();
     }
 }
 
@@ -355,7 +325,7 @@ QSize BroadcastRowDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     const auto *model = qobject_cast<const BroadcastListModel *>(index.model());
     if (!model || !index.isValid())
         return QStyledItemDelegate::sizeHint(option, index);
-    return {option.rect.width() > 0 ? option.rect.width() : 600, rowHeight(model->at(index.row()))};
+    return {option.rect.width() > 0 ? option.rect.width() : 600, model->heightAt(index.row())};
 }
 
 QRect BroadcastRowDelegate::partRect(const QRect &row, const Broadcast &b, Part part)
@@ -510,12 +480,11 @@ BroadcastRowsView::BroadcastRowsView(BroadcastListModel *model, QWidget *parent)
     viewport()->setCursor(Qt::PointingHandCursor);
     viewport()->setAutoFillBackground(false);
     setAccessibleName(tr("全部群發"));
-    const auto fit = [this] { fitHeight(); };
-    connect(model, &QAbstractItemModel::rowsInserted, this, fit);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, fit);
-    connect(model, &QAbstractItemModel::modelReset, this, fit);
+    connect(model, &BroadcastListModel::totalHeightChanged, this, &BroadcastRowsView::fitHeight);
     connect(model, &QAbstractItemModel::dataChanged, this, [this] {
-        fitHeight();
+        // A changed row may have grown or shrunk (a progress line comes and goes): the rows are
+        // placed again on the next pass of the event loop, from the heights the model keeps.
+        scheduleDelayedItemsLayout();
         // Each row's divider depends on whether it is the last.
         viewport()->update();
     });
@@ -524,12 +493,9 @@ BroadcastRowsView::BroadcastRowsView(BroadcastListModel *model, QWidget *parent)
 
 void BroadcastRowsView::fitHeight()
 {
-    int h = 0;
-    for (const Broadcast &b : m_model->broadcasts())
-        h += BroadcastRowDelegate::rowHeight(b);
-    setFixedHeight(h);
-    doItemsLayout();
-    viewport()->update();
+    // The list stands at its full height inside the section's scroll area; the model keeps the
+    // sum of its rows' heights, so no row is measured here.
+    setFixedHeight(m_model->totalHeight());
 }
 
 QRect BroadcastRowsView::partRect(int row, BroadcastRowDelegate::Part part) const

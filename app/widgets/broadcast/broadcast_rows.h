@@ -6,11 +6,13 @@
 #pragma once
 
 #include "models/broadcast/broadcast_models.h"
+#include "models/keyed_rows.h"
 #include "widgets/common/icons.h"
 
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStyledItemDelegate>
+#include <QHash>
 #include <optional>
 
 namespace tovalia {
@@ -58,10 +60,10 @@ int broadcastSidePadding(int width);
 
 // ---- Model ------------------------------------------------------------------------------------
 
-class BroadcastListModel : public QAbstractListModel {
+class BroadcastListModel : public KeyedRows<QAbstractListModel> {
     Q_OBJECT
 public:
-    explicit BroadcastListModel(QObject *parent = nullptr);
+    using KeyedRows::KeyedRows;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -71,11 +73,18 @@ public:
     void setBroadcasts(const QList<Broadcast> &items);
     const QList<Broadcast> &broadcasts() const { return m_items; }
     const Broadcast &at(int row) const { return m_items.at(row); }
-    // The row of broadcast `id`; -1 when it is not listed.
-    int rowOf(qint64 id) const;
+    // The height of a row as the row delegate draws it, and of all rows together; worked out
+    // as a list comes in, so that no row is measured to place or size the list.
+    int heightAt(int row) const;
+    int totalHeight() const { return m_totalHeight; }
+
+Q_SIGNALS:
+    void totalHeightChanged();
 
 private:
     QList<Broadcast> m_items;
+    QHash<qint64, int> m_heightOf;
+    int m_totalHeight = 0;
 };
 
 // ---- Row --------------------------------------------------------------------------------------

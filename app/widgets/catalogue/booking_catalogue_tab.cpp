@@ -215,12 +215,25 @@ void BookingCatalogueTab::refresh()
 
 void BookingCatalogueTab::fill()
 {
-    // The list is built anew on every change of the store; the reader keeps their place in it.
+    // The list is built anew on every change of the store, in the same scrolling column; the
+    // reader keeps their place in it.
     const int scrolled = m_scroll->verticalScrollBar()->value();
     forgetList();
 
-    QWidget *inner = column();
+    QWidget *inner = m_scroll->widget();
+    const bool fresh = !inner;
+    if (fresh)
+        inner = column();
     auto *layout = static_cast<QVBoxLayout *>(inner->layout());
+    // The old parts go later: the card whose switch or menu started this change is still
+    // delivering its signal.
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget(); w && !keepsWidget(w)) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
     layout->setContentsMargins(0, 0, 0, 32);
     if (m_data->error()) {
         layout->addWidget(new BookingStaleBanner(bookingErrorText(m_data->error()), [self = QPointer(this)] {
@@ -231,16 +244,18 @@ void BookingCatalogueTab::fill()
     }
     m_shows = fillList(inner, layout) ? Shows::list : Shows::empty;
     layout->addStretch(1);
+    // New parts of a column already on screen show at once, as those of a new column would.
+    if (!fresh)
+        for (int i = 0; i < layout->count(); ++i)
+            if (QWidget *w = layout->itemAt(i)->widget();
+                w && w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                w->show();
 
-    // The old list goes later: the card whose switch or menu started this change is still
-    // delivering its signal.
-    if (QWidget *old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    m_scroll->setWidget(inner);
-    inner->setAutoFillBackground(false);
     QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (fresh) {
+        m_scroll->setWidget(inner);
+        inner->setAutoFillBackground(false);
+    }
     bar->setValue(scrolled);
     if (bar->value() != scrolled)
         QTimer::singleShot(0, bar, [bar, scrolled] { bar->setValue(scrolled); });

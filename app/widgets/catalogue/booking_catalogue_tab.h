@@ -68,6 +68,13 @@ protected:
     virtual bool fillList(QWidget *inner, QVBoxLayout *layout) = 0;
     // Drops the subclass's pointers into the list that is about to go.
     virtual void forgetList() = 0;
+    // Whether `widget` of the list stays for the next fill (the subclass adds it again); the
+    // others go with the list.
+    virtual bool keepsWidget(const QWidget *widget) const
+    {
+        Q_UNUSED(widget);
+        return false;
+    }
 
     // A grid of cards whose columns follow the width inside the page's side margins, whether or not
     // the scroll bar shows: 3 from 1,080 pixels, 2 from 640, else 1.

@@ -12,11 +12,12 @@
 #include "widgets/booking/booking_tab_parts.h"
 #include "widgets/booking/resource_avatar.h"
 #include "widgets/common/card_grid.h"
-#include "widgets/common/flow_layout.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/picture_cache.h"
+#include "widgets/common/row_paint.h"
 #include "widgets/common/spinner.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/common/toggle_switch.h"
@@ -42,6 +43,7 @@ namespace {
 constexpr int kAvatarSide = 26;
 constexpr int kAvatarStep = 18;
 constexpr int kAvatarsShown = 4;
+constexpr int kFirstScreenCards = 12;
 
 QWidget *stack(QWidget *parent, int spacing)
 {
@@ -128,6 +130,147 @@ private:
     QString m_more;
 };
 
+// The facts of a card (an icon before each text) or its tag pills, painted by one widget and
+// wrapped as a flow layout wraps widgets: items `spacing` apart across and `runSpacing` down, each
+// as wide as it needs up to the width, centred in the height of its run; a text too long for the
+// width is cut with an ellipsis.
+class PaintedFlow final : public QWidget {
+public:
+    PaintedFlow(int spacing, int runSpacing, QWidget *parent) : QWidget(parent), m_spacing(spacing), m_runSpacing(runSpacing)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void addFact(Icon icon, const QString &text, bool strong)
+    {
+        TextStyle style = textStyle(TextRole::bodySmall);
+        if (strong)
+            style = style.withWeight(600);
+        Item item{icon, text, appFont(style), std::nullopt, {}};
+        const qreal textW = std::ceil(QFontMetricsF(item.font).horizontalAdvance(text)) + 1;
+        item.size = QSize(kFactIcon + kFactGap + int(textW), std::max(kFactIcon, int(std::ceil(style.lineHeightPx()))));
+        m_lineHeight = style.lineHeightPx();
+        m_items.append(item);
+    }
+    void addPill(const QString &text, StatusTone tone)
+    {
+        const QSizeF size = statusPillSize(text);
+        m_items.append({Icon::add, text, statusPillFont(), tone,
+                        QSize(int(std::ceil(size.width())) + 1, int(std::ceil(size.height())))});
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, nullptr); }
+    QSize sizeHint() const override
+    {
+        int w = 0;
+        int h = 0;
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            w += m_items.at(i).size.width() + (i ? m_spacing : 0);
+            h = std::max(h, m_items.at(i).size.height());
+        }
+        return {w, h};
+    }
+    // What assistive technology reads: the texts in order.
+    void finish() { setKitAccessible(this, QAccessible::StaticText, texts().join(u"，"_s)); }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const Item &item : m_items)
+            out << item.text;
+        return out;
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        QSize size;
+        for (const Item &item : m_items)
+            size = size.expandedTo(QSize(std::min(item.size.width(), kFactIcon + kFactGap + 16), item.size.height()));
+        return size;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        arrange(width(), &p);
+    }
+
+private:
+    static constexpr int kFactIcon = 16;
+    static constexpr int kFactGap = 4;
+
+    struct Item {
+        Icon icon;
+        QString text;
+        QFont font;
+        std::optional<StatusTone> pill;
+        QSize size;
+    };
+
+    // Places the items at `width` (painting them with `p` when given); the height they take.
+    int arrange(int width, QPainter *p) const
+    {
+        const int maxW = std::max(1, width);
+        int y = 0;
+        for (qsizetype first = 0; first < m_items.size();) {
+            qsizetype end = first;
+            int rowW = 0;
+            int rowH = 0;
+            for (; end < m_items.size(); ++end) {
+                const int w = std::min(m_items.at(end).size.width(), maxW);
+                const int extra = end == first ? w : m_spacing + w;
+                if (end > first && rowW + extra > maxW)
+                    break;
+                rowW += extra;
+                rowH = std::max(rowH, m_items.at(end).size.height());
+            }
+            if (first > 0)
+                y += m_runSpacing;
+            if (p) {
+                int x = 0;
+                for (qsizetype i = first; i < end; ++i) {
+                    const Item &item = m_items.at(i);
+                    const QSize size = item.size.boundedTo(QSize(maxW, QWIDGETSIZE_MAX));
+                    paintItem(*p, item, QRect(QPoint(x, y + (rowH - size.height()) / 2), size));
+                    x += size.width() + m_spacing;
+                }
+            }
+            y += rowH;
+            first = end;
+        }
+        return y;
+    }
+
+    void paintItem(QPainter &p, const Item &item, const QRect &box) const
+    {
+        const AppTheme &t = currentTheme();
+        if (item.pill) {
+            paintStatusPill(p, QRectF(box), item.text, *item.pill);
+            return;
+        }
+        const QRect icon(box.left(), box.top() + (box.height() - kFactIcon) / 2, kFactIcon, kFactIcon);
+        paintLineIcon(p, item.icon, QRectF(icon), t.scheme.onSurfaceVariant);
+        // The text as the kit's one-line text draws it: centred in its line box.
+        const int textLeft = box.left() + kFactIcon + kFactGap;
+        const int textW = std::max(0, box.right() + 1 - textLeft);
+        const QFontMetricsF fm(item.font);
+        const int top = box.top() + (box.height() - int(std::ceil(m_lineHeight))) / 2;
+        const qreal baseline = top + (m_lineHeight - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
+        p.setFont(item.font);
+        p.setPen(t.scheme.onSurface);
+        p.drawText(QPointF(textLeft, baseline), fm.elidedText(item.text, Qt::ElideRight, textW));
+    }
+
+    int m_spacing;
+    int m_runSpacing;
+    qreal m_lineHeight = 0;
+    QList<Item> m_items;
+};
+
 } // namespace
 
 // ---- ServiceThumb -----------------------------------------------------------------------------------
@@ -188,10 +331,38 @@ void ServiceThumb::paintEvent(QPaintEvent *)
 
 // ---- ServiceCard ------------------------------------------------------------------------------------
 
+ServiceCardInputs ServiceCardInputs::of(const Service &service, const BookingStore *store, bool busy, bool first,
+                                        bool last)
+{
+    ServiceCardInputs inputs{service, busy, first, last, {}, {}};
+    if (store) {
+        inputs.extras = serviceExtrasSummary(service, *store);
+        if (service.resourceMode != ResourceMode::none && !service.resourceIds.isEmpty())
+            inputs.resources = store->resourcesOf(service);
+    }
+    return inputs;
+}
+
+bool ServiceCardInputs::showsAlike(const ServiceCardInputs &other) const
+{
+    Service a = service;
+    Service b = other.service;
+    a.sort = b.sort = 0;
+    return busy == other.busy && first == other.first && last == other.last && extras == other.extras &&
+        resources == other.resources && a == b;
+}
+
 ServiceCard::ServiceCard(const Service &service, const BookingStore *store, PictureCache *pictures, bool busy,
                          bool first, bool last, QWidget *parent)
-    : CatalogueCard(busy, first, last, tr("編輯"), parent), m_service(service)
+    : ServiceCard(ServiceCardInputs::of(service, store, busy, first, last), pictures, parent)
 {
+}
+
+ServiceCard::ServiceCard(const ServiceCardInputs &inputs, PictureCache *pictures, QWidget *parent)
+    : CatalogueCard(inputs.busy, inputs.first, inputs.last, tr("編輯"), parent), m_inputs(inputs),
+      m_service(inputs.service)
+{
+    const Service &service = m_service;
     setObjectName(u"serviceCard-"_s + QString::number(service.id.value_or(0)));
     setAccessibleName(service.name);
 
@@ -217,51 +388,39 @@ ServiceCard::ServiceCard(const Service &service, const BookingStore *store, Pict
     layout->addLayout(head);
 
     // The facts, wrapped.
-    auto *facts = new QWidget(content);
-    auto *flow = new FlowLayout(facts, 16, 6);
-    flow->setContentsMargins(0, 0, 0, 0);
+    auto *facts = new PaintedFlow(16, 6, content);
     const auto addFact = [&](Icon icon, const QString &text, bool strong) {
-        auto *fact = new QWidget(facts);
-        QHBoxLayout *line = row(4);
-        fact->setLayout(line);
-        line->addWidget(iconLabel(icon, fact, [] { return currentTheme().scheme.onSurfaceVariant; }), 0,
-                        Qt::AlignVCenter);
-        TextStyle style = textStyle(TextRole::bodySmall);
-        auto *label = new KitText(text, strong ? style.withWeight(600) : style, fact);
-        label->setMaxLines(1);
-        line->addWidget(label, 0, Qt::AlignVCenter);
-        flow->addWidget(fact);
+        facts->addFact(icon, text, strong);
         m_facts << text;
     };
     addFact(Icon::schedule, serviceDurationText(service), false);
     const ServicePriceText price = servicePriceText(service);
     addFact(Icon::priceTag, price.text, price.shown);
-    if (store)
-        if (const QString extras = serviceExtrasSummary(service, *store); !extras.isEmpty())
-            addFact(Icon::addBox, extras, false);
+    if (!m_inputs.extras.isEmpty())
+        addFact(Icon::addBox, m_inputs.extras, false);
     if (service.resourceMode == ResourceMode::none)
         addFact(Icon::people, tr("每時段 ") + QString::number(service.capacity) + tr(" 位"), false);
     if (service.maxQuantity > 1)
         addFact(Icon::person, tr("每筆最多 ") + QString::number(service.maxQuantity) + tr(" 位"), false);
+    facts->finish();
     layout->addWidget(facts);
 
     if (const QList<ServiceTag> tags = serviceTags(service); !tags.isEmpty()) {
-        auto *pills = new QWidget(content);
-        auto *pillFlow = new FlowLayout(pills, 6, 6);
-        pillFlow->setContentsMargins(0, 0, 0, 0);
+        auto *pills = new PaintedFlow(6, 6, content);
         for (const ServiceTag &tag : tags) {
-            pillFlow->addWidget(new StatusPill(tag.text, tag.tone, pills));
+            pills->addPill(tag.text, tag.tone);
             m_tags << tag.text;
         }
+        pills->finish();
         layout->addWidget(pills);
     }
     layout->addStretch(1);
-    layout->addWidget(buildFooter(store));
+    layout->addWidget(buildFooter());
     setChild(content);
     fadeUnless(service.active);
 }
 
-QWidget *ServiceCard::buildFooter(const BookingStore *store)
+QWidget *ServiceCard::buildFooter()
 {
     auto *footer = new CatalogueCardFooter;
     QHBoxLayout *foot = row(8);
@@ -279,7 +438,7 @@ QWidget *ServiceCard::buildFooter(const BookingStore *store)
                         Qt::AlignVCenter);
         m_footer = mutedKitText(tr("直接預約服務（不分人員）"), TextRole::bodySmall, footer);
     } else {
-        const QList<Resource> resources = store ? store->resourcesOf(service) : QList<Resource>{};
+        const QList<Resource> &resources = m_inputs.resources;
         if (!resources.isEmpty()) {
             auto *avatars = new AvatarStack(resources, footer);
             m_avatars = avatars->count();
@@ -310,6 +469,9 @@ BookingServicesTab::BookingServicesTab(BookingStore *data, QWidget *parent)
     m_pictures = new PictureCache(data && data->ws() ? data->ws()->nam() : nullptr, this);
     addButton()->setIcon(lineIcon(Icon::add));
     connect(addButton(), &QPushButton::clicked, this, [this] { edit(std::nullopt); });
+    m_more.setSingleShot(true);
+    m_more.setInterval(0);
+    connect(&m_more, &QTimer::timeout, this, &BookingServicesTab::buildMore);
     start();
 }
 
@@ -335,6 +497,17 @@ ServiceCard *BookingServicesTab::cardFor(qint64 id) const
 
 void BookingServicesTab::forgetList()
 {
+    // The cards shown so far, and those still waiting from the list before, stay for the next
+    // fill to keep; the grid that holds them outlives the list around it.
+    if (m_keptGrid) {
+        for (ServiceCard *card : std::as_const(m_cards))
+            m_previous.insert(*card->service().id, card);
+    } else {
+        m_previous.clear();
+    }
+    m_more.stop();
+    m_wanted.clear();
+    m_next = 0;
     m_summary = nullptr;
     m_summaryPills.clear();
     m_grid = nullptr;
@@ -342,38 +515,116 @@ void BookingServicesTab::forgetList()
     m_emptyAdd = nullptr;
 }
 
+bool BookingServicesTab::keepsWidget(const QWidget *widget) const
+{
+    return widget && widget == m_keptGrid.data();
+}
+
 bool BookingServicesTab::fillList(QWidget *inner, QVBoxLayout *layout)
 {
     const QList<Service> services = listed();
     if (services.isEmpty()) {
+        for (ServiceCard *card : std::as_const(m_previous)) {
+            card->hide();
+            card->deleteLater();
+        }
+        m_previous.clear();
+        if (m_keptGrid) {
+            m_keptGrid->hide();
+            m_keptGrid->deleteLater();
+            m_keptGrid = nullptr;
+        }
         layout->addWidget(buildEmpty());
         return false;
     }
     m_summary = buildSummary(services);
     layout->addWidget(m_summary);
     layout->addSpacing(16);
-    m_grid = newCardGrid(inner);
-    QList<QWidget *> cards;
+    if (!m_keptGrid)
+        m_keptGrid = newCardGrid(inner);
+    m_grid = m_keptGrid;
+    m_grid->takeCards();
+    layout->addWidget(m_grid);
     for (qsizetype i = 0; i < services.size(); ++i) {
-        const Service service = services.at(i);
-        auto *card = new ServiceCard(service, m_data, m_pictures, m_busy.contains(*service.id), i == 0,
-                                     i == services.size() - 1);
-        connect(card, &ServiceCard::editRequested, this, [this, service] {
-            if (!m_busy.contains(*service.id))
-                edit(service);
-        });
-        connect(card, &ServiceCard::activeToggled, this,
-                [this, service](bool on) { startDetached(setActive(service, on), "service switch"); });
-        connect(card, &ServiceCard::moveRequested, this,
-                [this, i](int delta) { startDetached(move(int(i), delta), "service move"); });
-        connect(card, &ServiceCard::deleteRequested, this,
-                [this, service] { startDetached(remove(service), "service delete"); });
-        cards.append(card);
+        const Service &service = services.at(i);
+        m_wanted.append(ServiceCardInputs::of(service, m_data, m_busy.contains(*service.id), i == 0,
+                                              i == services.size() - 1));
+    }
+    // The first screen's cards come with the list, whatever they cost: four rows of the widest
+    // grid.
+    buildCards(kFirstScreenCards, 0);
+    return true;
+}
+
+void BookingServicesTab::buildCards(int atLeast, int budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QList<QWidget *> placed;
+    int made = 0;
+    while (m_next < m_wanted.size() && (made < atLeast || clock.elapsed() < budgetMs)) {
+        const ServiceCardInputs &inputs = m_wanted.at(m_next++);
+        ServiceCard *card = m_previous.take(*inputs.service.id);
+        if (card && !card->inputs().showsAlike(inputs)) {
+            // The old card may still be delivering the signal that led here.
+            card->hide();
+            card->deleteLater();
+            card = nullptr;
+        }
+        if (!card) {
+            card = newCard(inputs);
+            ++made;
+        } else {
+            card->show();
+        }
+        placed.append(card);
         m_cards.append(card);
     }
-    m_grid->setCards(cards);
-    layout->addWidget(m_grid);
-    return true;
+    if (m_next == m_wanted.size()) {
+        // What the list no longer holds goes.
+        for (ServiceCard *card : std::as_const(m_previous)) {
+            card->hide();
+            card->deleteLater();
+        }
+        m_previous.clear();
+    } else {
+        // Cards kept from before wait out of sight until their turn.
+        for (ServiceCard *card : std::as_const(m_previous))
+            card->hide();
+        m_more.start();
+    }
+    m_grid->appendCards(placed);
+    // Tab goes through the cards in the list's order, also through kept cards that moved.
+    qsizetype at = m_cards.size() - placed.size();
+    for (QWidget *card : std::as_const(placed)) {
+        if (at > 0)
+            QWidget::setTabOrder(m_cards.at(at - 1), card);
+        ++at;
+    }
+}
+
+void BookingServicesTab::buildMore()
+{
+    if (m_grid)
+        buildCards(1, 5);
+}
+
+ServiceCard *BookingServicesTab::newCard(const ServiceCardInputs &inputs)
+{
+    auto *card = new ServiceCard(inputs, m_pictures, m_grid);
+    // The card asks for what it shows now: a kept card may have moved since it was made.
+    connect(card, &ServiceCard::editRequested, this, [this, card] {
+        if (!m_busy.contains(*card->service().id))
+            edit(card->service());
+    });
+    connect(card, &ServiceCard::activeToggled, this,
+            [this, card](bool on) { startDetached(setActive(card->service(), on), "service switch"); });
+    connect(card, &ServiceCard::moveRequested, this, [this, card](int delta) {
+        startDetached(move(int(m_cards.indexOf(card)), delta), "service move");
+    });
+    connect(card, &ServiceCard::deleteRequested, this,
+            [this, card] { startDetached(remove(card->service()), "service delete"); });
+    return card;
 }
 
 QWidget *BookingServicesTab::buildSummary(const QList<Service> &services)

@@ -8,6 +8,10 @@
 #include "widgets/catalogue/booking_catalogue_tab.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
 #include <optional>
 
 class QPushButton;
@@ -45,14 +49,32 @@ private:
     QPointer<PictureCache> m_pictures;
 };
 
+// What a service's card shows: the service, where the card stands, whether a request for it runs,
+// and what the store adds (the resources in the footer, the extras' line). A card whose inputs
+// are the same after a change of the store is kept.
+struct ServiceCardInputs {
+    Service service;
+    bool busy = false;
+    bool first = false;
+    bool last = false;
+    QList<Resource> resources;
+    QString extras;
+
+    static ServiceCardInputs of(const Service &service, const BookingStore *store, bool busy, bool first, bool last);
+    // The same card, the service's place in the order aside (moves rewrite every `sort`).
+    bool showsAlike(const ServiceCardInputs &other) const;
+};
+
 // One service of the tab.
 class ServiceCard : public CatalogueCard {
     Q_OBJECT
 public:
     ServiceCard(const Service &service, const BookingStore *store, PictureCache *pictures, bool busy, bool first,
                 bool last, QWidget *parent = nullptr);
+    ServiceCard(const ServiceCardInputs &inputs, PictureCache *pictures, QWidget *parent = nullptr);
 
     const Service &service() const { return m_service; }
+    const ServiceCardInputs &inputs() const { return m_inputs; }
     ServiceThumb *thumb() const { return m_thumb; }
     // The line under the name: the description, or the way it is booked.
     QString subtitle() const { return m_subtitle; }
@@ -68,8 +90,9 @@ public:
     QString moreAvatars() const { return m_moreAvatars; }
 
 private:
-    QWidget *buildFooter(const BookingStore *store);
+    QWidget *buildFooter();
 
+    ServiceCardInputs m_inputs;
     Service m_service;
     QString m_subtitle;
     QStringList m_facts;
@@ -90,7 +113,13 @@ public:
 
     // The listed services: the store's that have an id, in its order.
     QList<Service> listed() const;
+    // The cards built so far, in the list's order. The cards of the first screen are built with
+    // the list; the rest follow on the next passes of the event loop, a few milliseconds' worth
+    // at a time, so that a long list never holds the window up. A change of the store keeps
+    // every card whose service shows alike.
     QList<ServiceCard *> cards() const { return m_cards; }
+    // Whether cards remain to be built.
+    bool buildingCards() const { return m_next < m_wanted.size(); }
     ServiceCard *cardFor(qint64 id) const;
     CardGrid *grid() const { return m_grid; }
     // The summary row's parts, none unless services are listed.
@@ -105,9 +134,15 @@ public:
 protected:
     bool fillList(QWidget *inner, QVBoxLayout *layout) override;
     void forgetList() override;
+    bool keepsWidget(const QWidget *widget) const override;
 
 private:
     QWidget *buildSummary(const QList<Service> &services);
+    // Places the next cards: at least `atLeast` new ones, then more while `budgetMs` last; the
+    // cards kept from before cost nothing.
+    void buildCards(int atLeast, int budgetMs);
+    void buildMore();
+    ServiceCard *newCard(const ServiceCardInputs &inputs);
     QWidget *buildEmpty();
     QCoro::Task<void> runEdit(std::optional<Service> service);
     QCoro::Task<void> setActive(Service service, bool active);
@@ -120,6 +155,13 @@ private:
     CardGrid *m_grid = nullptr;
     QList<ServiceCard *> m_cards;
     QPushButton *m_emptyAdd = nullptr;
+    // The grid outlives the list around it, with the cards it holds.
+    QPointer<CardGrid> m_keptGrid;
+    // The cards of the list before this one, by service, for the next fill to keep.
+    QHash<qint64, ServiceCard *> m_previous;
+    QList<ServiceCardInputs> m_wanted;
+    qsizetype m_next = 0;
+    QTimer m_more;
 };
 
 } // namespace tovalia

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <algorithm>
+#include <utility>
 
 namespace tovalia {
 
@@ -33,6 +34,30 @@ void CardGrid::setCards(const QList<QWidget *> &cards)
     }
     place();
     updateGeometry();
+}
+
+void CardGrid::appendCards(const QList<QWidget *> &cards)
+{
+    if (cards.isEmpty())
+        return;
+    const int from = int(m_cards.size());
+    m_cards += cards;
+    for (QWidget *card : cards) {
+        if (card->parentWidget() != this)
+            card->setParent(this);
+        card->show();
+    }
+    place(from);
+    updateGeometry();
+}
+
+QList<QWidget *> CardGrid::takeCards()
+{
+    m_rowTops.clear();
+    m_rowHeights.clear();
+    m_placedWidth = -1;
+    updateGeometry();
+    return std::exchange(m_cards, {});
 }
 
 int CardGrid::columnsFor(int width) const { return std::max(1, m_rule ? m_rule(width) : 1); }
@@ -104,19 +129,25 @@ void CardGrid::resizeEvent(QResizeEvent *event)
     place();
 }
 
-void CardGrid::place()
+void CardGrid::place(int from)
 {
     const int width = this->width();
     const int columns = columnsFor(width);
     const int cardWidth = cardWidthFor(width);
-    int y = 0;
-    for (int first = 0; first < m_cards.size(); first += columns) {
-        const int row = first / columns;
+    // The rows above the one that changed stand where they stood, at the same width.
+    int row = width == m_placedWidth ? std::min(from / columns, int(m_rowTops.size())) : 0;
+    m_rowTops.resize(row);
+    m_rowHeights.resize(row);
+    int y = row > 0 ? m_rowTops.at(row - 1) + m_rowHeights.at(row - 1) + m_gap : 0;
+    for (int first = row * columns; first < m_cards.size(); first += columns, ++row) {
         const int height = rowHeight(row, width);
         for (int col = 0; col < columns && first + col < m_cards.size(); ++col)
             m_cards.at(first + col)->setGeometry(col * (cardWidth + m_gap), y, cardWidth, height);
+        m_rowTops.append(y);
+        m_rowHeights.append(height);
         y += height + m_gap;
     }
+    m_placedWidth = width;
 }
 
 } // namespace tovalia

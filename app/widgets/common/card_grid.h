@@ -21,6 +21,11 @@ public:
 
     // Takes the cards, in reading order; the cards it held before are deleted.
     void setCards(const QList<QWidget *> &cards);
+    // Adds `cards` after the ones it holds, placing only the rows they change.
+    void appendCards(const QList<QWidget *> &cards);
+    // Gives up the cards it holds, in order, without deleting or hiding them: the caller places
+    // them again (setCards, appendCards) or deletes them.
+    QList<QWidget *> takeCards();
     const QList<QWidget *> &cards() const { return m_cards; }
 
     int gap() const { return m_gap; }
@@ -41,11 +46,16 @@ protected:
 
 private:
     int cardHeight(const QWidget *card, int width) const;
-    void place();
+    // Places the rows from the one that holds card `from` on.
+    void place(int from = 0);
 
     ColumnRule m_rule;
     int m_gap;
     QList<QWidget *> m_cards;
+    // Where each row starts and how high it is, at m_placedWidth, as place() left them.
+    QList<int> m_rowTops;
+    QList<int> m_rowHeights;
+    int m_placedWidth = -1;
 };
 
 } // namespace tovalia

@@ -90,14 +90,18 @@ void paintContactAvatar(QPainter &p, const QRectF &circle, const QString &name, 
     const GroupTint tint = avatarTint(name);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addEllipse(circle);
-    p.setClipPath(clip, Qt::IntersectClip);
-    p.fillRect(circle, tint.tint);
+    // The tint as a filled circle: a fill through a round clip costs many times as much, and a
+    // list paints one avatar per row.
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint.tint);
+    p.drawEllipse(circle);
     p.setFont(letterFont);
     p.setPen(tint.solid);
     p.drawText(circle, Qt::AlignCenter, avatarLetter(name));
     if (!picture.isNull()) {
+        QPainterPath clip;
+        clip.addEllipse(circle);
+        p.setClipPath(clip, Qt::IntersectClip);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(circle, picture);
     }

@@ -67,6 +67,33 @@ private Q_SLOTS:
         QCOMPARE(model.customerAt(0)->id, 3);
     }
 
+    void anotherResultKeepsTheRowsThatStay()
+    {
+        CustomerListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<Customer> page;
+        for (qint64 id = 1; id <= 6; ++id)
+            page << customer(id, u"顧客 "_s + QString::number(id));
+        model.setCustomers(page);
+        model.setSelectedId(4);
+        QPersistentModelIndex held(model.index(3, CustomerListModel::NameColumn));
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        // A narrower search: customers 2 and 3 go, 7 and 8 join after 4.
+        model.setCustomers({page[0], page[3], customer(7, u"顧客 7"_s), customer(8, u"顧客 8"_s), page[4], page[5]});
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(model.rowCount(), 6);
+        // The row the view holds (its current row, its place) still is customer 4's, selected.
+        QVERIFY(held.isValid());
+        QCOMPARE(held.row(), 1);
+        QCOMPARE(held.data(CustomerListModel::IdRole).toLongLong(), 4);
+        QVERIFY(held.data(CustomerListModel::SelectedRole).toBool());
+        QCOMPARE(model.rowOf(8), 3);
+    }
+
     void selectionTellsItsRows()
     {
         CustomerListModel model;

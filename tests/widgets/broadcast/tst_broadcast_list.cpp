@@ -577,7 +577,10 @@ private Q_SLOTS:
         model.setBroadcasts({b(4, "draft"), b(3, "draft"), b(2, "sent"), b(1, "sent")});
         QCOMPARE(model.rowCount(), 4);
         QCOMPARE(model.at(2).status, u"sent"_s);
-        QCOMPARE(inserted.size(), 4);
+        // Rows that come together are inserted together: the first list at once, then the new one.
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted.at(0).at(2).toInt() - inserted.at(0).at(1).toInt() + 1, 3);
+        QCOMPARE(inserted.at(1).at(1).toInt(), 0);
         QCOMPARE(reset.size(), 0);
         model.setBroadcasts({b(4, "draft"), b(1, "sent")});
         QCOMPARE(model.rowOf(1), 1);
@@ -587,6 +590,35 @@ private Q_SLOTS:
         QCOMPARE(model.at(0).id, 1);
         model.setBroadcasts({});
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    void listStandsAsTallAsItsRows()
+    {
+        BroadcastListModel model;
+        BroadcastRowsView rows(&model);
+        const auto b = [](qint64 id, const char *status) {
+            Broadcast x;
+            x.id = id;
+            x.status = QString::fromLatin1(status);
+            x.title = u"群發 "_s + QString::number(id);
+            return x;
+        };
+        const auto sum = [&] {
+            int h = 0;
+            for (const Broadcast &x : model.broadcasts())
+                h += BroadcastRowDelegate::rowHeight(x);
+            return h;
+        };
+        model.setBroadcasts({b(3, "draft"), b(2, "scheduled"), b(1, "sent")});
+        QCOMPARE(rows.height(), sum());
+        // A row that starts sending gains its progress line, and the list grows with it.
+        const int before = rows.height();
+        model.setBroadcasts({b(3, "draft"), b(2, "sending"), b(1, "sent")});
+        QVERIFY(rows.height() > before);
+        QCOMPARE(rows.height(), sum());
+        QCOMPARE(model.heightAt(1), BroadcastRowDelegate::rowHeight(model.at(1)));
+        model.setBroadcasts({b(1, "sent")});
+        QCOMPARE(rows.height(), sum());
     }
 };
 

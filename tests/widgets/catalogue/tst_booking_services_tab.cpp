@@ -329,6 +329,52 @@ private Q_SLOTS:
         QTRY_COMPARE(shownOrder().last(), ids[3]);
     }
 
+    void longListBuildsAsItGoesAndKeepsItsCards()
+    {
+        QList<qint64> ids;
+        for (int i = 0; i < 40; ++i)
+            ids << fake->addService({{"name", "服務 " + std::to_string(i + 1)}, {"sort", i * 10}});
+        signIn();
+        openTab();
+        // The first screen's cards come at once (two columns here), the rest soon after, in order.
+        QVERIFY(tab->cards().size() >= 8);
+        QTRY_VERIFY(!tab->buildingCards());
+        QCOMPARE(shownOrder(), ids);
+        QCOMPARE(tab->grid()->cards().size(), 40);
+
+        // A switch rebuilds its own card only; the others stay the same widgets.
+        QList<ServiceCard *> before = tab->cards();
+        QTest::mouseClick(tab->cardFor(ids[5])->activeSwitch(), Qt::LeftButton);
+        QTRY_COMPARE(snack()->message(), u"已停用「服務 6」"_s);
+        QTRY_VERIFY(!tab->buildingCards() && tab->cardFor(ids[5]) && tab->cardFor(ids[5])->activeSwitch() &&
+                    !tab->cardFor(ids[5])->service().active);
+        QList<ServiceCard *> after = tab->cards();
+        QCOMPARE(after.size(), 40);
+        QVERIFY(after[5] != before[5]);
+        before.removeAt(5);
+        after.removeAt(5);
+        QCOMPARE(after, before);
+
+        // A move: the cards stand in the new order, and Tab goes through them in it.
+        clickMenuItem(menuOf(ids[2]), u"往後移"_s);
+        ids.swapItemsAt(2, 3);
+        QTRY_COMPARE(shownOrder(), ids);
+        QTRY_VERIFY(!tab->buildingCards());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        tab->cards().first()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), tab->cards().first());
+        QList<qint64> tabbed{ids.first()};
+        for (int presses = 0; presses < 400 && tabbed.size() < ids.size(); ++presses) {
+            QVERIFY(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto *card = qobject_cast<ServiceCard *>(QApplication::focusWidget());
+            if (card && card->service().id != tabbed.last())
+                tabbed << card->service().id.value_or(0);
+        }
+        QCOMPARE(tabbed, ids);
+    }
+
     void deleteAndItsInUsePath()
     {
         const qint64 cut = fake->addService({{"name", "剪髮"}});
