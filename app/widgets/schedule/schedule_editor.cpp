@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -533,6 +534,10 @@ QWidget *ScheduleEditor::buildDayRow(int index, int dow)
     });
     editable(copy);
     row->addWidget(copy, 0, Qt::AlignTop);
+    // The row's items stand at its top (the chips may wrap to more lines); the day's name shares
+    // the centre line of the controls on its first line.
+    label->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setFixedHeight(std::max(copy->sizeHint().height(), toggle->sizeHint().height()));
     v->addLayout(row);
     if (const std::optional<QString> issue = ScheduleDraft::rangeIssues(ranges)) {
         auto *problem = errorText(*issue, box);
