@@ -233,7 +233,11 @@ void checkPlace(const QWidget *w, QList<LayoutIssue> &issues)
     // (A stacked layout gives each page its whole rect, whatever margins it holds.)
     if (!isLaidOut(w) || qobject_cast<const QStackedLayout *>(parent->layout()))
         return;
-    const QRect content = parent->contentsRect().marginsRemoved(parent->layout()->contentsMargins());
+    // Measured where the layout places its items: the area it was last given (its own, as a
+    // stacked page or a scroll area's content may not have had one yet: then its widget's).
+    const QLayout *layout = parent->layout();
+    const QRect area = layout->geometry().isValid() ? layout->geometry() : parent->contentsRect();
+    const QRect content = area.marginsRemoved(layout->contentsMargins());
     if (!content.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(g))
         issues << LayoutIssue{objectPath(w), QStringLiteral("reaches past its parent's margins: %1,%2 %3×%4 in %5,%6 %7×%8")
                                                  .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
