@@ -163,7 +163,7 @@ void SidebarBrandActivator::setTexts(const std::optional<QString> &shopName, con
 
 void SidebarBrandActivator::syncTip()
 {
-    const bool cut = m_first->isElided() || (!m_second->isHidden() && m_second->isElided());
+    const bool cut = m_textBox->isVisible() && (m_first->isElided() || (!m_second->isHidden() && m_second->isElided()));
     m_tip->setText(m_collapsed || cut ? m_tooltip : QString());
 }
 

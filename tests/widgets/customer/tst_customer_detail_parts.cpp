@@ -121,7 +121,11 @@ private Q_SLOTS:
         AddTagDialog dialog({}, known);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto *scroll = dialog.findChild<QScrollArea *>();
+        // The suggestions' own scroll, inside the dialog's body.
+        QScrollArea *scroll = nullptr;
+        for (QScrollArea *area : dialog.findChildren<QScrollArea *>())
+            if (area->widget() && area->widget()->findChildren<QScrollArea *>().isEmpty())
+                scroll = area;
         QVERIFY(scroll);
         QPushButton *chip = nullptr;
         for (auto *b : scroll->widget()->findChildren<QPushButton *>())
@@ -129,11 +133,11 @@ private Q_SLOTS:
         QVERIFY(chip);
         const int row = chip->height();
         const int gap = AddTagDialog::kSuggestionRowGap;
-        QVERIFY(QTest::qWaitFor([&] {
+        QVERIFY2(QTest::qWaitFor([&] {
             const int shown = scroll->viewport()->height();
             return (shown + gap) % (row + gap) == 0 && (scrolls ? shown == 3 * row + 2 * gap
                                                                  : shown == scroll->widget()->height());
-        }));
+        }), qPrintable(u"%1 shown, rows of %2"_s.arg(scroll->viewport()->height()).arg(row)));
         QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, scrolls);
     }
 
