@@ -1,6 +1,7 @@
 #include "widgets/common/kit_text.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/common/placing_layout.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -20,23 +21,8 @@ constexpr char kChosenAlignment[] = "kitTextAlignmentChosen";
 // Whether `w` is an item of a row (a horizontal box layout) of its parent.
 bool standsInRow(const QWidget *w)
 {
-    const QWidget *parent = w->parentWidget();
-    if (!parent || !parent->layout())
-        return false;
-    QList<const QLayout *> pending{parent->layout()};
-    while (!pending.isEmpty()) {
-        const QLayout *layout = pending.takeLast();
-        for (int i = 0; i < layout->count(); ++i) {
-            QLayoutItem *item = layout->itemAt(i);
-            if (item->widget() == w) {
-                auto *box = qobject_cast<const QBoxLayout *>(layout);
-                return box && (box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft);
-            }
-            if (item->layout())
-                pending << item->layout();
-        }
-    }
-    return false;
+    auto *box = qobject_cast<const QBoxLayout *>(placingLayout(w));
+    return box && (box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "screenshot_check.h"
 
 #include "widgets/common/kit_text.h"
+#include "widgets/common/placing_layout.h"
 #include "widgets/shell/sidebar_tooltip.h"
 
 #include <QAbstractButton>
@@ -44,24 +45,7 @@ bool isQtInternal(const QWidget *w)
 }
 
 // A widget laid out by one of its parent's layouts (rather than placed by hand as an overlay).
-bool isLaidOut(const QWidget *w)
-{
-    const QWidget *parent = w->parentWidget();
-    if (!parent || !parent->layout())
-        return false;
-    QList<const QLayout *> pending{parent->layout()};
-    while (!pending.isEmpty()) {
-        const QLayout *layout = pending.takeLast();
-        for (int i = 0; i < layout->count(); ++i) {
-            QLayoutItem *item = layout->itemAt(i);
-            if (item->widget() == w)
-                return true;
-            if (item->layout())
-                pending << item->layout();
-        }
-    }
-    return false;
-}
+bool isLaidOut(const QWidget *w) { return placingLayout(w) != nullptr; }
 
 // The viewport of a scroll area, in which the content may reach beyond what shows.
 const QAbstractScrollArea *scrollAreaOfViewport(const QWidget *w)
