@@ -16,6 +16,11 @@
 #include "screens/shell_state.h"
 #include "screens/shell_view.h"
 #include "widgets/shell/sidebar.h"
+#include "widgets/common/app_card.h"
+#include "widgets/customer/customer_detail_view.h"
+#include "widgets/customer/customer_list.h"
+#include "widgets/customer/customer_roster.h"
+#include <QToolButton>
 #include "test_util.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/skeleton.h"
@@ -70,6 +75,36 @@ QDialog *shownDialog()
     return nullptr;
 }
 
+// The whole console signed in to the demo service's shop, in a window of 1600 × 900.
+struct SignedInConsole {
+    QNetworkAccessManager nam;
+    DemoService service;
+    MemorySecureStore store;
+    ManualClock clock{QDateTime::currentDateTimeUtc()};
+    UiPrefs prefs{&store};
+    std::unique_ptr<AuthController> auth;
+    std::unique_ptr<HomeShell> home;
+
+    // Signs `email` in and shows the console; false (with the reason logged) when it cannot.
+    bool start(const QString &email)
+    {
+        if (!service.start())
+            return false;
+        auth = std::make_unique<AuthController>(&nam, service.accounts.baseUrl(), &store, u"9.9.9"_s, &clock);
+        await(auth->start());
+        if (const auto failure = await(auth->login(email, u"demo1234"_s))) {
+            qWarning().noquote() << "sign-in failed:" << *failure;
+            return false;
+        }
+        const ShellServices services{.nam = &nam, .clock = &clock, .prefs = &prefs};
+        home = std::make_unique<HomeShell>(auth.get(), services);
+        home->resize(1600, 900);
+        home->show();
+        return QTest::qWaitForWindowExposed(home.get()) && waitUntil([&] { return home->innerView() != nullptr; }, 10000);
+    }
+    InnerShellState *state() const { return home->innerView()->state(); }
+};
+
 } // namespace
 
 class TestDemoLayout : public QObject {
@@ -93,24 +128,10 @@ private Q_SLOTS:
     void everyPageAtEveryWidthInBothThemes()
     {
         QFETCH(QString, email);
-        QNetworkAccessManager nam;
-        DemoService service;
-        QVERIFY(service.start());
-        MemorySecureStore store;
-        ManualClock clock(QDateTime::currentDateTimeUtc());
-        UiPrefs prefs(&store);
-        AuthController auth(&nam, service.accounts.baseUrl(), &store, u"9.9.9"_s, &clock);
-        await(auth.start());
-        const auto failure = await(auth.login(email, u"demo1234"_s));
-        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
-
-        const ShellServices services{.nam = &nam, .clock = &clock, .prefs = &prefs};
-        HomeShell home(&auth, services);
-        home.resize(1600, 900);
-        home.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&home));
-        QVERIFY(waitUntil([&] { return home.innerView() != nullptr; }, 10000));
-        InnerShellState *state = home.innerView()->state();
+        SignedInConsole console;
+        QVERIFY(console.start(email));
+        HomeShell &home = *console.home;
+        InnerShellState *state = console.state();
         QStringList pages;
         const NavView nav = state->nav();
         for (const NavEntry *entry : nav.entries())
@@ -196,6 +217,65 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(problems.isEmpty(), qPrintable(u"issues in: "_s + problems.join(u", "_s)));
+    }
+
+    // At 900 px a customer's detail stands in the list's place; closing it (Esc or the back arrow)
+    // gives the list its whole card back, its rows across the card and the pager under them, in
+    // the console as the owner sees it.
+    void closingACustomerInANarrowWindowGivesTheListItsCardBack_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("light, Esc") << false << true;
+        QTest::newRow("light, back") << false << false;
+        QTest::newRow("dark, Esc") << true << true;
+        QTest::newRow("dark, back") << true << false;
+    }
+    void closingACustomerInANarrowWindowGivesTheListItsCardBack()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, byEscape);
+        theme->setDark(dark, false);
+        SignedInConsole console;
+        QVERIFY(console.start(u"demo@tovalia.test"_s));
+        HomeShell &home = *console.home;
+        home.resize(900, 900);
+        QCoreApplication::processEvents();
+        home.innerView()->sidebar()->finishAnimation();
+        console.state()->go(u"customers.list"_s);
+        CustomerRosterView *roster = nullptr;
+        QVERIFY(waitUntil([&] {
+            roster = home.findChild<CustomerRosterView *>();
+            return roster && roster->isVisible() && roster->cardState() == CustomerRosterView::CardState::page &&
+                   roster->compactList()->isVisible() && settled(&home);
+        }, 10000));
+        QCoreApplication::processEvents();
+        const QRect card = roster->listCard()->geometry();
+        const QRect rows = roster->compactList()->geometry();
+        const QString pager = roster->pagerText();
+        QVERIFY(roster->pager()->isVisible());
+        QVERIFY2(rows.width() >= card.width() - 2, qPrintable(u"rows %1 of card %2"_s.arg(rows.width()).arg(card.width())));
+
+        roster->compactList()->tapRow(0);
+        QVERIFY(waitUntil([&] {
+            return roster->detailMode() == CustomerRosterView::DetailMode::alone && roster->detail() &&
+                   roster->detail()->closeButton() && roster->detail()->closeButton()->isVisible() && settled(&home);
+        }, 10000));
+        QCOMPARE(roster->detailCloseKind(), u"back"_s);
+        QVERIFY(!roster->listCard()->isVisible());
+        if (byEscape) {
+            roster->detail()->setFocus();
+            QTest::keyClick(roster->detail(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(roster->detail()->closeButton(), Qt::LeftButton);
+        }
+        QCOMPARE(roster->detailMode(), CustomerRosterView::DetailMode::closed);
+        QVERIFY(waitUntil([&] { return roster->listCard()->isVisible() && roster->listCard()->geometry() == card; }));
+        QVERIFY(waitUntil([&] { return roster->compactList()->geometry() == rows; }));
+        QVERIFY(roster->pager()->isVisible());
+        QCOMPARE(roster->pagerText(), pager);
+        QVERIFY(roster->pager()->geometry().bottom() < roster->listCard()->height());
+        QVERIFY(checkLayout(&home, u"customers.list-closed-900"_s + (dark ? u"-dark"_s : u"-light"_s)));
     }
 };
 

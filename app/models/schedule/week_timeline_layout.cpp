@@ -86,13 +86,15 @@ int weekTimelineTickStep(int span, qreal trackWidth)
     return 720;
 }
 
-WeekTimelineColumns weekTimelineColumns(qreal availableWidth)
+WeekTimelineColumns weekTimelineColumns(qreal availableWidth, qreal statusNeeded)
 {
     WeekTimelineColumns c;
     if (availableWidth < weektimeline::kNarrowBelow) {
         c.label = weektimeline::kNarrowLabelColumn;
         c.status = weektimeline::kNarrowStatusColumn;
     }
+    const qreal room = availableWidth - c.label - weektimeline::kMinTrack;
+    c.status = std::max(c.status, std::min({statusNeeded, weektimeline::kMaxStatusColumn, room}));
     c.track = std::clamp(availableWidth - c.label - c.status, weektimeline::kMinTrack, weektimeline::kMaxTrack);
     return c;
 }

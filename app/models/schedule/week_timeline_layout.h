@@ -21,6 +21,7 @@ class Clock;
 namespace weektimeline {
 inline constexpr qreal kLabelColumn = 152;
 inline constexpr qreal kStatusColumn = 156;
+inline constexpr qreal kMaxStatusColumn = 300; // the most a long status line widens its column to
 inline constexpr qreal kNarrowLabelColumn = 92;
 inline constexpr qreal kNarrowStatusColumn = 72;
 inline constexpr qreal kNarrowBelow = 520;     // available width below which the columns shrink
@@ -66,7 +67,9 @@ struct WeekTimelineColumns {
 
     bool showsTodayPill() const { return label >= weektimeline::kTodayPillFrom; }
 };
-WeekTimelineColumns weekTimelineColumns(qreal availableWidth);
+// `statusNeeded` is the width the rows' status lines take whole (with their gap and padding): the
+// status column widens to it, up to kMaxStatusColumn and never below the least track.
+WeekTimelineColumns weekTimelineColumns(qreal availableWidth, qreal statusNeeded = 0);
 
 // A closure of part of a day.
 struct WeekTimelinePartial {

@@ -15,6 +15,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/callout.h"
+#include "widgets/common/hairline.h"
 #include "widgets/common/clear_layout.h"
 #include "widgets/common/danger_button.h"
 #include "widgets/common/empty_state.h"
@@ -35,7 +36,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -140,13 +140,7 @@ QWidget *asideOf(const QList<AsideTip *> &tips)
     return aside;
 }
 
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
+QWidget *divider() { return new Hairline; }
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "widgets/ai/ai_misses_tab.h"
 #include "models/key_caps.h"
 #include "widgets/common/clear_layout.h"
+#include "widgets/common/hairline.h"
 #include "widgets/common/spinner.h"
 #include "widgets/ai/ai_list_rows.h"
 #include "models/ai/ai_list_models.h"
@@ -23,7 +24,6 @@
 #include "widgets/common/sub_nav.h"
 
 #include <QCoreApplication>
-#include <QPainter>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -42,25 +42,6 @@ namespace {
 
 // Between two action buttons, as the kit's dialogs and card footers space theirs.
 constexpr int kButtonGap = 8;
-
-// A 1 px rule in the theme's divider colour: under the list's header, and between the list and
-// the question shown beside it.
-class MissesRule : public QWidget {
-public:
-    explicit MissesRule(Qt::Orientation orientation)
-    {
-        if (orientation == Qt::Horizontal) {
-            setFixedHeight(1);
-            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        } else {
-            setFixedWidth(1);
-            setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), currentTokens().border); }
-};
 
 struct StatusText {
     QString value;
@@ -514,7 +495,7 @@ AiMissesTab::AiMissesTab(AiMissesStore *store, KbStore *kb, AiHeaderBuilder head
     m_hint = muted(tr("依被問的次數排序，最常被問的先補"));
     m_hint->setContentsMargins(16, 0, 16, 8);
     lc->addWidget(m_hint);
-    auto *line = new MissesRule(Qt::Horizontal);
+    auto *line = new Hairline(nullptr, Qt::Horizontal);
     line->setObjectName(u"missesHeaderRule"_s);
     lc->addWidget(line);
     m_model = new AiMissListModel(this);
@@ -540,7 +521,7 @@ AiMissesTab::AiMissesTab(AiMissesStore *store, KbStore *kb, AiHeaderBuilder head
     lc->addWidget(listScroll, 1);
     m_stateScroll = listScroll;
     row->addWidget(m_listColumn);
-    m_divider = new MissesRule(Qt::Vertical);
+    m_divider = new Hairline(nullptr, Qt::Vertical);
     m_divider->setObjectName(u"missesDivider"_s);
     row->addWidget(m_divider);
     m_detailPane = new QWidget;

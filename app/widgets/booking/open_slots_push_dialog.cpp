@@ -660,12 +660,12 @@ void OpenSlotsPushDialog::refreshSlots()
         auto *head = new QHBoxLayout;
         auto *name = new KitText(s.name, textStyle(TextRole::bodyMedium).withWeight(700));
         name->setTextFormat(Qt::PlainText);
-        head->addWidget(name);
+        head->addWidget(name, 0, Qt::AlignVCenter);
         QString meta = openSlotsMeta(s);
         auto *details = muted(u"  "_s + (meta.isEmpty() ? QString() : meta + u"・"_s) + QString::number(s.times.size()) +
                               tr(" 個空檔"));
         details->setMaxLines(2);
-        head->addWidget(details, 1);
+        head->addWidget(details, 1, Qt::AlignVCenter);
         QPushButton *button = textButton(openSlotsBoxLabel(s, m_picks));
         button->setEnabled(!m_sending);
         connect(button, &QPushButton::clicked, this, [this, s] { pickFirst(s); });

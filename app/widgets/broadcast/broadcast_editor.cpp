@@ -18,6 +18,7 @@
 #include "widgets/broadcast/broadcast_line_preview.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/callout.h"
+#include "widgets/common/hairline.h"
 #include "widgets/common/danger_button.h"
 #include "widgets/common/date_time_pickers.h"
 #include "widgets/common/icons.h"
@@ -444,9 +445,7 @@ QWidget *BroadcastEditorView::buildSendCard()
     v->addLayout(testRow);
     v->addWidget(wrappedMutedKitText(tr("在收件匣自己的對話中按「複製 LINE userId」取得。測試訊息不計入群發紀錄。")));
 
-    auto *rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
-    v->addWidget(rule);
+    v->addWidget(new Hairline);
     v->addWidget(wrappedKitText(tr("傳送時間"), textStyle(TextRole::titleSmall).withWeight(600)));
     m_mode = new SegmentedControl({{tr("立即傳送"), lineIcon(Icon::bolt)}, {tr("排程傳送"), lineIcon(Icon::schedule)}});
     m_mode->setObjectName(u"bc-send-mode"_s);
@@ -463,6 +462,7 @@ QWidget *BroadcastEditorView::buildSendCard()
                             .pixmap(QSize(20, 20)));
     m_when = wrappedKitText(QString(), textStyle(TextRole::bodyMedium).withWeight(600));
     m_when->setObjectName(u"bc-when"_s);
+    m_when->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter); // on the centre line of the button beside it
     m_pickTime = textButton(QString());
     m_pickTime->setObjectName(u"bc-pick-time"_s);
     connect(m_pickTime, &QPushButton::clicked, this, [this] { startDetached(pickSchedule(), "broadcast schedule"); });

@@ -197,7 +197,8 @@ AddonEditorDialog::AddonEditorDialog(BookingStore *store, std::optional<Addon> a
         m_price->setDigits(QString::number(m_addon->price));
     m_priceError = errorLine();
     QWidget *priceBlock = column(body, 4);
-    auto *priceCaption = new KitText(tr("加價"), textStyle(TextRole::labelLarge), priceBlock);
+    // Captioned as the stepper beside it is, so that both captions and both fields share a line.
+    KitText *priceCaption = mutedKitText(tr("加價"), TextRole::labelMedium, priceBlock);
     priceCaption->setBuddy(m_price);
     m_price->setAccessibleName(tr("加價"));
     priceBlock->layout()->addWidget(priceCaption);
@@ -205,7 +206,7 @@ AddonEditorDialog::AddonEditorDialog(BookingStore *store, std::optional<Addon> a
     auto *priceLine = new QHBoxLayout(priceRow);
     priceLine->setContentsMargins(0, 0, 0, 0);
     priceLine->setSpacing(6);
-    priceLine->addWidget(new KitText(tr("NT$ "), textStyle(TextRole::bodyLarge), priceRow));
+    priceLine->addWidget(new KitText(tr("NT$ "), textStyle(TextRole::bodyLarge), priceRow), 0, Qt::AlignVCenter);
     priceLine->addWidget(m_price, 1);
     priceBlock->layout()->addWidget(priceRow);
     priceBlock->layout()->addWidget(muted(tr("0＝免費")));

@@ -668,8 +668,9 @@ QWidget *ServiceEditorPage::buildResourcePicker()
         auto *hh = new QHBoxLayout(header);
         hh->setContentsMargins(0, 0, 0, 0);
         hh->setSpacing(6);
-        hh->addWidget(new KitIconView(resourceTypeIcon(type), 18, [] { return currentScheme().onSurfaceVariant; }, header));
-        hh->addWidget(new KitText(labelOf(type), textStyle(TextRole::labelLarge).withWeight(600), header));
+        hh->addWidget(new KitIconView(resourceTypeIcon(type), 18, [] { return currentScheme().onSurfaceVariant; }, header), 0,
+                      Qt::AlignVCenter);
+        hh->addWidget(new KitText(labelOf(type), textStyle(TextRole::labelLarge).withWeight(600), header), 0, Qt::AlignVCenter);
         QPushButton *toggleAll = textButton(all ? tr("全不選") : tr("全選"), header);
         toggleAll->setEnabled(editable);
         connect(toggleAll, &QPushButton::clicked, this, [this, ids, all] {

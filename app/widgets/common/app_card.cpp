@@ -2,6 +2,7 @@
 
 #include "theme/theme_manager.h"
 #include "widgets/common/flow_layout.h"
+#include "widgets/common/hairline.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/kit_text.h"
 
@@ -16,15 +17,23 @@ namespace tovalia {
 namespace {
 constexpr qreal kCardRadius = 14;
 
-class Hairline final : public QWidget {
+// A card that was laid out while hidden (a pending resize sent by a grab or a parent's layout)
+// and then given another size before it shows again gets no resize event for that size: its
+// layout would keep the old one, and its content would fill only part of it. The card lays its
+// content out for the size it shows at.
+class LayoutOnShow final : public QObject {
 public:
-    explicit Hairline(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+    using QObject::QObject;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        QPainter p(this);
-        p.fillRect(rect(), currentTokens().border);
+        if (event->type() == QEvent::Show) {
+            auto *card = static_cast<QWidget *>(watched);
+            if (QLayout *layout = card->layout(); layout && layout->geometry() != card->rect())
+                layout->setGeometry(card->rect());
+        }
+        return false;
     }
 };
 } // namespace
@@ -34,6 +43,7 @@ AppCard::AppCard(QWidget *child, const QMargins &padding, QWidget *parent) : Kit
     m_layout = new QVBoxLayout(this);
     m_layout->setSpacing(0);
     m_layout->setContentsMargins(padding);
+    installEventFilter(new LayoutOnShow(this));
     setChild(child);
 }
 

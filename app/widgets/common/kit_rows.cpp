@@ -126,7 +126,9 @@ SettingsRow::SettingsRow(const QString &title, const QIcon &icon, QWidget *paren
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(20, 12, 20, 12);
     m_row->setSpacing(14);
-    m_row->addWidget(new KitIconView(icon, 20, [] { return currentTokens().textFaint; }, this), 0, Qt::AlignVCenter);
+    auto *iconView = new KitIconView(icon, 20, [] { return currentTokens().textFaint; }, this);
+    iconView->setVisible(!icon.isNull()); // a row without an icon starts its title at its margin
+    m_row->addWidget(iconView, 0, Qt::AlignVCenter);
     m_column = new QWidget(this);
     auto *v = new QVBoxLayout(m_column);
     v->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,9 @@
 #include "widgets/common/kit_text.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/common/placing_layout.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -10,6 +12,20 @@
 #include <cmath>
 
 namespace tovalia {
+
+namespace {
+
+// Set once the text's alignment is chosen; until then it follows where the text stands.
+constexpr char kChosenAlignment[] = "kitTextAlignmentChosen";
+
+// Whether `w` is an item of a row (a horizontal box layout) of its parent.
+bool standsInRow(const QWidget *w)
+{
+    auto *box = qobject_cast<const QBoxLayout *>(placingLayout(w));
+    return box && (box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft);
+}
+
+} // namespace
 
 KitText::KitText(const QString &text, const TextStyle &style, QWidget *parent) : QLabel(parent), m_style(style)
 {
@@ -53,6 +69,7 @@ void KitText::setTextAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
     setAlignment(alignment);
+    setProperty(kChosenAlignment, true);
     update();
 }
 
@@ -224,10 +241,15 @@ void KitText::paintEvent(QPaintEvent *event)
     const QFontMetricsF fm(font());
     const qreal lineBox = m_style.lineHeightPx();
     const qreal total = lineBox * laid.lines.size();
+    // Unless told otherwise, a text stacked in a column starts at its top, and a text in a row
+    // shares the row's centre line with the controls beside it.
+    Qt::Alignment vertical = m_alignment & Qt::AlignVertical_Mask;
+    if (!property(kChosenAlignment).toBool() && standsInRow(this))
+        vertical = Qt::AlignVCenter;
     qreal y = r.top();
-    if (m_alignment & Qt::AlignVCenter)
+    if (vertical & Qt::AlignVCenter)
         y = r.top() + (r.height() - total) / 2;
-    else if (m_alignment & Qt::AlignBottom)
+    else if (vertical & Qt::AlignBottom)
         y = r.bottom() + 1 - total;
     const qreal glyph = fm.ascent() + fm.descent();
     for (const QString &line : laid.lines) {

@@ -4,6 +4,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
+#include "widgets/common/kit_buttons.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@ ToolbarSearch::ToolbarSearch(const QString &hint, int width, QWidget *parent) : 
     m_edit = new QLineEdit(this);
     m_edit->setPlaceholderText(hint);
     m_edit->setAccessibleName(hint);
+    m_edit->setToolTip(plainToolTip(hint)); // whole where a narrow toolbar cuts the hint short
     m_edit->setFixedHeight(40);
     m_edit->setFont(appFont(TextRole::bodyMedium));
     m_edit->setTextMargins(2, 0, 2, 0);

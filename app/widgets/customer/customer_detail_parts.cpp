@@ -127,12 +127,13 @@ AddTagDialog::AddTagDialog(const QStringList &current, const QStringList &known,
     auto *scroll = new QScrollArea(box);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setMaximumHeight(140);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipsBox = new QWidget(scroll);
-    m_chips = new FlowLayout(m_chipsBox, 6, 6);
+    m_chips = new FlowLayout(m_chipsBox, 6, kSuggestionRowGap);
     scroll->setWidget(m_chipsBox);
     column->addWidget(scroll);
     m_scroll = scroll;
+    scroll->viewport()->installEventFilter(this);
 
     auto *cancel = textButton(tr("取消"), this);
     m_add = filledButton(tr("新增"), this);
@@ -170,6 +171,27 @@ void AddTagDialog::refreshSuggestions()
     }
     m_caption->setVisible(!shown.isEmpty());
     m_scroll->setVisible(!shown.isEmpty());
+    fitSuggestionRows();
+}
+
+void AddTagDialog::fitSuggestionRows()
+{
+    // The suggestions show in whole rows, at most three; more scroll under them.
+    if (m_chips->count() == 0)
+        return;
+    const int width = m_scroll->viewport()->width() > 0 ? m_scroll->viewport()->width() : m_scroll->width();
+    const int all = m_chips->heightForWidth(width);
+    const int row = m_chips->itemAt(0)->sizeHint().height();
+    const int height = std::min(all, kSuggestionRows * row + (kSuggestionRows - 1) * kSuggestionRowGap);
+    if (m_scroll->height() != height || m_scroll->minimumHeight() != height)
+        m_scroll->setFixedHeight(height);
+}
+
+bool AddTagDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        fitSuggestionRows();
+    return AppDialog::eventFilter(watched, event);
 }
 
 void AddTagDialog::submit(const QString &text)

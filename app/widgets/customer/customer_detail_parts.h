@@ -17,6 +17,7 @@
 #include <functional>
 
 class QLineEdit;
+class QScrollArea;
 class QPainter;
 class QPushButton;
 class QToolButton;
@@ -40,6 +41,8 @@ class AddTagDialog : public AppDialog {
 public:
     static constexpr int kMaxLength = 20;
     static constexpr int kMaxSuggestions = 40;
+    static constexpr int kSuggestionRows = 3; // whole rows of suggestions shown before they scroll
+    static constexpr int kSuggestionRowGap = 6;
 
     AddTagDialog(const QStringList &current, const QStringList &known, QWidget *parent = nullptr);
 
@@ -55,6 +58,12 @@ Q_SIGNALS:
 private:
     AddTagDialog(const QStringList &current, const QStringList &known, QWidget *box, QWidget *parent);
     void refreshSuggestions();
+    void fitSuggestionRows();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
 
     QStringList m_current;
     QStringList m_known;
@@ -62,7 +71,7 @@ private:
     QPushButton *m_add = nullptr;
     KitText *m_caption = nullptr;
     QWidget *m_chipsBox = nullptr;
-    QWidget *m_scroll = nullptr;
+    QScrollArea *m_scroll = nullptr;
     FlowLayout *m_chips = nullptr;
 };
 

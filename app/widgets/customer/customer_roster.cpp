@@ -14,6 +14,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/app_dialog.h"
+#include "widgets/common/hairline.h"
 #include "widgets/common/busy_bar_animator.h"
 #include "widgets/common/callout.h"
 #include "widgets/common/dialog_answer.h"
@@ -247,7 +248,7 @@ CustomerRosterView::CustomerRosterView(WorkspaceController *ws, CustomerApi api,
     m_pagerTail = new KitText(tr(" 位顧客"), small, m_pager);
     for (KitText *t : {m_pagerLead, m_pagerTotal, m_pagerTail}) {
         t->setMaxLines(1);
-        pagerRow->addWidget(t);
+        pagerRow->addWidget(t, 0, Qt::AlignVCenter);
     }
     pagerRow->addStretch(1);
     m_refresh = iconButton(lineIcon(Icon::refresh), tr("重新整理"), 20, m_pager);
@@ -258,8 +259,7 @@ CustomerRosterView::CustomerRosterView(WorkspaceController *ws, CustomerApi api,
     connect(m_next, &QToolButton::clicked, m_ctl, &CustomerRosterController::nextPage);
     for (QToolButton *b : {m_refresh, m_previous, m_next})
         pagerRow->addWidget(b);
-    auto *divider = new QFrame(cardBody);
-    divider->setFrameShape(QFrame::HLine);
+    auto *divider = new Hairline(cardBody);
     divider->setObjectName(u"pagerDivider"_s);
     cardColumn->addWidget(divider);
     cardColumn->addWidget(m_pager);

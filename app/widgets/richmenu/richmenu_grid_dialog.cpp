@@ -68,11 +68,11 @@ RmGridStepper::RmGridStepper(const QString &caption, QWidget *parent) : QWidget(
     m_number->setTextAlignment(Qt::AlignCenter);
     m_number->setMinimumWidth(22);
     m_number->setAccessibleName(caption);
-    row->addWidget(label);
+    row->addWidget(label, 0, Qt::AlignVCenter);
     row->addSpacing(2);
-    row->addWidget(m_minus);
-    row->addWidget(m_number);
-    row->addWidget(m_plus);
+    row->addWidget(m_minus, 0, Qt::AlignVCenter);
+    row->addWidget(m_number, 0, Qt::AlignVCenter);
+    row->addWidget(m_plus, 0, Qt::AlignVCenter);
     connect(m_minus, &QToolButton::clicked, this, [this] { Q_EMIT stepped(m_value - 1); });
     connect(m_plus, &QToolButton::clicked, this, [this] { Q_EMIT stepped(m_value + 1); });
     setValue(1);
@@ -317,8 +317,8 @@ void RichMenuGridDialog::buildSection(TrackSection &section, const QString &capt
     section.box = new QCheckBox(caption, parent);
     section.box->setCursor(Qt::PointingHandCursor);
     section.hint = mutedKitText(QString(), TextRole::bodySmall, parent);
-    head->addWidget(section.box);
-    head->addWidget(section.hint, 1);
+    head->addWidget(section.box, 0, Qt::AlignVCenter);
+    head->addWidget(section.hint, 1, Qt::AlignVCenter);
     column->addLayout(head);
 
     section.fieldsBox = new QWidget(parent);
@@ -335,9 +335,9 @@ void RichMenuGridDialog::buildSection(TrackSection &section, const QString &capt
         field->setAccessibleName(tr("第 %1 %2").arg(i + 1).arg(unit));
         number->setBuddy(field);
         auto *suffix = mutedKitText(u"px"_s, TextRole::bodySmall, cell);
-        row->addWidget(number);
-        row->addWidget(field);
-        row->addWidget(suffix);
+        row->addWidget(number, 0, Qt::AlignVCenter);
+        row->addWidget(field, 0, Qt::AlignVCenter);
+        row->addWidget(suffix, 0, Qt::AlignVCenter);
         fields->addWidget(cell);
         section.cells[i] = cell;
         section.fields[i] = field;

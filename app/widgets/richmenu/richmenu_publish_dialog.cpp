@@ -2,6 +2,7 @@
 
 #include "theme/theme_manager.h"
 #include "widgets/common/app_dialog.h"
+#include "widgets/common/hairline.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
@@ -113,10 +114,7 @@ QWidget *publishBody(const RichMenuGroup &group, bool hasLiveGroup)
     rows->setSpacing(0);
     for (qsizetype i = 0; i < group.pages.size(); ++i) {
         if (i > 0) {
-            auto *divider = new QFrame;
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFixedHeight(1);
-            rows->addWidget(divider);
+            rows->addWidget(new Hairline);
         }
         rows->addWidget(pageRow(group.pages.at(i), int(i)));
     }

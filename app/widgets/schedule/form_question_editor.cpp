@@ -123,6 +123,8 @@ QWidget *fieldBlock(const QString &caption, QWidget *field, const QString &note,
 QWidget *switchRow(const QString &title, ToggleSwitch **toggle, SettingsRow **row, QWidget *parent)
 {
     *row = new SettingsRow(title, QIcon(), parent);
+    // In the dialog's column, flush with the captions of the fields above and below it.
+    (*row)->layout()->setContentsMargins(0, 8, 0, 8);
     *toggle = new ToggleSwitch(title);
     (*row)->setTrailing(*toggle);
     return *row;

@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -553,6 +554,18 @@ QWidget *ScheduleEditor::buildDayRow(int index, int dow)
     });
     editable(copy);
     row->addWidget(copy, 0, Qt::AlignTop);
+    // The row's items stand at its top (the chips may wrap to more lines); the day's name shares
+    // the centre line of the controls on its first line.
+    const int firstLine = std::max(copy->sizeHint().height(), toggle->sizeHint().height());
+    label->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setFixedHeight(firstLine);
+    copy->setFixedHeight(firstLine);
+    auto *toggleColumn = new QVBoxLayout;
+    toggleColumn->setContentsMargins(0, (firstLine - toggle->sizeHint().height()) / 2, 0, 0);
+    row->removeWidget(toggle);
+    toggleColumn->addWidget(toggle);
+    toggleColumn->addStretch(1);
+    row->insertLayout(1, toggleColumn);
     v->addLayout(row);
     if (const std::optional<QString> issue = ScheduleDraft::rangeIssues(ranges)) {
         auto *problem = errorText(*issue, box);

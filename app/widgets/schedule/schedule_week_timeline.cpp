@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -146,7 +147,41 @@ public:
     QSize sizeHint() const override { return {720, height()}; }
     QSize minimumSizeHint() const override { return {minimumWidth(), height()}; }
 
-    WeekTimelineColumns columns() const { return weekTimelineColumns(width()); }
+    WeekTimelineColumns columns() const { return weekTimelineColumns(width(), statusNeeded()); }
+
+    // The width the status column takes for every row's lines to show whole.
+    qreal statusNeeded() const
+    {
+        const QFontMetricsF first(fontOf(TextRole::bodySmall, 600));
+        const QFontMetricsF second(fontOf(TextRole::bodySmall, 400));
+        qreal widest = 0;
+        for (const WeekTimelineDay &day : m_owner->m_layout.days) {
+            widest = std::max(widest, first.horizontalAdvance(day.status));
+            if (day.totalLine)
+                widest = std::max(widest, second.horizontalAdvance(*day.totalLine));
+        }
+        return std::ceil(widest) + 1 + ScheduleWeekTimeline::kStatusGap + ScheduleWeekTimeline::kRowPadding;
+    }
+
+    QRectF statusRect(int day) const
+    {
+        const WeekTimelineColumns c = columns();
+        const QRectF row = rowRect(day);
+        const qreal left = c.label + c.track + ScheduleWeekTimeline::kStatusGap;
+        return {left, row.top(), std::max<qreal>(0, width() - ScheduleWeekTimeline::kRowPadding - left), row.height()};
+    }
+
+    // A row's status lines when the column cuts one of them short, for its tool tip.
+    QString cutStatusOf(int day) const
+    {
+        const WeekTimelineDay &d = m_owner->m_layout.days[day];
+        const qreal room = statusRect(day).width();
+        const bool cut = QFontMetricsF(fontOf(TextRole::bodySmall, 600)).horizontalAdvance(d.status) > room ||
+                         (d.totalLine && QFontMetricsF(fontOf(TextRole::bodySmall, 400)).horizontalAdvance(*d.totalLine) > room);
+        if (!cut)
+            return {};
+        return d.totalLine ? d.status + u'\n' + *d.totalLine : d.status;
+    }
 
     QRectF rowRect(int day) const
     {
@@ -187,6 +222,9 @@ public:
                 if (!r.isEmpty() && r.contains(pos))
                     return days[d].partials[i].tooltip();
             }
+        for (int d = 0; d < days.size(); ++d)
+            if (statusRect(d).contains(pos))
+                return cutStatusOf(d);
         return {};
     }
 
@@ -236,10 +274,13 @@ protected:
             } else {
                 QRect area;
                 const auto &days = m_owner->m_layout.days;
-                for (int d = 0; d < days.size() && area.isNull(); ++d)
+                for (int d = 0; d < days.size() && area.isNull(); ++d) {
                     for (int i = 0; i < days[d].partials.size(); ++i)
                         if (partialRect(d, i).contains(help->pos()))
                             area = partialRect(d, i).toAlignedRect();
+                    if (area.isNull() && statusRect(d).contains(help->pos()))
+                        area = statusRect(d).toAlignedRect();
+                }
                 QToolTip::showText(help->globalPos(), plainToolTip(tip), this, area);
             }
             return true;
@@ -282,7 +323,6 @@ private:
     void paintRow(QPainter &p, const AppTheme &t, int d)
     {
         const WeekTimelineDay &day = m_owner->m_layout.days[d];
-        const WeekTimelineColumns c = columns();
         const QRectF row = rowRect(d);
         if (day.today)
             p.fillPath(rounded(row, kTodayRadius), withAlphaFactor(t.scheme.primary, t.isDark() ? 0.08 : 0.045));
@@ -339,9 +379,7 @@ private:
         }
 
         // Status column.
-        const qreal left = c.label + c.track + ScheduleWeekTimeline::kStatusGap;
-        const QRectF status(left, row.top(), std::max<qreal>(0, width() - ScheduleWeekTimeline::kRowPadding - left),
-                            row.height());
+        const QRectF status = statusRect(d);
         const QFont first = fontOf(TextRole::bodySmall, 600);
         const QFont second = fontOf(TextRole::bodySmall, 400);
         const QFontMetricsF fm1(first);

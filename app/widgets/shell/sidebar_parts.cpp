@@ -132,8 +132,7 @@ void SidebarBrandActivator::setCollapsed(bool collapsed)
     m_mark->setMarkSize(collapsed ? 34 : 32);
     m_textBox->setVisible(!collapsed);
     m_chevrons->setVisible(!collapsed);
-    // Only the collapsed block has a tooltip.
-    m_tip->setText(collapsed ? m_tooltip : QString());
+    syncTip();
     placeBadge();
     updateGeometry();
     update();
@@ -158,8 +157,14 @@ void SidebarBrandActivator::setTexts(const std::optional<QString> &shopName, con
     m_badge->setToolTip(alert ? plainToolTip(*alert) : QString());
     setKitAccessible(this, QAccessible::Button, brandAccessibleName(shopName, otherUnread));
     m_tooltip = brandTooltip(shopName, productTitle, otherUnread);
-    m_tip->setText(m_collapsed ? m_tooltip : QString());
+    syncTip();
     placeBadge();
+}
+
+void SidebarBrandActivator::syncTip()
+{
+    const bool cut = m_textBox->isVisible() && (m_first->isElided() || (!m_second->isHidden() && m_second->isElided()));
+    m_tip->setText(m_collapsed || cut ? m_tooltip : QString());
 }
 
 void SidebarBrandActivator::setMenuOpen(bool open)
@@ -185,6 +190,8 @@ void SidebarBrandActivator::resizeEvent(QResizeEvent *event)
     // The layout places the mark first; the badge follows it.
     QMetaObject::invokeMethod(this, &SidebarBrandActivator::placeBadge, Qt::QueuedConnection);
     placeBadge();
+    // The texts are laid out at the new width after this event.
+    QMetaObject::invokeMethod(this, &SidebarBrandActivator::syncTip, Qt::QueuedConnection);
 }
 
 void SidebarBrandActivator::paintEvent(QPaintEvent *)

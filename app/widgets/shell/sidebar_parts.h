@@ -50,6 +50,8 @@ protected:
 
 private:
     void placeBadge();
+    // The tip shows while the texts do not: collapsed, or cut short by a narrow sidebar.
+    void syncTip();
 
     bool m_collapsed = false;
     bool m_menuOpen = false;

@@ -93,20 +93,26 @@ private Q_SLOTS:
     void columns_data()
     {
         QTest::addColumn<qreal>("available");
+        QTest::addColumn<qreal>("needed"); // what the status lines take whole
         QTest::addColumn<qreal>("label");
         QTest::addColumn<qreal>("status");
         QTest::addColumn<qreal>("track");
         QTest::addColumn<bool>("pill");
-        QTest::newRow("wide") << 900.0 << 152.0 << 156.0 << 592.0 << true;
-        QTest::newRow("520 keeps the wide columns") << 520.0 << 152.0 << 156.0 << 212.0 << true;
-        QTest::newRow("519 narrows them") << 519.0 << 92.0 << 72.0 << 355.0 << false;
-        QTest::newRow("tiny clamps the track to 80") << 200.0 << 92.0 << 72.0 << 80.0 << false;
-        QTest::newRow("huge clamps the track to 4000") << 5000.0 << 152.0 << 156.0 << 4000.0 << true;
+        QTest::newRow("wide") << 900.0 << 0.0 << 152.0 << 156.0 << 592.0 << true;
+        QTest::newRow("520 keeps the wide columns") << 520.0 << 0.0 << 152.0 << 156.0 << 212.0 << true;
+        QTest::newRow("519 narrows them") << 519.0 << 0.0 << 92.0 << 72.0 << 355.0 << false;
+        QTest::newRow("tiny clamps the track to 80") << 200.0 << 0.0 << 92.0 << 72.0 << 80.0 << false;
+        QTest::newRow("huge clamps the track to 4000") << 5000.0 << 0.0 << 152.0 << 156.0 << 4000.0 << true;
+        QTest::newRow("short lines keep the column") << 900.0 << 120.0 << 152.0 << 156.0 << 592.0 << true;
+        QTest::newRow("long lines widen it") << 900.0 << 230.0 << 152.0 << 230.0 << 518.0 << true;
+        QTest::newRow("up to 300") << 900.0 << 420.0 << 152.0 << 300.0 << 448.0 << true;
+        QTest::newRow("never below the least track") << 400.0 << 260.0 << 92.0 << 228.0 << 80.0 << false;
     }
     void columns()
     {
         QFETCH(qreal, available);
-        const WeekTimelineColumns c = weekTimelineColumns(available);
+        QFETCH(qreal, needed);
+        const WeekTimelineColumns c = weekTimelineColumns(available, needed);
         QTEST(c.label, "label");
         QTEST(c.status, "status");
         QTEST(c.track, "track");

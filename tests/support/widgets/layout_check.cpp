@@ -3,25 +3,37 @@
 #include "screenshot_check.h"
 
 #include "widgets/common/kit_text.h"
+#include "widgets/common/placing_layout.h"
+#include "widgets/shell/sidebar_tooltip.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
+#include <optional>
 
 namespace tovalia::test {
 
 namespace {
 
 constexpr int kSlack = 1; // pixels of rounding a layout may leave
+constexpr int kRowSlack = 3; // pixels a label and a field of one row may differ in their centres
 
 bool isQtInternal(const QWidget *w)
 {
@@ -33,30 +45,31 @@ bool isQtInternal(const QWidget *w)
 }
 
 // A widget laid out by one of its parent's layouts (rather than placed by hand as an overlay).
-bool isLaidOut(const QWidget *w)
-{
-    const QWidget *parent = w->parentWidget();
-    if (!parent || !parent->layout())
-        return false;
-    QList<const QLayout *> pending{parent->layout()};
-    while (!pending.isEmpty()) {
-        const QLayout *layout = pending.takeLast();
-        for (int i = 0; i < layout->count(); ++i) {
-            QLayoutItem *item = layout->itemAt(i);
-            if (item->widget() == w)
-                return true;
-            if (item->layout())
-                pending << item->layout();
-        }
-    }
-    return false;
-}
+bool isLaidOut(const QWidget *w) { return placingLayout(w) != nullptr; }
 
 // The viewport of a scroll area, in which the content may reach beyond what shows.
 const QAbstractScrollArea *scrollAreaOfViewport(const QWidget *w)
 {
     auto *area = w && w->parentWidget() ? qobject_cast<const QAbstractScrollArea *>(w->parentWidget()) : nullptr;
     return area && area->viewport() == w ? area : nullptr;
+}
+
+// Whether the whole text is offered in a tip: the widget's own or, where the mouse passes through
+// it, one of the widget that takes the mouse over it (also a tip shown after a wait).
+bool offersTip(const QWidget *w)
+{
+    const QWidget *receiver = w;
+    for (const QWidget *at = w; at && !at->isWindow(); at = at->parentWidget())
+        if (at->testAttribute(Qt::WA_TransparentForMouseEvents))
+            receiver = at->parentWidget();
+    for (const QWidget *at = w; at; at = at == receiver || at->isWindow() ? nullptr : at->parentWidget()) {
+        if (!at->toolTip().isEmpty())
+            return true;
+        for (const DelayedToolTip *tip : at->findChildren<DelayedToolTip *>(Qt::FindDirectChildrenOnly))
+            if (!tip->text().isEmpty())
+                return true;
+    }
+    return false;
 }
 
 QString textOf(const QWidget *w)
@@ -70,10 +83,32 @@ QString textOf(const QWidget *w)
 
 void checkText(const QWidget *w, QList<LayoutIssue> &issues)
 {
+    if (auto *edit = qobject_cast<const QLineEdit *>(w)) {
+        // An empty field shows its placeholder whole, or the user reads half a hint.
+        const QString hint = edit->placeholderText();
+        if (!edit->text().isEmpty() || hint.isEmpty() || offersTip(w))
+            return;
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                                   .marginsRemoved(edit->textMargins());
+        int room = contents.width() - 2 * 2; // the field's own margin either side of its text
+        for (const QObject *child : edit->children()) // icons and the clear button take from the text
+            if (auto *side = qobject_cast<const QWidget *>(child); side && side->isVisibleTo(edit) && !side->isWindow())
+                room -= side->width();
+        const int needed = edit->fontMetrics().horizontalAdvance(hint);
+        if (room + kSlack < needed)
+            issues << LayoutIssue{objectPath(w), QStringLiteral("placeholder \"%1\" needs %2 px, has %3").arg(hint).arg(needed).arg(room)};
+        return;
+    }
     const QString text = textOf(w);
     if (text.trimmed().isEmpty())
         return;
-    const bool explained = !w->toolTip().isEmpty();
+    const bool explained = offersTip(w);
     if (auto *kit = qobject_cast<const KitText *>(w)) {
         if (kit->isElided() && !explained)
             issues << LayoutIssue{objectPath(w), QStringLiteral("text \"%1\" is cut with an ellipsis and has no tool tip").arg(text)};
@@ -168,11 +203,105 @@ void checkPlace(const QWidget *w, QList<LayoutIssue> &issues)
     // A shadow or glow that takes no input may reach past its parent: it is drawing, not content.
     if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && w->children().isEmpty())
         return;
+    if (g.isEmpty())
+        return;
     const QRect inside = parent->rect().adjusted(-kSlack, -kSlack, kSlack, kSlack);
-    if (!g.isEmpty() && !inside.contains(g))
+    if (!inside.contains(g)) {
         issues << LayoutIssue{objectPath(w), QStringLiteral("lies outside its parent: %1,%2 %3×%4 in %5×%6")
                                                  .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
                                                  .arg(parent->width()).arg(parent->height())};
+        return;
+    }
+    // What a layout places stays inside its margins: a widget that reaches into them was given
+    // less room than it needs (a card past the page's margin, a row past its dialog's padding).
+    // (A stacked layout gives each page its whole rect, whatever margins it holds.)
+    if (!isLaidOut(w) || qobject_cast<const QStackedLayout *>(parent->layout()))
+        return;
+    // Measured where the layout places its items: the area it was last given (its own, as a
+    // stacked page or a scroll area's content may not have had one yet: then its widget's).
+    const QLayout *layout = parent->layout();
+    const QRect area = layout->geometry().isValid() ? layout->geometry() : parent->contentsRect();
+    const QRect content = area.marginsRemoved(layout->contentsMargins());
+    if (!content.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(g))
+        issues << LayoutIssue{objectPath(w), QStringLiteral("reaches past its parent's margins: %1,%2 %3×%4 in %5,%6 %7×%8")
+                                                 .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+                                                 .arg(content.x()).arg(content.y()).arg(content.width()).arg(content.height())};
+}
+
+// The height at which a label of one line shows its text, in its parent's coordinates: the middle
+// of the rows its glyphs cover as it paints. None for a label of more lines (or none).
+std::optional<int> oneLineTextCentre(const QWidget *w)
+{
+    auto *label = qobject_cast<const QLabel *>(w);
+    if (!label || label->text().trimmed().isEmpty() || label->text().contains(QLatin1Char('\n')))
+        return std::nullopt;
+    const int line = label->fontMetrics().height();
+    if (auto *kit = qobject_cast<const KitText *>(label)) {
+        if (kit->lineCountFor(label->contentsRect().width()) != 1)
+            return std::nullopt;
+    } else if (label->wordWrap() && label->heightForWidth(label->width()) >= 2 * line) {
+        return std::nullopt;
+    }
+    const QImage image = const_cast<QLabel *>(label)->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) > 0 && row[x] != row[0] ) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    }
+    if (first < 0)
+        return std::nullopt;
+    return label->y() + int(std::lround((first + last + 1) / (2.0 * image.devicePixelRatio())));
+}
+
+// A control of one line that a label beside it names or explains.
+bool isOneLineField(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QAbstractButton *>(w);
+}
+
+// In a row (a horizontal layout), the text of a label and a field beside it share a centre line.
+void checkRows(const QWidget *parent, QList<LayoutIssue> &issues)
+{
+    if (!parent->layout())
+        return;
+    QList<const QLayout *> pending{parent->layout()};
+    while (!pending.isEmpty()) {
+        const QLayout *layout = pending.takeLast();
+        QList<const QWidget *> items;
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem *item = layout->itemAt(i);
+            if (item->layout())
+                pending << item->layout();
+            if (QWidget *cw = item->widget(); cw && cw->isVisibleTo(parent) && !isQtInternal(cw) && cw->height() > 0)
+                items << cw;
+        }
+        auto *box = qobject_cast<const QBoxLayout *>(layout);
+        if (!box || (box->direction() != QBoxLayout::LeftToRight && box->direction() != QBoxLayout::RightToLeft))
+            continue;
+        for (const QWidget *label : items) {
+            const std::optional<int> centre = oneLineTextCentre(label);
+            if (!centre)
+                continue;
+            for (const QWidget *field : items) {
+                if (!isOneLineField(field))
+                    continue;
+                const int fieldCentre = field->y() + field->height() / 2;
+                if (std::abs(*centre - fieldCentre) > kRowSlack)
+                    issues << LayoutIssue{objectPath(label), QStringLiteral("text sits %1 px %2 the centre of %3 beside it")
+                                                                 .arg(std::abs(*centre - fieldCentre))
+                                                                 .arg(*centre < fieldCentre ? QStringLiteral("above") : QStringLiteral("below"))
+                                                                 .arg(objectPath(field))};
+            }
+        }
+    }
 }
 
 void checkSiblings(const QWidget *parent, QList<LayoutIssue> &issues)
@@ -201,6 +330,7 @@ void visit(const QWidget *w, QList<LayoutIssue> &issues)
     checkBody(w, issues);
     checkText(w, issues);
     checkSiblings(w, issues);
+    checkRows(w, issues);
     for (const QObject *child : w->children()) {
         auto *cw = qobject_cast<const QWidget *>(child);
         if (cw && !cw->isWindow() && cw->isVisibleTo(w) && !isQtInternal(cw))

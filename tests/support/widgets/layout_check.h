@@ -1,6 +1,8 @@
 // What a user would see wrong in a window, checked over its widgets: a child outside what shows
-// of its parent, a body or list with content but no height, a label or button showing less of
-// its text than it holds, and two laid-out siblings on top of each other.
+// of its parent or, placed by a layout, past its margins; a body or list with content but no
+// height; a label, button or empty field's hint showing less of its text than it holds; two
+// laid-out siblings on top of each other; and, in a row, a label of one line whose text is off
+// the centre of a field or button beside it.
 #pragma once
 
 #include <QList>

@@ -4,6 +4,7 @@
 #include "widgets/common/kit_text.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -52,6 +53,9 @@ private Q_SLOTS:
         QTest::newRow("a child beyond its parent") << u"outside"_s << u"outside its parent"_s;
         QTest::newRow("two siblings on top of each other") << u"overlap"_s << u"overlaps"_s;
         QTest::newRow("content wider than a view that does not scroll across") << u"wide"_s << u"can scroll to"_s;
+        QTest::newRow("a hint cut short in an empty field") << u"placeholder"_s << u"placeholder"_s;
+        QTest::newRow("a card past its page's margin") << u"margin"_s << u"margins"_s;
+        QTest::newRow("a label above the centre of its field") << u"row"_s << u"above the centre"_s;
     }
     void findsWhatIsWrong()
     {
@@ -75,6 +79,29 @@ private Q_SLOTS:
             text->setMaxLines(1);
             text->setFixedWidth(60);
             w.column->addWidget(text);
+        } else if (fault == u"placeholder") {
+            auto *edit = new QLineEdit;
+            edit->setPlaceholderText(u"YYYY-MM-DD 或 MM-DD，例如 1990-05-20"_s);
+            edit->setFixedWidth(80);
+            w.column->addWidget(edit);
+        } else if (fault == u"margin") {
+            // A card that asks for more than its page has reaches into the page's margin.
+            auto *page = new QWidget;
+            page->setFixedWidth(200);
+            auto *pageColumn = new QVBoxLayout(page);
+            pageColumn->setContentsMargins(24, 24, 24, 24);
+            auto *card = new QWidget;
+            card->setMinimumWidth(170);
+            pageColumn->addWidget(card);
+            w.column->addWidget(page);
+        } else if (fault == u"row") {
+            auto *row = new QHBoxLayout;
+            auto *label = new KitText(u"加多少時間"_s);
+            row->addWidget(label, 0, Qt::AlignTop);
+            auto *field = new QLineEdit;
+            field->setFixedHeight(44);
+            row->addWidget(field);
+            w.column->addLayout(row);
         } else if (fault == u"outside") {
             auto *child = new QWidget(&w.root);
             child->setGeometry(250, 10, 100, 20);
@@ -130,6 +157,13 @@ private Q_SLOTS:
             list->addWidget(new QLabel(u"第 %1 列"_s.arg(i)));
         scroll->setWidget(content);
         w.column->addWidget(scroll, 1);
+        auto *row = new QHBoxLayout; // a label and its field, centred on one line
+        row->addWidget(new KitText(u"加價"_s), 0, Qt::AlignVCenter);
+        auto *price = new QLineEdit;
+        price->setFixedHeight(44);
+        price->setPlaceholderText(u"0"_s);
+        row->addWidget(price, 1);
+        w.column->addLayout(row);
         w.column->addWidget(new QPushButton(u"完成"_s));
         w.show();
         QVERIFY2(issueTexts(&w.root).isEmpty(), qPrintable(issueTexts(&w.root).join(u'\n')));

@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -98,6 +100,45 @@ private Q_SLOTS:
         QCOMPARE(chosen.size(), 0);
         dialog.field()->setText(QString(25, u'a'));
         QCOMPARE(dialog.field()->text().size(), 20);
+    }
+
+    // The suggestions show in whole rows: all of them while they fit in three, else three rows
+    // with the rest under them to scroll to; never a row cut in half.
+    void addDialogShowsWholeRowsOfSuggestions_data()
+    {
+        QTest::addColumn<int>("tags");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("a few") << 3 << false;
+        QTest::newRow("many") << 40 << true;
+    }
+    void addDialogShowsWholeRowsOfSuggestions()
+    {
+        QFETCH(int, tags);
+        QFETCH(bool, scrolls);
+        QStringList known;
+        for (int i = 0; i < tags; ++i)
+            known.append(u"標籤%1"_s.arg(i));
+        AddTagDialog dialog({}, known);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // The suggestions' own scroll, inside the dialog's body.
+        QScrollArea *scroll = nullptr;
+        for (QScrollArea *area : dialog.findChildren<QScrollArea *>())
+            if (area->widget() && area->widget()->findChildren<QScrollArea *>().isEmpty())
+                scroll = area;
+        QVERIFY(scroll);
+        QPushButton *chip = nullptr;
+        for (auto *b : scroll->widget()->findChildren<QPushButton *>())
+            chip = b;
+        QVERIFY(chip);
+        const int row = chip->height();
+        const int gap = AddTagDialog::kSuggestionRowGap;
+        QVERIFY2(QTest::qWaitFor([&] {
+            const int shown = scroll->viewport()->height();
+            return (shown + gap) % (row + gap) == 0 && (scrolls ? shown == 3 * row + 2 * gap
+                                                                 : shown == scroll->widget()->height());
+        }), qPrintable(u"%1 shown, rows of %2"_s.arg(scroll->viewport()->height()).arg(row)));
+        QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, scrolls);
     }
 
     // Typing and pasting stop at 20 user-perceived characters; an emoji sequence is one.

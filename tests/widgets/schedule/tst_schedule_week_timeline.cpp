@@ -97,7 +97,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<qreal>("label");
-        QTest::addColumn<qreal>("status");
+        QTest::addColumn<qreal>("status"); // the least: it widens to the hours it shows
         QTest::addColumn<bool>("pill");
         QTest::newRow("wide light") << 900 << false << 152.0 << 156.0 << true;
         QTest::newRow("wide dark") << 900 << true << 152.0 << 156.0 << true;
@@ -112,8 +112,10 @@ private Q_SLOTS:
         ScheduleWeekTimeline *timeline = shown(width, 15, 30);
         QVERIFY(timeline);
         const WeekTimelineColumns c = timeline->columns();
+        QFETCH(qreal, status);
         QTEST(c.label, "label");
-        QTEST(c.status, "status");
+        QVERIFY2(c.status >= status, qPrintable(QString::number(c.status)));
+        QVERIFY(c.status <= weektimeline::kMaxStatusColumn);
         QCOMPARE(c.track, timeline->canvas()->width() - c.label - c.status);
         QTEST(timeline->showsTodayPill(), "pill");
         if (timeline->showsTodayPill()) {

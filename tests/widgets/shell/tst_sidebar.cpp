@@ -226,6 +226,37 @@ private Q_SLOTS:
         QVERIFY(brand->secondLine()->isHidden());
     }
 
+    // A shop name cut short in the open sidebar shows whole in the brand's tip; one that fits
+    // needs none.
+    void brandTipWhenTheShopNameIsCut_data()
+    {
+        QTest::addColumn<QString>("shop");
+        QTest::addColumn<bool>("tip");
+        QTest::newRow("fits") << u"小樹"_s << false;
+        QTest::newRow("cut") << u"小島咖啡・手沖與烘豆工作室（信義旗艦店）"_s << true;
+    }
+    void brandTipWhenTheShopNameIsCut()
+    {
+        QFETCH(QString, shop);
+        QFETCH(bool, tip);
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        auto *sidebar = new AppSidebar(&window);
+        row->addWidget(sidebar);
+        row->addStretch(1);
+        SidebarInputs in = inputs();
+        in.shopName = shop;
+        sidebar->setInputs(in);
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SidebarBrandActivator *brand = sidebar->brand()->activator();
+        QTRY_COMPARE(brand->firstLine()->isElided(), tip);
+        QTRY_COMPARE(!brand->toolTip()->text().isEmpty(), tip);
+        if (tip)
+            QVERIFY(brand->toolTip()->text().contains(shop));
+    }
+
     void toggleButtons()
     {
         AppSidebar sidebar;
