@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QNetworkAccessManager>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QCoro/QCoroTask>
 #include <cstdio>
@@ -99,6 +101,27 @@ public:
 
 private:
     int m_depth = 0;
+};
+
+// Counts the paints of the widgets whose events it filters: in all, and by the widget's class with
+// the area painted.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    QHash<QString, QPair<int, qint64>> byClass;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        ++paints;
+        auto &[count, area] = byClass[QString::fromLatin1(watched->metaObject()->className())];
+        ++count;
+        const QRect r = static_cast<QPaintEvent *>(event)->rect();
+        area += qint64(r.width()) * r.height();
+        return false;
+    }
 };
 
 // The demo service, running while this lives.

@@ -42,7 +42,7 @@ void settle()
 }
 
 // Counts the paints of a view's viewport.
-class PaintCounter : public QObject {
+class ViewportPaints : public QObject {
 public:
     int paints = 0;
     void watch(QAbstractItemView *view)
@@ -68,7 +68,7 @@ private:
 // Gives the input, then runs the event loop until the list has painted (the view lays its rows
 // out and asks for the paint on later passes of the loop, or paints at once when it scrolls),
 // and the passes after.
-void inputUntilPainted(const PaintCounter &counter, const std::function<void()> &input)
+void inputUntilPainted(const ViewportPaints &counter, const std::function<void()> &input)
 {
     const int before = counter.paints;
     input();
@@ -114,7 +114,7 @@ int main(int argc, char **argv)
     }
     settle();
     QLineEdit *edit = tab->toolbar()->search()->lineEdit();
-    PaintCounter painted;
+    ViewportPaints painted;
     painted.watch(tab->table()->view());
     QAbstractItemModel *model = tab->table()->model();
     RowSignals seen;

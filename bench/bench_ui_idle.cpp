@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QListView>
 #include <QNetworkReply>
-#include <QPaintEvent>
 #include <QTimer>
 #include <cstdio>
 #include <sys/resource.h>
@@ -21,22 +20,6 @@ using namespace tovalia::bench;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Counts the paints of each kind of widget, and the area they cover.
-class PaintCounter : public QObject {
-public:
-    QHash<QString, QPair<int, qint64>> paints;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            auto &[count, area] = paints[QString::fromLatin1(watched->metaObject()->className())];
-            ++count;
-            const QRect r = static_cast<QPaintEvent *>(event)->rect();
-            area += qint64(r.width()) * r.height();
-        }
-        return false;
-    }
-};
 
 double cpuSeconds()
 {
@@ -90,7 +73,7 @@ int main(int argc, char **argv)
                 elapsed, QGuiApplication::applicationState() == Qt::ApplicationActive ? "active" : "not active",
                 live ? ", a customer writing in" : "",
                 100.0 * used / elapsed, used, requests);
-    for (auto it = painted.paints.cbegin(); it != painted.paints.cend(); ++it)
+    for (auto it = painted.byClass.cbegin(); it != painted.byClass.cend(); ++it)
         std::printf("  painted %s %d times, %lld pixels\n", qPrintable(it.key()), it->first, it->second);
     return 0;
 }
