@@ -27,6 +27,7 @@ build_tree() {
   local jobs
   jobs=$(nproc 2>/dev/null || echo 2)
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+  export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
   if [ ! -f build/build.ninja ]; then
     # Optimised without debug information: the quickest cold build of a program that runs well.
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "$@"

@@ -15,6 +15,7 @@ fi
 
 ensure_packages
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 # The build type's own flags are replaced so that they do not bring -O2 -DNDEBUG back. Line tables
