@@ -14,6 +14,7 @@
 #include <QDataStream>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -634,8 +635,7 @@ QRegion RichMenuCanvas::movingRegion() const
     add(box);
     add(coordTagRect(box, coordTagText()));
     const double s = scale();
-    const int pageHeight = m_state.h();
-    const QRectF menu(RichMenuCanvasState::kMargin, RichMenuCanvasState::kMargin, kRichMenuWidth * s, pageHeight * s);
+    const QRectF menu = menuRect();
     for (int x : m_state.guideXs())
         region += QRectF(x * s + RichMenuCanvasState::kMargin - 2, menu.top(), 4, menu.height()).translated(m_origin).toAlignedRect();
     for (int y : m_state.guideYs())
@@ -680,21 +680,46 @@ void RichMenuCanvas::paintAreas(QPainter &p, const QRectF &menu)
     const Op op = m_state.op();
     QList<int> moving;
     if (op == Op::move || op == Op::resize)
-        for (int i : m_state.moving())
-            if (i >= 0 && i < areas.size())
-                moving.append(i);
-    if (moving.isEmpty()) {
-        m_stillKey.clear();
-        m_stillBelow = m_stillAbove = QPixmap();
+        moving = m_state.moving();
+    if (!prepareStillLayers(moving, menu)) {
         const std::optional<int> hovered = hoveredArea();
         for (int i = 0; i < areas.size(); ++i)
             paintArea(p, lookOf(i, selected, hovered));
+        // The pictures for a drag of the selection are made after this frame, so that the drag's
+        // first frame is as quick as the others; with nothing selected none are kept.
+        if (selected.isEmpty())
+            dropStillLayers();
+        else if (!m_config.core.readOnly && !m_stillQueued) {
+            m_stillQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_stillQueued = false;
+                if (m_state.op() == Op::none && isVisible())
+                    prepareStillLayers(m_state.sel(), menuRect());
+            });
+        }
         return;
     }
-    const auto [first, last] = std::minmax_element(moving.cbegin(), moving.cend());
+    const QRectF room = menu.adjusted(-kStillMargin, -kStillMargin, kStillMargin, kStillMargin);
+    p.drawPixmap(room.topLeft(), m_stillBelow);
+    for (int i = m_stillFirst; i <= m_stillLast; ++i)
+        paintArea(p, lookOf(i, selected, std::nullopt));
+    p.drawPixmap(room.topLeft(), m_stillAbove);
+}
+
+bool RichMenuCanvas::prepareStillLayers(const QList<int> &moving, const QRectF &menu)
+{
+    const QList<RichMenuArea> &areas = m_state.shownAreas();
+    QList<int> shown;
+    for (int i : moving)
+        if (i >= 0 && i < areas.size())
+            shown.append(i);
+    if (shown.isEmpty())
+        return false;
+    const auto [first, last] = std::minmax_element(shown.cbegin(), shown.cend());
     // The pictures hold while nothing but the moving areas changes. The menu's room with a margin
     // for the frames drawn on its edge.
-    const QRectF room = menu.adjusted(-4, -4, 4, 4);
+    const QRectF room = menu.adjusted(-kStillMargin, -kStillMargin, kStillMargin, kStillMargin);
+    const QList<int> selected = m_state.sel();
     QByteArray key;
     {
         QDataStream out(&key, QIODevice::WriteOnly);
@@ -709,13 +734,24 @@ void RichMenuCanvas::paintAreas(QPainter &p, const QRectF &menu)
     }
     if (key != m_stillKey) {
         m_stillKey = key;
+        m_stillFirst = *first;
+        m_stillLast = *last;
         paintStillLayer(m_stillBelow, room, 0, *first, selected, &background());
         paintStillLayer(m_stillAbove, room, *last + 1, int(areas.size()), selected, nullptr);
     }
-    p.drawPixmap(room.topLeft(), m_stillBelow);
-    for (int i = *first; i <= *last; ++i)
-        paintArea(p, lookOf(i, selected, std::nullopt));
-    p.drawPixmap(room.topLeft(), m_stillAbove);
+    return true;
+}
+
+void RichMenuCanvas::dropStillLayers()
+{
+    m_stillKey.clear();
+    m_stillBelow = m_stillAbove = QPixmap();
+}
+
+QRectF RichMenuCanvas::menuRect() const
+{
+    const double s = scale();
+    return QRectF(RichMenuCanvasState::kMargin, RichMenuCanvasState::kMargin, kRichMenuWidth * s, m_state.h() * s);
 }
 
 void RichMenuCanvas::paintStillLayer(QPixmap &layer, const QRectF &room, int from, int to,
@@ -729,7 +765,7 @@ void RichMenuCanvas::paintStillLayer(QPixmap &layer, const QRectF &room, int fro
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(-room.topLeft());
     if (under)
-        p.drawPixmap(room.topLeft() + QPointF(4, 4), *under);
+        p.drawPixmap(room.topLeft() + QPointF(kStillMargin, kStillMargin), *under);
     for (int i = from; i < to; ++i)
         paintArea(p, lookOf(i, selected, std::nullopt));
 }
@@ -743,8 +779,7 @@ void RichMenuCanvas::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(m_origin);
     const AppTheme &t = currentTheme();
-    const int pageHeight = m_state.h();
-    const QRectF menu(RichMenuCanvasState::kMargin, RichMenuCanvasState::kMargin, kRichMenuWidth * s, pageHeight * s);
+    const QRectF menu = menuRect();
 
     // 1. The background, from its own cache (drawn with the areas while they move).
     const Op op = m_state.op();
@@ -885,6 +920,7 @@ void RichMenuCanvas::focusOutEvent(QFocusEvent *event)
 void RichMenuCanvas::hideEvent(QHideEvent *event)
 {
     cancelGesture();
+    dropStillLayers();
     QWidget::hideEvent(event);
 }
 

@@ -134,6 +134,12 @@ private:
     // While areas move, the areas that stand still below and above them come from two pictures
     // made at the gesture's first frame: a frame draws the two and the moving areas between.
     void paintAreas(QPainter &p, const QRectF &menu);
+    // Makes the two pictures for these moving areas unless they are made already; false when none
+    // of them is shown.
+    bool prepareStillLayers(const QList<int> &moving, const QRectF &menu);
+    void dropStillLayers();
+    // The page's room in view coordinates.
+    QRectF menuRect() const;
     void paintStillLayer(QPixmap &layer, const QRectF &room, int from, int to, const QList<int> &selected,
                          const QPixmap *under);
     void paintPlaceholder(QPainter &p, const QRectF &box, const QString &message) const;
@@ -162,6 +168,10 @@ private:
     QPixmap m_stillAbove; // the areas above the last moving one, on transparency
     QByteArray m_stillKey;
     QRegion m_movingDrawn; // what the last partial repaint covered of the moving parts
+    int m_stillFirst = 0; // the first and last moving area the pictures were made for
+    int m_stillLast = -1;
+    bool m_stillQueued = false;
+    static constexpr double kStillMargin = 4;
     int m_configGeneration = 0;
     SpinnerWidget *m_spinner = nullptr;
     Qt::CursorShape m_cursor = Qt::ArrowCursor;
