@@ -434,6 +434,7 @@ void PageHeader::rebuildNow()
     if (mode.inBody && mode.hasSubNav && !m_bottom)
         m_outer->addSpacing(4);
 
+    const QMargins before = m_outer->contentsMargins();
     if (mode.inBody) {
         m_outer->setContentsMargins(0, 0, 0, 0);
     } else {
@@ -441,6 +442,7 @@ void PageHeader::rebuildNow()
         const int bottom = m_bottom ? 0 : mode.hasSubNav ? 16 : 24;
         m_outer->setContentsMargins(mode.sidePadding, top, mode.sidePadding, bottom);
     }
+    const bool paddingChanged = m_outer->contentsMargins() != before;
     // Containers made while the header is on screen are shown now, not after the next event.
     if (isVisible())
         for (QWidget *container : std::as_const(m_containers))
@@ -450,6 +452,8 @@ void PageHeader::rebuildNow()
     for (QWidget *a : liveActions())
         m_placed.insert(a);
     updateGeometry();
+    if (paddingChanged)
+        Q_EMIT outerPaddingChanged();
 }
 
 void watchOwnWindow(QWidget *self, QPointer<QWidget> &watched)

@@ -50,6 +50,8 @@ public:
     SubNav *subNav() const;
     IconChip *chip() const { return m_chip; }
     QList<QWidget *> actionOrder() const;
+    // The header's own margins; `outerPaddingChanged` tells when the width gives it others, so
+    // that a page can line its content up with the header's.
     QMargins outerPadding() const;
     ShellHeaderHost *registeredHost() const { return m_host; }
 
@@ -62,6 +64,10 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+
+Q_SIGNALS:
+    void outerPaddingChanged();
 
 private:
     struct Mode {

@@ -273,8 +273,13 @@ CustomerRosterView::CustomerRosterView(WorkspaceController *ws, CustomerApi api,
 
     auto *areaBox = new QWidget(this);
     auto *areaLayout = new QVBoxLayout(areaBox);
-    const QMargins pad = m_header->outerPadding();
-    areaLayout->setContentsMargins(pad.left(), 0, pad.right(), 24);
+    // The cards line up with the header's content, whose margins follow the width.
+    const auto lineUp = [this, areaLayout] {
+        const QMargins pad = m_header->outerPadding();
+        areaLayout->setContentsMargins(pad.left(), 0, pad.right(), 24);
+    };
+    lineUp();
+    connect(m_header, &PageHeader::outerPaddingChanged, this, lineUp);
     areaLayout->addWidget(m_area);
     outer->addWidget(areaBox, 1);
 

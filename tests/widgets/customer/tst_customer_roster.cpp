@@ -8,6 +8,7 @@
 #include "models/key_caps.h"
 #include "test_util.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/icon_chip.h"
 #include "widgets/common/app_card.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/callout.h"
@@ -22,6 +23,7 @@
 #include "widgets/customer/customer_detail_view.h"
 #include "widgets/customer/customer_list.h"
 #include "widgets/customer/customer_roster.h"
+#include "widgets/common/icon_chip.h"
 #include "widgets/layout_check.h"
 #include "widgets/widget_probe.h"
 #include "workspace_fixture.h"
@@ -205,6 +207,29 @@ private Q_SLOTS:
         QVERIFY2(first.width() >= view->compactList()->viewport()->width() - 2,
                  qPrintable(u"%1 of %2"_s.arg(first.width()).arg(view->compactList()->viewport()->width())));
         QVERIFY(checkLayout(window.get(), u"roster 900 closed"_s));
+    }
+
+    // The list card lines up with the header's content at every width, also after the window
+    // changes size (the header's margins follow its width).
+    void theCardLinesUpWithTheHeader()
+    {
+        open(1300);
+        const auto leftOf = [&](QWidget *w) { return w->mapTo(view, QPoint(0, 0)).x(); };
+        for (int width : {1300, 900, 640, 1600}) {
+            window->resize(width, window->height());
+            // The header's icon starts its content, its last action ends it.
+            QWidget *start = view->header()->chip();
+            QWidget *end = view->header()->actionOrder().constLast();
+            const bool lined = waitUntil([&] {
+                return leftOf(view->listCard()) == leftOf(start)
+                    && leftOf(view->listCard()) + view->listCard()->width() == leftOf(end) + end->width();
+            });
+            QVERIFY2(lined, qPrintable(u"at %1: card %2–%3, header %4–%5"_s.arg(width)
+                                           .arg(leftOf(view->listCard()))
+                                           .arg(leftOf(view->listCard()) + view->listCard()->width())
+                                           .arg(leftOf(start))
+                                           .arg(leftOf(end) + end->width())));
+        }
     }
 
     // The filter bar's segments, search and tag menu reach the list; Ctrl+F finds the search, also
