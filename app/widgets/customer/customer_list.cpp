@@ -650,19 +650,45 @@ void CustomerRosterHead::setRowWidth(qreal width)
     update();
 }
 
+QRectF CustomerRosterHead::columnBox(int column) const
+{
+    const RosterSpan s = rosterSpans(m_rowWidth >= 0 ? m_rowWidth : width())[column];
+    return QRectF(s.left + kRosterCellPadding, 0, std::max<qreal>(0, s.width - 2 * kRosterCellPadding), height() - 1);
+}
+
 void CustomerRosterHead::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const AppTokens &k = currentTokens();
-    const QList<RosterSpan> spans = rosterSpans(m_rowWidth >= 0 ? m_rowWidth : width());
     const QFont font = fontOf(TextRole::bodySmall, 600);
     for (int column = 0; column < CustomerListModel::ColumnCount; ++column) {
-        const RosterSpan &s = spans[column];
-        const QRectF box(s.left + kRosterCellPadding, 0, std::max<qreal>(0, s.width - 2 * kRosterCellPadding), height() - 1);
         const bool end = column >= CustomerListModel::VisitsColumn && column <= CustomerListModel::NoShowsColumn;
-        drawLine(&p, box, CustomerListModel::headerText(column), font, k.textFaint, end ? Qt::AlignRight : Qt::AlignLeft);
+        drawLine(&p, columnBox(column), CustomerListModel::headerText(column), font, k.textFaint,
+                 end ? Qt::AlignRight : Qt::AlignLeft);
     }
     p.fillRect(QRect(0, height() - 1, width(), 1), k.border);
+}
+
+bool CustomerRosterHead::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QFont font = fontOf(TextRole::bodySmall, 600);
+    for (int column = 0; column < CustomerListModel::ColumnCount; ++column) {
+        const QRectF box = columnBox(column);
+        if (!box.contains(help->pos()))
+            continue;
+        const QString name = CustomerListModel::headerText(column);
+        if (drawLine(nullptr, box, name, font, {}).cut) {
+            QToolTip::showText(help->globalPos(), plainToolTip(name), this, box.toAlignedRect());
+            return true;
+        }
+        break;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 // ---- CustomerRosterTable ----

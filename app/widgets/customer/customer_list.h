@@ -151,8 +151,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A column's name that does not fit shows whole in a tip.
+    bool event(QEvent *event) override;
 
 private:
+    QRectF columnBox(int column) const;
     qreal m_rowWidth = -1;
 };
 

@@ -1,6 +1,7 @@
 // The roster's rows: the columns and the tags that fit, the texts of the cells and of the compact
 // row, the block mark's place, and the table as the user meets it (hover and selection tints, the
 // bar, a tap anywhere on a row, the rows as buttons for assistive technology).
+#include "widgets/common/kit_buttons.h"
 #include "manual_clock.h"
 #include "models/customer/customer_list_model.h"
 #include "theme/theme_manager.h"
@@ -9,6 +10,7 @@
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace tovalia;
@@ -211,6 +213,48 @@ private Q_SLOTS:
         QVERIFY(!compactMark.isNull() && !tags.isNull());
         QCOMPARE(compactMark.right() + 6, tags.left());
         QCOMPARE(tags.right(), 420.0 - 16);
+    }
+
+    // A column's name cut in a narrow table shows whole in a tip; in a wide one, where every name
+    // fits, none offers a tip.
+    void cutColumnNamesShowWholeInATip()
+    {
+        CustomerListModel model;
+        QWidget window;
+        auto *table = new CustomerRosterTable(&model, &rowClock());
+        (new QHBoxLayout(&window))->addWidget(table);
+        window.layout()->setContentsMargins(0, 0, 0, 0);
+        window.resize(1600, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        CustomerRosterHead *head = table->head();
+        // The tips over the columns' middles, "" where none shows.
+        const auto tips = [&] {
+            QStringList out;
+            const QList<RosterSpan> spans = rosterSpans(head->width());
+            for (int column = 0; column < CustomerListModel::ColumnCount; ++column) {
+                const QPoint at(int(spans[column].left + spans[column].width / 2), head->height() / 2);
+                QHelpEvent help(QEvent::ToolTip, at, head->mapToGlobal(at));
+                QCoreApplication::sendEvent(head, &help);
+                out << (QToolTip::isVisible() ? QToolTip::text() : QString());
+                QToolTip::hideText();
+                if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                    qWarning("a tip stayed up");
+            }
+            return out;
+        };
+        QCOMPARE(tips(), QStringList(CustomerListModel::ColumnCount, QString()));
+        window.resize(480, 300);
+        QTRY_COMPARE(head->width(), 480);
+        const QStringList narrow = tips();
+        int shown = 0;
+        for (int column = 0; column < CustomerListModel::ColumnCount; ++column) {
+            if (narrow[column].isEmpty())
+                continue;
+            ++shown;
+            QCOMPARE(narrow[column], plainToolTip(CustomerListModel::headerText(column)));
+        }
+        QVERIFY(shown > 0);
     }
 
     // Hovering tints a row; the selected row keeps its tint and bar, hovered or not; a tap on any
