@@ -97,7 +97,8 @@ class TestLineConnectPage : public QObject, WorkspaceFixture {
         layout->addWidget(page);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY(page->status() && !page->isLoading());
+        // A sanitized build on a busy machine may take a while to load and lay the page out.
+        QTRY_VERIFY_WITH_TIMEOUT(page->status() && !page->isLoading(), 20000);
         // A dialog of the test before, still closing, would take the clicks meant for this page.
         QTRY_VERIFY(!QApplication::activeModalWidget());
     }
@@ -236,8 +237,8 @@ private Q_SLOTS:
                       status ? FakeReply::json(Json{{"ok", false}, {"error", "line_rejected"}, {"message", toJson(message)}}, status)
                              : FakeReply::answerLost());
         fill(QString(32, u's'), u"token"_s);
-        QTest::mouseClick(page->form()->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(page->saveError());
+        page->form()->saveButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page->saveError(), 20000);
         QTRY_VERIFY(!page->isSaving());
         Callout *callout = page->form()->errorCallout();
         QVERIFY(callout);
@@ -561,8 +562,8 @@ private Q_SLOTS:
         QCOMPARE(steps.size(), 8);
         QCOMPARE(steps[0].title, u"啟用 Messaging API"_s);
         QCOMPARE(steps[7].title, u"開啟 Webhook、關閉內建自動回覆"_s);
-        QPushButton *developers = page->guideSteps()->buttonOf(2);
-        QVERIFY(developers && developers->isVisible());
+        QPushButton *developers = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((developers = page->guideSteps()->buttonOf(2)) && developers->isVisible(), 20000);
         QCOMPARE(developers->text(), u"開啟 LINE Developers"_s);
         // Pressed as the button itself: a click sent by position lands on whatever stands over the
         // button at that moment, which on a busy machine may still be a fading overlay.

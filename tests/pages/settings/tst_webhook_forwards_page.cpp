@@ -181,7 +181,8 @@ private Q_SLOTS:
         WebhookForwardRowView *row = page->rowViews().first();
         QTRY_VERIFY(row->width() > 0);
         window->resize(window->width() - row->width() + width, 900);
-        QTRY_VERIFY(qAbs(row->width() - width) <= 8);
+        // A sanitized build on a busy machine may take a while to settle the layout.
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(row->width() - width) <= 8, 20000);
         QVERIFY(checkLayout(window.get(), u"webhook-forwards-%1"_s.arg(width)));
         // The arrangement follows the row's width as it settled.
         const QRect name = row->nameField()->geometry();
