@@ -16,6 +16,14 @@ StreamingHttpServer::StreamingHttpServer(qint64 bodyBytes, QObject *parent)
     connect(&m_server, &QTcpServer::newConnection, this, &StreamingHttpServer::onConnection);
 }
 
+StreamingHttpServer::~StreamingHttpServer()
+{
+    // The open connections go with the listening server, after this object's members: a socket
+    // that says it disconnected then must not reach a handler that reads them.
+    for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
+        socket->disconnect(this);
+}
+
 bool StreamingHttpServer::start() { return m_server.listen(QHostAddress::LocalHost); }
 
 QUrl StreamingHttpServer::baseUrl() const

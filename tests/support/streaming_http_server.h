@@ -17,6 +17,7 @@ class StreamingHttpServer : public QObject {
     Q_OBJECT
 public:
     explicit StreamingHttpServer(qint64 bodyBytes, QObject *parent = nullptr);
+    ~StreamingHttpServer() override;
 
     bool start();
     QUrl baseUrl() const;
