@@ -220,6 +220,37 @@ void AudiencePersonChip::paintEvent(QPaintEvent *)
 
 // ---- Rows --------------------------------------------------------------------------------------
 
+namespace {
+
+// The height of a control's first line: the first shown row of a control that stacks rows (or
+// flows its pieces), else the control itself.
+int firstLineOf(QWidget *control)
+{
+    QLayout *layout = control->layout();
+    const auto *box = qobject_cast<QBoxLayout *>(layout);
+    const bool row = box && (box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft);
+    if (!layout || row)
+        return control->sizeHint().height();
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->isEmpty())
+            continue;
+        return item->widget() ? firstLineOf(item->widget()) : item->sizeHint().height();
+    }
+    return control->sizeHint().height();
+}
+
+// Sets `labels`' top margin so that the first line of `title` stands on the centre of the first
+// line of `control`.
+void centreOnFirstLine(QLayout *labels, const QWidget *title, QWidget *control)
+{
+    const int top = std::max(0, (firstLineOf(control) - title->sizeHint().height()) / 2);
+    if (labels->contentsMargins().top() != top)
+        labels->setContentsMargins(0, top, 0, 0);
+}
+
+} // namespace
+
 AudienceRow::AudienceRow(const QString &label, const QString &help, QWidget *control, QWidget *parent)
     : QWidget(parent)
 {
@@ -227,7 +258,8 @@ AudienceRow::AudienceRow(const QString &label, const QString &help, QWidget *con
     auto *labels = new QVBoxLayout(m_labels);
     labels->setContentsMargins(0, 0, 0, 0);
     labels->setSpacing(2);
-    labels->addWidget(wrappedKitText(label, textStyle(TextRole::bodyMedium).withWeight(700)));
+    m_title = wrappedKitText(label, textStyle(TextRole::bodyMedium).withWeight(700));
+    labels->addWidget(m_title);
     if (!help.isEmpty())
         labels->addWidget(wrappedMutedKitText(help));
     m_box = new QBoxLayout(QBoxLayout::TopToBottom, this);
@@ -236,6 +268,7 @@ AudienceRow::AudienceRow(const QString &label, const QString &help, QWidget *con
     m_box->addWidget(m_labels, 0, Qt::AlignTop);
     m_box->addWidget(control, 1);
     control->setParent(this);
+    m_control = control;
 }
 
 void AudienceRow::resizeEvent(QResizeEvent *event)
@@ -247,6 +280,11 @@ void AudienceRow::resizeEvent(QResizeEvent *event)
 void AudienceRow::arrange(int width)
 {
     const bool side = width >= kSideBySideFrom;
+    // Beside its control the label stands on the centre of the control's first line.
+    if (side)
+        centreOnFirstLine(m_labels->layout(), m_title, m_control);
+    else if (m_labels->layout()->contentsMargins().top() != 0)
+        m_labels->layout()->setContentsMargins(0, 0, 0, 0);
     if (side == m_sideBySide && m_box->direction() == (side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom))
         return;
     m_sideBySide = side;
@@ -267,12 +305,23 @@ TagPickRow::TagPickRow(const QString &label, CustomerTagStore *store, std::funct
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    KitText *text = wrappedKitText(label, textStyle(TextRole::bodyMedium));
-    text->setFixedWidth(128);
-    row->addWidget(text, 0, Qt::AlignTop);
+    m_label = wrappedKitText(label, textStyle(TextRole::bodyMedium));
+    m_label->setFixedWidth(128);
+    auto *labelBox = new QVBoxLayout;
+    labelBox->setContentsMargins(0, 0, 0, 0);
+    labelBox->addWidget(m_label);
+    labelBox->addStretch(1);
+    row->addLayout(labelBox);
     m_editor = new CustomerTagsEditor({}, std::move(onChange), true, store);
     m_editor->setAccessibleName(label);
     row->addWidget(m_editor, 1);
+    m_labelBox = labelBox;
+}
+
+void TagPickRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    centreOnFirstLine(m_labelBox, m_label, m_editor);
 }
 
 void TagPickRow::setTags(const QStringList &tags) { m_editor->setTags(tags); }

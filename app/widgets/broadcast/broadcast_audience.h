@@ -111,6 +111,8 @@ public:
     AudienceRow(const QString &label, const QString &help, QWidget *control, QWidget *parent = nullptr);
     bool sideBySide() const { return m_sideBySide; }
     QWidget *labelColumn() const { return m_labels; }
+    QWidget *title() const { return m_title; }
+    QWidget *control() const { return m_control; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -119,6 +121,8 @@ private:
     void arrange(int width);
 
     QWidget *m_labels = nullptr;
+    QWidget *m_title = nullptr;
+    QWidget *m_control = nullptr;
     QBoxLayout *m_box = nullptr;
     bool m_sideBySide = false;
 };
@@ -131,9 +135,15 @@ public:
                    QWidget *parent = nullptr);
     void setTags(const QStringList &tags);
     CustomerTagsEditor *editor() const { return m_editor; }
+    QWidget *label() const { return m_label; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     CustomerTagsEditor *m_editor = nullptr;
+    QWidget *m_label = nullptr;
+    QLayout *m_labelBox = nullptr;
 };
 
 class BroadcastAudienceCard : public QWidget {

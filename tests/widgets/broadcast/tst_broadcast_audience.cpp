@@ -568,11 +568,22 @@ private Q_SLOTS:
              std::nullopt, width);
         QTRY_COMPARE(card()->serviceChips().size(), 2);
         QTRY_COMPARE(view->customerNames().size(), 1);
+        const auto middle = [](QWidget *w, QWidget *in) { return w->mapTo(in, w->rect().center()).y(); };
         for (AudienceRow *row : card()->rows()) {
             QCOMPARE(row->sideBySide(), beside);
             QCOMPARE(row->width() >= AudienceRow::kSideBySideFrom, beside);
             if (beside)
                 QCOMPARE(row->labelColumn()->width(), AudienceRow::kLabelWidth);
+        }
+        if (beside) {
+            // Beside a one-line control (到店紀錄, 到店次數, 生日) the label stands on its centre line.
+            for (int i : {1, 2, 3}) {
+                AudienceRow *row = card()->rows().at(i);
+                QTRY_VERIFY2(qAbs(middle(row->title(), row) - middle(row->control(), row)) <= 3,
+                             qPrintable(u"row %1: label at %2, control at %3"_s.arg(i)
+                                            .arg(middle(row->title(), row))
+                                            .arg(middle(row->control(), row))));
+            }
         }
         QVERIFY(checkLayout(window.get(), u"audience-"_s + QString::number(width)));
     }
