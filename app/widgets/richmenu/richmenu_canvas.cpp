@@ -682,6 +682,7 @@ void RichMenuCanvas::paintAreas(QPainter &p, const QRectF &menu)
     if (op == Op::move || op == Op::resize)
         moving = m_state.moving();
     if (!prepareStillLayers(moving, menu)) {
+        p.drawPixmap(menu.topLeft(), background());
         const std::optional<int> hovered = hoveredArea();
         for (int i = 0; i < areas.size(); ++i)
             paintArea(p, lookOf(i, selected, hovered));
@@ -781,12 +782,7 @@ void RichMenuCanvas::paintEvent(QPaintEvent *)
     const AppTheme &t = currentTheme();
     const QRectF menu = menuRect();
 
-    // 1. The background, from its own cache (drawn with the areas while they move).
-    const Op op = m_state.op();
-    if (!((op == Op::move || op == Op::resize) && !m_state.moving().isEmpty()))
-        p.drawPixmap(menu.topLeft(), background());
-
-    // 2. The areas, later ones above earlier ones.
+    // 1–2. The background, from its own cache, and the areas, later ones above earlier ones.
     paintAreas(p, menu);
 
     // 3. The snap guides.
