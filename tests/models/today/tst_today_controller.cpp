@@ -156,8 +156,11 @@ private Q_SLOTS:
     {
         openAt();
         await(today->load());
-        const QList<RecordedRequest> bookings = cloud->requestsFor(u"GET /v1/bookings"_s);
+        QList<RecordedRequest> bookings = cloud->requestsFor(u"GET /v1/bookings"_s);
         QCOMPARE(bookings.size(), 2);
+        // The two go out together and may reach the service in either order: today's first.
+        if (bookings[1].queryValue(u"status"_s).isEmpty())
+            bookings.swapItemsAt(0, 1);
         QCOMPARE(bookings[0].queryValue(u"from"_s), u"2026-03-09"_s);
         QCOMPARE(bookings[0].queryValue(u"to"_s), u"2026-03-09"_s);
         QCOMPARE(bookings[0].queryValue(u"status"_s), QString());
