@@ -122,7 +122,8 @@ private Q_SLOTS:
         SettingsCloudView *view = page->cloudView();
         QVERIFY(view);
         QTRY_COMPARE(view->hero()->titleLabel()->text(), u"雲端客服運作中"_s);
-        QCOMPARE(blockTitles(view), (QStringList{u"LINE 官方帳號"_s, u"部署資訊"_s, u"換 Cloudflare 帳號"_s}));
+        // A rebuilt view shows its new blocks once the event loop gets to them.
+        QTRY_COMPARE(blockTitles(view), (QStringList{u"LINE 官方帳號"_s, u"部署資訊"_s, u"換 Cloudflare 帳號"_s}));
     }
 
     // The four store sections share one editor, so its draft lives while the user moves among
@@ -187,7 +188,7 @@ private Q_SLOTS:
         open(account, SettingsSection::account);
         SettingsAccountView *view = page->accountView();
         QTRY_VERIFY(view->findChild<SettingsBlock *>(u"workspaceSwitchList"_s));
-        QVERIFY(blockTitles(view).contains(u"切換店家"_s));
+        QTRY_VERIFY(blockTitles(view).contains(u"切換店家"_s));
         const QList<WorkspaceTile *> tiles = view->findChildren<WorkspaceTile *>();
         QCOMPARE(tiles.size(), 2);
         QVERIFY(tiles.at(0)->isCurrent() && !tiles.at(1)->isCurrent());

@@ -362,12 +362,15 @@ private Q_SLOTS:
     {
         connectChannel();
         openPage();
+        const int opened = cloud->count(u"GET /v1/line"_s);
         QTest::mouseClick(page->retestButton(), Qt::LeftButton);
         QTRY_VERIFY(page->testCallout());
         QCOMPARE(titleOf(page->testCallout()), u"Webhook 測試成功"_s);
         QCOMPARE(snackOf(page), u"Webhook 測試成功"_s);
         QTRY_VERIFY(!page->isTesting());
-        const int loads = cloud->count(u"GET /v1/line"_s);
+        // A test that went through reloads the status once; the reload may still be on its way.
+        const int loads = opened + 1;
+        QTRY_COMPARE(cloud->count(u"GET /v1/line"_s), loads);
 
         cloud->script(u"POST /v1/line/test"_s, FakeReply::answerLost());
         QTest::mouseClick(page->retestButton(), Qt::LeftButton);
