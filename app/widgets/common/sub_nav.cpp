@@ -8,6 +8,7 @@
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_rows.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/scroll_edge_hints.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -15,7 +16,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QWheelEvent>
 
 namespace tovalia {
 
@@ -56,47 +56,6 @@ protected:
 
 private:
     const QList<SubNavPill *> *m_pills;
-};
-
-// The end of a row with more pills beyond it: the page ground fading in over the last pixels of
-// the row, and a chevron; pressing it scrolls the row by most of its view.
-class EdgeHint final : public QWidget {
-public:
-    static constexpr int kWidth = 44;
-
-    EdgeHint(bool leading, QScrollArea *scroll, QWidget *parent) : QWidget(parent), m_leading(leading), m_scroll(scroll)
-    {
-        setFixedWidth(kWidth);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(leading ? SubNav::tr("往前") : SubNav::tr("更多"));
-        hide();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const QColor ground = currentTokens().canvas;
-        QColor clear = ground;
-        clear.setAlpha(0);
-        QLinearGradient fade(m_leading ? width() : 0, 0, m_leading ? 0 : width(), 0);
-        fade.setColorAt(0, clear);
-        fade.setColorAt(0.55, ground);
-        fade.setColorAt(1, ground);
-        QPainter p(this);
-        p.fillRect(rect(), fade);
-        const QRectF icon(m_leading ? 2 : width() - 20, (height() - kShadowRoom - 18) / 2.0, 18, 18);
-        paintLineIcon(p, m_leading ? Icon::chevronLeft : Icon::chevronRight, icon, currentScheme().onSurfaceVariant);
-    }
-    void mousePressEvent(QMouseEvent *) override
-    {
-        QScrollBar *bar = m_scroll->horizontalScrollBar();
-        const int step = std::max(60, m_scroll->viewport()->width() * 2 / 3);
-        bar->setValue(bar->value() + (m_leading ? -step : step));
-    }
-
-private:
-    bool m_leading;
-    QScrollArea *m_scroll;
 };
 
 } // namespace
@@ -200,14 +159,15 @@ SubNav::SubNav(const QList<SubNavItem> &items, const QString &currentId, bool co
     m_row->setAutoFillBackground(false); // setWidget turns the fill on
     m_row->installEventFilter(this);
     outer->addWidget(m_scroll);
-    m_leadingHint = new EdgeHint(true, m_scroll, this);
-    m_trailingHint = new EdgeHint(false, m_scroll, this);
-    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &SubNav::placeHints);
-    connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &SubNav::placeHints);
+    m_hints = new ScrollEdgeHints(m_scroll, this, {{}, kShadowRoom, 0});
     setFixedHeight((compact ? 32 : 36) + kShadowRoom);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     rebuild();
 }
+
+QWidget *SubNav::leadingHint() const { return m_hints->leading(); }
+
+QWidget *SubNav::trailingHint() const { return m_hints->trailing(); }
 
 void SubNav::setItems(const QList<SubNavItem> &items)
 {
@@ -232,20 +192,9 @@ void SubNav::fitRow()
     const QSize wanted(std::max(view.width(), m_rowLayout->sizeHint().width()), view.height());
     if (m_row->size() != wanted)
         m_row->resize(wanted);
-    placeHints();
+    m_hints->place();
 }
 
-void SubNav::placeHints()
-{
-    const QScrollBar *bar = m_scroll->horizontalScrollBar();
-    const QRect view(m_scroll->viewport()->mapTo(this, QPoint(0, 0)), m_scroll->viewport()->size());
-    m_leadingHint->setGeometry(view.left(), view.top(), EdgeHint::kWidth, view.height());
-    m_trailingHint->setGeometry(view.right() + 1 - EdgeHint::kWidth, view.top(), EdgeHint::kWidth, view.height());
-    m_leadingHint->setVisible(bar->value() > bar->minimum());
-    m_trailingHint->setVisible(bar->value() < bar->maximum());
-    m_leadingHint->raise();
-    m_trailingHint->raise();
-}
 
 void SubNav::rebuild()
 {
@@ -274,14 +223,6 @@ bool SubNav::eventFilter(QObject *watched, QEvent *event)
     // which a row not yet shown gets only later.
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, [this] { revealSelected(m_scroll, m_rowLayout, m_pills); });
-    // A vertical wheel scrolls the row sideways.
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        auto *wheel = static_cast<QWheelEvent *>(event);
-        const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
-        QScrollBar *bar = m_scroll->horizontalScrollBar();
-        bar->setValue(bar->value() - delta / 2);
-        return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 

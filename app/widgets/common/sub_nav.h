@@ -13,6 +13,7 @@ namespace tovalia {
 class CountBadge;
 class KitIconView;
 class KitText;
+class ScrollEdgeHints;
 
 class SubNavPill : public KitPressable {
     Q_OBJECT
@@ -53,8 +54,8 @@ public:
     QList<SubNavPill *> pills() const { return m_pills; }
     // The hints at the ends of a row wider than its view: a fade with a chevron on each side that
     // has more pills; pressing one scrolls that way.
-    QWidget *leadingHint() const { return m_leadingHint; }
-    QWidget *trailingHint() const { return m_trailingHint; }
+    QWidget *leadingHint() const;
+    QWidget *trailingHint() const;
     QScrollArea *scrollArea() const { return m_scroll; }
 
 Q_SIGNALS:
@@ -68,8 +69,6 @@ private:
     void rebuild();
     // The row is as wide as its pills need (never squeezed: it scrolls), at least the view's width.
     void fitRow();
-    // Shows the end hints where pills lie beyond the view, in place over the row.
-    void placeHints();
 
     QList<SubNavItem> m_items;
     QString m_currentId;
@@ -78,8 +77,7 @@ private:
     QWidget *m_row = nullptr;
     QHBoxLayout *m_rowLayout = nullptr;
     QList<SubNavPill *> m_pills;
-    QWidget *m_leadingHint = nullptr;
-    QWidget *m_trailingHint = nullptr;
+    ScrollEdgeHints *m_hints = nullptr;
 };
 
 } // namespace tovalia

@@ -6,6 +6,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/menu_popup.h"
+#include "widgets/common/scroll_edge_hints.h"
 #include "widgets/richmenu/richmenu_props_panel.h"
 
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <algorithm>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -31,6 +31,8 @@ namespace {
 constexpr int kButtonHeight = 32;
 constexpr int kButtonWidth = 34;
 constexpr int kArrowWidth = 12;
+constexpr int kFrameWidth = 1;
+constexpr int kFrameRadius = 12;
 
 // The drawings of the toolbar's own tools, on a 24 × 24 grid.
 enum class Glyph {
@@ -345,15 +347,19 @@ RichMenuAreaToolbar::RichMenuAreaToolbar(RichMenuAreaToolbarInput input, QWidget
     setObjectName(u"rmAreaToolbar"_s);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    // The row scrolls inside the frame's border.
+    outer->setContentsMargins(kFrameWidth, kFrameWidth, kFrameWidth, kFrameWidth);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(u"rmToolbarScroll"_s);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
+    // Narrower than its tools, the row scrolls sideways with a fade and a chevron at the end that
+    // has more, as the sub-navigation does; a scroll bar would take room from the buttons.
+    m_hints = new ScrollEdgeHints(m_scroll, this,
+                                  {[] { return currentTheme().scheme.surface; }, 0, kFrameRadius - kFrameWidth});
 
     m_bar = new QWidget;
     m_bar->setObjectName(u"rmToolbarRow"_s);
@@ -514,8 +520,6 @@ RichMenuAreaToolbar::RichMenuAreaToolbar(RichMenuAreaToolbarInput input, QWidget
 
     m_scroll->setWidget(m_bar);
     m_bar->setAutoFillBackground(false);
-    // The row's width is known only once it is laid out: the height follows the scroll range.
-    connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitHeight(); });
     sync();
 }
 
@@ -567,19 +571,14 @@ void RichMenuAreaToolbar::sync()
     fitHeight();
 }
 
-QSize RichMenuAreaToolbar::sizeHint() const { return QSize(m_bar->sizeHint().width(), wantedHeight()); }
+QSize RichMenuAreaToolbar::sizeHint() const
+{
+    return QSize(m_bar->sizeHint().width() + 2 * kFrameWidth, wantedHeight());
+}
 
 QSize RichMenuAreaToolbar::minimumSizeHint() const { return QSize(120, wantedHeight()); }
 
-int RichMenuAreaToolbar::wantedHeight() const
-{
-    // Room for the sideways scroll bar only while the row does not fit.
-    const int bar = m_bar->sizeHint().height();
-    const QScrollBar *sideways = m_scroll->horizontalScrollBar();
-    const bool scrolls = width() < std::max(m_bar->sizeHint().width(), m_bar->minimumSizeHint().width()) ||
-                         sideways->maximum() > 0;
-    return bar + (scrolls ? sideways->sizeHint().height() : 0);
-}
+int RichMenuAreaToolbar::wantedHeight() const { return m_bar->sizeHint().height() + 2 * kFrameWidth; }
 
 void RichMenuAreaToolbar::fitHeight()
 {
@@ -588,9 +587,6 @@ void RichMenuAreaToolbar::fitHeight()
         setFixedHeight(h);
         updateGeometry();
     }
-    // The scroll area itself too: its viewport keeps the row's whole height above the bar.
-    if (m_scroll->height() != h || m_scroll->minimumHeight() != h)
-        m_scroll->setFixedHeight(h);
 }
 
 void RichMenuAreaToolbar::resizeEvent(QResizeEvent *event)
@@ -605,7 +601,7 @@ void RichMenuAreaToolbar::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const AppTheme &theme = currentTheme();
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kFrameRadius, kFrameRadius);
     p.fillPath(path, theme.scheme.surface);
     p.setPen(QPen(theme.tokens.border, 1));
     p.drawPath(path);

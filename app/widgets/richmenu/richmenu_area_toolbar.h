@@ -20,6 +20,8 @@ class QScrollArea;
 
 namespace tovalia {
 
+class ScrollEdgeHints;
+
 struct RichMenuAreaToolbarInput {
     bool drawMode = false;
     bool snap = true;
@@ -91,8 +93,9 @@ public:
     // The two reference entries of the align menu, which leave it open.
     QCheckBox *canvasReference() const { return m_toCanvas; }
     QCheckBox *firstReference() const { return m_toFirst; }
-    // The sideways scrolling row.
+    // The sideways scrolling row and the hints at its ends.
     QScrollArea *scroller() const { return m_scroll; }
+    ScrollEdgeHints *edgeHints() const { return m_hints; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -108,6 +111,7 @@ private:
 
     RichMenuAreaToolbarInput m_input;
     QScrollArea *m_scroll = nullptr;
+    ScrollEdgeHints *m_hints = nullptr;
     QWidget *m_bar = nullptr;
     QPushButton *m_select = nullptr;
     QPushButton *m_draw = nullptr;

@@ -29,7 +29,9 @@ public:
               bool nameWidth)
         : m_onClick(std::move(onClick))
     {
-        setAttribute(Qt::WA_Hover);
+        // The menu takes the pointer and the keys: it highlights the row under the pointer or
+        // reached by the arrow keys, and runs it on a click or Enter.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(name);
         auto *row = new QHBoxLayout(this);
@@ -60,7 +62,7 @@ protected:
     {
         QPainter p(this);
         const AppTheme &t = currentTheme();
-        if (isEnabled() && underMouse())
+        if (isEnabled() && m_menu && m_action && m_menu->activeAction() == m_action)
             p.fillRect(rect(), t.hoverColor());
         const QRect mark(m_mark->geometry());
         const QColor color = !isEnabled() ? withAlpha(t.scheme.onSurface, 0.38)
@@ -68,17 +70,25 @@ protected:
                                           : t.scheme.onSurfaceVariant;
         paintIcon(p, m_icon, mark, color);
     }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint()) && m_onClick)
-            m_onClick();
-    }
 
 public:
+    void attach(QMenu *menu, QAction *action)
+    {
+        m_menu = menu;
+        m_action = action;
+        connect(menu, &QMenu::hovered, this, qOverload<>(&QWidget::update));
+        connect(action, &QAction::triggered, this, [this] {
+            if (m_onClick)
+                m_onClick();
+        });
+    }
+
     bool m_primary = false;
 
 private:
     std::function<void()> m_onClick;
+    QPointer<QMenu> m_menu;
+    QPointer<QAction> m_action;
     QIcon m_icon;
     QWidget *m_mark = nullptr;
 };
@@ -92,6 +102,7 @@ void addRow(QMenu *menu, PickerRow *row, const QString &objectName, bool enabled
     action->setText(row->accessibleName());
     action->setEnabled(enabled);
     menu->addAction(action);
+    row->attach(menu, action);
 }
 
 } // namespace

@@ -318,6 +318,17 @@ private Q_SLOTS:
         QVERIFY(waitUntil([this] { return page->state()->group()->id == draft; }));
         QVERIFY(waitUntil([this] { return !page->picker()->menu(); }));
 
+        // By keyboard: ↓ reaches the first group, Enter opens it.
+        menu = openPicker();
+        QVERIFY(menu);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QVERIFY(menu->activeAction());
+        QCOMPARE(menu->activeAction()->text(), QStringLiteral("主選單"));
+        QTest::keyClick(menu, Qt::Key_Return);
+        QVERIFY(waitUntil([this] { return page->state()->group()->id == live; }));
+        QVERIFY(waitUntil([this] { return !page->picker()->menu(); }));
+        await(page->state()->load(draft));
+
         // While an operation runs: disabled.
         cloud->script(QStringLiteral("POST /v1/rich-menu-groups/%1/duplicate").arg(draft), FakeReply::ok().heldUntil("dup"));
         clickMoreAction("rmDuplicateGroup");

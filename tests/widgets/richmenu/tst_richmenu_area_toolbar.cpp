@@ -10,6 +10,7 @@
 #include "theme/theme_manager.h"
 #include "widget_probe.h"
 #include "widgets/richmenu/richmenu_area_toolbar.h"
+#include "widgets/common/scroll_edge_hints.h"
 #include "widgets/richmenu/richmenu_canvas.h"
 #include "widgets/richmenu/richmenu_editor.h"
 
@@ -256,16 +257,32 @@ private Q_SLOTS:
         menu->hide();
     }
 
-    // Narrower than its tools, the row scrolls sideways and stays whole.
+    // Narrower than its tools, the row scrolls sideways and stays whole: no scroll bar takes room
+    // from the buttons, the end with more shows a hint, pressing it scrolls that way, and a tool
+    // reached by Tab scrolls into view.
     void narrowRowScrolls()
     {
         showBar(recording(1, 3), 320);
         QVERIFY(bar->width() <= 320);
-        QTRY_VERIFY(bar->scroller()->horizontalScrollBar()->maximum() > 0);
-        QVERIFY(bar->scroller()->horizontalScrollBar()->isVisible());
+        QScrollBar *sideways = bar->scroller()->horizontalScrollBar();
+        QTRY_VERIFY(sideways->maximum() > 0);
+        QVERIFY(!sideways->isVisible());
+        const QRect select(bar->selectButton()->mapTo(bar, QPoint(0, 0)), bar->selectButton()->size());
+        QCOMPARE(select.center().y(), bar->rect().center().y());
+        QVERIFY(bar->edgeHints()->trailing()->isVisible());
+        QVERIFY(!bar->edgeHints()->leading()->isVisible());
         QVERIFY(checkLayout(window.get(), u"toolbar-narrow"_s));
+        QTest::mouseClick(bar->edgeHints()->trailing(), Qt::LeftButton);
+        QVERIFY(sideways->value() > 0);
+        QVERIFY(bar->edgeHints()->leading()->isVisible());
+        sideways->setValue(0);
+        bar->redoButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bar->redoButton(), Qt::Key_Tab);
+        QCOMPARE(bar->snapButton()->focusWidget(), bar->snapButton());
+        QTRY_COMPARE(sideways->value(), sideways->maximum());
         window->resize(1100, 200);
-        QTRY_COMPARE(bar->scroller()->horizontalScrollBar()->maximum(), 0);
+        QTRY_COMPARE(sideways->maximum(), 0);
+        QVERIFY(!bar->edgeHints()->trailing()->isVisible());
         QVERIFY(checkLayout(window.get(), u"toolbar-wide"_s));
     }
 

@@ -1,0 +1,111 @@
+#include "widgets/common/scroll_edge_hints.h"
+
+#include "theme/theme_manager.h"
+#include "widgets/common/icons.h"
+
+#include <QEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace tovalia {
+
+namespace {
+
+constexpr int kHintWidth = 44;
+
+class EdgeHint final : public QWidget {
+public:
+    EdgeHint(bool leading, QScrollArea *scroll, const ScrollEdgeHints::Look *look, QWidget *parent)
+        : QWidget(parent), m_leading(leading), m_scroll(scroll), m_look(look)
+    {
+        setFixedWidth(kHintWidth);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(leading ? ScrollEdgeHints::tr("往前") : ScrollEdgeHints::tr("更多"));
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QColor ground = m_look->ground ? m_look->ground() : currentTokens().canvas;
+        QColor clear = ground;
+        clear.setAlpha(0);
+        QLinearGradient fade(m_leading ? width() : 0, 0, m_leading ? 0 : width(), 0);
+        fade.setColorAt(0, clear);
+        fade.setColorAt(0.55, ground);
+        fade.setColorAt(1, ground);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (const int r = m_look->cornerRadius; r > 0) {
+            // The view's rounded frame, in this hint's coordinates.
+            const QRect view(m_scroll->viewport()->mapTo(parentWidget(), QPoint(0, 0)) - pos(),
+                             m_scroll->viewport()->size());
+            QPainterPath frame;
+            frame.addRoundedRect(QRectF(view), r, r);
+            p.setClipPath(frame);
+        }
+        p.fillRect(rect(), fade);
+        const QRectF icon(m_leading ? 2 : width() - 20, (height() - m_look->bottomRoom - 18) / 2.0, 18, 18);
+        paintLineIcon(p, m_leading ? Icon::chevronLeft : Icon::chevronRight, icon, currentScheme().onSurfaceVariant);
+    }
+    void mousePressEvent(QMouseEvent *) override
+    {
+        QScrollBar *bar = m_scroll->horizontalScrollBar();
+        const int step = std::max(60, m_scroll->viewport()->width() * 2 / 3);
+        bar->setValue(bar->value() + (m_leading ? -step : step));
+    }
+
+private:
+    bool m_leading;
+    QScrollArea *m_scroll;
+    const ScrollEdgeHints::Look *m_look;
+};
+
+} // namespace
+
+ScrollEdgeHints::ScrollEdgeHints(QScrollArea *scroll, QWidget *host, Look look)
+    : QObject(host), m_scroll(scroll), m_host(host), m_look(std::move(look))
+{
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_leading = new EdgeHint(true, scroll, &m_look, host);
+    m_trailing = new EdgeHint(false, scroll, &m_look, host);
+    scroll->viewport()->installEventFilter(this);
+    connect(scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ScrollEdgeHints::place);
+    connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &ScrollEdgeHints::place);
+}
+
+void ScrollEdgeHints::place()
+{
+    const QScrollBar *bar = m_scroll->horizontalScrollBar();
+    const QRect view(m_scroll->viewport()->mapTo(m_host, QPoint(0, 0)), m_scroll->viewport()->size());
+    m_leading->setGeometry(view.left(), view.top(), kHintWidth, view.height());
+    m_trailing->setGeometry(view.right() + 1 - kHintWidth, view.top(), kHintWidth, view.height());
+    m_leading->setVisible(bar->value() > bar->minimum());
+    m_trailing->setVisible(bar->value() < bar->maximum());
+    m_leading->raise();
+    m_trailing->raise();
+}
+
+bool ScrollEdgeHints::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport()) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            place();
+        if (event->type() == QEvent::Wheel) {
+            auto *wheel = static_cast<QWheelEvent *>(event);
+            const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
+            QScrollBar *bar = m_scroll->horizontalScrollBar();
+            if (bar->maximum() > bar->minimum()) {
+                bar->setValue(bar->value() - delta / 2);
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tovalia
