@@ -46,6 +46,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QVERIFY(QDir(dir.path()).mkdir(u"備份"_s));
+        QFile small(dir.filePath(u"備份.json"_s));
+        QVERIFY(small.open(QIODevice::WriteOnly) && small.write("{\"v\":1}") == 7);
+        small.close();
         const QDateTime modified = QFileInfo(dir.filePath(u"備份"_s)).lastModified();
         QFileDialog dialog;
         dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -68,6 +71,12 @@ private Q_SLOTS:
         const QString date = row.siblingAtColumn(3).data().toString();
         QCOMPARE(date, QLocale().toString(modified.toLocalTime(), QLocale::ShortFormat));
         QVERIFY2(!date.contains(u"Dec"_s) && !date.contains(u"Jan"_s), qPrintable(date));
+        // A file's size in the console's words ("7 byte"), a folder's left blank.
+        QTRY_VERIFY(files->index(dir.filePath(u"備份.json"_s)).isValid());
+        const QModelIndex file = proxy->mapFromSource(files->index(dir.filePath(u"備份.json"_s)));
+        QCOMPARE(file.siblingAtColumn(1).data().toString(), QLocale().formattedDataSize(7));
+        QVERIFY(!file.siblingAtColumn(1).data().toString().contains(u"bytes"_s));
+        QCOMPARE(row.siblingAtColumn(1).data().toString(), files->index(dir.filePath(u"備份"_s)).siblingAtColumn(1).data().toString());
     }
 
     // A store that answers at once (the in-memory one of a demo run) decides the phase before the

@@ -41,12 +41,18 @@ QString StockDialogCatalogue::translate(const char *context, const char *sourceT
 
 QVariant FileListLocaleProxy::data(const QModelIndex &index, int role) const
 {
-    if (role == Qt::DisplayRole && index.column() == kDateColumn) {
-        if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel())) {
-            const QDateTime time = files->lastModified(mapToSource(index));
-            if (time.isValid())
-                return QLocale().toString(time.toLocalTime(), QLocale::ShortFormat);
-        }
+    if (role != Qt::DisplayRole || (index.column() != kDateColumn && index.column() != kSizeColumn))
+        return QIdentityProxyModel::data(index, role);
+    const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+    if (!files)
+        return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == kDateColumn) {
+        const QDateTime time = files->lastModified(source);
+        if (time.isValid())
+            return QLocale().toString(time.toLocalTime(), QLocale::ShortFormat);
+    } else if (!files->isDir(source)) {
+        return QLocale().formattedDataSize(files->size(source));
     }
     return QIdentityProxyModel::data(index, role);
 }

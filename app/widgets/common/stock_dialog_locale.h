@@ -26,7 +26,8 @@ public:
 class FileListLocaleProxy : public QIdentityProxyModel {
     Q_OBJECT
 public:
-    // The column of the modification time in the file system's model.
+    // The columns of the size and the modification time in the file system's model.
+    static constexpr int kSizeColumn = 1;
     static constexpr int kDateColumn = 3;
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
