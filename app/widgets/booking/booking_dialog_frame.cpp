@@ -1,6 +1,7 @@
 #include "widgets/booking/booking_dialog_frame.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/common/scroll_end_fade.h"
 
 #include <QCloseEvent>
 #include <QPainter>
@@ -13,6 +14,9 @@ using namespace Qt::StringLiterals;
 namespace tovalia {
 
 namespace {
+
+// Under the dialog's own 4 px: the body's first row stands 16 px below the line.
+constexpr int kBodyTop = 12;
 
 class FrameDivider final : public QWidget {
 public:
@@ -58,7 +62,8 @@ QWidget *bodyColumn(const QList<QWidget *> &views)
     auto *scroll = new BodyScroll;
     auto *column = new QWidget;
     auto *v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
+    // The first row keeps clear of the line under the header.
+    v->setContentsMargins(0, kBodyTop, 0, 0);
     v->setSpacing(0);
     for (QWidget *view : views)
         if (view)
@@ -66,6 +71,7 @@ QWidget *bodyColumn(const QList<QWidget *> &views)
     scroll->setWidget(column);
     // After setWidget, which turns the fill on: the body shows the dialog's own surface.
     column->setAutoFillBackground(false);
+    new ScrollEndFade(scroll, [] { return currentTokens().popover; });
     return scroll;
 }
 

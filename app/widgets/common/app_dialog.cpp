@@ -14,6 +14,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
+#include "widgets/common/scroll_end_fade.h"
 #include "widgets/common/spinner.h"
 
 #include <QAbstractButton>
@@ -155,6 +156,7 @@ void AppDialog::placeContent()
         m_scroll->setWidget(padded);
         // After setWidget, which turns the fill on: the body shows the dialog's own surface.
         padded->setAutoFillBackground(false);
+        new ScrollEndFade(m_scroll, [] { return currentTokens().popover; });
         m_bodyLayout->addWidget(m_scroll);
     } else {
         padded->setParent(m_bodyBox);

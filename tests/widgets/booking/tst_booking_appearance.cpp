@@ -2,6 +2,7 @@
 #include "manual_clock.h"
 #include "models/booking/booking_models.h"
 #include "theme/theme_manager.h"
+#include "widgets/common/scroll_end_fade.h"
 #include "widgets/booking/booking_dialog_frame.h"
 #include "widgets/booking/booking_dialogs.h"
 #include "widgets/booking/booking_form_kit.h"
@@ -20,6 +21,8 @@
 #include <QVariantAnimation>
 #include <QKeyEvent>
 #include <QTextBoundaryFinder>
+#include <QProgressBar>
+#include <QScrollBar>
 #include <QtTest>
 #include <climits>
 #include <stdexcept>
@@ -416,6 +419,21 @@ private Q_SLOTS:
         frame.open();
         QCOMPARE(frame.height(), limit);
         QVERIFY(frame.width() <= 560);
+        // The first row stands clear of the line under the header, and the cut edge of a body
+        // with more below it fades until it is scrolled to the end.
+        auto *body = frame.findChild<QScrollArea *>();
+        QVERIFY(body);
+        auto *line = frame.findChild<QProgressBar *>()->parentWidget();
+        const int lineBottom = line->mapTo(&frame, QPoint(0, line->height())).y();
+        QCOMPARE(tall->mapTo(&frame, QPoint(0, 0)).y() - lineBottom, 16);
+        auto *fade = body->findChild<ScrollEndFade *>();
+        QVERIFY(fade);
+        QTRY_VERIFY(fade->isVisible());
+        QCOMPARE(fade->geometry().bottom(), body->viewport()->rect().bottom());
+        body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+        QVERIFY(!fade->isVisible());
+        body->verticalScrollBar()->setValue(0);
+        QVERIFY(fade->isVisible());
 
         // While busy nothing dismisses it.
         frame.setBusy(true);
