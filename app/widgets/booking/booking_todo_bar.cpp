@@ -4,6 +4,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/icon_chip.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/scroll_edge_hints.h"
 
 #include <QFontMetricsF>
 #include <QFrame>
@@ -168,6 +169,8 @@ BookingTodoBar::BookingTodoBar(const Clock &clock, QWidget *parent)
     m_delegate = new PendingChipDelegate(m_chips);
     m_chips->setItemDelegate(m_delegate);
     m_chips->setModel(m_model);
+    // Sideways without a scroll bar under the chips: the end with more shows a fade and a chevron.
+    m_chipHints = new ScrollEdgeHints(m_chips, m_box, {[] { return currentTheme().scheme.surface; }, 0, 0});
 
     m_delegate->serve(
         this, [this](int row) { return m_model->bookingAt(row); },

@@ -17,6 +17,7 @@ namespace tovalia {
 
 class Clock;
 class IconChip;
+class ScrollEdgeHints;
 
 // "今日 3 筆  ·  待服務 1  ·  待確認 2", the last part bold in the bookings colour when not 0.
 class TodoSummaryLine : public QWidget {
@@ -72,6 +73,7 @@ public:
     bool waiting() const { return m_waiting; }
     PendingBookingsModel *model() const { return m_model; }
     QListView *chips() const { return m_chips; }
+    ScrollEdgeHints *chipHints() const { return m_chipHints; }
     IconChip *leadChip() const { return m_chip; }
 
 Q_SIGNALS:
@@ -98,6 +100,7 @@ private:
     PendingBookingsModel *m_model = nullptr;
     PendingChipDelegate *m_delegate = nullptr;
     QListView *m_chips = nullptr;
+    ScrollEdgeHints *m_chipHints = nullptr;
     QTimer *m_spin = nullptr;
 };
 

@@ -7,7 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
+#include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -19,7 +19,7 @@ constexpr int kHintWidth = 44;
 
 class EdgeHint final : public QWidget {
 public:
-    EdgeHint(bool leading, QScrollArea *scroll, const ScrollEdgeHints::Look *look, QWidget *parent)
+    EdgeHint(bool leading, QAbstractScrollArea *scroll, const ScrollEdgeHints::Look *look, QWidget *parent)
         : QWidget(parent), m_leading(leading), m_scroll(scroll), m_look(look)
     {
         setFixedWidth(kHintWidth);
@@ -61,19 +61,20 @@ protected:
 
 private:
     bool m_leading;
-    QScrollArea *m_scroll;
+    QAbstractScrollArea *m_scroll;
     const ScrollEdgeHints::Look *m_look;
 };
 
 } // namespace
 
-ScrollEdgeHints::ScrollEdgeHints(QScrollArea *scroll, QWidget *host, Look look)
+ScrollEdgeHints::ScrollEdgeHints(QAbstractScrollArea *scroll, QWidget *host, Look look)
     : QObject(host), m_scroll(scroll), m_host(host), m_look(std::move(look))
 {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_leading = new EdgeHint(true, scroll, &m_look, host);
     m_trailing = new EdgeHint(false, scroll, &m_look, host);
     scroll->viewport()->installEventFilter(this);
+    scroll->installEventFilter(this); // its moves within the host
     connect(scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ScrollEdgeHints::place);
     connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &ScrollEdgeHints::place);
 }
@@ -92,6 +93,8 @@ void ScrollEdgeHints::place()
 
 bool ScrollEdgeHints::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_scroll && (event->type() == QEvent::Move || event->type() == QEvent::Show))
+        place();
     if (watched == m_scroll->viewport()) {
         if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
             place();

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <functional>
 
-class QScrollArea;
+class QAbstractScrollArea;
 class QWidget;
 
 namespace tovalia {
@@ -26,7 +26,7 @@ public:
 
     // The hints are children of `host`, which holds `scroll`; the scroll area keeps its own
     // scroll bars off.
-    ScrollEdgeHints(QScrollArea *scroll, QWidget *host, Look look);
+    ScrollEdgeHints(QAbstractScrollArea *scroll, QWidget *host, Look look);
 
     QWidget *leading() const { return m_leading; }
     QWidget *trailing() const { return m_trailing; }
@@ -37,7 +37,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QScrollArea *m_scroll;
+    QAbstractScrollArea *m_scroll;
     QWidget *m_host;
     Look m_look;
     QWidget *m_leading = nullptr;

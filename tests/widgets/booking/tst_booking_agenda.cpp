@@ -7,6 +7,7 @@
 #include "widgets/booking/booking_agenda.h"
 #include "widgets/booking/booking_calendar_toolbar.h"
 #include "widgets/booking/booking_todo_bar.h"
+#include "widgets/common/scroll_edge_hints.h"
 #include "widgets/common/icon_chip.h"
 
 #include <QAbstractItemModelTester>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace tovalia;
@@ -303,6 +305,12 @@ private Q_SLOTS:
         QVERIFY(checkLayout(window.get(), u"todo-bar-phone"_s));
         QCOMPARE(bar.chips()->visualRect(bar.model()->index(1, 0)).left(), 280 + BookingTodoBar::kGap);
         QVERIFY(bar.chips()->mapTo(&bar, QPoint(0, 0)).y() > bar.leadChip()->mapTo(&bar, QPoint(0, 0)).y() + 30);
+        // Two chips do not fit: no scroll bar under them, a hint at the end with more.
+        QVERIFY(!bar.chips()->horizontalScrollBar()->isVisible());
+        QTRY_VERIFY(bar.chipHints()->trailing()->isVisible());
+        QVERIFY(!bar.chipHints()->leading()->isVisible());
+        const QRect hint(bar.chipHints()->trailing()->mapTo(&bar, QPoint(0, 0)), bar.chipHints()->trailing()->size());
+        QCOMPARE(hint.right(), bar.chips()->viewport()->mapTo(&bar, QPoint(bar.chips()->viewport()->width() - 1, 0)).x());
         bar.setInputs({{}, {}, true, {}, true});
         QVERIFY(!bar.chips()->isVisible());
         QCOMPARE(bar.note(), QString());
