@@ -7,6 +7,7 @@ cd "$(dirname "$0")"
 . scripts/common.sh
 scripts/check_layers.sh
 scripts/check_coroutine_lambdas.sh
+scripts/check_moc_includes.sh
 if [ "${TOVALIA_TEST_TREE:-}" = "sanitized" ]; then
   exec scripts/sanitize.sh
 fi

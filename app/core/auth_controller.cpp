@@ -656,3 +656,5 @@ void AuthController::updateLineAccounts(const Json &value)
 }
 
 } // namespace tovalia
+
+#include "moc_auth_controller.cpp"

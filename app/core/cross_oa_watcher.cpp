@@ -465,3 +465,5 @@ void CrossOaWatcher::onAuthChanged()
 }
 
 } // namespace tovalia
+
+#include "moc_cross_oa_watcher.cpp"

@@ -204,3 +204,5 @@ void NativeNotifications::showDetached(const AppNotification &notification)
 }
 
 } // namespace tovalia
+
+#include "moc_native_notifications.cpp"

@@ -272,3 +272,5 @@ void NotificationWatcher::openFromPush(const QVariantMap &payload)
 }
 
 } // namespace tovalia
+
+#include "moc_notification_watcher.cpp"

@@ -71,3 +71,5 @@ SharedFlag &OpenRequests::phoneThreadOpen()
 }
 
 } // namespace tovalia
+
+#include "moc_open_request.cpp"

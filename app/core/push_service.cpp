@@ -40,3 +40,5 @@ void PushService::onHostCall(const QString &method, const QVariantMap &args)
 }
 
 } // namespace tovalia
+
+#include "moc_push_service.cpp"

@@ -25,3 +25,5 @@ void SettlingReplyOrder::whenSettled(QObject *context, std::function<void()> rea
 }
 
 } // namespace tovalia
+
+#include "moc_settling_reply_order.cpp"

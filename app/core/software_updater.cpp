@@ -55,3 +55,5 @@ QCoro::Task<bool> SoftwareUpdater::autoUpdateAvailable()
 }
 
 } // namespace tovalia
+
+#include "moc_software_updater.cpp"

@@ -151,3 +151,5 @@ QCoro::Task<void> UiPrefs::save()
 }
 
 } // namespace tovalia
+
+#include "moc_ui_prefs.cpp"

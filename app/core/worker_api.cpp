@@ -448,3 +448,5 @@ QCoro::Task<Json> WorkerApi::postBytes(QByteArray bytes, std::optional<QByteArra
 
 
 } // namespace tovalia
+
+#include "moc_worker_api.cpp"

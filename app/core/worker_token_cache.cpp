@@ -118,3 +118,5 @@ QCoro::Task<WorkerCredential> WorkerTokenCache::fetch(QString workspaceId)
 }
 
 } // namespace tovalia
+
+#include "moc_worker_token_cache.cpp"

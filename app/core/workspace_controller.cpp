@@ -587,3 +587,5 @@ QCoro::Task<void> WorkspaceController::finishSwitch(bool cancel)
 }
 
 } // namespace tovalia
+
+#include "moc_workspace_controller.cpp"

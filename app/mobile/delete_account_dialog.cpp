@@ -228,3 +228,5 @@ DeleteAccountDialog *openDeleteAccountDialog(QWidget *context, AuthController *a
 }
 
 } // namespace tovalia
+
+#include "moc_delete_account_dialog.cpp"

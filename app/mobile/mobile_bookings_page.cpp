@@ -628,3 +628,5 @@ void MobileBookingsPage::startBodyWhenAllowed()
 }
 
 } // namespace tovalia
+
+#include "moc_mobile_bookings_page.cpp"

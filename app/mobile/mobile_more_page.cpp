@@ -453,3 +453,5 @@ DeleteAccountDialog *MobileMorePage::openDeleteAccount()
 }
 
 } // namespace tovalia
+
+#include "moc_mobile_more_page.cpp"

@@ -340,3 +340,5 @@ void MobileShell::apply()
 }
 
 } // namespace tovalia
+
+#include "moc_mobile_shell.cpp"

@@ -525,3 +525,5 @@ void MobileTodayPage::startBodyWhenAllowed()
 }
 
 } // namespace tovalia
+
+#include "moc_mobile_today_page.cpp"

@@ -300,3 +300,5 @@ void SharedQuotaController::dispose()
 }
 
 } // namespace tovalia
+
+#include "moc_shared_quota.cpp"

@@ -134,3 +134,5 @@ void WorkspaceScope::finish()
 }
 
 } // namespace tovalia
+
+#include "moc_workspace_scope.cpp"

@@ -41,3 +41,5 @@ void PlaceholderPage::setTitle(const QString &title)
 }
 
 } // namespace tovalia
+
+#include "moc_placeholder_page.cpp"

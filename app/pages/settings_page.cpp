@@ -264,3 +264,5 @@ AuthController *SettingsPage::auth() const { return m_auth.data(); }
 WorkspaceController *SettingsPage::workspace() const { return m_ws.data(); }
 
 } // namespace tovalia
+
+#include "moc_settings_page.cpp"

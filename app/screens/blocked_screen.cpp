@@ -191,3 +191,5 @@ void BlockedScreen::refresh()
 }
 
 } // namespace tovalia
+
+#include "moc_blocked_screen.cpp"

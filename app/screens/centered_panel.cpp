@@ -173,3 +173,5 @@ void CenteredPanel::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_centered_panel.cpp"

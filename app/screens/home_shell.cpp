@@ -93,3 +93,5 @@ void HomeShell::showPicker(bool shown)
 InnerShellView *HomeShell::innerView() const { return m_inner.data(); }
 
 } // namespace tovalia
+
+#include "moc_home_shell.cpp"

@@ -965,3 +965,5 @@ void LoginScreen::setObscure(bool obscure)
 void LoginScreen::codeStepDropped(const QString &text) { setError(text); }
 
 } // namespace tovalia
+
+#include "moc_login_screen.cpp"

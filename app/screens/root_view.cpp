@@ -112,3 +112,5 @@ void RootView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_root_view.cpp"

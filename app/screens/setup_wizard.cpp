@@ -474,3 +474,5 @@ SetupWizard *openSetupWizard(QWidget *context, WorkspaceController *ws, const QS
 }
 
 } // namespace tovalia
+
+#include "moc_setup_wizard.cpp"

@@ -362,3 +362,5 @@ UiPrefs *InnerShellState::prefs() const { return m_prefs.data(); }
 AuthController *OuterShellState::auth() const { return m_auth.data(); }
 
 } // namespace tovalia
+
+#include "moc_shell_state.cpp"

@@ -610,3 +610,5 @@ void InnerShellView::refreshShortcuts(int groupCount)
 InnerShellState *InnerShellView::state() const { return m_state.data(); }
 
 } // namespace tovalia
+
+#include "moc_shell_view.cpp"

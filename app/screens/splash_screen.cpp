@@ -160,3 +160,5 @@ void SplashScreen::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_splash_screen.cpp"

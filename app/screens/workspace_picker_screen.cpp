@@ -170,3 +170,5 @@ void WorkspacePickerScreen::refresh()
 }
 
 } // namespace tovalia
+
+#include "moc_workspace_picker_screen.cpp"

@@ -571,3 +571,5 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidge
 }
 
 } // namespace tovalia
+
+#include "moc_app_style.cpp"

@@ -71,3 +71,5 @@ void AppearancePortal::setScheme(int scheme, bool initial)
 }
 
 } // namespace tovalia
+
+#include "moc_appearance_portal.cpp"

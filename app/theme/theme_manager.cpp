@@ -192,3 +192,5 @@ const AppTheme &currentTheme()
 }
 
 } // namespace tovalia
+
+#include "moc_theme_manager.cpp"

@@ -67,3 +67,5 @@ std::optional<bool> aiEnabledFromSettings(const Json &reply)
 bool canToggleAi(const WorkspaceController *ws) { return ws && ws->can(u"ai"_s); }
 
 } // namespace tovalia
+
+#include "moc_ai_enabled_sync.cpp"

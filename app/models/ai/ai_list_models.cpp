@@ -154,3 +154,5 @@ void AiMissListModel::setBusy(const QSet<qint64> &ids)
 }
 
 } // namespace tovalia
+
+#include "moc_ai_list_models.cpp"

@@ -620,3 +620,5 @@ void AiSettingsStore::onEnabledSync()
 }
 
 } // namespace tovalia
+
+#include "moc_ai_stores.cpp"

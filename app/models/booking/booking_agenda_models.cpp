@@ -249,3 +249,5 @@ int PendingBookingsModel::rowOf(qint64 bookingId) const
 }
 
 } // namespace tovalia
+
+#include "moc_booking_agenda_models.cpp"

@@ -599,3 +599,5 @@ QCoro::Task<void> BookingCreateForm::submit()
 }
 
 } // namespace tovalia
+
+#include "moc_booking_create_logic.cpp"

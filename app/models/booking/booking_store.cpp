@@ -1286,3 +1286,5 @@ void BookingVisibleReload::setShown(bool shown)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_store.cpp"

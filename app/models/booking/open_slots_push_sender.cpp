@@ -179,3 +179,5 @@ void OpenSlotsPushSender::setSending(bool sending)
 }
 
 } // namespace tovalia
+
+#include "moc_open_slots_push_sender.cpp"

@@ -381,3 +381,5 @@ void ScheduleController::update(const std::function<void(ScheduleDraft &)> &edit
 }
 
 } // namespace tovalia
+
+#include "moc_schedule_models.cpp"

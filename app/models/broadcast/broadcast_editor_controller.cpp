@@ -223,3 +223,5 @@ void BroadcastEditorController::pollProgress()
 }
 
 } // namespace tovalia
+
+#include "moc_broadcast_editor_controller.cpp"

@@ -167,3 +167,5 @@ QCoro::Task<std::optional<QString>> BroadcastListController::change(qint64 id, b
 }
 
 } // namespace tovalia
+
+#include "moc_broadcast_list_controller.cpp"

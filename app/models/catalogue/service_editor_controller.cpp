@@ -207,3 +207,5 @@ QCoro::Task<void> ServiceEditorController::save(bool formsValid)
 }
 
 } // namespace tovalia
+
+#include "moc_service_editor_controller.cpp"

@@ -379,3 +379,5 @@ int activeChosenAddons(const ServiceExtrasController &extras, const QList<Addon>
 }
 
 } // namespace tovalia
+
+#include "moc_service_extras.cpp"

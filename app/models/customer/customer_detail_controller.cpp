@@ -451,3 +451,5 @@ void CustomerDetailController::snack(const QString &text, bool error)
 }
 
 } // namespace tovalia
+
+#include "moc_customer_detail_controller.cpp"

@@ -109,3 +109,5 @@ Qt::ItemFlags CustomerListModel::flags(const QModelIndex &index) const
 }
 
 } // namespace tovalia
+
+#include "moc_customer_list_model.cpp"

@@ -394,3 +394,5 @@ QCoro::Task<void> CustomerRosterController::exportCsv()
 }
 
 } // namespace tovalia
+
+#include "moc_customer_roster_controller.cpp"

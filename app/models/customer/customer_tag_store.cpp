@@ -65,3 +65,5 @@ void CustomerTagStore::remember(const QStringList &names)
 }
 
 } // namespace tovalia
+
+#include "moc_customer_tag_store.cpp"

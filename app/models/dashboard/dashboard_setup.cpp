@@ -170,3 +170,5 @@ QCoro::Task<void> DashboardSetupLoader::load(QString workerUrl)
 }
 
 } // namespace tovalia
+
+#include "moc_dashboard_setup.cpp"

@@ -261,3 +261,5 @@ QCoro::Task<RenderedText> CannedRepliesController::render(QString text, qint64 c
 }
 
 } // namespace tovalia
+
+#include "moc_inbox_canned_replies.cpp"

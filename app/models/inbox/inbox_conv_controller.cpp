@@ -450,3 +450,5 @@ void ConvController::replacePending(const QString &requestKey, const std::functi
 }
 
 } // namespace tovalia
+
+#include "moc_inbox_conv_controller.cpp"

@@ -516,3 +516,5 @@ int ConversationListModel::unreadCount() const
 }
 
 } // namespace tovalia
+
+#include "moc_inbox_list_model.cpp"

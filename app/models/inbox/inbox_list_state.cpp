@@ -465,3 +465,5 @@ void InboxListState::resumeNow()
 }
 
 } // namespace tovalia
+
+#include "moc_inbox_list_state.cpp"

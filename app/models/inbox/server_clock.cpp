@@ -114,3 +114,5 @@ void ReplyCountdown::tick()
 }
 
 } // namespace tovalia
+
+#include "moc_server_clock.cpp"

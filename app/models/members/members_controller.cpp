@@ -202,3 +202,5 @@ QCoro::Task<void> MembersController::finish(qint64 key, std::optional<InviteResu
 }
 
 } // namespace tovalia
+
+#include "moc_members_controller.cpp"

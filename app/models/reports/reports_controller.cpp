@@ -114,3 +114,5 @@ void ReportsController::applyCustomPick(QDate start, QDate end)
 }
 
 } // namespace tovalia
+
+#include "moc_reports_controller.cpp"

@@ -735,3 +735,5 @@ void RichMenuState::applyHistory(const QString &localKey, const QList<RichMenuAr
 }
 
 } // namespace tovalia
+
+#include "moc_rich_menu_state.cpp"

@@ -37,3 +37,5 @@ void ClosureListState::setDeleting(const QString &key, bool deleting)
 }
 
 } // namespace tovalia
+
+#include "moc_closure_list_state.cpp"

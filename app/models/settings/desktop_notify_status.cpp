@@ -90,3 +90,5 @@ QCoro::Task<void> DesktopNotifyStatus::openSystemSettings()
 }
 
 } // namespace tovalia
+
+#include "moc_desktop_notify_status.cpp"

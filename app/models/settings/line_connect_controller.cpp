@@ -199,3 +199,5 @@ QCoro::Task<void> LineConnectController::disconnectChannel()
 }
 
 } // namespace tovalia
+
+#include "moc_line_connect_controller.cpp"

@@ -266,3 +266,5 @@ void StoreSettingsController::lineClosed()
 }
 
 } // namespace tovalia
+
+#include "moc_store_settings_controller.cpp"

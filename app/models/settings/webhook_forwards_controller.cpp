@@ -307,3 +307,5 @@ void WebhookForwardsController::setEnabled(int key, bool enabled)
 }
 
 } // namespace tovalia
+
+#include "moc_webhook_forwards_controller.cpp"

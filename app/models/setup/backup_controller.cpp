@@ -259,3 +259,5 @@ QCoro::Task<void> BackupController::restore()
 }
 
 } // namespace tovalia
+
+#include "moc_backup_controller.cpp"

@@ -628,3 +628,5 @@ QCoro::Task<bool> MigrationController::cancel()
 }
 
 } // namespace tovalia
+
+#include "moc_migration.cpp"

@@ -103,3 +103,5 @@ QCoro::Task<void> StaffCreateController::submit(QString name, bool notifyBooking
 }
 
 } // namespace tovalia
+
+#include "moc_staff_editor_controller.cpp"

@@ -206,3 +206,5 @@ QCoro::Task<void> StaffListController::remove(StaffMember member)
 }
 
 } // namespace tovalia
+
+#include "moc_staff_list_controller.cpp"

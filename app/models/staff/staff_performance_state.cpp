@@ -78,3 +78,5 @@ QCoro::Task<void> StaffPerformanceState::fetch(int sequence, qint64 memberId, St
 }
 
 } // namespace tovalia
+
+#include "moc_staff_performance_state.cpp"

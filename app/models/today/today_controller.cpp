@@ -237,3 +237,5 @@ QCoro::Task<void> TodayController::prepareDetail()
 }
 
 } // namespace tovalia
+
+#include "moc_today_controller.cpp"

@@ -302,3 +302,5 @@ QWidget *KnowledgePage::buildSettingsTab(const AiHeaderBuilder &header)
 }
 
 } // namespace tovalia
+
+#include "moc_knowledge_page.cpp"

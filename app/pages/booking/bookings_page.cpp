@@ -333,3 +333,5 @@ void BookingsPage::createForCustomer(qint64 customerId)
 }
 
 } // namespace tovalia
+
+#include "moc_bookings_page.cpp"

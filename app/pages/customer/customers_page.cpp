@@ -155,3 +155,5 @@ OpenRequest &CustomersPage::openRequest() { return OpenRequests::customer(); }
 void CustomersPage::openCustomer(qint64 customerId) { OpenRequests::openCustomer(customerId); }
 
 } // namespace tovalia
+
+#include "moc_customers_page.cpp"

@@ -275,3 +275,5 @@ void DashboardPage::rebuild()
 }
 
 } // namespace tovalia
+
+#include "moc_dashboard_page.cpp"

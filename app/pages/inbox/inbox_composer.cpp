@@ -712,3 +712,5 @@ bool InboxComposer::onKey(QKeyEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_inbox_composer.cpp"

@@ -480,3 +480,5 @@ void InboxListPane::toggleTagMenu()
 }
 
 } // namespace tovalia
+
+#include "moc_inbox_list_pane.cpp"

@@ -141,3 +141,5 @@ void InboxPage::showSection()
 }
 
 } // namespace tovalia
+
+#include "moc_inbox_page.cpp"

@@ -162,3 +162,5 @@ QHash<int, QByteArray> ThreadEntriesModel::roleNames() const
 }
 
 } // namespace tovalia
+
+#include "moc_inbox_thread_entries.cpp"

@@ -1109,3 +1109,5 @@ QCoro::Task<void> ThreadPane::runPatch(Json fields, QString text, std::optional<
 void ThreadPane::send() { m_composerView->send(); }
 
 } // namespace tovalia
+
+#include "moc_inbox_thread_pane.cpp"

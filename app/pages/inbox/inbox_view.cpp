@@ -650,3 +650,5 @@ void InboxView::syncPhoneHandOver()
 }
 
 } // namespace tovalia
+
+#include "moc_inbox_view.cpp"

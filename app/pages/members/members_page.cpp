@@ -285,3 +285,5 @@ MembersPage::~MembersPage()
 }
 
 } // namespace tovalia
+
+#include "moc_members_page.cpp"

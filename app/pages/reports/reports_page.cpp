@@ -359,3 +359,5 @@ QWidget *ReportsPage::sections(const Report &report, int width)
 }
 
 } // namespace tovalia
+
+#include "moc_reports_page.cpp"

@@ -370,3 +370,5 @@ void RichMenuPage::notify(const RmNotice &notice)
 }
 
 } // namespace tovalia
+
+#include "moc_rich_menu_page.cpp"

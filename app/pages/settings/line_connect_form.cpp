@@ -212,3 +212,5 @@ void LineCredentialForm::refresh()
 }
 
 } // namespace tovalia
+
+#include "moc_line_connect_form.cpp"

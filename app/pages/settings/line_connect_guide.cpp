@@ -296,3 +296,5 @@ void LineCheckCard::paintEvent(QPaintEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_line_connect_guide.cpp"

@@ -536,3 +536,5 @@ QWidget *LineConnectPage::buildTestCallout()
 }
 
 } // namespace tovalia
+
+#include "moc_line_connect_page.cpp"

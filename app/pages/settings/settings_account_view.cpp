@@ -262,3 +262,5 @@ void SettingsAccountView::rebuild()
 }
 
 } // namespace tovalia
+
+#include "moc_settings_account_view.cpp"

@@ -229,3 +229,5 @@ void SettingsCloudView::rebuild()
 }
 
 } // namespace tovalia
+
+#include "moc_settings_cloud_view.cpp"

@@ -299,3 +299,5 @@ void StoreSettingsSection::placeBar()
 }
 
 } // namespace tovalia
+
+#include "moc_store_settings_page.cpp"

@@ -481,3 +481,5 @@ void WebhookForwardsPage::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_webhook_forwards_page.cpp"

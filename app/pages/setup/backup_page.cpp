@@ -518,3 +518,5 @@ QCoro::Task<std::optional<bool>> BackupPage::confirmRestore(QStringList sections
 }
 
 } // namespace tovalia
+
+#include "moc_backup_page.cpp"

@@ -234,3 +234,5 @@ void StaffPage::copy(const StaffMember &member)
 }
 
 } // namespace tovalia
+
+#include "moc_staff_page.cpp"

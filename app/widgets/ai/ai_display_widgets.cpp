@@ -146,3 +146,5 @@ void AiDots::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_ai_display_widgets.cpp"

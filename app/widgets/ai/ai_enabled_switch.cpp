@@ -300,3 +300,5 @@ void AiEnabledSwitch::paintLeadingIcon(QPainter &p, const QRectF &rect, const QC
 } // namespace tovalia
 
 #include "ai_enabled_switch.moc"
+
+#include "moc_ai_enabled_switch.cpp"

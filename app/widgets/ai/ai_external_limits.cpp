@@ -350,3 +350,5 @@ void AiExternalLimitsCard::chooseChip(qint64 value)
 }
 
 } // namespace tovalia
+
+#include "moc_ai_external_limits.cpp"

@@ -400,3 +400,5 @@ TipsCard::TipsCard(std::function<void()> onSample, std::function<void()> onTeste
 }
 
 } // namespace tovalia
+
+#include "moc_ai_kb_cards.cpp"

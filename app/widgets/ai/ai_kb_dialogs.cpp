@@ -1066,3 +1066,5 @@ KbUploadDialog *showKbUploadDialog(QWidget *context, const QStringList &files, K
 }
 
 } // namespace tovalia
+
+#include "moc_ai_kb_dialogs.cpp"

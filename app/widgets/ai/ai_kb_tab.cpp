@@ -807,3 +807,5 @@ QCoro::Task<void> AiKbTab::runExample()
 }
 
 } // namespace tovalia
+
+#include "moc_ai_kb_tab.cpp"

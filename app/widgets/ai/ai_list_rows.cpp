@@ -815,3 +815,5 @@ void MissRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
 }
 
 } // namespace tovalia
+
+#include "moc_ai_list_rows.cpp"

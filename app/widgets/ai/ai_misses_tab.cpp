@@ -949,3 +949,5 @@ void AiMissesTab::afterResolved()
 }
 
 } // namespace tovalia
+
+#include "moc_ai_misses_tab.cpp"

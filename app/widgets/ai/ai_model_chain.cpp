@@ -397,3 +397,5 @@ QString AiModelChainCard::emptyText() const { return m_empty->isHidden() ? QStri
 QString AiModelChainCard::defaultNote() const { return m_note->isHidden() ? QString() : m_note->text(); }
 
 } // namespace tovalia
+
+#include "moc_ai_model_chain.cpp"

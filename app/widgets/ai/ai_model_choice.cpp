@@ -289,3 +289,5 @@ QMenu *aiModelMenu(QWidget *context, const QList<AiModelMenuEntry> &entries, con
 }
 
 } // namespace tovalia
+
+#include "moc_ai_model_choice.cpp"

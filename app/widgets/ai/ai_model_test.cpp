@@ -161,3 +161,5 @@ bool AiModelTestPanel::resultFailed() const { return m_result && !m_result->ok; 
 bool AiModelTestPanel::slowShown() const { return m_result && m_result->ok && m_result->ms > kSlowMs; }
 
 } // namespace tovalia
+
+#include "moc_ai_model_test.cpp"

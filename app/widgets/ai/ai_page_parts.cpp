@@ -239,3 +239,5 @@ void AiPill::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_ai_page_parts.cpp"

@@ -530,3 +530,5 @@ void AiPromptTab::useSaved()
 }
 
 } // namespace tovalia
+
+#include "moc_ai_prompt_tab.cpp"

@@ -818,3 +818,5 @@ QCoro::Task<void> AiKeyPanel::removeConfirmed(QString provider)
 }
 
 } // namespace tovalia
+
+#include "moc_ai_provider_picker.cpp"

@@ -570,3 +570,5 @@ PromptSideHelp::PromptSideHelp(const QString &shopName, std::function<void(const
 }
 
 } // namespace tovalia
+
+#include "moc_ai_settings_cards.cpp"

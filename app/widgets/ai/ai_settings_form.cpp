@@ -1068,3 +1068,5 @@ void AiSettingsForm::showTestFailed(const AiModelTestResult &result)
 }
 
 } // namespace tovalia
+
+#include "moc_ai_settings_form.cpp"

@@ -326,3 +326,5 @@ QString AiSettingsTab::usageFailure() const
 QString AiSettingsTab::settingsState() const { return m_settingsState; }
 
 } // namespace tovalia
+
+#include "moc_ai_settings_tab.cpp"

@@ -386,3 +386,5 @@ TypingBubble::TypingBubble(QWidget *parent) : QWidget(parent)
 }
 
 } // namespace tovalia
+
+#include "moc_ai_tester_bubbles.cpp"

@@ -476,3 +476,5 @@ void AiTesterTab::refresh()
 }
 
 } // namespace tovalia
+
+#include "moc_ai_tester_tab.cpp"

@@ -775,3 +775,5 @@ void AiExternalUsageCard::placeTiles(int width)
 }
 
 } // namespace tovalia
+
+#include "moc_ai_usage_card.cpp"

@@ -429,3 +429,5 @@ QStringList BookingAgendaPanel::figures() const
 QString BookingAgendaPanel::headText() const { return tr("今天") + u' ' + m_date->text(); }
 
 } // namespace tovalia
+
+#include "moc_booking_agenda.cpp"

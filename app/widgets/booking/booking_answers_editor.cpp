@@ -583,3 +583,5 @@ QCoro::Task<bool> showBookingFieldsDialog(QWidget *context, BookingStore *store,
 }
 
 } // namespace tovalia
+
+#include "moc_booking_answers_editor.cpp"

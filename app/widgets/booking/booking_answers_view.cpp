@@ -63,3 +63,5 @@ BookingAnswersView::BookingAnswersView(const QList<BookingFieldAnswer> &answers,
 }
 
 } // namespace tovalia
+
+#include "moc_booking_answers_view.cpp"

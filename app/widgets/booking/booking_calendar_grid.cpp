@@ -799,3 +799,5 @@ void BookingCalendarGrid::showHoverSummary()
 }
 
 } // namespace tovalia
+
+#include "moc_booking_calendar_grid.cpp"

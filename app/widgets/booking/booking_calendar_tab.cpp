@@ -667,3 +667,5 @@ void BookingCalendarTab::pickDate()
 }
 
 } // namespace tovalia
+
+#include "moc_booking_calendar_tab.cpp"

@@ -369,3 +369,5 @@ void BookingCalendarToolbar::rebuildMenu()
 }
 
 } // namespace tovalia
+
+#include "moc_booking_calendar_toolbar.cpp"

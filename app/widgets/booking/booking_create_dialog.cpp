@@ -564,3 +564,5 @@ QCoro::Task<bool> showCreateBookingDialog(QWidget *context, BookingStore *data, 
 }
 
 } // namespace tovalia
+
+#include "moc_booking_create_dialog.cpp"

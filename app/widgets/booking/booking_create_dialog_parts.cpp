@@ -155,3 +155,5 @@ void BookingEstimateBox::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_create_dialog_parts.cpp"

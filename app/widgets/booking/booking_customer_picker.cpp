@@ -553,3 +553,5 @@ void BookingCustomerStep::rebuild()
 }
 
 } // namespace tovalia
+
+#include "moc_booking_customer_picker.cpp"

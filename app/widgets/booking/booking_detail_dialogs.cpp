@@ -535,3 +535,5 @@ QCoro::Task<std::optional<QString>> showNoteDialog(QWidget *context, QString not
 }
 
 } // namespace tovalia
+
+#include "moc_booking_detail_dialogs.cpp"

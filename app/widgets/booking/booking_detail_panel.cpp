@@ -1153,3 +1153,5 @@ QCoro::Task<void> showBookingDetail(QWidget *context, BookingStore *data, Bookin
 }
 
 } // namespace tovalia
+
+#include "moc_booking_detail_panel.cpp"

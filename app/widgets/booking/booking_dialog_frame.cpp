@@ -140,3 +140,5 @@ void BookingDialogFrame::showEvent(QShowEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_dialog_frame.cpp"

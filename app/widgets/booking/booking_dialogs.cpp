@@ -188,3 +188,5 @@ QCoro::Task<std::optional<QString>> answerOf(BookingReasonDialog *dialog)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_dialogs.cpp"

@@ -390,3 +390,5 @@ void BookingMinuteStepper::report(int delta)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_form_kit.cpp"

@@ -369,3 +369,5 @@ void BookingListTab::applyWidth()
 }
 
 } // namespace tovalia
+
+#include "moc_booking_list_tab.cpp"

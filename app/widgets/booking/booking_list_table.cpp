@@ -1279,3 +1279,5 @@ void BookingPhoneList::setState(const BookingListViewState &state)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_list_table.cpp"

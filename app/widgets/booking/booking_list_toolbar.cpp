@@ -363,3 +363,5 @@ void BookingListToolbar::setLoading(bool loading)
 bool BookingListToolbar::showsSpinner() const { return m_spinner->isVisibleTo(this); }
 
 } // namespace tovalia
+
+#include "moc_booking_list_toolbar.cpp"

@@ -141,3 +141,5 @@ QString BookingMonthGrid::titleOf(const QDateTime &month)
 QWidget *BookingMonthGrid::cellOf(int day) const { return m_cells.value(day - 1, nullptr); }
 
 } // namespace tovalia
+
+#include "moc_booking_month_grid.cpp"

@@ -97,3 +97,5 @@ void BookingNumberField::refreshHelp()
 }
 
 } // namespace tovalia
+
+#include "moc_booking_number_field.cpp"

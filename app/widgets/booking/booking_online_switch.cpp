@@ -120,3 +120,5 @@ void BookingOnlineSwitch::paintLeadingIcon(QPainter &p, const QRectF &rect, cons
 }
 
 } // namespace tovalia
+
+#include "moc_booking_online_switch.cpp"

@@ -120,3 +120,5 @@ QWidget *makeDragHandle(QWidget *parent)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_reorder_list.cpp"

@@ -48,3 +48,5 @@ void tellBookingSectionShown(QWidget *section, bool shown)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_section_view.cpp"

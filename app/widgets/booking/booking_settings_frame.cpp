@@ -416,3 +416,5 @@ QList<QShortcut *> bindBookingSaveShortcut(QWidget *host, std::function<void()> 
 }
 
 } // namespace tovalia
+
+#include "moc_booking_settings_frame.cpp"

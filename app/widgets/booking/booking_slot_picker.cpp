@@ -842,3 +842,5 @@ QWidget *BookingSlotPicker::buildTimes()
 }
 
 } // namespace tovalia
+
+#include "moc_booking_slot_picker.cpp"

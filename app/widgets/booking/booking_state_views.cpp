@@ -441,3 +441,5 @@ BookingCalendarPlaceholder::BookingCalendarPlaceholder(QWidget *parent) : QWidge
 }
 
 } // namespace tovalia
+
+#include "moc_booking_state_views.cpp"

@@ -264,3 +264,5 @@ void BookingTodoBar::paintEvent(QPaintEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_todo_bar.cpp"

@@ -260,3 +260,5 @@ QCoro::Task<void> BookingWebBlock::runSave()
 }
 
 } // namespace tovalia
+
+#include "moc_booking_web_block.cpp"

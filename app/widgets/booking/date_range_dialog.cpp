@@ -166,3 +166,5 @@ DateRangeDialog *openDateRangeDialog(QWidget *context, const QString &title, con
 }
 
 } // namespace tovalia
+
+#include "moc_date_range_dialog.cpp"

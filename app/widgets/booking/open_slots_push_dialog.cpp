@@ -1131,3 +1131,5 @@ QCoro::Task<bool> showOpenSlotsPushDialog(QWidget *context, BookingStore *data, 
 }
 
 } // namespace tovalia
+
+#include "moc_open_slots_push_dialog.cpp"

@@ -80,3 +80,5 @@ void ResourceDot::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_resource_avatar.cpp"

@@ -633,3 +633,5 @@ void BroadcastAudienceCard::redrawCustomers()
 }
 
 } // namespace tovalia
+
+#include "moc_broadcast_audience.cpp"

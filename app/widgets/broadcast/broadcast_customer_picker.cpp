@@ -241,3 +241,5 @@ QCoro::Task<std::optional<Customer>> answerOf(BroadcastCustomerPickerDialog *dia
 }
 
 } // namespace tovalia
+
+#include "moc_broadcast_customer_picker.cpp"

@@ -930,3 +930,5 @@ QCoro::Task<void> BroadcastEditorView::pickSchedule()
 }
 
 } // namespace tovalia
+
+#include "moc_broadcast_editor.cpp"

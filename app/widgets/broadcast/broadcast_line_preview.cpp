@@ -475,3 +475,5 @@ void BroadcastLinePreview::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_broadcast_line_preview.cpp"

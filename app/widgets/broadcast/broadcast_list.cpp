@@ -471,3 +471,5 @@ bool BroadcastSectionView::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_broadcast_list.cpp"

@@ -482,3 +482,5 @@ void BroadcastMessagesCard::setDrafts(const QList<BroadcastDraft> &drafts, bool 
 }
 
 } // namespace tovalia
+
+#include "moc_broadcast_message_editor.cpp"

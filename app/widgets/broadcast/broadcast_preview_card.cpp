@@ -228,3 +228,5 @@ void BroadcastPreviewCard::redrawChat()
 }
 
 } // namespace tovalia
+
+#include "moc_broadcast_preview_card.cpp"

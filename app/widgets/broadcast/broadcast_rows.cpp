@@ -597,3 +597,5 @@ bool BroadcastRowsView::viewportEvent(QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_broadcast_rows.cpp"

@@ -322,3 +322,5 @@ QCoro::Task<QList<Addon>> showAddonImportDialog(QWidget *context, BookingStore *
 }
 
 } // namespace tovalia
+
+#include "moc_booking_addon_import.cpp"

@@ -868,3 +868,5 @@ QCoro::Task<void> BookingAddonsTab::remove(Addon addon)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_addons_tab.cpp"

@@ -325,3 +325,5 @@ void BookingCatalogueTab::endMove(std::exception_ptr failure)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_catalogue_tab.cpp"

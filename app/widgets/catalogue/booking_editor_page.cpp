@@ -645,3 +645,5 @@ void BookingEditorTintBox::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_editor_page.cpp"

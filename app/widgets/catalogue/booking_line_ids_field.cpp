@@ -167,3 +167,5 @@ bool LineUserIdsField::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_line_ids_field.cpp"

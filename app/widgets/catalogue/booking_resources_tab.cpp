@@ -368,3 +368,5 @@ QCoro::Task<void> BookingResourcesTab::remove(Resource resource)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_resources_tab.cpp"

@@ -281,3 +281,5 @@ QCoro::Task<std::optional<Service>> showServiceEditor(QWidget *context, BookingS
 }
 
 } // namespace tovalia
+
+#include "moc_booking_service_editor.cpp"

@@ -451,3 +451,5 @@ void ServiceGapBar::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_service_preview.cpp"

@@ -729,3 +729,5 @@ QCoro::Task<void> BookingServicesTab::remove(Service service)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_services_tab.cpp"

@@ -855,3 +855,5 @@ QCoro::Task<std::optional<Resource>> showResourceEditor(QWidget *context, Bookin
 }
 
 } // namespace tovalia
+
+#include "moc_resource_editor_page.cpp"

@@ -1062,3 +1062,5 @@ ServiceV9UpgradeSection::ServiceV9UpgradeSection(const QString &workerVersion, Q
 }
 
 } // namespace tovalia
+
+#include "moc_service_extras_sections.cpp"

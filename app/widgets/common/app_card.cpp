@@ -252,3 +252,5 @@ void CardFooter::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_app_card.cpp"

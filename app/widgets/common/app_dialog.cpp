@@ -429,3 +429,5 @@ FormDialogEnd addFormDialogEnd(AppDialog *dialog, QVBoxLayout *column, const QSt
 }
 
 } // namespace tovalia
+
+#include "moc_app_dialog.cpp"

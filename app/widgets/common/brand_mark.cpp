@@ -111,3 +111,5 @@ void BrandMark::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_brand_mark.cpp"

@@ -54,3 +54,5 @@ bool BusyBarAnimator::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_busy_bar_animator.cpp"

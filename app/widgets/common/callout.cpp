@@ -103,3 +103,5 @@ void Callout::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_callout.cpp"

@@ -151,3 +151,5 @@ void CardGrid::place(int from)
 }
 
 } // namespace tovalia
+
+#include "moc_card_grid.cpp"

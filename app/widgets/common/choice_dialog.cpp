@@ -33,3 +33,5 @@ QCoro::Task<bool> answerOf(ChoiceDialog *dialog)
 }
 
 } // namespace tovalia
+
+#include "moc_choice_dialog.cpp"

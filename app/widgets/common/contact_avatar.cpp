@@ -115,3 +115,5 @@ void ContactAvatar::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_contact_avatar.cpp"

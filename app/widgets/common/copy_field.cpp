@@ -61,3 +61,5 @@ void CopyField::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_copy_field.cpp"

@@ -52,3 +52,5 @@ void CountBadge::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_count_badge.cpp"

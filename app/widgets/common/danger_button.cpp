@@ -39,3 +39,5 @@ void DangerButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_danger_button.cpp"

@@ -158,3 +158,5 @@ QCoro::Task<std::optional<QTime>> answerOf(TimePickerDialog *picker)
 }
 
 } // namespace tovalia
+
+#include "moc_date_time_pickers.cpp"

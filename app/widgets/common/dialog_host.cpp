@@ -236,3 +236,5 @@ void OverlayBackdrop::paint(QPainter &p) const
 }
 
 } // namespace tovalia
+
+#include "moc_dialog_host.cpp"

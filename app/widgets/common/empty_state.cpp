@@ -177,3 +177,5 @@ ForbiddenState::ForbiddenState(const QString &message, QWidget *parent)
 }
 
 } // namespace tovalia
+
+#include "moc_empty_state.cpp"

@@ -114,3 +114,5 @@ bool CompositionWatch::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_enter_keys.cpp"

@@ -115,3 +115,5 @@ int FlowLayout::doLayout(const QRect &rect, bool apply) const
 }
 
 } // namespace tovalia
+
+#include "moc_flow_layout.cpp"

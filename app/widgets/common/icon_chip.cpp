@@ -88,3 +88,5 @@ void IconChip::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_icon_chip.cpp"

@@ -98,3 +98,5 @@ void KbdHint::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_kbd_hint.cpp"

@@ -99,3 +99,5 @@ void KitPressable::focusOutEvent(QFocusEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_kit_pressable.cpp"

@@ -229,3 +229,5 @@ void SettingsGroup::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_kit_rows.cpp"

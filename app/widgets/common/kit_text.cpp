@@ -300,3 +300,5 @@ QFont monospaceFont(const TextStyle &style)
 }
 
 } // namespace tovalia
+
+#include "moc_kit_text.cpp"

@@ -159,3 +159,5 @@ void ListRow::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_list_row.cpp"

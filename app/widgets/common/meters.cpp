@@ -157,3 +157,5 @@ void RingMeter::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_meters.cpp"

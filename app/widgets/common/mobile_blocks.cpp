@@ -221,3 +221,5 @@ void MobileToneButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_mobile_blocks.cpp"

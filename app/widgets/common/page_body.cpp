@@ -136,3 +136,5 @@ bool PageBody::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_page_body.cpp"

@@ -468,3 +468,5 @@ void watchOwnWindow(QWidget *self, QPointer<QWidget> &watched)
 }
 
 } // namespace tovalia
+
+#include "moc_page_header.cpp"

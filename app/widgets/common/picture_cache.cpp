@@ -186,3 +186,5 @@ void PictureCache::drop(Fetch *fetch)
 }
 
 } // namespace tovalia
+
+#include "moc_picture_cache.cpp"

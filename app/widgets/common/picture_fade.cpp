@@ -128,3 +128,5 @@ bool PictureFade::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_picture_fade.cpp"

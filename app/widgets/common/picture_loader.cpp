@@ -233,3 +233,5 @@ void PictureLoader::onDecoded()
 }
 
 } // namespace tovalia
+
+#include "moc_picture_loader.cpp"

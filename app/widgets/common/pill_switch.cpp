@@ -163,3 +163,5 @@ QCoro::Task<bool> changePillSwitch(QWidget *context, bool value, PillSwitchChang
 }
 
 } // namespace tovalia
+
+#include "moc_pill_switch.cpp"

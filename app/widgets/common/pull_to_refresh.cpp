@@ -150,3 +150,5 @@ bool PullToRefresh::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_pull_to_refresh.cpp"

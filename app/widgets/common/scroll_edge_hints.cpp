@@ -112,3 +112,5 @@ bool ScrollEdgeHints::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_scroll_edge_hints.cpp"

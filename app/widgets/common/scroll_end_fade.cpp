@@ -50,3 +50,5 @@ void ScrollEndFade::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_scroll_end_fade.cpp"

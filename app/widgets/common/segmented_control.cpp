@@ -227,3 +227,5 @@ void SegmentedControl::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_segmented_control.cpp"

@@ -83,3 +83,5 @@ void SharedQuotaNote::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_shared_quota.cpp"

@@ -67,3 +67,5 @@ QWidget *ShellPageStack::top() const
 }
 
 } // namespace tovalia
+
+#include "moc_shell_page_stack.cpp"

@@ -101,3 +101,5 @@ bool phoneLayout() { return g_phoneLayout; }
 void setPhoneLayout(bool phone) { g_phoneLayout = phone; }
 
 } // namespace tovalia
+
+#include "moc_shell_scope.cpp"

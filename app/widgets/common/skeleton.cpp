@@ -180,3 +180,5 @@ QList<QRectF> SkeletonCard::boxes() const { return m_body->boxes(); }
 QWidget *SkeletonCard::body() const { return m_body; }
 
 } // namespace tovalia
+
+#include "moc_skeleton.cpp"

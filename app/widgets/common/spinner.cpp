@@ -153,3 +153,5 @@ void SpinnerWidget::hideEvent(QHideEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_spinner.cpp"

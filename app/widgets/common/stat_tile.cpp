@@ -179,3 +179,5 @@ void StatTile::setTappable(bool tappable)
 }
 
 } // namespace tovalia
+
+#include "moc_stat_tile.cpp"

@@ -163,3 +163,5 @@ void RolePill::setRole(const QString &role)
 }
 
 } // namespace tovalia
+
+#include "moc_status_pill.cpp"

@@ -66,3 +66,5 @@ void speakConsoleLocale(QFileDialog *dialog)
 }
 
 } // namespace tovalia
+
+#include "moc_stock_dialog_locale.cpp"

@@ -227,3 +227,5 @@ bool SubNav::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_sub_nav.cpp"

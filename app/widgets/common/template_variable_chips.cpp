@@ -69,3 +69,5 @@ bool TemplateVariableChips::insert(const QString &variable)
 }
 
 } // namespace tovalia
+
+#include "moc_template_variable_chips.cpp"

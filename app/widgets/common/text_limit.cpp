@@ -249,3 +249,5 @@ void LimitedTextEdit::focusOutEvent(QFocusEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_text_limit.cpp"

@@ -420,3 +420,5 @@ void ToastHost::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_toast_host.cpp"

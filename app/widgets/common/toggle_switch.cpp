@@ -40,3 +40,5 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_toggle_switch.cpp"

@@ -46,3 +46,5 @@ void ToolbarSearch::clear()
 }
 
 } // namespace tovalia
+
+#include "moc_toolbar_search.cpp"

@@ -83,3 +83,5 @@ bool WheelGuard::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_wheel_guard.cpp"

@@ -212,3 +212,5 @@ QCoro::Task<std::optional<Customer>> showCreateCustomerDialog(QWidget *context, 
 }
 
 } // namespace tovalia
+
+#include "moc_create_customer_dialog.cpp"

@@ -67,3 +67,5 @@ CustomerChoiceDialog *askDeleteCustomerBookings(QWidget *context, const QString 
 }
 
 } // namespace tovalia
+
+#include "moc_customer_detail_dialogs.cpp"

@@ -703,3 +703,5 @@ QString CustomerNoPermission::messageFor(const QString &sectionName)
 }
 
 } // namespace tovalia
+
+#include "moc_customer_detail_parts.cpp"

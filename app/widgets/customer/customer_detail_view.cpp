@@ -819,3 +819,5 @@ void CustomerDetailView::snack(const QString &text, bool error)
 }
 
 } // namespace tovalia
+
+#include "moc_customer_detail_view.cpp"

@@ -330,3 +330,5 @@ void CustomerFieldsEditor::refresh(Editor &editor)
 }
 
 } // namespace tovalia
+
+#include "moc_customer_fields.cpp"

@@ -714,3 +714,5 @@ bool CustomerRosterTable::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_customer_list.cpp"

@@ -664,3 +664,5 @@ bool CustomerRosterView::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_customer_roster.cpp"

@@ -332,3 +332,5 @@ QCoro::Task<std::optional<qint64>> answerOf(MergeCustomerDialog *dialog)
 }
 
 } // namespace tovalia
+
+#include "moc_merge_customer_dialog.cpp"

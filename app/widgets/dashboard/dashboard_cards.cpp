@@ -959,3 +959,5 @@ void IconTile::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_dashboard_cards.cpp"

@@ -554,3 +554,5 @@ CannedReplyPicker *showCannedReplyPicker(QWidget *parent, CannedRepliesControlle
 }
 
 } // namespace tovalia
+
+#include "moc_inbox_canned_dialogs.cpp"

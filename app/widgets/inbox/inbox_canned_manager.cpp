@@ -609,3 +609,5 @@ QDialog *openCannedRepliesManager(QWidget *context, CannedRepliesController *con
 }
 
 } // namespace tovalia
+
+#include "moc_inbox_canned_manager.cpp"

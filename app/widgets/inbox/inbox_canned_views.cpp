@@ -194,3 +194,5 @@ QList<TemplateVariable> cannedReplyVariables()
 }
 
 } // namespace tovalia
+
+#include "moc_inbox_canned_views.cpp"

@@ -229,3 +229,5 @@ CloseConversationDialog *showCloseConversationDialog(QWidget *parent, bool manua
 }
 
 } // namespace tovalia
+
+#include "moc_inbox_close_dialog.cpp"

@@ -605,3 +605,5 @@ void NoSelection::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_inbox_conversation_tile.cpp"

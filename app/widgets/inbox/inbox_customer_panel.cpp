@@ -955,3 +955,5 @@ QString InboxCustomerPanel::lineNameLine() const { return m_lineNameLine; }
 QStringList InboxCustomerPanel::pillLabels() const { return m_pills; }
 
 } // namespace tovalia
+
+#include "moc_inbox_customer_panel.cpp"

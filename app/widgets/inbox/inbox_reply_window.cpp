@@ -442,3 +442,5 @@ void ReplyWindowComposerBar::showLine(Line line)
 }
 
 } // namespace tovalia
+
+#include "moc_inbox_reply_window.cpp"

@@ -357,3 +357,5 @@ void MemberDialog::submit()
 }
 
 } // namespace tovalia
+
+#include "moc_member_dialog.cpp"

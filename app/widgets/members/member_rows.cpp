@@ -340,3 +340,5 @@ MemberRolesSection::MemberRolesSection(QWidget *parent) : QWidget(parent)
 QList<QWidget *> MemberRolesSection::cards() const { return m_grid->cards(); }
 
 } // namespace tovalia
+
+#include "moc_member_rows.cpp"

@@ -481,3 +481,5 @@ QWidget *inboxCard(const Report &report)
 }
 
 } // namespace tovalia
+
+#include "moc_report_card_views.cpp"

@@ -281,3 +281,5 @@ ChartLegend::ChartLegend(QWidget *parent) : QWidget(parent)
 }
 
 } // namespace tovalia
+
+#include "moc_report_daily_chart.cpp"

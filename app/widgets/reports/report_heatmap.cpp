@@ -244,3 +244,5 @@ Heatmap::Heatmap(const ReportHeatmap &grid, QWidget *parent) : QWidget(parent)
 }
 
 } // namespace tovalia
+
+#include "moc_report_heatmap.cpp"

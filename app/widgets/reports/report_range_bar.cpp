@@ -95,3 +95,5 @@ QString RangeBar::lengthText() const { return m_length->text(); }
 bool RangeBar::showsSpinner() const { return !m_spinner->isHidden(); }
 
 } // namespace tovalia
+
+#include "moc_report_range_bar.cpp"

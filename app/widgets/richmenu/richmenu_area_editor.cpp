@@ -696,3 +696,5 @@ void RichMenuAreaEditor::applyGeometry()
 }
 
 } // namespace tovalia
+
+#include "moc_richmenu_area_editor.cpp"

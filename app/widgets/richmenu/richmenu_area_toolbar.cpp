@@ -608,3 +608,5 @@ void RichMenuAreaToolbar::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_richmenu_area_toolbar.cpp"

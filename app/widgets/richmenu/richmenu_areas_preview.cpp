@@ -243,3 +243,5 @@ void RichMenuTemplateCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_richmenu_areas_preview.cpp"

@@ -1050,3 +1050,5 @@ void RichMenuCanvas::nudge(int dx, int dy)
 }
 
 } // namespace tovalia
+
+#include "moc_richmenu_canvas.cpp"

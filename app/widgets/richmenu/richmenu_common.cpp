@@ -419,3 +419,5 @@ void RmHoverRow::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_richmenu_common.cpp"

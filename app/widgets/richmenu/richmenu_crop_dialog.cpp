@@ -491,3 +491,5 @@ QCoro::Task<std::optional<RmCropOutcome>> answerOf(RichMenuCropDialog *dialog)
 }
 
 } // namespace tovalia
+
+#include "moc_richmenu_crop_dialog.cpp"

@@ -536,3 +536,5 @@ QCoro::Task<std::optional<RichMenuGroupStart>> answerOf(RichMenuGroupTemplateDia
 }
 
 } // namespace tovalia
+
+#include "moc_richmenu_dialogs.cpp"

@@ -800,3 +800,5 @@ QPushButton *RichMenuEditor::saveButton() const { return m_header->saveButton();
 QPushButton *RichMenuEditor::publishButton() const { return m_header->publishButton(); }
 
 } // namespace tovalia
+
+#include "moc_richmenu_editor.cpp"

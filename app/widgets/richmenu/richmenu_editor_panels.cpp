@@ -309,3 +309,5 @@ RmMultiPanel::RmMultiPanel(RichMenuState *state, const QList<int> &selected, con
 }
 
 } // namespace tovalia
+
+#include "moc_richmenu_editor_panels.cpp"

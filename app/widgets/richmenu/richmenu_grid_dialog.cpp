@@ -431,3 +431,5 @@ RichMenuGridDialog *openRichMenuGrid(QWidget *context, RichMenuState *state)
 
 
 } // namespace tovalia
+
+#include "moc_richmenu_grid_dialog.cpp"

@@ -225,3 +225,5 @@ void RmGroupPicker::openMenu()
 }
 
 } // namespace tovalia
+
+#include "moc_richmenu_group_picker.cpp"

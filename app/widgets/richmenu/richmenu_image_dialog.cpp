@@ -675,3 +675,5 @@ QCoro::Task<std::optional<PickedRichMenuImage>> answerOf(RichMenuImageDialog *di
 }
 
 } // namespace tovalia
+
+#include "moc_richmenu_image_dialog.cpp"

@@ -311,3 +311,5 @@ void RichMenuListPane::refresh()
 }
 
 } // namespace tovalia
+
+#include "moc_richmenu_list_pane.cpp"

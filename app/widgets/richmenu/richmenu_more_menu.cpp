@@ -46,3 +46,5 @@ void fillRichMenuMoreMenu(QMenu *menu, const std::function<void()> &rollback, co
 }
 
 } // namespace tovalia
+
+#include "moc_richmenu_more_menu.cpp"

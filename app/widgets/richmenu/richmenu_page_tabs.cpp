@@ -537,3 +537,5 @@ void RichMenuPageTabs::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_richmenu_page_tabs.cpp"

@@ -732,3 +732,5 @@ void RmPropsPanel::refresh()
 }
 
 } // namespace tovalia
+
+#include "moc_richmenu_props_panel.cpp"

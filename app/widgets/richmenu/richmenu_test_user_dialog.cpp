@@ -268,3 +268,5 @@ QCoro::Task<std::optional<QString>> answerOf(RichMenuTestUserDialog *dialog)
 }
 
 } // namespace tovalia
+
+#include "moc_richmenu_test_user_dialog.cpp"

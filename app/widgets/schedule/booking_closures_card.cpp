@@ -435,3 +435,5 @@ QCoro::Task<void> BookingClosuresCard::deleteGroup(ClosureGroup group)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_closures_card.cpp"

@@ -540,3 +540,5 @@ void BookingFormTab::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_form_tab.cpp"

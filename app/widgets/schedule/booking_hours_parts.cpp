@@ -242,3 +242,5 @@ void OffsetTimeline::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_hours_parts.cpp"

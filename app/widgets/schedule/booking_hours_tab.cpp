@@ -682,3 +682,5 @@ void BookingHoursTab::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_hours_tab.cpp"

@@ -840,3 +840,5 @@ void BookingRemindersTab::refreshPreviews()
 }
 
 } // namespace tovalia
+
+#include "moc_booking_reminders_tab.cpp"

@@ -426,3 +426,5 @@ void BookingRulesTab::refresh()
 }
 
 } // namespace tovalia
+
+#include "moc_booking_rules_tab.cpp"

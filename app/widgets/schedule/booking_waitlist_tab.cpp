@@ -672,3 +672,5 @@ QCoro::Task<void> BookingWaitlistTab::runCancel(WaitlistEntry entry)
 }
 
 } // namespace tovalia
+
+#include "moc_booking_waitlist_tab.cpp"

@@ -511,3 +511,5 @@ QCoro::Task<std::optional<ClosureAddResult>> showClosureDialog(QWidget *context,
 }
 
 } // namespace tovalia
+
+#include "moc_closure_dialog.cpp"

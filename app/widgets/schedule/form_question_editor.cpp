@@ -582,3 +582,5 @@ QCoro::Task<std::optional<BookingFormField>> answerOf(FieldEditorDialog *dialog)
 }
 
 } // namespace tovalia
+
+#include "moc_form_question_editor.cpp"

@@ -255,3 +255,5 @@ void LineQuestionPreview::changeEvent(QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_line_question_preview.cpp"

@@ -544,3 +544,5 @@ QCoro::Task<std::optional<QList<int>>> answerOf(CopyDaysDialog *dialog)
 }
 
 } // namespace tovalia
+
+#include "moc_schedule_dialogs.cpp"

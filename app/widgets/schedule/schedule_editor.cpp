@@ -999,3 +999,5 @@ QCoro::Task<void> ScheduleEditor::openDay(const QDateTime &date)
 }
 
 } // namespace tovalia
+
+#include "moc_schedule_editor.cpp"

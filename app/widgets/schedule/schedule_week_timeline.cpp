@@ -496,3 +496,5 @@ QStringList ScheduleWeekTimeline::legendLabels() const
 }
 
 } // namespace tovalia
+
+#include "moc_schedule_week_timeline.cpp"

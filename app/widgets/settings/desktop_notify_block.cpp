@@ -102,3 +102,5 @@ void DesktopNotifyBlock::rebuild()
 }
 
 } // namespace tovalia
+
+#include "moc_desktop_notify_block.cpp"

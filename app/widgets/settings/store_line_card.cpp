@@ -119,3 +119,5 @@ void StoreLineCard::sync(const StoreLineState &state)
 }
 
 } // namespace tovalia
+
+#include "moc_store_line_card.cpp"

@@ -422,3 +422,5 @@ void StoreNotifyCard::rebuild()
 }
 
 } // namespace tovalia
+
+#include "moc_store_notify_card.cpp"

@@ -430,3 +430,5 @@ void StoreReplyRulesCard::rebuild()
 }
 
 } // namespace tovalia
+
+#include "moc_store_reply_cards.cpp"

@@ -534,3 +534,5 @@ void StoreShopCard::rebuild()
 }
 
 } // namespace tovalia
+
+#include "moc_store_shop_card.cpp"

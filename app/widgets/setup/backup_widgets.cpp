@@ -271,3 +271,5 @@ void RestoreResultPanel::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_backup_widgets.cpp"

@@ -162,3 +162,5 @@ QCoro::Task<bool> confirmCancelMigration(QWidget *context, QString fromAccount, 
 }
 
 } // namespace tovalia
+
+#include "moc_migration_banner.cpp"

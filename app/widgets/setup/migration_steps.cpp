@@ -472,3 +472,5 @@ QCoro::Task<bool> MigrationSteps::confirmStart(QWidget *context, QString account
 }
 
 } // namespace tovalia
+
+#include "moc_migration_steps.cpp"

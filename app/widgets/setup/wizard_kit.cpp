@@ -405,3 +405,5 @@ WizardRadioRow::WizardRadioRow(const QString &title, const std::optional<QString
 }
 
 } // namespace tovalia
+
+#include "moc_wizard_kit.cpp"

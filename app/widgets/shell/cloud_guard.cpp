@@ -630,3 +630,5 @@ void CloudGuard::openWizard(bool upgrade)
 }
 
 } // namespace tovalia
+
+#include "moc_cloud_guard.cpp"

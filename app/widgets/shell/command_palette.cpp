@@ -515,3 +515,5 @@ QList<PaletteAction> shellPaletteActions(const ShellPaletteCallbacks &cb, AddOaS
 }
 
 } // namespace tovalia
+
+#include "moc_command_palette.cpp"

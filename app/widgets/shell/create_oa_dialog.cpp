@@ -235,3 +235,5 @@ CreateOaDialog *startAddLineAccount(QWidget *context, AuthController *auth, cons
 }
 
 } // namespace tovalia
+
+#include "moc_create_oa_dialog.cpp"

@@ -87,3 +87,5 @@ void FieldBlock::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_field_block.cpp"

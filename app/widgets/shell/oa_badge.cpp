@@ -191,3 +191,5 @@ void OaAvatar::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_oa_badge.cpp"

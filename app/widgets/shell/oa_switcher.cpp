@@ -322,3 +322,5 @@ void addShellMenuDivider(QMenu *menu, int height)
 void popupMenuAt(QMenu *menu, QWidget *anchor, const QPoint &offset) { popupBelow(menu, anchor, offset); }
 
 } // namespace tovalia
+
+#include "moc_oa_switcher.cpp"

@@ -363,3 +363,5 @@ void OaSwitchModeBlock::refresh()
 }
 
 } // namespace tovalia
+
+#include "moc_oa_switcher_blocks.cpp"

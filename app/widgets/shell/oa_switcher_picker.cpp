@@ -209,3 +209,5 @@ MobileShopPicker *showMobileShopPicker(QWidget *context, AuthController *auth, C
 }
 
 } // namespace tovalia
+
+#include "moc_oa_switcher_picker.cpp"

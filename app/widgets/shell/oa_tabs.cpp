@@ -500,3 +500,5 @@ bool OaTabsBar::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_oa_tabs.cpp"

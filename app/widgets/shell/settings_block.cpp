@@ -150,3 +150,5 @@ void SettingsBlock::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_settings_block.cpp"

@@ -73,3 +73,5 @@ void ShellBanner::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_shell_banner.cpp"

@@ -33,3 +33,5 @@ bool ShellFadeIn::isRunning() const { return m_fade && m_fade->isRunning(); }
 qreal ShellFadeIn::opacity() const { return isRunning() ? m_fade->progress() : 1.0; }
 
 } // namespace tovalia
+
+#include "moc_shell_fade.cpp"

@@ -68,3 +68,5 @@ void ShellFallbackSubNav::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_shell_fallback_subnav.cpp"

@@ -35,3 +35,5 @@ void ShellHeaderCounter::publish()
 }
 
 } // namespace tovalia
+
+#include "moc_shell_header_host.cpp"

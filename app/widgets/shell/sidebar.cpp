@@ -296,3 +296,5 @@ bool AppSidebar::event(QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_sidebar.cpp"

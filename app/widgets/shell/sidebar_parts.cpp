@@ -670,3 +670,5 @@ void SidebarAccountBlock::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_sidebar_parts.cpp"

@@ -80,3 +80,5 @@ bool DelayedToolTip::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_sidebar_tooltip.cpp"

@@ -354,3 +354,5 @@ void HeroFacts::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_status_hero.cpp"

@@ -105,3 +105,5 @@ void WorkspaceTile::paintEvent(QPaintEvent *)
 }
 
 } // namespace tovalia
+
+#include "moc_workspace_tile.cpp"

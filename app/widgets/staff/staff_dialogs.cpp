@@ -695,3 +695,5 @@ QCoro::Task<bool> confirmStaffDelete(QWidget *context, StaffMember member)
 }
 
 } // namespace tovalia
+
+#include "moc_staff_dialogs.cpp"

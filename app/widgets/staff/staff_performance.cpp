@@ -619,3 +619,5 @@ void StaffPerformancePanel::applyCustomRange(QDate start, QDate end)
 }
 
 } // namespace tovalia
+
+#include "moc_staff_performance.cpp"

@@ -450,3 +450,5 @@ void StaffSection::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace tovalia
+
+#include "moc_staff_rows.cpp"
