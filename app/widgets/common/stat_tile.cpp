@@ -111,6 +111,8 @@ StatTile::StatTile(const QString &label, const QString &value, const QIcon &icon
     m_caption->setContentsMargins(0, 2, 0, 0);
     m_caption->hide();
     column->addWidget(m_caption);
+    // A tile stretched to its row's tallest keeps its lines at the top, level with its neighbours'.
+    column->addStretch(1);
     setChild(body);
     setKitAccessible(this, QAccessible::StaticText, label + QStringLiteral(" ") + value);
     setGroupKey(QString());
@@ -131,6 +133,8 @@ void StatTile::setHighlightTone(std::optional<StatusTone> tone)
     m_valueLine->update();
     m_mark->update();
 }
+
+QString StatTile::caption() const { return m_caption->isHidden() ? QString() : m_caption->text(); }
 
 void StatTile::setValue(const QString &value)
 {

@@ -34,6 +34,7 @@ public:
     // What a highlighted value is painted in.
     QColor highlightColor() const;
     QString value() const { return m_value; }
+    QString caption() const;
 
 private:
     class ValueLine;

@@ -14,6 +14,7 @@
 #include "widgets/common/empty_state.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/page_header.h"
+#include "widgets/common/icon_chip.h"
 #include "widgets/common/stat_tile.h"
 #include "widgets/common/status_pill.h"
 #include "widgets/common/toast_host.h"
@@ -509,6 +510,14 @@ private Q_SLOTS:
         QCOMPARE(section->sidePadding(), 32);
         QCOMPARE(section->kpis()->columns(), 4);
         QVERIFY(checkLayout(window.get(), u"broadcast-1200"_s));
+        // The quota tile's caption makes it the tallest; the tiles' top rows stay level.
+        QTRY_VERIFY(!quotaTile()->caption().isEmpty());
+        const auto chipTop = [this](int i) {
+            auto *chip = section->kpis()->tile(i)->findChild<IconChip *>();
+            return chip->mapTo(section->kpis(), QPoint(0, 0)).y();
+        };
+        for (int i = 1; i < 4; ++i)
+            QCOMPARE(chipTop(i), chipTop(0));
 
         // Content 760 wide: four; 759: two.
         window->resize(808, 700);
