@@ -70,7 +70,7 @@ grep -rHn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*includ
       if (path ~ /^pages\//) return 5
       if (path ~ /^mobile\//) return 6
       if (path ~ /^screens\//) return 7
-      if (path ~ /\.moc$/ || path ~ /\//) return -1
+      if (path ~ /\.moc$/ || path ~ /^moc_[^\/]*\.cpp$/ || path ~ /\//) return -1
       return 8
     }
     # The feature folder a path lies in ("" at a layer top and in widgets/common).
