@@ -19,8 +19,8 @@ constexpr int kHintWidth = 44;
 
 class EdgeHint final : public QWidget {
 public:
-    EdgeHint(bool leading, QAbstractScrollArea *scroll, const ScrollEdgeHints::Look *look, QWidget *parent)
-        : QWidget(parent), m_leading(leading), m_scroll(scroll), m_look(look)
+    EdgeHint(bool leading, QWidget *viewport, QScrollBar *bar, const ScrollEdgeHints::Look *look, QWidget *parent)
+        : QWidget(parent), m_leading(leading), m_viewport(viewport), m_bar(bar), m_look(look)
     {
         setFixedWidth(kHintWidth);
         setCursor(Qt::PointingHandCursor);
@@ -42,8 +42,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (const int r = m_look->cornerRadius; r > 0) {
             // The view's rounded frame, in this hint's coordinates.
-            const QRect view(m_scroll->viewport()->mapTo(parentWidget(), QPoint(0, 0)) - pos(),
-                             m_scroll->viewport()->size());
+            const QRect view(m_viewport->mapTo(parentWidget(), QPoint(0, 0)) - pos(), m_viewport->size());
             QPainterPath frame;
             frame.addRoundedRect(QRectF(view), r, r);
             p.setClipPath(frame);
@@ -54,39 +53,43 @@ protected:
     }
     void mousePressEvent(QMouseEvent *) override
     {
-        QScrollBar *bar = m_scroll->horizontalScrollBar();
-        const int step = std::max(60, m_scroll->viewport()->width() * 2 / 3);
-        bar->setValue(bar->value() + (m_leading ? -step : step));
+        const int step = std::max(60, m_viewport->width() * 2 / 3);
+        m_bar->setValue(m_bar->value() + (m_leading ? -step : step));
     }
 
 private:
     bool m_leading;
-    QAbstractScrollArea *m_scroll;
+    QWidget *m_viewport;
+    QScrollBar *m_bar;
     const ScrollEdgeHints::Look *m_look;
 };
 
 } // namespace
 
 ScrollEdgeHints::ScrollEdgeHints(QAbstractScrollArea *scroll, QWidget *host, Look look)
-    : QObject(host), m_scroll(scroll), m_host(host), m_look(std::move(look))
+    : QObject(host), m_scroll(scroll), m_viewport(scroll->viewport()), m_bar(scroll->horizontalScrollBar()),
+      m_host(host), m_look(std::move(look))
 {
+    // Only the viewport and the bar are asked later: the hints outlive the scroll area's own
+    // destructor, during which its viewport still sends events.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_leading = new EdgeHint(true, scroll, &m_look, host);
-    m_trailing = new EdgeHint(false, scroll, &m_look, host);
-    scroll->viewport()->installEventFilter(this);
+    m_leading = new EdgeHint(true, m_viewport, m_bar, &m_look, host);
+    m_trailing = new EdgeHint(false, m_viewport, m_bar, &m_look, host);
+    m_viewport->installEventFilter(this);
     scroll->installEventFilter(this); // its moves within the host
-    connect(scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ScrollEdgeHints::place);
-    connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &ScrollEdgeHints::place);
+    connect(m_bar, &QScrollBar::valueChanged, this, &ScrollEdgeHints::place);
+    connect(m_bar, &QScrollBar::rangeChanged, this, &ScrollEdgeHints::place);
 }
 
 void ScrollEdgeHints::place()
 {
-    const QScrollBar *bar = m_scroll->horizontalScrollBar();
-    const QRect view(m_scroll->viewport()->mapTo(m_host, QPoint(0, 0)), m_scroll->viewport()->size());
+    if (!m_viewport || !m_bar)
+        return;
+    const QRect view(m_viewport->mapTo(m_host, QPoint(0, 0)), m_viewport->size());
     m_leading->setGeometry(view.left(), view.top(), kHintWidth, view.height());
     m_trailing->setGeometry(view.right() + 1 - kHintWidth, view.top(), kHintWidth, view.height());
-    m_leading->setVisible(bar->value() > bar->minimum());
-    m_trailing->setVisible(bar->value() < bar->maximum());
+    m_leading->setVisible(m_bar->value() > m_bar->minimum());
+    m_trailing->setVisible(m_bar->value() < m_bar->maximum());
     m_leading->raise();
     m_trailing->raise();
 }
@@ -95,17 +98,14 @@ bool ScrollEdgeHints::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_scroll && (event->type() == QEvent::Move || event->type() == QEvent::Show))
         place();
-    if (watched == m_scroll->viewport()) {
+    if (watched == m_viewport) {
         if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
             place();
-        if (event->type() == QEvent::Wheel) {
+        if (event->type() == QEvent::Wheel && m_bar && m_bar->maximum() > m_bar->minimum()) {
             auto *wheel = static_cast<QWheelEvent *>(event);
             const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
-            QScrollBar *bar = m_scroll->horizontalScrollBar();
-            if (bar->maximum() > bar->minimum()) {
-                bar->setValue(bar->value() - delta / 2);
-                return true;
-            }
+            m_bar->setValue(m_bar->value() - delta / 2);
+            return true;
         }
     }
     return QObject::eventFilter(watched, event);

@@ -5,10 +5,11 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
+#include <QScrollBar>
 #include <functional>
 
 class QAbstractScrollArea;
-class QWidget;
 
 namespace tovalia {
 
@@ -37,7 +38,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QAbstractScrollArea *m_scroll;
+    QAbstractScrollArea *m_scroll; // compared, never called: see the constructor
+    QPointer<QWidget> m_viewport;
+    QPointer<QScrollBar> m_bar;
     QWidget *m_host;
     Look m_look;
     QWidget *m_leading = nullptr;

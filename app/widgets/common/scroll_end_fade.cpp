@@ -9,29 +9,32 @@
 namespace tovalia {
 
 ScrollEndFade::ScrollEndFade(QAbstractScrollArea *area, std::function<QColor()> ground)
-    : QWidget(area->viewport()), m_area(area), m_ground(std::move(ground))
+    : QWidget(area->viewport()), m_viewport(area->viewport()), m_bar(area->verticalScrollBar()),
+      m_ground(std::move(ground))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    area->viewport()->installEventFilter(this);
-    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &ScrollEndFade::place);
-    connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ScrollEndFade::place);
+    // The viewport and the bar, not the area: the viewport still sends events while the area is
+    // being destroyed.
+    m_viewport->installEventFilter(this);
+    connect(m_bar, &QScrollBar::valueChanged, this, &ScrollEndFade::place);
+    connect(m_bar, &QScrollBar::rangeChanged, this, &ScrollEndFade::place);
     place();
 }
 
 bool ScrollEndFade::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_area->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded))
+    if (watched == m_viewport && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded))
         place();
     return QWidget::eventFilter(watched, event);
 }
 
 void ScrollEndFade::place()
 {
-    const QWidget *view = m_area->viewport();
-    const QScrollBar *bar = m_area->verticalScrollBar();
-    setGeometry(0, view->height() - kHeight, view->width(), kHeight);
-    const bool more = bar->value() < bar->maximum();
+    if (!m_viewport || !m_bar)
+        return;
+    setGeometry(0, m_viewport->height() - kHeight, m_viewport->width(), kHeight);
+    const bool more = m_bar->value() < m_bar->maximum();
     if (more)
         raise();
     setVisible(more);

@@ -3,6 +3,8 @@
 // ends mid-sentence. It takes no clicks and shows only while the view is not scrolled to its end.
 #pragma once
 
+#include <QPointer>
+#include <QScrollBar>
 #include <QWidget>
 #include <functional>
 
@@ -26,7 +28,8 @@ protected:
 private:
     void place();
 
-    QAbstractScrollArea *m_area;
+    QPointer<QWidget> m_viewport;
+    QPointer<QScrollBar> m_bar;
     std::function<QColor()> m_ground;
 };
 
