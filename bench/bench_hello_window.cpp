@@ -1,8 +1,11 @@
 // The yardstick of start-up: a Qt Widgets window with one label, built like the console, that
-// quits after its first paint when TOVALIA_QUIT_AFTER_FIRST_PAINT is set (bench/compare_startup.sh).
+// quits after its first paint when TOVALIA_QUIT_AFTER_FIRST_PAINT is set (bench/compare_startup.sh)
+// and, like the console, prints "first frame at <µs since the epoch>" once that frame is flushed.
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
+#include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -13,7 +16,13 @@ public:
     {
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, qApp, [] {
+                const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::system_clock::now().time_since_epoch());
+                std::printf("first frame at %lld\n", static_cast<long long>(now.count()));
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
         }
         return false;
     }
