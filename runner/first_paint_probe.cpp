@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <cstdio>
 
 namespace tovalia {
 
@@ -17,10 +19,16 @@ void FirstPaintProbe::installIfAsked(QWidget *window)
 bool FirstPaintProbe::eventFilter(QObject *, QEvent *event)
 {
     // The window's paint comes after its children's layout and before the frame is flushed; the
-    // quit is posted so that the flush happens first.
+    // stamp and the quit are posted so that the flush happens first.
     if (event->type() == QEvent::Paint && !m_seen) {
         m_seen = true;
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(0, qApp, [] {
+            const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::system_clock::now().time_since_epoch());
+            std::printf("first frame at %lld\n", static_cast<long long>(now.count()));
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
     }
     return false;
 }

@@ -311,8 +311,8 @@ public:
         col->addLayout(brand);
         col->addStretch(1);
 
-        m_chat = new ChatPreview(content);
-        col->addWidget(m_chat);
+        // The chat preview and the gap under it; the preview is built the first time the panel
+        // is tall enough to show it.
         m_chatGap = new QWidget(content);
         m_chatGap->setFixedHeight(32);
         col->addWidget(m_chatGap);
@@ -340,12 +340,14 @@ public:
         col->addWidget(featureRow(lineIcon(Icon::lock), uiText("資料在你自己手上"),
                                   uiText("服務與資料都存在你的 Cloudflare 帳號"), content));
         col->addStretch(2);
+        m_content = content;
+        m_column = col;
+        applyHeight(height());
         scroll->setWidget(content);
         content->setAutoFillBackground(false); // the scroll area turns it on
-        applyHeight(height());
     }
 
-    bool showsChat() const { return m_chat->isVisibleTo(this); }
+    bool showsChat() const { return m_chat && m_chat->isVisibleTo(this); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -373,7 +375,12 @@ private:
     void applyHeight(int height)
     {
         const bool tall = height >= LoginScreen::kTallPanelFrom;
-        m_chat->setVisible(tall);
+        if (tall && !m_chat) {
+            m_chat = new ChatPreview(m_content);
+            m_column->insertWidget(m_column->indexOf(m_chatGap), m_chat);
+        }
+        if (m_chat)
+            m_chat->setVisible(tall);
         m_chatGap->setVisible(tall);
     }
 
@@ -399,8 +406,10 @@ private:
         p.drawEllipse(centre, 230, 230);
     }
 
-    ChatPreview *m_chat;
-    QWidget *m_chatGap;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    ChatPreview *m_chat = nullptr;
+    QWidget *m_chatGap = nullptr;
     QPixmap m_background;
 };
 

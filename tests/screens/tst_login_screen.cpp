@@ -4,6 +4,7 @@
 #include "screens/login_screen.h"
 #include "signed_in_fixture.h"
 #include "test_util.h"
+#include "widgets/common/kit_text.h"
 #include "widgets/common/toast_host.h"
 #include "widgets/common/url_opening.h"
 
@@ -242,6 +243,43 @@ private Q_SLOTS:
             QCOMPARE(brand->parentWidget()->width(), loginBrandPanelWidth(size.width()));
             QCOMPARE(brand->height(), size.height() - 32);
         }
+    }
+
+    // A panel too short for the chat preview has none; the first time it grows tall enough the
+    // preview is there with all its texts, and later changes of height show and hide that one.
+    void chatPreviewArrivesWhenThePanelGrowsTall()
+    {
+        startAuth();
+        auto screen = makeScreen({1280, 672});
+        QVERIFY(!screen->showsChatPreview());
+        QVERIFY(!screen->findChild<QWidget *>("chatPreview"));
+        const auto heights = {820, 672, 900};
+        for (const int height : heights) {
+            screen->resize(1280, height);
+            QCoreApplication::processEvents();
+            const bool tall = height - 32 >= LoginScreen::kTallPanelFrom;
+            QCOMPARE(screen->showsChatPreview(), tall);
+            const QList<QWidget *> previews = screen->findChildren<QWidget *>("chatPreview");
+            QCOMPARE(previews.size(), 1);
+            QCOMPARE(previews.first()->isVisible(), tall);
+            QStringList texts;
+            for (const KitText *text : previews.first()->findChildren<KitText *>())
+                texts << text->text();
+            QVERIFY2(texts.contains(QStringLiteral("AI 客服運作中")), qPrintable(texts.join(u'|')));
+            QVERIFY(texts.contains(QStringLiteral("請問明天下午兩點還可以預約剪髮嗎？")));
+            QVERIFY(texts.contains(QStringLiteral("由 AI 依知識庫回覆")));
+        }
+        // It stands between the brand row and the headline.
+        auto *preview = screen->findChild<QWidget *>("chatPreview");
+        auto *headline = [&]() -> QWidget * {
+            for (KitText *text : screen->findChildren<KitText *>())
+                if (text->text() == QStringLiteral("讓 AI 幫你"))
+                    return text;
+            return nullptr;
+        }();
+        QVERIFY(headline);
+        QVERIFY(preview->geometry().bottom() < headline->geometry().top());
+        QVERIFY(preview->geometry().top() > 40);
     }
 
     // A toast raised from the form stands over the form's area, not across the brand panel.

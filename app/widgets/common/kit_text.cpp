@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
@@ -23,6 +24,31 @@ bool standsInRow(const QWidget *w)
 {
     auto *box = qobject_cast<const QBoxLayout *>(placingLayout(w));
     return box && (box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft);
+}
+
+// The widest paragraph of `text` in `font`. A layout asks a text's size several times over (each
+// pass, each scroll bar, each column), and many texts recur across rows and pages, so the answers
+// are kept by font and text; the cache forgets everything once it holds a few thousand.
+qreal widestParagraph(const QString &text, const QFont &font)
+{
+    static QHash<QFont, QHash<QString, qreal>> byFont;
+    static qsizetype held = 0;
+    constexpr qsizetype kMaxHeld = 4096;
+    QHash<QString, qreal> &widths = byFont[font];
+    if (const auto it = widths.constFind(text); it != widths.constEnd())
+        return *it;
+    if (held >= kMaxHeld) {
+        byFont.clear();
+        held = 0;
+        return widestParagraph(text, font);
+    }
+    const QFontMetricsF fm(font);
+    qreal w = 0;
+    for (const QStringView para : QStringView(text).split(QLatin1Char('\n')))
+        w = std::max(w, fm.horizontalAdvance(para.toString()));
+    widths.insert(text, w);
+    ++held;
+    return w;
 }
 
 } // namespace
@@ -107,15 +133,7 @@ void KitText::changeEvent(QEvent *event)
         applyToLabel();
 }
 
-qreal KitText::naturalWidth() const
-{
-    const QFontMetricsF fm(font());
-    qreal w = 0;
-    const QStringList paragraphs = text().split(QLatin1Char('\n'));
-    for (const QString &para : paragraphs)
-        w = std::max(w, fm.horizontalAdvance(para));
-    return std::ceil(w) + 1;
-}
+qreal KitText::naturalWidth() const { return std::ceil(widestParagraph(text(), font())) + 1; }
 
 KitText::Laid KitText::layoutLines(qreal width) const
 {

@@ -1,4 +1,4 @@
-// Checks an Ed25519 signature through OpenSSL's libcrypto.
+// Checks an Ed25519 signature through OpenSSL's libcrypto, which is loaded on the first check.
 #pragma once
 
 #include <QByteArrayView>

@@ -537,6 +537,43 @@ private Q_SLOTS:
         QCOMPARE(delivered, 0);
     }
 
+    // The natural width is kept by font and text, and never outlives a change of either: at every
+    // step it is the widest paragraph's advance in the font in force (rounded up, plus one).
+    void naturalWidthFollowsTextAndFont()
+    {
+        KitText text(u"預約"_s, textStyle(TextRole::bodySmall));
+        text.setContentsMargins(3, 0, 5, 0);
+        const auto expected = [&] {
+            const QFontMetricsF fm(text.font());
+            qreal widest = 0;
+            for (const QString &para : text.text().split(u'\n'))
+                widest = std::max(widest, fm.horizontalAdvance(para));
+            return int(std::ceil(widest)) + 1 + 3 + 5;
+        };
+        const auto steps = std::initializer_list<std::function<void()>>{
+            [&] {},
+            [&] { text.setText(u"今天的預約與明天的提醒"_s); },
+            [&] { text.setTextStyle(textStyle(TextRole::headlineLarge)); },
+            [&] { text.setText(u"短\n第二段比第一段長得多"_s); },
+            [&] { text.setTextStyle(textStyle(TextRole::bodySmall)); },
+            [&] { text.setText(u"Mia 14:00"_s); },
+            [&] { text.setTextStyle(textStyle(TextRole::bodySmall).withWeight(700)); },
+            [&] { text.setText(QString()); },
+        };
+        // Each step changes the width, so an answer kept from the step before would show.
+        int previous = -1;
+        for (const auto &step : steps) {
+            step();
+            QCOMPARE(text.sizeHint().width(), expected());
+            QVERIFY(text.sizeHint().width() != previous);
+            previous = text.sizeHint().width();
+        }
+        // The same text in another font measures in that font.
+        KitText big(u"預約"_s, textStyle(TextRole::headlineLarge));
+        KitText small(u"預約"_s, textStyle(TextRole::bodySmall));
+        QVERIFY(big.sizeHint().width() > small.sizeHint().width());
+    }
+
     // The lines kept for earlier widths never outlive a change of text, font or line limit: at
     // every step the text wraps as a fresh one with the same settings does.
     void textLinesFollowWidthTextAndLimit()
