@@ -10,8 +10,8 @@
 //       Writes those generated pictures to DIR (photo-12mp.jpg, photo-48mp.png, noise-48mp.png,
 //       turned-48mp.jpg, …).
 //   bench_image_prep --once FILE OUT [--quality Q] [--full-decode]
-//       One whole preparation as the console does it (read, decode, crop, resample, encode), the
-//       result written to OUT; prints "mime quality bytes wall_ms peak_mib". --quality Q encodes
+//       One whole preparation as the console does it (decode, crop, resample, encode, the file read
+//       as it is decoded), the result written to OUT; prints "mime quality bytes wall_ms peak_mib". --quality Q encodes
 //       the render at that JPEG quality instead of running the ladder; --full-decode decodes at full
 //       size even when the decoder could reduce (the way a picture was read before reduced decoding).
 #include "models/richmenu/image_decode.h"
