@@ -961,6 +961,13 @@ private Q_SLOTS:
         QTest::newRow("png with alpha") << encode(clear, "png") << RmBg::White << QString();
         QTest::newRow("jpeg") << jpeg << RmBg::White << QString();
         QTest::newRow("jpeg, turned") << withExifOrientation(jpeg, 6) << RmBg::White << QString();
+        // Segments that the decoder skips, longer together than a piece of the file it reads at once.
+        QByteArray segments;
+        for (int i = 0; i < 6; ++i)
+            segments += QByteArray("\xFF\xE2\xFF\xFF", 4) + QByteArray(0xFFFF - 2, char('a' + i));
+        QTest::newRow("jpeg, turned, behind long segments")
+            << QByteArray(withExifOrientation(jpeg, 8)).insert(2, segments) << RmBg::White << QString();
+        QTest::newRow("jpeg behind long segments") << QByteArray(jpeg).insert(2, segments) << RmBg::Black << QString();
         QTest::newRow("jpeg, automatic colour") << jpeg << RmBg::Auto << QString();
         QTest::newRow("jpeg, cut short") << jpeg.left(jpeg.size() * 2 / 3) << RmBg::White << QString();
         QTest::newRow("png, cut short") << png.left(png.size() / 2) << RmBg::White << kCorrupt;
