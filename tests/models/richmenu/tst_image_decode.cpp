@@ -978,6 +978,7 @@ private Q_SLOTS:
         QTest::newRow("png claiming a huge size, a large file")
             << withChunk(huge, pngChunkWithCrc("tEXt", "Comment\0" + QByteArray(1200000, 'x'))) << RmBg::White << tooLarge;
         QTest::newRow("small jpeg") << encodeJpeg(scene(3000, 1200), 90, JpegChroma::Half420) << RmBg::White << QString();
+        QTest::newRow("empty") << QByteArray() << RmBg::White << QStringLiteral("檔案是空的");
         QTest::newRow("bmp") << encode(wide, "bmp") << RmBg::White
                              << QStringLiteral("無法讀取這個圖片格式。請使用 PNG 或 JPEG（也支援 WebP）；iPhone 的 HEIC "
                                                "照片請先用「預覽程式」→「檔案」→「輸出…」存成 JPEG。");
