@@ -10,8 +10,8 @@
 //       Writes those generated pictures to DIR (photo-12mp.jpg, photo-48mp.png, noise-48mp.png,
 //       turned-48mp.jpg, …).
 //   bench_image_prep --once FILE OUT [--quality Q] [--full-decode]
-//       One whole preparation as the console does it (read, decode, crop, resample, encode), the
-//       result written to OUT; prints "mime quality bytes wall_ms peak_mib". --quality Q encodes
+//       One whole preparation as the console does it (decode, crop, resample, encode, the file read
+//       as it is decoded), the result written to OUT; prints "mime quality bytes wall_ms peak_mib". --quality Q encodes
 //       the render at that JPEG quality instead of running the ladder; --full-decode decodes at full
 //       size even when the decoder could reduce (the way a picture was read before reduced decoding).
 #include "models/richmenu/image_decode.h"
@@ -214,7 +214,7 @@ RmEncoder timingEncoder(std::vector<Trial> &trials)
 
 // The picture as preparation decodes it for the default crop on white, or (fullDecode) whole and at
 // full size.
-RmScaledSource decodeFor(const QByteArray &bytes, bool fullDecode)
+RmScaledSource decodeFor(const RmInput &bytes, bool fullDecode)
 {
     if (fullDecode)
         return decodeRichMenuSourceScaled(bytes, {});
@@ -343,26 +343,22 @@ int once(const QString &file, const QString &outPath, int quality, bool fullDeco
 {
     QElapsedTimer t;
     t.start();
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
-        return 1;
-    }
-    const QByteArray bytes = in.readAll();
-    in.close();
+    // The file is read as it is decoded, as the console reads it (fails with "無法讀取檔案").
+    const RmInput input = RmInput::openFile(file);
     QByteArray out;
     QString mime = QStringLiteral("image/jpeg");
     int q = quality;
     if (quality > 0) {
-        const QImage render = renderOf(decodeFor(bytes, fullDecode));
+        const QImage render = renderOf(decodeFor(input, fullDecode));
         out = encodeJpeg(render, quality, quality >= 85 ? JpegChroma::Full444 : JpegChroma::Half420);
     } else if (fullDecode) {
+        const QByteArray bytes = input.readAll();
         const RmPrepResult r = prepareRichMenuSource(decodeRichMenuSource(bytes), kHeight, RmBg::White, std::nullopt, bytes);
         out = r.bytes;
         mime = r.mime;
         q = r.info.quality.value_or(0);
     } else {
-        const RmPrepResult r = prepareRichMenuFile(bytes, kHeight);
+        const RmPrepResult r = prepareRichMenuFile(input, kHeight);
         out = r.bytes;
         mime = r.mime;
         q = r.info.quality.value_or(0);

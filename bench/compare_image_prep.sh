@@ -3,7 +3,11 @@
 # doing the same job, and prints wall time, peak memory, the chosen output and its PSNR against a
 # reference resize. Run by hand (not by the tests):
 #
-#   bench/compare_image_prep.sh [-n RUNS] [-b BENCH] IMAGE…
+#   bench/compare_image_prep.sh [-n RUNS] [-b BENCH] [-B BEFORE] IMAGE…
+#
+# -B BEFORE runs a second build of ours (an earlier commit's bench_image_prep) in the same rounds,
+# before ours, and prints its time, peak and PSNR in a second table: before and after as medians of
+# the same interleaved runs.
 #
 # The pictures the figures are taken on are generated: `bench_image_prep --write-samples DIR` writes
 # them (photo-12mp/48mp .jpg and .png, noise-48mp.png, turned-12mp/48mp.jpg with EXIF orientation 6).
@@ -18,22 +22,26 @@
 # per rung (Huffman tables optimised, metadata stripped); their time is the sum and their peak the
 # largest of those processes. The reference resize is ImageMagick's Lanczos on the same crop.
 #
-# Runs are interleaved (ours, ImageMagick, libvips, ours, …) so that a busy machine weighs on all
+# Runs are interleaved (before, ours, ImageMagick, libvips, before, ours, …) so that a busy machine weighs on all
 # three alike; times are medians. Installs imagemagick and libvips-tools from Debian when missing.
 set -euo pipefail
 
 runs=3
 here=$(cd "$(dirname "$0")" && pwd)
 bench=""
-while getopts "n:b:" opt; do
+before=""
+usage="usage: $0 [-n RUNS] [-b BENCH] [-B BEFORE] IMAGE…"
+while getopts "n:b:B:" opt; do
   case $opt in
     n) runs=$OPTARG ;;
     b) bench=$OPTARG ;;
-    *) echo "usage: $0 [-n RUNS] [-b BENCH] IMAGE…" >&2; exit 2 ;;
+    B) before=$OPTARG ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
-[ $# -gt 0 ] || { echo "usage: $0 [-n RUNS] [-b BENCH] IMAGE…" >&2; exit 2; }
+[ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
+[ -z "$before" ] || [ -x "$before" ] || { echo "$before is not a program" >&2; exit 2; }
 if [ -z "$bench" ]; then
   for candidate in "$here/../build/bench/bench_image_prep" "$PWD/build/bench/bench_image_prep"; do
     [ -x "$candidate" ] && bench=$candidate && break
@@ -101,9 +109,9 @@ vips_jpeg() {
   timed $VIPS jpegsave "$work/vips.v" "$3" --Q "$1" --optimize-coding --strip --subsample-mode $mode
 }
 
-run_ours() { # $1 image
+run_ours() { # $1 image, $2 the build (ours unless given)
   t_sum=0 t_peak=0
-  timed "$bench" --once "$1" "$work/ours.out"
+  timed "${2:-$bench}" --once "$1" "$work/ours.out"
   read -r mime q bytes _ _ <"$work/out"
   chosen="${mime#image/} q$q"
   [ "$mime" = image/png ] && chosen=png
@@ -138,14 +146,20 @@ psnr() { { $IM_COMPARE -metric PSNR "$1" "$work/ref.png" null: 2>&1 || true; } |
 printf '%-16s %8s %8s %8s %6s %6s | %6s %6s %6s %6s | %-9s %-9s %-9s | %8s %8s %8s | %6s %6s %6s\n' \
   image ours_ms im_ms vips_ms /im /vips ours_M im_M vips_M /vips ours im vips ours_B im_B vips_B \
   psnr_o psnr_i psnr_v
+before_rows=()
 for image in "$@"; do
   png=no
   [ "$($IM_IDENTIFY -format %m "$image[0]")" = PNG ] && png=yes
   $IM "$image" -auto-orient -filter Lanczos -resize "${W}x${H}^" -gravity center -extent "${W}x${H}" +repage \
     -depth 8 "$work/ref.png"
-  declare -a ours_t=() im_t=() vips_t=()
-  ours_m=0 im_m=0 vips_m=0
+  declare -a ours_t=() im_t=() vips_t=() before_t=()
+  ours_m=0 im_m=0 vips_m=0 before_m=0 before_p=-
   for ((r = 0; r < runs; r++)); do
+    if [ -n "$before" ]; then
+      run_ours "$image" "$before"
+      before_t+=("$t_sum"); [ $t_peak -gt $before_m ] && before_m=$t_peak
+      before_q=$chosen before_p=$(psnr "$result")
+    fi
     run_ours "$image"
     ours_t+=("$t_sum"); [ $t_peak -gt $ours_m ] && ours_m=$t_peak
     ours_q=$chosen ours_b=$(size_of "$result") ours_p=$(psnr "$result")
@@ -162,9 +176,23 @@ for image in "$@"; do
     $((ours_m / 1024)) $((im_m / 1024)) $((vips_m / 1024)) "$(ratio $ours_m $vips_m)" \
     "$ours_q" "$im_q" "$vips_q" "$ours_b" "$im_b" "$vips_b" "$ours_p" "$im_p" "$vips_p"
 
+  if [ -n "$before" ]; then
+    b=$(median "${before_t[@]}")
+    before_rows+=("$(printf '%-16s %9s %8s %6s | %8s %6s %6s | %-9s %-9s | %6s %6s' "$(basename "$image")" "$b" "$o" \
+      "$(ratio "$o" "$b")" $((before_m / 1024)) $((ours_m / 1024)) "$(ratio $ours_m $before_m)" "$before_q" "$ours_q" \
+      "$before_p" "$ours_p")")
+  fi
+
   # The same render before and after reduced decoding, at one quality: PSNR against the reference.
   "$bench" --once "$image" "$work/after.jpg" --quality 85 >/dev/null
   "$bench" --once "$image" "$work/before.jpg" --quality 85 --full-decode >/dev/null
   echo "    at q85 against the reference: reduced decode $(psnr "$work/after.jpg") dB," \
     "full decode $(psnr "$work/before.jpg") dB"
 done
+if [ -n "$before" ]; then
+  echo
+  echo "before: $before"
+  printf '%-16s %9s %8s %6s | %8s %6s %6s | %-9s %-9s | %6s %6s\n' image before_ms ours_ms /before before_M ours_M \
+    /before before ours psnr_b psnr_o
+  printf '%s\n' "${before_rows[@]}"
+fi

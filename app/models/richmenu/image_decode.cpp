@@ -2,7 +2,6 @@
 
 #include "core/ui_text.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <stdexcept>
 #include <climits>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 #include <zlib.h>
 #include <system_error>
@@ -145,9 +145,56 @@ struct JpegError {
 [[noreturn]] void jpegErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError *>(cinfo->err)->jump, 1); }
 void jpegMessage(j_common_ptr) {}
 
+// libjpeg's source for a file, read a piece at a time. At the end of the file the source gives an end
+// marker, after a warning, as libjpeg's own sources do for a file cut short; a read that fails does
+// the same and is remembered, so that the decoder does not take the picture.
+struct JpegFileSource {
+    jpeg_source_mgr pub{};
+    std::optional<RmInputCursor> cursor;
+    bool failed = false;
+
+    static constexpr qint64 kPiece = 256 * 1024;
+    static constexpr JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+
+    static JpegFileSource *of(j_decompress_ptr c) { return reinterpret_cast<JpegFileSource *>(c->src); }
+    static void init(j_decompress_ptr) {}
+    static void term(j_decompress_ptr) {}
+    static boolean fill(j_decompress_ptr c)
+    {
+        JpegFileSource *s = of(c);
+        qint64 count = 0;
+        if (const uchar *p = s->cursor->next(kPiece, &count)) {
+            s->pub.next_input_byte = p;
+            s->pub.bytes_in_buffer = size_t(count);
+            return TRUE;
+        }
+        s->failed = s->failed || count < 0;
+        WARNMS(c, JWRN_JPEG_EOF);
+        s->pub.next_input_byte = kEnd;
+        s->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    static void skip(j_decompress_ptr c, long n)
+    {
+        JpegFileSource *s = of(c);
+        if (n <= 0)
+            return;
+        if (size_t(n) <= s->pub.bytes_in_buffer) {
+            s->pub.next_input_byte += n;
+            s->pub.bytes_in_buffer -= size_t(n);
+            return;
+        }
+        const qint64 beyond = qint64(n) - qint64(s->pub.bytes_in_buffer);
+        s->pub.bytes_in_buffer = 0;
+        if (!s->cursor->skip(beyond))
+            s->cursor->seek(LLONG_MAX); // past the end: the next fill ends the file
+    }
+};
+
 struct JpegReader {
     jpeg_decompress_struct cinfo{};
     JpegError error{};
+    JpegFileSource file;
     JpegReader()
     {
         cinfo.err = jpeg_std_error(&error.pub);
@@ -156,15 +203,35 @@ struct JpegReader {
         jpeg_create_decompress(&cinfo);
     }
     ~JpegReader() { jpeg_destroy_decompress(&cinfo); }
+
+    // Reads from `input` (which must outlive the reader): an input in memory where it lies, a file
+    // through JpegFileSource.
+    void setInput(const RmInput &input)
+    {
+        if (input.inMemory()) {
+            jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(input.bytes().constData()),
+                         static_cast<unsigned long>(input.bytes().size()));
+            return;
+        }
+        file.cursor.emplace(input);
+        file.pub.init_source = JpegFileSource::init;
+        file.pub.fill_input_buffer = JpegFileSource::fill;
+        file.pub.skip_input_data = JpegFileSource::skip;
+        file.pub.resync_to_restart = jpeg_resync_to_restart;
+        file.pub.term_source = JpegFileSource::term;
+        cinfo.src = &file.pub;
+    }
+    // A read of the file failed somewhere: what was decoded is not the picture.
+    bool readFailed() const { return file.failed; }
 };
 
 // The functions that call into libjpeg hold plain values only, so a jump out of it skips no
 // destructor.
-bool readJpegHeader(JpegReader &r, const QByteArray &bytes)
+bool readJpegHeader(JpegReader &r, const RmInput &input)
 {
     if (setjmp(r.error.jump))
         return false;
-    jpeg_mem_src(&r.cinfo, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    r.setInput(input);
     return jpeg_read_header(&r.cinfo, TRUE) == JPEG_HEADER_OK;
 }
 
@@ -229,11 +296,11 @@ bool readJpegRows(JpegReader &r, int orientation, int firstRow, int endRow, ucha
 // The turn of an EXIF orientation is made as the rows arrive, so the stored picture is never held
 // whole beside the upright one. None when libjpeg-turbo cannot give RGB for it (CMYK and YCCK files)
 // or cannot read it: the codec's general path takes those.
-std::optional<RmScaledSource> decodeJpeg(const QByteArray &bytes, const RmScaleChooser &chooseFactor,
+std::optional<RmScaledSource> decodeJpeg(const RmInput &input, const RmScaleChooser &chooseFactor,
                                          const RmRegionChooser &chooseRegion)
 {
     JpegReader r;
-    if (!readJpegHeader(r, bytes))
+    if (!readJpegHeader(r, input))
         return std::nullopt;
     const int w = int(std::min<JDIMENSION>(r.cinfo.image_width, INT_MAX));
     const int h = int(std::min<JDIMENSION>(r.cinfo.image_height, INT_MAX));
@@ -244,7 +311,7 @@ std::optional<RmScaledSource> decodeJpeg(const QByteArray &bytes, const RmScaleC
     if (r.cinfo.jpeg_color_space == JCS_CMYK || r.cinfo.jpeg_color_space == JCS_YCCK)
         return std::nullopt;
 
-    const int orientation = jpegExifOrientation(bytes);
+    const int orientation = jpegExifOrientation(input);
     const bool swap = orientation >= 5 && orientation <= 8;
     RmScaledSource out;
     out.fullWidth = swap ? h : w;
@@ -296,7 +363,8 @@ std::optional<RmScaledSource> decodeJpeg(const QByteArray &bytes, const RmScaleC
     std::vector<uchar> band(turn != 1 ? size_t(sw) * 4 * kBandRows : 0);
     // A warning (a truncated file, say) still leaves a picture, as with the codec. Anything worse is
     // left to the codec, which decides between a picture and a refusal as it always has.
-    if (!readJpegRows(r, turn, rowFirst, rowEnd, reinterpret_cast<uchar *>(rgba.data()), band.data(), kBandRows))
+    if (!readJpegRows(r, turn, rowFirst, rowEnd, reinterpret_cast<uchar *>(rgba.data()), band.data(), kBandRows)
+        || r.readFailed())
         return std::nullopt;
     out.source = rmOpaqueSource(swap ? sh : sw, swap ? sw : sh, std::move(rgba), u"jpeg"_s);
     out.factor = factor;
@@ -398,20 +466,15 @@ private:
     int m_outY = 0;
 };
 
-struct PngInput {
-    const uchar *data = nullptr;
-    size_t size = 0;
-    size_t pos = 0;
-};
-
+// libpng reads through a cursor of the input.
 void pngReadFn(png_structp png, png_bytep out, size_t n)
 {
-    auto *in = static_cast<PngInput *>(png_get_io_ptr(png));
-    if (n > in->size - in->pos)
+    auto *in = static_cast<RmInputCursor *>(png_get_io_ptr(png));
+    if (!in->readExact(out, qint64(n)))
         png_error(png, "truncated");
-    std::memcpy(out, in->data + in->pos, n);
-    in->pos += n;
 }
+
+quint32 be32(const uchar *p) { return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]; }
 
 [[noreturn]] void pngErrorFn(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void pngWarningFn(png_structp, png_const_charp) {}
@@ -424,28 +487,28 @@ struct PngReader {
 
 // Whether an eXIf chunk stands before the first IDAT: such a picture may need turning upright,
 // which the codec's path does.
-bool pngHasExifBeforeData(const QByteArray &bytes)
+bool pngHasExifBeforeData(const RmInput &input)
 {
-    const auto *d = reinterpret_cast<const uchar *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    qsizetype pos = 8;
-    while (pos + 8 <= n) {
-        const quint64 len = (quint64(d[pos]) << 24) | (quint64(d[pos + 1]) << 16) | (quint64(d[pos + 2]) << 8) | d[pos + 3];
-        const uchar *type = d + pos + 4;
+    const qint64 n = input.size();
+    qint64 pos = 8;
+    uchar head[8];
+    while (pos + 8 <= n && input.read(pos, head, 8) == 8) {
+        const quint64 len = be32(head);
+        const uchar *type = head + 4;
         if (std::memcmp(type, "IDAT", 4) == 0)
             return false;
         if (std::memcmp(type, "eXIf", 4) == 0)
             return true;
         if (len > quint64(n))
             return false;
-        pos += qsizetype(len) + 12;
+        pos += qint64(len) + 12;
     }
     return false;
 }
 
 // Reads the header and sets the transformations to 8-bit RGBA (with `opaqueAsRgb`, RGB for an opaque
 // picture). The only locals are plain values, so a longjmp out of libpng skips no destructor.
-bool readPngHeader(PngReader &r, PngInput &input, png_uint_32 &width, png_uint_32 &height, bool &alpha, bool &interlaced,
+bool readPngHeader(PngReader &r, RmInputCursor &input, png_uint_32 &width, png_uint_32 &height, bool &alpha, bool &interlaced,
                    bool opaqueAsRgb = false)
 {
     if (setjmp(png_jmpbuf(r.png)))
@@ -497,14 +560,14 @@ bool readPngEnd(PngReader &r)
 // Decodes a large PNG reduced by the chosen factor, row by row. None when no reduction is wanted or
 // the file is one the codec's path handles (interlaced, carrying EXIF, or not read cleanly here):
 // the codec then decides between a picture and a refusal as it always has.
-std::optional<RmScaledSource> decodePngReduced(const QByteArray &bytes, const RmScaleChooser &chooseFactor)
+std::optional<RmScaledSource> decodePngReduced(const RmInput &file, const RmScaleChooser &chooseFactor)
 {
-    if (!chooseFactor || pngHasExifBeforeData(bytes))
+    if (!chooseFactor || pngHasExifBeforeData(file))
         return std::nullopt;
     PngReader r;
     if (!r.png || !r.info)
         return std::nullopt;
-    PngInput input{reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), 0};
+    RmInputCursor input(file);
     png_uint_32 width = 0, height = 0;
     bool alpha = false, interlaced = false;
     if (!readPngHeader(r, input, width, height, alpha, interlaced) || interlaced || width < 1 || height < 1)
@@ -536,7 +599,7 @@ std::optional<RmScaledSource> decodePngReduced(const QByteArray &bytes, const Rm
 // ---- A PNG read row by row for a render ----
 
 namespace {
-bool isPng(const QByteArray &bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n"); }
+bool isPng(const RmInput &input) { return input.slice(0, 8) == "\x89PNG\r\n\x1a\n"; }
 } // namespace
 
 // The file's rows are read on threads of their own, a few blocks ahead of the caller, who reduces and
@@ -546,8 +609,11 @@ bool isPng(const QByteArray &bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n
 // read by libpng on one thread. The rows come out in order and unchanged, so nothing depends on the
 // timing.
 struct RmPngRows::State {
+    explicit State(RmInput in) : file(std::move(in)) {}
+
     PngReader reader;
-    PngInput input;
+    RmInput file;
+    RmInputCursor input{file}; // libpng's
     std::optional<BoxRows> box;
     int width = 0;  // full-size
     int height = 0;
@@ -639,23 +705,55 @@ struct RmPngRows::State {
         changed.notify_all();
     }
 
-    static quint32 be32(const uchar *p) { return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]; }
+    // The chunks of the file from one on, their data read a piece at a time and each checked against
+    // its CRC once read to its end.
+    struct Chunks {
+        RmInputCursor cursor;
+        qint64 size;       // the file's
+        uchar type[4] = {};
+        quint32 left = 0;  // the current chunk's data not yet read
+        uLong crc = 0;
 
-    // The chunk at `pos` if it lies within the file and its CRC is right: its type and data.
-    bool chunkAt(size_t pos, const uchar **type, size_t *length) const
-    {
-        if (pos > input.size || input.size - pos < 12)
-            return false;
-        const size_t len = be32(input.data + pos);
-        if (len > input.size - pos - 12)
-            return false;
-        const uchar *t = input.data + pos + 4;
-        if (crc32(0, t, uInt(len + 4)) != be32(t + 4 + len))
-            return false;
-        *type = t;
-        *length = len;
-        return true;
-    }
+        // The next chunk's length and type; false when it does not lie within the file.
+        bool open()
+        {
+            uchar head[8];
+            if (!cursor.readExact(head, 8))
+                return false;
+            const quint32 len = be32(head);
+            if (qint64(len) > size - cursor.pos() - 4)
+                return false;
+            std::memcpy(type, head + 4, 4);
+            crc = crc32(0, type, 4);
+            left = len;
+            return true;
+        }
+        bool is(const char *name) const { return std::memcmp(type, name, 4) == 0; }
+        // The next piece of the current chunk's data: at least one byte, or null at its end or when
+        // the file cannot be read.
+        const uchar *data(qint64 *count)
+        {
+            if (left == 0)
+                return nullptr;
+            const uchar *p = cursor.next(qint64(left), count);
+            if (!p)
+                return nullptr;
+            crc = crc32(crc, p, uInt(*count));
+            left -= quint32(*count);
+            return p;
+        }
+        // Reads the rest of the current chunk's data and its CRC: whether the CRC is right.
+        bool close()
+        {
+            qint64 count = 0;
+            while (left > 0) {
+                if (!data(&count))
+                    return false;
+            }
+            uchar stored[4];
+            return cursor.readExact(stored, 4) && be32(stored) == quint32(crc);
+        }
+    };
 
     // The inflating thread: the IDAT chunks' data, inflated into rows, then the rest of the file read
     // to its end. Stricter than libpng where libpng would only warn (data past the rows, a chunk
@@ -669,16 +767,25 @@ struct RmPngRows::State {
             z_stream &z;
             ~End() { inflateEnd(&z); }
         } end{z};
-        size_t pos = idatAt;
+        Chunks chunks{RmInputCursor(file, qint64(idatAt)), file.size()};
+        bool inData = false; // within an IDAT chunk
+        // The next piece of compressed data, from this IDAT chunk or the next one.
         auto nextData = [&] {
-            const uchar *type = nullptr;
-            size_t length = 0;
-            if (!chunkAt(pos, &type, &length) || std::memcmp(type, "IDAT", 4) != 0)
-                return false;
-            z.next_in = const_cast<uchar *>(type + 4);
-            z.avail_in = uInt(length);
-            pos += length + 12;
-            return true;
+            for (;;) {
+                qint64 count = 0;
+                if (inData) {
+                    if (const uchar *p = chunks.data(&count)) {
+                        z.next_in = const_cast<uchar *>(p);
+                        z.avail_in = uInt(count);
+                        return true;
+                    }
+                    if (!chunks.close())
+                        return false;
+                }
+                inData = chunks.open() && chunks.is("IDAT");
+                if (!inData)
+                    return false;
+            }
         };
         bool ended = false;
         for (int y = 0; y < height;) {
@@ -711,19 +818,20 @@ struct RmPngRows::State {
                 return false; // more data than rows, or damaged
             ended = r == Z_STREAM_END;
         }
-        if (z.avail_in != 0)
+        // The stream ends with its chunk.
+        if (z.avail_in != 0 || chunks.left != 0 || !chunks.close())
             return false;
         // Ancillary chunks may follow; the file ends with IEND.
         for (;;) {
-            const uchar *type = nullptr;
-            size_t length = 0;
-            if (!chunkAt(pos, &type, &length))
+            if (!chunks.open())
                 return false;
-            if (std::memcmp(type, "IEND", 4) == 0)
+            const bool last = chunks.is("IEND");
+            if (!last && (chunks.type[0] & 0x20) == 0) // critical: IDAT again, or one not known here
+                return false;
+            if (!chunks.close())
+                return false;
+            if (last)
                 return true;
-            if ((type[0] & 0x20) == 0) // critical: IDAT again, or one not known here
-                return false;
-            pos += length + 12;
         }
     }
 
@@ -925,16 +1033,15 @@ bool RmRows::takeFactor(int factor)
     return true;
 }
 
-std::unique_ptr<RmPngRows> RmPngRows::open(const QByteArray &bytes)
+std::unique_ptr<RmPngRows> RmPngRows::open(const RmInput &input)
 {
-    if (!isPng(bytes) || pngHasExifBeforeData(bytes))
+    if (!isPng(input) || pngHasExifBeforeData(input))
         return nullptr;
     std::unique_ptr<RmPngRows> rows(new RmPngRows);
-    rows->m_state = std::make_unique<State>();
+    rows->m_state = std::make_unique<State>(input);
     State &st = *rows->m_state;
     if (!st.reader.png || !st.reader.info)
         return nullptr;
-    st.input = PngInput{reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), 0};
     png_uint_32 width = 0, height = 0;
     bool alpha = false, interlaced = false;
     if (!readPngHeader(st.reader, st.input, width, height, alpha, interlaced, true) || interlaced || alpha || width < 1
@@ -945,9 +1052,11 @@ std::unique_ptr<RmPngRows> RmPngRows::open(const QByteArray &bytes)
     st.height = rows->m_fullHeight;
     // The header chunk comes first: its depth and colour type as stored (libpng's info now holds the
     // transformed ones). libpng stops reading at the first IDAT chunk, past its length and type.
-    st.raw = st.input.data[24] == 8 && st.input.data[25] == PNG_COLOR_TYPE_RGB && st.input.pos >= 16
-        && std::memcmp(st.input.data + st.input.pos - 4, "IDAT", 4) == 0;
-    st.idatAt = st.input.pos - 8;
+    const qint64 dataAt = st.input.pos();
+    const QByteArray header = input.slice(0, 26);
+    st.raw = header.size() == 26 && header[24] == 8 && uchar(header[25]) == PNG_COLOR_TYPE_RGB && dataAt >= 16
+        && input.slice(dataAt - 4, 4) == "IDAT";
+    st.idatAt = size_t(dataAt - 8);
     return rows;
 }
 
@@ -1031,7 +1140,7 @@ bool finishJpeg(JpegReader &r)
 // their own; they come out in order and unchanged, so nothing depends on the timing.
 struct RmJpegRows::State {
     JpegReader reader;
-    QByteArray bytes; // shared with the caller's, kept alive while the thread reads
+    RmInput input; // kept alive while the thread reads
     int width = 0;    // the rows handed out
     int height = 0;
     bool started = false;
@@ -1083,7 +1192,7 @@ struct RmJpegRows::State {
                     ready.push_back(std::move(block));
                 changed.notify_all();
             }
-            ok = ok && finishJpeg(reader);
+            ok = ok && finishJpeg(reader) && !reader.readFailed();
         } catch (...) {
             ok = false;
         }
@@ -1136,7 +1245,7 @@ struct RmJpegRows::State {
     bool readRest()
     {
         if (!thread.joinable())
-            return finishJpeg(reader);
+            return finishJpeg(reader) && !reader.readFailed();
         std::unique_lock lock(mutex);
         for (;;) {
             for (Block &block : ready)
@@ -1165,15 +1274,15 @@ struct RmJpegRows::State {
 RmJpegRows::RmJpegRows() = default;
 RmJpegRows::~RmJpegRows() = default;
 
-std::unique_ptr<RmJpegRows> RmJpegRows::open(const QByteArray &bytes)
+std::unique_ptr<RmJpegRows> RmJpegRows::open(const RmInput &input)
 {
-    if (!bytes.startsWith("\xFF\xD8") || jpegExifOrientation(bytes) != 1)
+    if (input.slice(0, 2) != "\xFF\xD8" || jpegExifOrientation(input) != 1)
         return nullptr;
     std::unique_ptr<RmJpegRows> rows(new RmJpegRows);
     rows->m_state = std::make_unique<State>();
     State &st = *rows->m_state;
-    st.bytes = bytes;
-    if (!readJpegHeader(st.reader, st.bytes))
+    st.input = input;
+    if (!readJpegHeader(st.reader, st.input))
         return nullptr;
     const JDIMENSION w = st.reader.cinfo.image_width;
     const JDIMENSION h = st.reader.cinfo.image_height;
@@ -1262,51 +1371,58 @@ RmSource readWithCodec(QImageReader &reader, const QString &format)
 
 } // namespace
 
-int jpegExifOrientation(const QByteArray &bytes)
+int jpegExifOrientation(const RmInput &input)
 {
-    const auto *d = reinterpret_cast<const uchar *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
+    uchar start[2];
+    if (input.size() < 4 || input.read(0, start, 2) != 2 || start[0] != 0xFF || start[1] != 0xD8)
         return 1;
-    qsizetype pos = 2;
-    while (pos < n && d[pos] == 0xFF) {
-        while (pos < n && d[pos] == 0xFF)
-            ++pos;
-        if (pos >= n)
+    RmInputCursor cursor(input, 2);
+    auto nextByte = [&cursor]() -> int {
+        uchar v = 0;
+        return cursor.readExact(&v, 1) ? v : -1;
+    };
+    int v = nextByte();
+    while (v == 0xFF) {
+        while (v == 0xFF)
+            v = nextByte();
+        if (v < 0)
             break;
-        const uchar marker = d[pos];
+        const int marker = v;
         if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            ++pos;
+            v = nextByte();
             continue;
         }
-        if (marker == 0xD9 || marker == 0xDA || pos + 2 >= n)
+        uchar length[2];
+        if (marker == 0xD9 || marker == 0xDA || !cursor.readExact(length, 2))
             break;
-        const int len = (d[pos + 1] << 8) | d[pos + 2];
+        const int len = (length[0] << 8) | length[1];
         if (len < 2)
             break;
-        const qsizetype body = pos + 3;
-        const qsizetype bodyLen = std::min<qsizetype>(len - 2, n - body);
-        if (marker == 0xE1 && bodyLen >= 6 && std::memcmp(d + body, "Exif\0\0", 6) == 0) {
-            const int o = tiffOrientation(d + body + 6, bodyLen - 6);
-            if (o != 1)
-                return o;
+        const qint64 body = cursor.pos();
+        if (marker == 0xE1 && len - 2 >= 6) {
+            const QByteArray segment = input.slice(body, len - 2);
+            if (segment.startsWith(QByteArrayView("Exif\0\0", 6))) {
+                const int o = tiffOrientation(reinterpret_cast<const uchar *>(segment.constData()) + 6, segment.size() - 6);
+                if (o != 1)
+                    return o;
+            }
         }
-        pos = pos + 1 + len;
+        cursor.seek(body + len - 2);
+        v = nextByte();
     }
     return 1;
 }
 
-RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScaleChooser &chooseFactor,
-                                          const RmRegionChooser &chooseRegion)
+namespace {
+
+RmScaledSource decodeScaled(const RmInput &input, const RmScaleChooser &chooseFactor, const RmRegionChooser &chooseRegion)
 {
     Q_UNUSED(kReaderLimitRaised);
-    if (bytes.isEmpty())
+    if (input.isEmpty())
         throw RmImageException(uiText("檔案是空的"));
 
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    RmInputDevice device(input);
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     const std::optional<QString> format = acceptedFormat(reader.format());
     if (!format) {
@@ -1314,7 +1430,7 @@ RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScale
                                   "照片請先用「預覽程式」→「檔案」→「輸出…」存成 JPEG。"));
     }
     if (*format == u"jpeg"_s) {
-        if (std::optional<RmScaledSource> jpeg = decodeJpeg(bytes, chooseFactor, chooseRegion))
+        if (std::optional<RmScaledSource> jpeg = decodeJpeg(input, chooseFactor, chooseRegion))
             return std::move(*jpeg);
     }
 
@@ -1322,7 +1438,7 @@ RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScale
     if (size.isValid() && qint64(size.width()) * qint64(size.height()) > kRmMaxPixels)
         throw tooLarge(size.width(), size.height());
     if (*format == u"png"_s) {
-        if (std::optional<RmScaledSource> png = decodePngReduced(bytes, chooseFactor))
+        if (std::optional<RmScaledSource> png = decodePngReduced(input, chooseFactor))
             return std::move(*png);
     }
     RmScaledSource out;
@@ -1330,6 +1446,24 @@ RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScale
     out.fullWidth = out.source.width();
     out.fullHeight = out.source.height();
     return out;
+}
+
+} // namespace
+
+RmScaledSource decodeRichMenuSourceScaled(const RmInput &input, const RmScaleChooser &chooseFactor,
+                                          const RmRegionChooser &chooseRegion)
+{
+    // A file that fails while it is read says so, whatever the decoders made of what they could read.
+    std::optional<RmScaledSource> out;
+    try {
+        out = decodeScaled(input, chooseFactor, chooseRegion);
+    } catch (const RmImageException &) {
+        if (!input.readFailed())
+            throw;
+    }
+    if (input.readFailed())
+        throw RmImageException(rmUnreadableText());
+    return std::move(*out);
 }
 
 } // namespace tovalia

@@ -4,9 +4,12 @@
 // libpng and box-reduced as it arrives; any other PNG is read by the image codec into the very buffer
 // the source keeps and swizzled in place. An opaque PNG that preparation renders on a plain colour
 // is handed out row by row (RmPngRows), read on threads of its own and never held whole. Other
-// formats take the codec's general path. EXIF orientation is applied in every case.
+// formats take the codec's general path. EXIF orientation is applied in every case. Each decoder
+// reads its file through an RmInput (image_input.h): a file on disk is read as the decoding gets to
+// it, never held whole.
 #pragma once
 
+#include "models/richmenu/image_input.h"
 #include "models/richmenu/image_source.h"
 
 #include <QRect>
@@ -40,7 +43,7 @@ using RmScaleChooser = std::function<int(int fullWidth, int fullHeight)>;
 using RmRegionChooser = std::function<std::optional<QRect>(int fullWidth, int fullHeight, int factor)>;
 
 // decodeRichMenuSource with an optional reduction and region. Same checks, same texts, same failures.
-RmScaledSource decodeRichMenuSourceScaled(const QByteArray &bytes, const RmScaleChooser &chooseFactor,
+RmScaledSource decodeRichMenuSourceScaled(const RmInput &input, const RmScaleChooser &chooseFactor,
                                           const RmRegionChooser &chooseRegion = {});
 
 // What the row readers below share: the picture's size, the reduction (1, 2, 4 or 8, chosen
@@ -76,8 +79,8 @@ class RmPngRows : public RmRows {
 public:
     // None for any other file, and for one whose header or size the general path must judge (above
     // the pixel limit, say): that path then decides, with its own checks and texts. The reader reads
-    // `bytes` where they are (on threads of its own once rows are asked for): they must outlive it.
-    static std::unique_ptr<RmPngRows> open(const QByteArray &bytes);
+    // the input where it is, on threads of its own once rows are asked for.
+    static std::unique_ptr<RmPngRows> open(const RmInput &input);
     ~RmPngRows();
 
     // Before the first row: reduce by 1, 2, 4 or 8 as decodeRichMenuSourceScaled does. False for
@@ -104,7 +107,7 @@ class RmJpegRows : public RmRows {
 public:
     // None for any other file, and for one the general path must judge (CMYK, above the pixel limit,
     // unreadable): that path then decides, with its own checks and texts.
-    static std::unique_ptr<RmJpegRows> open(const QByteArray &bytes);
+    static std::unique_ptr<RmJpegRows> open(const RmInput &input);
     ~RmJpegRows();
 
     // Before the first row: reduce by 1, 2, 4 or 8 through the DCT scaling. False for another
@@ -123,6 +126,6 @@ private:
 
 // The EXIF orientation of a JPEG file: the first value other than 1 found in an Exif segment before
 // the first scan, else 1.
-int jpegExifOrientation(const QByteArray &bytes);
+int jpegExifOrientation(const RmInput &input);
 
 } // namespace tovalia

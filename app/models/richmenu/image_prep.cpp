@@ -464,8 +464,9 @@ RmPrepResult encodeUpload(const QImage &image, RmPrepInfo info, bool tryPng, con
 
 // Preparation of a source that may have been reduced while decoding: rectangles, the default crop and
 // `filled` are reckoned in the full picture's pixels, the render reads the reduced one.
+// `input` is the file's bytes when they may go out unchanged; `srcBytes` the file's size.
 RmPrepResult prepareScaled(RmScaledSource scaled, int outputHeight, RmBg bg, const std::optional<RmRect> &cropRect,
-                           const std::optional<QByteArray> &input, const RmEncoder &encoder)
+                           const std::optional<QByteArray> &input, qint64 srcBytes, const RmEncoder &encoder)
 {
     RmSource &source = scaled.source;
     if (source.isNull())
@@ -479,7 +480,6 @@ RmPrepResult prepareScaled(RmScaledSource scaled, int outputHeight, RmBg bg, con
     const bool full = w == kRmOutputWidth && h == outputHeight;
     const RmRect rect = cropRect ? *cropRect : full ? whole : rmDefaultRect(w, h, outputHeight, RmFit::Cover);
     const bool untouched = full && near(rect, whole);
-    const qint64 srcBytes = input ? input->size() : source.rgba().size();
 
     if (untouched && input && rmPassesThrough(*input, outputHeight))
         return passthroughResult(*input, *parseImageHeader(*input));
@@ -505,7 +505,7 @@ RmPrepResult prepareScaled(RmScaledSource scaled, int outputHeight, RmBg bg, con
 // (RmPngRows or RmJpegRows); none when the file or the render is left to the general path. A picture
 // of the frame's own size, which may go out untouched, is left to it as well.
 template <typename Rows>
-std::optional<RmPrepResult> renderFromRows(std::unique_ptr<Rows> rows, const QByteArray &bytes, int outputHeight, RmBg bg,
+std::optional<RmPrepResult> renderFromRows(std::unique_ptr<Rows> rows, qint64 srcBytes, int outputHeight, RmBg bg,
                                            const std::optional<RmRect> &cropRect, const RmEncoder &encoder)
 {
     const int w = rows->fullWidth();
@@ -530,18 +530,18 @@ std::optional<RmPrepResult> renderFromRows(std::unique_ptr<Rows> rows, const QBy
         return std::nullopt;
     rows.reset(); // its buffers go before the encoders' come
     const QImage image = rgbImage(*rgb, outputHeight);
-    return encodeUpload(image, describe(bytes.size(), outputHeight, false, rect, w, h, false),
+    return encodeUpload(image, describe(srcBytes, outputHeight, false, rect, w, h, false),
                         std::is_same_v<Rows, RmPngRows>, encoder);
 }
 
 // An opaque PNG, or a JPEG that needs no turning, rendered as its rows arrive.
-std::optional<RmPrepResult> prepareFromRows(const QByteArray &bytes, int outputHeight, RmBg bg,
+std::optional<RmPrepResult> prepareFromRows(const RmInput &input, int outputHeight, RmBg bg,
                                             const std::optional<RmRect> &cropRect, const RmEncoder &encoder)
 {
-    if (std::unique_ptr<RmPngRows> png = RmPngRows::open(bytes))
-        return renderFromRows(std::move(png), bytes, outputHeight, bg, cropRect, encoder);
-    if (std::unique_ptr<RmJpegRows> jpeg = RmJpegRows::open(bytes))
-        return renderFromRows(std::move(jpeg), bytes, outputHeight, bg, cropRect, encoder);
+    if (std::unique_ptr<RmPngRows> png = RmPngRows::open(input))
+        return renderFromRows(std::move(png), input.size(), outputHeight, bg, cropRect, encoder);
+    if (std::unique_ptr<RmJpegRows> jpeg = RmJpegRows::open(input))
+        return renderFromRows(std::move(jpeg), input.size(), outputHeight, bg, cropRect, encoder);
     return std::nullopt;
 }
 
@@ -552,7 +552,7 @@ RmPrepResult prepareRichMenuSource(const RmSource &source, int outputHeight, RmB
                                    const RmEncoder &encoder)
 {
     return prepareScaled(RmScaledSource{source, 1, source.width(), source.height()}, outputHeight, bg, cropRect, input,
-                         encoder);
+                         input ? input->size() : source.rgba().size(), encoder);
 }
 
 int rmDecodeFactor(const RmRect &rect, int outputHeight)
@@ -564,18 +564,29 @@ int rmDecodeFactor(const RmRect &rect, int outputHeight)
     return 1;
 }
 
-RmPrepResult prepareRichMenuFile(const QByteArray &bytes, int outputHeight, RmBg bg,
+RmPrepResult prepareRichMenuFile(const RmInput &file, int outputHeight, RmBg bg,
                                  const std::optional<RmRect> &cropRect, const RmEncoder &encoder)
 {
     if (outputHeight < 1)
         throw std::invalid_argument("target size");
-    if (!cropRect && rmPassesThrough(bytes, outputHeight))
-        return passthroughResult(bytes, *parseImageHeader(bytes));
+    // A file small enough to go out unchanged is read whole; a larger one is read as it is decoded.
+    RmInput input = file;
+    if (!file.inMemory() && file.size() <= kRmByteLimit) {
+        input = RmInput(file.readAll());
+        if (input.size() != file.size())
+            throw RmImageException(rmUnreadableText());
+    }
+    const std::optional<QByteArray> bytes = input.inMemory() ? std::optional(input.bytes()) : std::nullopt;
+    if (!cropRect && bytes && rmPassesThrough(*bytes, outputHeight))
+        return passthroughResult(*bytes, *parseImageHeader(*bytes));
     // An opaque PNG or an upright JPEG to be reframed on a plain colour is rendered as its rows
     // arrive: the decoded picture is never held whole. (The automatic colour needs the picture's edges first, and a
     // picture of the frame's own size may go out untouched: both take the general path.)
     if (bg != RmBg::Auto) {
-        if (std::optional<RmPrepResult> r = prepareFromRows(bytes, outputHeight, bg, cropRect, encoder))
+        std::optional<RmPrepResult> r = prepareFromRows(input, outputHeight, bg, cropRect, encoder);
+        if (input.readFailed())
+            throw RmImageException(rmUnreadableText());
+        if (r)
             return std::move(*r);
     }
     auto rectOf = [&](int w, int h) { return cropRect ? *cropRect : rmDefaultRect(w, h, outputHeight, RmFit::Cover); };
@@ -589,17 +600,17 @@ RmPrepResult prepareRichMenuFile(const QByteArray &bytes, int outputHeight, RmBg
         };
     }
     RmScaledSource scaled = decodeRichMenuSourceScaled(
-        bytes, [&](int w, int h) { return rmDecodeFactor(rectOf(w, h), outputHeight); }, region);
-    return prepareScaled(std::move(scaled), outputHeight, bg, cropRect, bytes, encoder);
+        input, [&](int w, int h) { return rmDecodeFactor(rectOf(w, h), outputHeight); }, region);
+    return prepareScaled(std::move(scaled), outputHeight, bg, cropRect, bytes, input.size(), encoder);
 }
 
-QFuture<RmPrepResult> prepareRichMenuFileAsync(QByteArray bytes, int outputHeight, RmBg bg, std::optional<RmRect> cropRect)
+QFuture<RmPrepResult> prepareRichMenuFileAsync(RmInput file, int outputHeight, RmBg bg, std::optional<RmRect> cropRect)
 {
     return QtConcurrent::run(
-        [](const QByteArray &data, int height, RmBg colour, const std::optional<RmRect> &rect) {
-            return prepareRichMenuFile(data, height, colour, rect);
+        [](const RmInput &input, int height, RmBg colour, const std::optional<RmRect> &rect) {
+            return prepareRichMenuFile(input, height, colour, rect);
         },
-        std::move(bytes), outputHeight, bg, std::move(cropRect));
+        std::move(file), outputHeight, bg, std::move(cropRect));
 }
 
 QFuture<RmPrepResult> prepareRichMenuSourceAsync(RmSource source, int outputHeight, std::optional<QByteArray> input,

@@ -9,6 +9,7 @@
 // UI thread never decodes, resamples or encodes.
 #pragma once
 
+#include "models/richmenu/image_input.h"
 #include "models/richmenu/image_source.h"
 #include "models/richmenu/richmenu_models.h"
 
@@ -197,13 +198,14 @@ QFuture<RmPrepResult> prepareRichMenuSourceAsync(RmSource source, int outputHeig
 // cover crop without one); passes it through when it already fits. A JPEG whose crop is at least twice
 // the frame both ways is read at 1/2, 1/4 or 1/8 of its size by the decoder itself, which saves most
 // of the decoding time and memory; the resampler then works from there. On a plain colour, a JPEG
-// is decoded only where the render reads it.
-RmPrepResult prepareRichMenuFile(const QByteArray &bytes, int outputHeight, RmBg bg = RmBg::White,
+// is decoded only where the render reads it. A file on disk (RmInput::openFile) is read as it is
+// decoded, never held whole, unless it is small enough to go out unchanged.
+RmPrepResult prepareRichMenuFile(const RmInput &file, int outputHeight, RmBg bg = RmBg::White,
                                  const std::optional<RmRect> &cropRect = std::nullopt,
                                  const RmEncoder &encoder = rmDefaultEncoder());
 
 // prepareRichMenuFile on the worker.
-QFuture<RmPrepResult> prepareRichMenuFileAsync(QByteArray bytes, int outputHeight, RmBg bg = RmBg::White,
+QFuture<RmPrepResult> prepareRichMenuFileAsync(RmInput file, int outputHeight, RmBg bg = RmBg::White,
                                                std::optional<RmRect> cropRect = std::nullopt);
 
 // The reduction prepareRichMenuFile asks a JPEG decoder for: the largest of 8, 4 and 2 by which the

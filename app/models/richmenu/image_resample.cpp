@@ -271,8 +271,10 @@ void fillRows(uchar *out, qsizetype first, qsizetype last, int targetW, int chan
     }
 }
 
-// The vertical pass for output rows [y0, y1), with its own cache of filtered source rows.
-void renderBand(const Pixels &src, const Axis &ax, const Axis &ay, int y0, int y1, const uchar bgBytes[4], int channels,
+// The vertical pass for output rows [y0, y1), with its own cache of filtered source rows. It holds the
+// hot loops of every render: aligned to a cache line, so that its speed does not shift with the size
+// of the code linked before it (a shift of 32 bytes cost a tenth of a render).
+__attribute__((aligned(64))) void renderBand(const Pixels &src, const Axis &ax, const Axis &ay, int y0, int y1, const uchar bgBytes[4], int channels,
                 int targetW, uchar *out)
 {
     fillRows(out, y0, y1, targetW, channels, bgBytes);

@@ -1,5 +1,6 @@
 // The fast paths of rich-menu picture preparation: decoding straight to RGBA (reduced for JPEG when
-// the crop allows), the PNG trial that gives up early, and the JPEG encoder's output.
+// the crop allows), files read from disk as they are decoded, the PNG trial that gives up early, and
+// the JPEG encoder's output.
 #include "models/richmenu/image_decode.h"
 #include "models/richmenu/image_prep.h"
 #include "models/richmenu/image_resample.h"
@@ -8,6 +9,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 #include <cstring>
@@ -252,6 +254,37 @@ struct Capture {
         };
     }
 };
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// What preparation gave: an upload, or the text of its refusal.
+struct Outcome {
+    RmPrepResult result;
+    QString failure;
+};
+Outcome outcomeOf(const std::function<RmPrepResult()> &prepare)
+{
+    try {
+        return {prepare(), QString()};
+    } catch (const RmImageException &e) {
+        return {RmPrepResult(), e.message};
+    }
+}
+
+QString imageFailure(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const RmImageException &e) {
+        return e.message;
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -898,6 +931,139 @@ private Q_SLOTS:
         });
         QCOMPARE(viaFile.first, viaSource.first);
         QVERIFY(viaFile.second == viaSource.second);
+    }
+
+    // A file on disk is read as it is decoded, a piece at a time: preparation gives what the file's
+    // bytes give, the same upload or the same refusal, on every path (rows, reduced rows, the codec,
+    // a turned JPEG), and a damaged file fails as damaged, never as half a picture.
+    void fileReadsAsItsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<RmBg>("bg");
+        QTest::addColumn<QString>("failure"); // none: an upload
+        const QImage wide = scene(2600, 1000);
+        const QByteArray png = encode(wide.convertToFormat(QImage::Format_RGB32), "png");
+        QImage clear = wide.convertToFormat(QImage::Format_ARGB32);
+        clear.setPixel(10, 10, qRgba(0, 0, 0, 0));
+        // Files above the pass-through limit are read as they are decoded; the smaller ones whole.
+        const QByteArray jpeg = encodeJpeg(noise(2800, 1100), 92, JpegChroma::Full444);
+        QByteArray damaged = png;
+        damaged[png.size() / 2] = char(damaged[png.size() / 2] ^ 0x5A);
+        const QByteArray huge = QByteArray("\x89PNG\r\n\x1a\n", 8)
+            + pngChunkWithCrc("IHDR", bigEndian32(10000) + bigEndian32(7000) + QByteArray("\x08\x02\x00\x00\x00", 5))
+            + pngChunkWithCrc("IDAT", QByteArray("\x78\x9c", 2)) + pngChunkWithCrc("IEND", {});
+        QTest::newRow("png") << png << RmBg::White << QString();
+        QTest::newRow("png, every filter") << pngWithEveryFilter(wide) << RmBg::Black << QString();
+        QTest::newRow("png, grey") << encode(wide.convertToFormat(QImage::Format_Grayscale8), "png") << RmBg::White
+                                   << QString();
+        QTest::newRow("png, reduced, automatic colour")
+            << encode(scene(5003, 1700).convertToFormat(QImage::Format_RGB32), "png") << RmBg::Auto << QString();
+        QTest::newRow("png with alpha") << encode(clear, "png") << RmBg::White << QString();
+        QTest::newRow("jpeg") << jpeg << RmBg::White << QString();
+        QTest::newRow("jpeg, turned") << withExifOrientation(jpeg, 6) << RmBg::White << QString();
+        // Segments that the decoder skips, longer together than a piece of the file it reads at once.
+        QByteArray segments;
+        for (int i = 0; i < 6; ++i)
+            segments += QByteArray("\xFF\xE2\xFF\xFF", 4) + QByteArray(0xFFFF - 2, char('a' + i));
+        QTest::newRow("jpeg, turned, behind long segments")
+            << QByteArray(withExifOrientation(jpeg, 8)).insert(2, segments) << RmBg::White << QString();
+        QTest::newRow("jpeg behind long segments") << QByteArray(jpeg).insert(2, segments) << RmBg::Black << QString();
+        QTest::newRow("jpeg, automatic colour") << jpeg << RmBg::Auto << QString();
+        QTest::newRow("jpeg, cut short") << jpeg.left(jpeg.size() * 2 / 3) << RmBg::White << QString();
+        QTest::newRow("png, cut short") << png.left(png.size() / 2) << RmBg::White << kCorrupt;
+        QTest::newRow("png, cut short, automatic colour") << png.left(png.size() / 2) << RmBg::Auto << kCorrupt;
+        QTest::newRow("png, damaged") << damaged << RmBg::White << kCorrupt;
+        const QString tooLarge = QStringLiteral("圖片太大（10000×7000），請先縮小到 6000 萬像素以下再上傳");
+        QTest::newRow("png claiming a huge size") << huge << RmBg::White << tooLarge;
+        QTest::newRow("png claiming a huge size, a large file")
+            << withChunk(huge, pngChunkWithCrc("tEXt", "Comment\0" + QByteArray(1200000, 'x'))) << RmBg::White << tooLarge;
+        QTest::newRow("small jpeg") << encodeJpeg(scene(3000, 1200), 90, JpegChroma::Half420) << RmBg::White << QString();
+        QTest::newRow("empty") << QByteArray() << RmBg::White << QStringLiteral("檔案是空的");
+        QTest::newRow("bmp") << encode(wide, "bmp") << RmBg::White
+                             << QStringLiteral("無法讀取這個圖片格式。請使用 PNG 或 JPEG（也支援 WebP）；iPhone 的 HEIC "
+                                               "照片請先用「預覽程式」→「檔案」→「輸出…」存成 JPEG。");
+    }
+    void fileReadsAsItsBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(RmBg, bg);
+        QFETCH(QString, failure);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picture"));
+        writeFile(path, bytes);
+        const Outcome fromFile = outcomeOf([&] { return prepareRichMenuFile(RmInput::openFile(path), 843, bg); });
+        const Outcome fromBytes = outcomeOf([&] { return prepareRichMenuFile(bytes, 843, bg); });
+        QCOMPARE(fromFile.failure, failure);
+        QCOMPARE(fromBytes.failure, failure);
+        QVERIFY(fromFile.result.bytes == fromBytes.result.bytes);
+        QCOMPARE(fromFile.result.mime, fromBytes.result.mime);
+        QCOMPARE(fromFile.result.info.notes(), fromBytes.result.info.notes());
+        QCOMPARE(fromFile.result.info.srcBytes, failure.isEmpty() ? qint64(bytes.size()) : 0);
+    }
+
+    // A file that becomes shorter while it is read cannot be read, whichever path reads it: it is
+    // refused as such, not taken as the part that was read (nor as a damaged picture).
+    void fileCutWhileRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<RmBg>("bg");
+        const QByteArray jpeg = encodeJpeg(noise(1800, 1000), 95, JpegChroma::Full444);
+        QTest::newRow("png") << encode(scene(2600, 1000).convertToFormat(QImage::Format_RGB32), "png") << RmBg::White;
+        QTest::newRow("png, automatic colour")
+            << encode(scene(5003, 1700).convertToFormat(QImage::Format_RGB32), "png") << RmBg::Auto;
+        QTest::newRow("jpeg") << jpeg << RmBg::White;
+        QTest::newRow("jpeg, turned") << withExifOrientation(jpeg, 6) << RmBg::White;
+    }
+    void fileCutWhileRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(RmBg, bg);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picture"));
+        writeFile(path, bytes);
+        QVERIFY(bytes.size() > kRmByteLimit); // read as it is decoded, not whole
+        const RmInput input = RmInput::openFile(path);
+        QVERIFY(QFile::resize(path, bytes.size() / 2));
+        const Outcome cut = outcomeOf([&] { return prepareRichMenuFile(input, 843, bg); });
+        QCOMPARE(cut.failure, QStringLiteral("無法讀取檔案"));
+    }
+
+    // The input itself: a file that cannot be opened, and a file read back in pieces of any size.
+    void input()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(imageFailure([&] { RmInput::openFile(dir.filePath(QStringLiteral("missing"))); }),
+                 QStringLiteral("無法讀取檔案"));
+        QCOMPARE(imageFailure([&] { RmInput::openFile(dir.path()); }), QStringLiteral("無法讀取檔案"));
+
+        QByteArray bytes(700 * 1024 + 3, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(hash(int(i), 7));
+        const QString path = dir.filePath(QStringLiteral("bytes"));
+        writeFile(path, bytes);
+        for (const RmInput &in : {RmInput::openFile(path), RmInput(bytes)}) {
+            QCOMPARE(in.size(), qint64(bytes.size()));
+            QVERIFY(in.slice(bytes.size() - 5, 10) == bytes.right(5));
+            QVERIFY(in.slice(bytes.size(), 10).isEmpty());
+            RmInputCursor cursor(in);
+            QByteArray back;
+            for (qint64 most = 1;; most = most * 3 + 1) {
+                qint64 count = 0;
+                const uchar *p = cursor.next(most, &count);
+                if (!p) {
+                    QCOMPARE(count, 0);
+                    break;
+                }
+                QVERIFY(count >= 1 && count <= most);
+                back.append(reinterpret_cast<const char *>(p), qsizetype(count));
+            }
+            QVERIFY(back == bytes);
+            cursor.seek(bytes.size() - 2);
+            char last[3];
+            QVERIFY(!cursor.readExact(last, 3));
+            cursor.seek(100);
+            QVERIFY(cursor.skip(bytes.size() - 100) && !cursor.skip(1));
+        }
     }
 
     void jpegIsBaseline_data()
