@@ -64,7 +64,10 @@ int main(int argc, char **argv)
 
         auto *body = console.home()->findChild<BookingsBody *>();
         BookingStore *store = body ? body->data() : nullptr;
+        QString reloadLongest;
+        double reloadLongestMs = 0;
         if (store) {
+            app.longest = {};
             watch.start();
             awaitTask([](BookingStore *s) -> QCoro::Task<bool> {
                 co_await s->loadMeta(true);
@@ -72,6 +75,8 @@ int main(int argc, char **argv)
             }(store));
             spinUntil([] { return false; }, 150);
             reloaded.push_back(watch.stop());
+            reloadLongest = app.longest.what;
+            reloadLongestMs = app.longest.ms;
         }
 
         QScrollBar *bar = tab->scrollArea()->verticalScrollBar();
@@ -83,9 +88,9 @@ int main(int argc, char **argv)
         }
         scrolled.push_back(watch.stop());
         std::printf("run %d: %d services, first shown with the longest UI hold-up %.1f ms (longest event %.1f ms: %s); "
-                    "silent reload %.1f ms; scrolled to the end %.1f ms (longest event %.1f ms: %s)\n",
+                    "silent reload %.1f ms (longest event %.1f ms: %s); scrolled to the end %.1f ms (longest event %.1f ms: %s)\n",
                     run + 1, int(listed.size()), shown.back(), firstLongestMs, qPrintable(firstLongest),
-                    reloaded.empty() ? 0.0 : reloaded.back(), scrolled.back(), app.longest.ms,
+                    reloaded.empty() ? 0.0 : reloaded.back(), reloadLongestMs, qPrintable(reloadLongest), scrolled.back(), app.longest.ms,
                     qPrintable(app.longest.what));
     }
     const ListFloor floor = plainListFloor(names, names, QSize(1440, 900), 5);
