@@ -515,6 +515,34 @@ void BookingServicesTab::forgetList()
     m_emptyAdd = nullptr;
 }
 
+QList<ServiceCardInputs> BookingServicesTab::inputsOf(const QList<Service> &services) const
+{
+    QList<ServiceCardInputs> out;
+    out.reserve(services.size());
+    for (qsizetype i = 0; i < services.size(); ++i) {
+        const Service &service = services.at(i);
+        out.append(ServiceCardInputs::of(service, m_data, m_busy.contains(*service.id), i == 0,
+                                         i == services.size() - 1));
+    }
+    return out;
+}
+
+bool BookingServicesTab::listShowsStore() const
+{
+    const QList<Service> services = listed();
+    if (services.isEmpty())
+        return shows() == Shows::empty;
+    if (shows() != Shows::list || services.size() != m_wanted.size())
+        return false;
+    // The cards built and those still to come show what the store holds; the summary counts the
+    // same services.
+    const QList<ServiceCardInputs> now = inputsOf(services);
+    for (qsizetype i = 0; i < now.size(); ++i)
+        if (!now.at(i).showsAlike(m_wanted.at(i)))
+            return false;
+    return true;
+}
+
 bool BookingServicesTab::keepsWidget(const QWidget *widget) const
 {
     return widget && widget == m_keptGrid.data();
@@ -545,11 +573,7 @@ bool BookingServicesTab::fillList(QWidget *inner, QVBoxLayout *layout)
     m_grid = m_keptGrid;
     m_grid->takeCards();
     layout->addWidget(m_grid);
-    for (qsizetype i = 0; i < services.size(); ++i) {
-        const Service &service = services.at(i);
-        m_wanted.append(ServiceCardInputs::of(service, m_data, m_busy.contains(*service.id), i == 0,
-                                              i == services.size() - 1));
-    }
+    m_wanted = inputsOf(services);
     // The first screen's cards come with the list, whatever they cost: four rows of the widest
     // grid.
     buildCards(kFirstScreenCards, 0);

@@ -134,10 +134,13 @@ public:
 protected:
     bool fillList(QWidget *inner, QVBoxLayout *layout) override;
     void forgetList() override;
+    bool listShowsStore() const override;
     bool keepsWidget(const QWidget *widget) const override;
 
 private:
     QWidget *buildSummary(const QList<Service> &services);
+    // What the cards of `services` show, in order.
+    QList<ServiceCardInputs> inputsOf(const QList<Service> &services) const;
     // Places the next cards: at least `atLeast` new ones, then more while `budgetMs` last; the
     // cards kept from before cost nothing.
     void buildCards(int atLeast, int budgetMs);
