@@ -257,8 +257,12 @@ void BookingCatalogueTab::fill()
 
     QWidget *inner = m_scroll->widget();
     const bool fresh = !inner;
-    if (fresh)
+    if (fresh) {
         inner = column();
+        // The column paints nothing of its own and grows at its foot as cards come: what it
+        // showed stays as it was.
+        inner->setAttribute(Qt::WA_StaticContents);
+    }
     auto *layout = static_cast<QVBoxLayout *>(inner->layout());
     // The old parts go later: the card whose switch or menu started this change is still
     // delivering its signal.
@@ -298,11 +302,14 @@ void BookingCatalogueTab::fill()
 
 CardGrid *BookingCatalogueTab::newCardGrid(QWidget *parent)
 {
-    return new CardGrid(
+    // Rows added at the grid's foot leave the cards above unpainted again.
+    auto *grid = new CardGrid(
         [tab = QPointer(this), rule = CardGrid::upToThree(640, 1080)](int width) {
             return rule(tab ? tab->width() - 2 * bookingGutter(tab->width()) : width);
         },
         16, parent);
+    grid->setAttribute(Qt::WA_StaticContents);
+    return grid;
 }
 
 bool BookingCatalogueTab::beginRun(qint64 id)

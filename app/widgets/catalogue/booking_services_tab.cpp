@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStaticText>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -148,7 +149,7 @@ public:
         TextStyle style = textStyle(TextRole::bodySmall);
         if (strong)
             style = style.withWeight(600);
-        Item item{icon, text, appFont(style), std::nullopt, {}};
+        Item item{icon, text, appFont(style), std::nullopt, {}, {}, -1};
         const qreal textW = std::ceil(QFontMetricsF(item.font).horizontalAdvance(text)) + 1;
         item.size = QSize(kFactIcon + kFactGap + int(textW), std::max(kFactIcon, int(std::ceil(style.lineHeightPx()))));
         m_lineHeight = style.lineHeightPx();
@@ -158,7 +159,7 @@ public:
     {
         const QSizeF size = statusPillSize(text);
         m_items.append({Icon::add, text, statusPillFont(), tone,
-                        QSize(int(std::ceil(size.width())) + 1, int(std::ceil(size.height())))});
+                        QSize(int(std::ceil(size.width())) + 1, int(std::ceil(size.height()))), {}, -1});
     }
 
     bool hasHeightForWidth() const override { return true; }
@@ -209,6 +210,9 @@ private:
         QFont font;
         std::optional<StatusTone> pill;
         QSize size;
+        // A fact's text as painted, shaped for the width it was last painted at.
+        mutable QStaticText shaped;
+        mutable int shapedFor = -1;
     };
 
     // Places the items at `width` (painting them with `p` when given); the height they take.
@@ -260,9 +264,17 @@ private:
         const QFontMetricsF fm(item.font);
         const int top = box.top() + (box.height() - int(std::ceil(m_lineHeight))) / 2;
         const qreal baseline = top + (m_lineHeight - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
+        // The text is shaped once for its width, not on every paint.
+        if (item.shapedFor != textW) {
+            item.shaped = QStaticText(fm.elidedText(item.text, Qt::ElideRight, textW));
+            item.shaped.setTextFormat(Qt::PlainText);
+            item.shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+            item.shaped.prepare(QTransform(), item.font);
+            item.shapedFor = textW;
+        }
         p.setFont(item.font);
         p.setPen(t.scheme.onSurface);
-        p.drawText(QPointF(textLeft, baseline), fm.elidedText(item.text, Qt::ElideRight, textW));
+        p.drawStaticText(QPointF(textLeft, baseline - fm.ascent()), item.shaped);
     }
 
     int m_spacing;
