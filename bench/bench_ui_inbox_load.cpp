@@ -3,8 +3,8 @@
 // and times the first showing of the list (from the page being asked for to the list painted with
 // its rows), and the longest the UI thread was held up while the inbox first shows: from the page
 // being asked for until its list has rows, the page's fade has ended and the live page is painted.
-// Beside them the toolkit's own list of as many rows shown in a window of the same size, the floor
-// a painted list can be held to. Each run signs in afresh; medians are printed.
+// Beside them the toolkit's own list of as many rows (of one height) shown in a window of the same
+// size, the floor a painted list can be held to. Each run signs in afresh; medians are printed.
 //
 //   bench_ui_inbox_load [CONVERSATIONS] [RUNS]
 #include "bench_demo_console.h"
@@ -78,7 +78,7 @@ int main(int argc, char **argv)
                     run + 1, pane->list()->model()->rowCount(), shown.back(), stall.back(), app.longest.ms,
                     qPrintable(app.longest.what));
     }
-    const ListFloor floor = plainListFloor(texts, texts, QSize(1280, 860), 5);
+    const ListFloor floor = plainListFloor(texts, texts, QSize(1280, 860), 5, true);
     std::printf("inbox of %d more conversations: first shown %.1f ms, longest UI hold-up while it first shows %.1f ms "
                 "(medians of %d); a plain QListView of as many rows shown: %.1f ms\n",
                 size, medianOf(shown), medianOf(stall), runs, floor.shown);
