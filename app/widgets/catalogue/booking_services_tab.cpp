@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -62,6 +63,29 @@ QHBoxLayout *row(int spacing)
     layout->setSpacing(spacing);
     return layout;
 }
+
+// A picture painted once at a device pixel ratio and kept by what it shows: the cards of a long
+// list paint the same few icons and tiles many times.
+template <typename Paint>
+const QPixmap &keptPicture(const QString &key, QSize size, qreal ratio, Paint paint)
+{
+    static QHash<QString, QPixmap> kept;
+    const QString full = key + u'@' + QString::number(ratio);
+    auto it = kept.find(full);
+    if (it == kept.end()) {
+        QPixmap picture((QSizeF(size) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint(p);
+        p.end();
+        it = kept.insert(full, picture);
+    }
+    return *it;
+}
+
+QString colorKey(const QColor &color) { return QString::number(color.rgba(), 16); }
 
 QLabel *iconLabel(Icon icon, QWidget *parent, std::function<QColor()> color = {})
 {
@@ -257,7 +281,12 @@ private:
             return;
         }
         const QRect icon(box.left(), box.top() + (box.height() - kFactIcon) / 2, kFactIcon, kFactIcon);
-        paintLineIcon(p, item.icon, QRectF(icon), t.scheme.onSurfaceVariant);
+        const QColor iconColor = t.scheme.onSurfaceVariant;
+        p.drawPixmap(icon.topLeft(),
+                     keptPicture(u"fact-%1-%2"_s.arg(int(item.icon)).arg(colorKey(iconColor)), icon.size(),
+                                 p.device()->devicePixelRatioF(), [&](QPainter &into) {
+                                     paintLineIcon(into, item.icon, QRectF(0, 0, kFactIcon, kFactIcon), iconColor);
+                                 }));
         // The text as the kit's one-line text draws it: centred in its line box.
         const int textLeft = box.left() + kFactIcon + kFactGap;
         const int textW = std::max(0, box.right() + 1 - textLeft);
@@ -324,11 +353,11 @@ void ServiceThumb::paintEvent(QPaintEvent *)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 10, 10);
     const GroupTint tint = t.tokens.groupColor(u"bookings"_s);
-    p.fillPath(clip, tint.tint);
     if (fetches()) {
         const qreal dpr = std::max<qreal>(1.0, devicePixelRatioF());
         const QImage picture = m_pictures->picture(m_address, int(std::ceil(kSide * dpr)));
         if (!picture.isNull()) {
+            p.fillPath(clip, tint.tint);
             p.setClipPath(clip);
             p.drawImage(QRectF(rect()), picture);
             return;
@@ -337,8 +366,13 @@ void ServiceThumb::paintEvent(QPaintEvent *)
     Icon icon = m_direct ? Icon::calendar : Icon::priceTag;
     if (fetches() && m_pictures->failed(m_address))
         icon = Icon::brokenImage;
-    const QRect box(QPoint(0, 0), QSize(24, 24));
-    lineIcon(icon, tint.solid).paint(&p, box.translated(rect().center() - box.center()));
+    // The tile with its icon, as every card of the same kind shows it.
+    const QString key = u"thumb-%1-%2-%3"_s.arg(int(icon)).arg(colorKey(tint.tint), colorKey(tint.solid));
+    p.drawPixmap(0, 0, keptPicture(key, size(), p.device()->devicePixelRatioF(), [&](QPainter &into) {
+                     into.fillPath(clip, tint.tint);
+                     const QRect box(QPoint(0, 0), QSize(24, 24));
+                     lineIcon(icon, tint.solid).paint(&into, box.translated(rect().center() - box.center()));
+                 }));
 }
 
 // ---- ServiceCard ------------------------------------------------------------------------------------
@@ -598,7 +632,11 @@ void BookingServicesTab::buildCards(int atLeast, int budgetMs)
     clock.start();
     QList<QWidget *> placed;
     int made = 0;
-    while (m_next < m_wanted.size() && (made < atLeast || clock.elapsed() < budgetMs)) {
+    // Placing the cards in the grid (showing them, laying them out) is part of the pass: it costs
+    // about as much again for each card as the last pass's did.
+    const qint64 budgetNs = qint64(budgetMs) * 1'000'000;
+    while (m_next < m_wanted.size() &&
+           (made < atLeast || clock.nsecsElapsed() + (qint64(placed.size()) + 1) * m_placeNs < budgetNs)) {
         const ServiceCardInputs &inputs = m_wanted.at(m_next++);
         ServiceCard *card = m_previous.take(*inputs.service.id);
         if (card && !card->inputs().showsAlike(inputs)) {
@@ -629,7 +667,10 @@ void BookingServicesTab::buildCards(int atLeast, int budgetMs)
             card->hide();
         m_more.start();
     }
+    const qint64 placing = clock.nsecsElapsed();
     m_grid->appendCards(placed);
+    if (!placed.isEmpty())
+        m_placeNs = (clock.nsecsElapsed() - placing) / placed.size();
     // Tab goes through the cards in the list's order, also through kept cards that moved.
     qsizetype at = m_cards.size() - placed.size();
     for (QWidget *card : std::as_const(placed)) {
