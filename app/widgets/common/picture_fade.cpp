@@ -108,8 +108,8 @@ void PictureFade::takeBands()
 {
     if (m_done || m_grabbed)
         return;
-    if (!m_incoming) {
-        finish();
+    if (!m_incoming || !m_incoming->isVisible()) {
+        finish(); // nothing shows (the window is not on screen): nothing to fade
         return;
     }
     if (m_takenTo == 0) {
@@ -117,6 +117,10 @@ void PictureFade::takeBands()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (m_done || !m_incoming)
             return;
+        if (m_incoming->size().isEmpty()) {
+            finish(); // nothing to fade in: the view shows as it is
+            return;
+        }
         if (QLayout *layout = m_incoming->layout())
             layout->activate();
         const qreal ratio = m_incoming->devicePixelRatioF();
@@ -129,17 +133,14 @@ void PictureFade::takeBands()
     const int height = m_incoming->height();
     QElapsedTimer clock;
     clock.start();
-    {
-        QPainter painter(&m_incomingPicture);
-        do {
-            const QRect band(0, m_takenTo, width, std::min(m_bandHeight, height - m_takenTo));
-            const qint64 before = clock.nsecsElapsed();
-            m_incoming->render(&painter, band.topLeft(), QRegion(band),
-                               QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
-            m_takenTo = band.top() + band.height();
-            pace(band.height(), clock.nsecsElapsed() - before);
-        } while (m_takenTo < height && clock.nsecsElapsed() + kBandNs <= kPassBudgetNs);
-    }
+    do {
+        const QRect band(0, m_takenTo, width, std::min(m_bandHeight, height - m_takenTo));
+        const qint64 before = clock.nsecsElapsed();
+        m_incoming->render(&m_incomingPicture, band.topLeft(), QRegion(band),
+                           QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+        m_takenTo = band.top() + band.height();
+        pace(band.height(), clock.nsecsElapsed() - before);
+    } while (m_takenTo < height && clock.nsecsElapsed() + kBandNs <= kPassBudgetNs);
     if (m_takenTo < height) {
         m_bands->start();
         return;

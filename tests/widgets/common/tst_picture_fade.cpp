@@ -140,6 +140,21 @@ private Q_SLOTS:
         QCOMPARE(area.childAt(150, 600), incoming);
     }
 
+    void fadeInAWindowNotOnScreenEndsAtOnce()
+    {
+        QWidget area;
+        area.resize(200, 100);
+        auto *incoming = new Swatch(Qt::blue, &area);
+        incoming->setGeometry(area.rect());
+        auto *fade = new PictureFade(incoming, 250, QEasingCurve::Linear, {});
+        QPointer<PictureFade> alive(fade);
+        QSignalSpy finished(fade, &PictureFade::finished);
+        fade->start();
+        QVERIFY(!fade->hasIncomingPicture());
+        QTRY_COMPARE(finished.size(), 1);
+        QTRY_VERIFY(alive.isNull());
+    }
+
     void changeOfPlaceAfterThePictureEndsTheFade()
     {
         Stage s;
