@@ -52,17 +52,20 @@ inline double medianOf(std::vector<double> v)
 
 // A plain list view of `texts` in a window of `size`: the longest hold-up from showing it to its
 // rows painted, and from replacing its rows with `next` to them painted again (median of `runs`).
+// With `uniformRows` the view takes every row to be as tall as the first, as a long list's does.
 struct ListFloor {
     double shown = 0;
     double replaced = 0;
 };
-inline ListFloor plainListFloor(const QStringList &texts, const QStringList &next, QSize size, int runs)
+inline ListFloor plainListFloor(const QStringList &texts, const QStringList &next, QSize size, int runs,
+                                bool uniformRows = false)
 {
     std::vector<double> shown, replaced;
     StallWatch watch;
     for (int run = 0; run < runs; ++run) {
         QStringListModel model(texts);
         QListView view;
+        view.setUniformItemSizes(uniformRows);
         view.setModel(&model);
         view.resize(size);
         watch.start();

@@ -1,8 +1,9 @@
 // Times the frames of a screen cross-fade over two busy screens (1,200 × 800, 900 labels each):
 // painted from pictures taken once (PictureFade, as the console fades) against both screens
 // re-rendered through opacity effects on every frame. Prints the mean time of one frame of each,
-// and the time the fade takes to start (one screen's picture); the incoming screen's picture is
-// taken at the fade's first animation frame and costs about as much once.
+// the time the fade takes to start (the outgoing screen's picture), and how long the incoming
+// screen's picture takes to be whole, taken in bands over the passes of the event loop that follow,
+// with the longest of those passes.
 //
 //   QT_QPA_PLATFORM=offscreen bench_ui_fade
 #include "widgets/common/picture_fade.h"
@@ -13,6 +14,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -76,11 +78,23 @@ int main(int argc, char **argv)
     fade->setOutgoing(outgoing);
     fade->start();
     const double grabbed = double(start.nsecsElapsed()) / 1e6;
-    // The frames the fade paints (the incoming picture is taken at the first of them).
+    QElapsedTimer whole;
+    whole.start();
+    double longestPass = 0;
+    while (!fade->hasIncomingPicture() && whole.elapsed() < 10000) {
+        QElapsedTimer pass;
+        pass.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longestPass = std::max(longestPass, double(pass.nsecsElapsed()) / 1e6);
+    }
+    const double wholeMs = double(whole.nsecsElapsed()) / 1e6;
+    // The frames the fade paints.
     const double pictures = meanFrameMs(&area, [&](qreal) { fade->update(); });
     fade->finish();
 
     std::printf("cross-fade frame, opacity effects: %.2f ms\n", effects);
-    std::printf("cross-fade frame, pictures:        %.2f ms (first picture taken in %.2f ms)\n", pictures, grabbed);
+    std::printf("cross-fade frame, pictures:        %.2f ms (first picture taken in %.2f ms; the incoming one whole "
+                "after %.2f ms, its longest pass %.2f ms)\n",
+                pictures, grabbed, wholeMs, longestPass);
     return 0;
 }

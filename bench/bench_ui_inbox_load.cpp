@@ -1,34 +1,27 @@
 // The inbox as a busy shop opens it: the demo service (started beside this program, from the same
 // build) holds N more conversations (10,000 unless given); the console signs in, goes to the inbox
 // and times the first showing of the list (from the page being asked for to the list painted with
-// its rows), and the longest the UI thread was held up meanwhile (the lateness of a 1 ms timer).
-// Each run signs in afresh; medians are printed.
+// its rows), and the longest the UI thread was held up while the inbox first shows: from the page
+// being asked for until its list has rows, the page's fade has ended and the live page is painted.
+// Beside them the toolkit's own list of as many rows (of one height) shown in a window of the same
+// size, the floor a painted list can be held to. Each run signs in afresh; medians are printed.
 //
 //   bench_ui_inbox_load [CONVERSATIONS] [RUNS]
 #include "bench_demo_console.h"
+#include "bench_stall.h"
 #include "pages/inbox/inbox_list_pane.h"
+#include "screens/shell_view.h"
+#include "widgets/shell/shell_fade.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
-#include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 using namespace tovalia;
 using namespace tovalia::bench;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -44,6 +37,8 @@ int main(int argc, char **argv)
     }
 
     std::vector<double> shown, stall;
+    QStringList texts;
+    StallWatch watch;
     for (int run = 0; run < runs; ++run) {
         DemoConsole console(service.accountServer());
         if (!console.ready())
@@ -51,18 +46,8 @@ int main(int argc, char **argv)
         HomeShell &home = *console.home();
         InnerShellState *state = console.state();
 
-        // The UI thread's lateness: a 1 ms timer whose ticks should follow each other closely.
-        double worst = 0;
-        QElapsedTimer since;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            worst = std::max(worst, since.nsecsElapsed() / 1e6);
-            since.restart();
-        });
-        since.start();
-        tick.start();
         app.longest = {};
+        watch.start();
         QElapsedTimer timer;
         timer.start();
         state->go(u"inbox.all"_s);
@@ -74,17 +59,28 @@ int main(int argc, char **argv)
         }, 30000);
         QCoreApplication::processEvents(); // the list's first paint
         shown.push_back(timer.nsecsElapsed() / 1e6);
-        tick.stop();
-        stall.push_back(worst);
+        // The page's fade to its end, and the live page painted.
+        ShellFadeIn *fade = home.innerView()->fade();
+        spinUntil([&] { return !fade || !fade->isRunning(); }, 5000);
+        spinUntil([] { return false; }, 100);
+        stall.push_back(watch.stop());
         if (!ok) {
             std::fprintf(stderr, "the list did not show\n");
             return 1;
         }
-        std::printf("run %d: %d rows shown after %.1f ms, longest UI hold-up %.1f ms (longest event %.1f ms: %s)\n",
+        if (texts.isEmpty()) {
+            const QAbstractItemModel *model = pane->list()->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                texts << model->index(row, 0).data().toString();
+        }
+        std::printf("run %d: %d rows shown after %.1f ms, longest UI hold-up while it first shows %.1f ms "
+                    "(longest event %.1f ms: %s)\n",
                     run + 1, pane->list()->model()->rowCount(), shown.back(), stall.back(), app.longest.ms,
                     qPrintable(app.longest.what));
     }
-    std::printf("inbox of %d more conversations: first shown %.1f ms, longest UI hold-up %.1f ms (medians of %d)\n",
-                size, median(shown), median(stall), runs);
+    const ListFloor floor = plainListFloor(texts, texts, QSize(1280, 860), 5, true);
+    std::printf("inbox of %d more conversations: first shown %.1f ms, longest UI hold-up while it first shows %.1f ms "
+                "(medians of %d); a plain QListView of as many rows shown: %.1f ms\n",
+                size, medianOf(shown), medianOf(stall), runs, floor.shown);
     return 0;
 }

@@ -1,9 +1,10 @@
 // The services tab at a busy shop's size: the demo service holds N more services (300 unless
 // given); each run signs in afresh and opens the bookings page on its services. Timed: the longest
-// the UI thread was held up from asking for the tab until its cards are painted, then over a
-// silent reload of the catalogue that changes nothing (the store's change is told all the same),
-// and over scrolling the tab from its top to its end a screen at a time; beside them the
-// toolkit's own list of the same names shown in a window of the same size. Medians are printed.
+// the UI thread was held up from asking for the tab until all its cards are built and painted
+// (those beyond the first screen come a few at a time), then over a silent reload of the
+// catalogue that changes nothing (the store's change is told all the same), and over scrolling
+// the tab from its top to its end a screen at a time; beside them the toolkit's own list of the
+// same names shown in a window of the same size. Medians are printed.
 //
 //   bench_ui_services_tab [SERVICES] [RUNS]
 #include "bench_demo_console.h"
@@ -49,7 +50,9 @@ int main(int argc, char **argv)
                 tab = console.home()->findChild<BookingServicesTab *>();
             return tab && tab->isVisible() && tab->shows() == BookingServicesTab::Shows::list;
         }, 60000);
-        spinUntil([] { return false; }, 150); // the cards laid out and painted
+        // Every card built, laid out and painted.
+        spinUntil([&] { return tab && !tab->buildingCards(); }, 60000);
+        spinUntil([] { return false; }, 150);
         shown.push_back(watch.stop());
         if (!ok) {
             std::fprintf(stderr, "the tab did not show its cards\n");
@@ -64,7 +67,10 @@ int main(int argc, char **argv)
 
         auto *body = console.home()->findChild<BookingsBody *>();
         BookingStore *store = body ? body->data() : nullptr;
+        QString reloadLongest;
+        double reloadLongestMs = 0;
         if (store) {
+            app.longest = {};
             watch.start();
             awaitTask([](BookingStore *s) -> QCoro::Task<bool> {
                 co_await s->loadMeta(true);
@@ -72,6 +78,8 @@ int main(int argc, char **argv)
             }(store));
             spinUntil([] { return false; }, 150);
             reloaded.push_back(watch.stop());
+            reloadLongest = app.longest.what;
+            reloadLongestMs = app.longest.ms;
         }
 
         QScrollBar *bar = tab->scrollArea()->verticalScrollBar();
@@ -83,9 +91,9 @@ int main(int argc, char **argv)
         }
         scrolled.push_back(watch.stop());
         std::printf("run %d: %d services, first shown with the longest UI hold-up %.1f ms (longest event %.1f ms: %s); "
-                    "silent reload %.1f ms; scrolled to the end %.1f ms (longest event %.1f ms: %s)\n",
+                    "silent reload %.1f ms (longest event %.1f ms: %s); scrolled to the end %.1f ms (longest event %.1f ms: %s)\n",
                     run + 1, int(listed.size()), shown.back(), firstLongestMs, qPrintable(firstLongest),
-                    reloaded.empty() ? 0.0 : reloaded.back(), scrolled.back(), app.longest.ms,
+                    reloaded.empty() ? 0.0 : reloaded.back(), reloadLongestMs, qPrintable(reloadLongest), scrolled.back(), app.longest.ms,
                     qPrintable(app.longest.what));
     }
     const ListFloor floor = plainListFloor(names, names, QSize(1440, 900), 5);

@@ -17,7 +17,6 @@
 #include "widgets/common/toggle_switch.h"
 #include "widgets/common/menu_popup.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -43,6 +42,44 @@ QWidget *column(QWidget *parent = nullptr)
     layout->setSpacing(0);
     return box;
 }
+
+// A switched-off record's card drawn at an opacity over the page: a veil of the page's canvas over
+// the whole card, which gives the same pixels as drawing the card translucent over that canvas,
+// without rendering the card apart on every paint. It lies over everything of the card, follows
+// its size and lets every mouse event through.
+class CardVeil final : public QWidget {
+public:
+    CardVeil(qreal opacity, QWidget *card) : QWidget(card), m_opacity(opacity)
+    {
+        setObjectName(u"cardVeil"_s);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(card->rect());
+        card->installEventFilter(this);
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent()) {
+            if (event->type() == QEvent::Resize)
+                setGeometry(parentWidget()->rect());
+            else if (event->type() == QEvent::ChildAdded)
+                raise();
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QColor veil = currentTokens().canvas;
+        veil.setAlphaF(float(veil.alphaF() * (1 - m_opacity)));
+        QPainter(this).fillRect(event->rect(), veil);
+    }
+
+private:
+    qreal m_opacity;
+};
 
 bool isInUseFailure(const std::exception_ptr &failure)
 {
@@ -100,19 +137,12 @@ void CatalogueCard::addStateEnd(QHBoxLayout *row, QWidget *footer, const QString
 
 void CatalogueCard::fadeUnless(bool active)
 {
-    if (active)
+    if (active || m_veil)
         return;
-    auto *effect = new QGraphicsOpacityEffect(this);
-    effect->setOpacity(BookingCatalogueTab::kInactiveOpacity);
-    setGraphicsEffect(effect);
+    m_veil = new CardVeil(BookingCatalogueTab::kInactiveOpacity, this);
 }
 
-qreal CatalogueCard::drawnOpacity() const
-{
-    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect()))
-        return effect->opacity();
-    return 1.0;
-}
+qreal CatalogueCard::drawnOpacity() const { return m_veil ? BookingCatalogueTab::kInactiveOpacity : 1.0; }
 
 void CatalogueCard::openMenu()
 {
@@ -215,15 +245,24 @@ void BookingCatalogueTab::refresh()
 
 void BookingCatalogueTab::fill()
 {
-    // The list is built anew on every change of the store, in the same scrolling column; the
-    // reader keeps their place in it.
+    // The list is built anew on every change of the store that it does not show yet, in the same
+    // scrolling column; the reader keeps their place in it.
+    const QString staleText = m_data->error() ? bookingErrorText(m_data->error()) : QString();
+    if (m_scroll->widget() && (m_shows == Shows::list || m_shows == Shows::empty) && staleText == m_staleText &&
+        listShowsStore())
+        return;
+    m_staleText = staleText;
     const int scrolled = m_scroll->verticalScrollBar()->value();
     forgetList();
 
     QWidget *inner = m_scroll->widget();
     const bool fresh = !inner;
-    if (fresh)
+    if (fresh) {
         inner = column();
+        // The column paints nothing of its own and grows at its foot as cards come: what it
+        // showed stays as it was.
+        inner->setAttribute(Qt::WA_StaticContents);
+    }
     auto *layout = static_cast<QVBoxLayout *>(inner->layout());
     // The old parts go later: the card whose switch or menu started this change is still
     // delivering its signal.
@@ -236,7 +275,7 @@ void BookingCatalogueTab::fill()
     }
     layout->setContentsMargins(0, 0, 0, 32);
     if (m_data->error()) {
-        layout->addWidget(new BookingStaleBanner(bookingErrorText(m_data->error()), [self = QPointer(this)] {
+        layout->addWidget(new BookingStaleBanner(staleText, [self = QPointer(this)] {
             if (self)
                 self->retryLoad();
         }));
@@ -263,11 +302,14 @@ void BookingCatalogueTab::fill()
 
 CardGrid *BookingCatalogueTab::newCardGrid(QWidget *parent)
 {
-    return new CardGrid(
+    // Rows added at the grid's foot leave the cards above unpainted again.
+    auto *grid = new CardGrid(
         [tab = QPointer(this), rule = CardGrid::upToThree(640, 1080)](int width) {
             return rule(tab ? tab->width() - 2 * bookingGutter(tab->width()) : width);
         },
         16, parent);
+    grid->setAttribute(Qt::WA_StaticContents);
+    return grid;
 }
 
 bool BookingCatalogueTab::beginRun(qint64 id)

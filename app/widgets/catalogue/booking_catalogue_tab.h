@@ -68,6 +68,9 @@ protected:
     virtual bool fillList(QWidget *inner, QVBoxLayout *layout) = 0;
     // Drops the subclass's pointers into the list that is about to go.
     virtual void forgetList() = 0;
+    // Whether the list shown now shows the store as it is, so that a change of the store that
+    // brings nothing new (a silent reload) leaves it as it stands.
+    virtual bool listShowsStore() const { return false; }
     // Whether `widget` of the list stays for the next fill (the subclass adds it again); the
     // others go with the list.
     virtual bool keepsWidget(const QWidget *widget) const
@@ -146,6 +149,8 @@ private:
     QWidget *m_body = nullptr;
     QWidget *m_state = nullptr;
     QScrollArea *m_scroll = nullptr;
+    // The stale banner's text in the list, empty without it.
+    QString m_staleText;
 };
 
 // A card of a catalogue tab: the "更多" menu with edit, the moves and delete, and at the end of
@@ -158,6 +163,7 @@ public:
     // None while busy.
     ToggleSwitch *activeSwitch() const { return m_switch; }
     QToolButton *moreButton() const { return m_more; }
+    // The opacity the card is drawn at over the page.
     qreal drawnOpacity() const;
 
 Q_SIGNALS:
@@ -189,6 +195,7 @@ private:
     ToggleSwitch *m_switch = nullptr;
     QToolButton *m_more = nullptr;
     SpinnerWidget *m_ring = nullptr;
+    QWidget *m_veil = nullptr;
 };
 
 // The bottom row of a catalogue card, under a thin line along its top edge.

@@ -25,11 +25,13 @@
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStaticText>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -61,6 +63,29 @@ QHBoxLayout *row(int spacing)
     layout->setSpacing(spacing);
     return layout;
 }
+
+// A picture painted once at a device pixel ratio and kept by what it shows: the cards of a long
+// list paint the same few icons and tiles many times.
+template <typename Paint>
+const QPixmap &keptPicture(const QString &key, QSize size, qreal ratio, Paint paint)
+{
+    static QHash<QString, QPixmap> kept;
+    const QString full = key + u'@' + QString::number(ratio);
+    auto it = kept.find(full);
+    if (it == kept.end()) {
+        QPixmap picture((QSizeF(size) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint(p);
+        p.end();
+        it = kept.insert(full, picture);
+    }
+    return *it;
+}
+
+QString colorKey(const QColor &color) { return QString::number(color.rgba(), 16); }
 
 QLabel *iconLabel(Icon icon, QWidget *parent, std::function<QColor()> color = {})
 {
@@ -148,7 +173,7 @@ public:
         TextStyle style = textStyle(TextRole::bodySmall);
         if (strong)
             style = style.withWeight(600);
-        Item item{icon, text, appFont(style), std::nullopt, {}};
+        Item item{icon, text, appFont(style), std::nullopt, {}, {}, -1};
         const qreal textW = std::ceil(QFontMetricsF(item.font).horizontalAdvance(text)) + 1;
         item.size = QSize(kFactIcon + kFactGap + int(textW), std::max(kFactIcon, int(std::ceil(style.lineHeightPx()))));
         m_lineHeight = style.lineHeightPx();
@@ -158,7 +183,7 @@ public:
     {
         const QSizeF size = statusPillSize(text);
         m_items.append({Icon::add, text, statusPillFont(), tone,
-                        QSize(int(std::ceil(size.width())) + 1, int(std::ceil(size.height())))});
+                        QSize(int(std::ceil(size.width())) + 1, int(std::ceil(size.height()))), {}, -1});
     }
 
     bool hasHeightForWidth() const override { return true; }
@@ -209,6 +234,9 @@ private:
         QFont font;
         std::optional<StatusTone> pill;
         QSize size;
+        // A fact's text as painted, shaped for the width it was last painted at.
+        mutable QStaticText shaped;
+        mutable int shapedFor = -1;
     };
 
     // Places the items at `width` (painting them with `p` when given); the height they take.
@@ -253,16 +281,29 @@ private:
             return;
         }
         const QRect icon(box.left(), box.top() + (box.height() - kFactIcon) / 2, kFactIcon, kFactIcon);
-        paintLineIcon(p, item.icon, QRectF(icon), t.scheme.onSurfaceVariant);
+        const QColor iconColor = t.scheme.onSurfaceVariant;
+        p.drawPixmap(icon.topLeft(),
+                     keptPicture(u"fact-%1-%2"_s.arg(int(item.icon)).arg(colorKey(iconColor)), icon.size(),
+                                 p.device()->devicePixelRatioF(), [&](QPainter &into) {
+                                     paintLineIcon(into, item.icon, QRectF(0, 0, kFactIcon, kFactIcon), iconColor);
+                                 }));
         // The text as the kit's one-line text draws it: centred in its line box.
         const int textLeft = box.left() + kFactIcon + kFactGap;
         const int textW = std::max(0, box.right() + 1 - textLeft);
         const QFontMetricsF fm(item.font);
         const int top = box.top() + (box.height() - int(std::ceil(m_lineHeight))) / 2;
         const qreal baseline = top + (m_lineHeight - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
+        // The text is shaped once for its width, not on every paint.
+        if (item.shapedFor != textW) {
+            item.shaped = QStaticText(fm.elidedText(item.text, Qt::ElideRight, textW));
+            item.shaped.setTextFormat(Qt::PlainText);
+            item.shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+            item.shaped.prepare(QTransform(), item.font);
+            item.shapedFor = textW;
+        }
         p.setFont(item.font);
         p.setPen(t.scheme.onSurface);
-        p.drawText(QPointF(textLeft, baseline), fm.elidedText(item.text, Qt::ElideRight, textW));
+        p.drawStaticText(QPointF(textLeft, baseline - fm.ascent()), item.shaped);
     }
 
     int m_spacing;
@@ -312,11 +353,11 @@ void ServiceThumb::paintEvent(QPaintEvent *)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 10, 10);
     const GroupTint tint = t.tokens.groupColor(u"bookings"_s);
-    p.fillPath(clip, tint.tint);
     if (fetches()) {
         const qreal dpr = std::max<qreal>(1.0, devicePixelRatioF());
         const QImage picture = m_pictures->picture(m_address, int(std::ceil(kSide * dpr)));
         if (!picture.isNull()) {
+            p.fillPath(clip, tint.tint);
             p.setClipPath(clip);
             p.drawImage(QRectF(rect()), picture);
             return;
@@ -325,8 +366,13 @@ void ServiceThumb::paintEvent(QPaintEvent *)
     Icon icon = m_direct ? Icon::calendar : Icon::priceTag;
     if (fetches() && m_pictures->failed(m_address))
         icon = Icon::brokenImage;
-    const QRect box(QPoint(0, 0), QSize(24, 24));
-    lineIcon(icon, tint.solid).paint(&p, box.translated(rect().center() - box.center()));
+    // The tile with its icon, as every card of the same kind shows it.
+    const QString key = u"thumb-%1-%2-%3"_s.arg(int(icon)).arg(colorKey(tint.tint), colorKey(tint.solid));
+    p.drawPixmap(0, 0, keptPicture(key, size(), p.device()->devicePixelRatioF(), [&](QPainter &into) {
+                     into.fillPath(clip, tint.tint);
+                     const QRect box(QPoint(0, 0), QSize(24, 24));
+                     lineIcon(icon, tint.solid).paint(&into, box.translated(rect().center() - box.center()));
+                 }));
 }
 
 // ---- ServiceCard ------------------------------------------------------------------------------------
@@ -515,6 +561,34 @@ void BookingServicesTab::forgetList()
     m_emptyAdd = nullptr;
 }
 
+QList<ServiceCardInputs> BookingServicesTab::inputsOf(const QList<Service> &services) const
+{
+    QList<ServiceCardInputs> out;
+    out.reserve(services.size());
+    for (qsizetype i = 0; i < services.size(); ++i) {
+        const Service &service = services.at(i);
+        out.append(ServiceCardInputs::of(service, m_data, m_busy.contains(*service.id), i == 0,
+                                         i == services.size() - 1));
+    }
+    return out;
+}
+
+bool BookingServicesTab::listShowsStore() const
+{
+    const QList<Service> services = listed();
+    if (services.isEmpty())
+        return shows() == Shows::empty;
+    if (shows() != Shows::list || services.size() != m_wanted.size())
+        return false;
+    // The cards built and those still to come show what the store holds; the summary counts the
+    // same services.
+    const QList<ServiceCardInputs> now = inputsOf(services);
+    for (qsizetype i = 0; i < now.size(); ++i)
+        if (!now.at(i).showsAlike(m_wanted.at(i)))
+            return false;
+    return true;
+}
+
 bool BookingServicesTab::keepsWidget(const QWidget *widget) const
 {
     return widget && widget == m_keptGrid.data();
@@ -545,11 +619,7 @@ bool BookingServicesTab::fillList(QWidget *inner, QVBoxLayout *layout)
     m_grid = m_keptGrid;
     m_grid->takeCards();
     layout->addWidget(m_grid);
-    for (qsizetype i = 0; i < services.size(); ++i) {
-        const Service &service = services.at(i);
-        m_wanted.append(ServiceCardInputs::of(service, m_data, m_busy.contains(*service.id), i == 0,
-                                              i == services.size() - 1));
-    }
+    m_wanted = inputsOf(services);
     // The first screen's cards come with the list, whatever they cost: four rows of the widest
     // grid.
     buildCards(kFirstScreenCards, 0);
@@ -562,7 +632,11 @@ void BookingServicesTab::buildCards(int atLeast, int budgetMs)
     clock.start();
     QList<QWidget *> placed;
     int made = 0;
-    while (m_next < m_wanted.size() && (made < atLeast || clock.elapsed() < budgetMs)) {
+    // Placing the cards in the grid (showing them, laying them out) is part of the pass: it costs
+    // about as much again for each card as the last pass's did.
+    const qint64 budgetNs = qint64(budgetMs) * 1'000'000;
+    while (m_next < m_wanted.size() &&
+           (made < atLeast || clock.nsecsElapsed() + (qint64(placed.size()) + 1) * m_placeNs < budgetNs)) {
         const ServiceCardInputs &inputs = m_wanted.at(m_next++);
         ServiceCard *card = m_previous.take(*inputs.service.id);
         if (card && !card->inputs().showsAlike(inputs)) {
@@ -593,7 +667,10 @@ void BookingServicesTab::buildCards(int atLeast, int budgetMs)
             card->hide();
         m_more.start();
     }
+    const qint64 placing = clock.nsecsElapsed();
     m_grid->appendCards(placed);
+    if (!placed.isEmpty())
+        m_placeNs = (clock.nsecsElapsed() - placing) / placed.size();
     // Tab goes through the cards in the list's order, also through kept cards that moved.
     qsizetype at = m_cards.size() - placed.size();
     for (QWidget *card : std::as_const(placed)) {

@@ -134,12 +134,15 @@ public:
 protected:
     bool fillList(QWidget *inner, QVBoxLayout *layout) override;
     void forgetList() override;
+    bool listShowsStore() const override;
     bool keepsWidget(const QWidget *widget) const override;
 
 private:
     QWidget *buildSummary(const QList<Service> &services);
-    // Places the next cards: at least `atLeast` new ones, then more while `budgetMs` last; the
-    // cards kept from before cost nothing.
+    // What the cards of `services` show, in order.
+    QList<ServiceCardInputs> inputsOf(const QList<Service> &services) const;
+    // Places the next cards: at least `atLeast` new ones, then more while `budgetMs` last, the
+    // placing of them in the grid included; the cards kept from before cost nothing.
     void buildCards(int atLeast, int budgetMs);
     void buildMore();
     ServiceCard *newCard(const ServiceCardInputs &inputs);
@@ -161,6 +164,8 @@ private:
     QHash<qint64, ServiceCard *> m_previous;
     QList<ServiceCardInputs> m_wanted;
     qsizetype m_next = 0;
+    // What placing one card in the grid took in the last pass.
+    qint64 m_placeNs = 0;
     QTimer m_more;
 };
 

@@ -17,6 +17,7 @@
 #include "widgets/common/status_pill.h"
 #include "widgets/common/toggle_switch.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -159,6 +160,51 @@ private Q_SLOTS:
             window->resize(width, 800);
             QVERIFY(checkLayout(window.get(), u"services-%1"_s.arg(width)));
         }
+    }
+
+    void stoppedCardIsDrawnTranslucentOverThePage()
+    {
+        // The stopped card over the page's canvas, against the same card drawn at the opacity
+        // through the toolkit's own effect: the same pixels.
+        Service service;
+        service.id = 7;
+        service.name = u"燙髮"_s;
+        service.description = u"第一次來店"_s;
+        service.active = false;
+        QWidget page;
+        page.setAttribute(Qt::WA_StyledBackground);
+        page.setAutoFillBackground(true);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, currentTokens().canvas);
+        page.setPalette(palette);
+        page.resize(400, 260);
+        auto *card = new ServiceCard(service, nullptr, nullptr, false, true, true, &page);
+        card->setGeometry(20, 20, 360, 220);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(card->drawnOpacity(), BookingCatalogueTab::kInactiveOpacity);
+        const QImage veiled = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        QWidget *veil = card->findChild<QWidget *>(u"cardVeil"_s, Qt::FindDirectChildrenOnly);
+        QVERIFY(veil);
+        veil->hide();
+        auto *effect = new QGraphicsOpacityEffect(card);
+        effect->setOpacity(BookingCatalogueTab::kInactiveOpacity);
+        card->setGraphicsEffect(effect);
+        const QImage translucent = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(veiled.size(), translucent.size());
+        int worst = 0;
+        for (int y = 0; y < veiled.height(); ++y)
+            for (int x = 0; x < veiled.width(); ++x) {
+                const QRgb a = veiled.pixel(x, y);
+                const QRgb b = translucent.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
+        // The veil lets the pointer through to the card.
+        veil->show();
+        QCOMPARE(page.childAt(200, 130) == veil, false);
     }
 
     void columnsFollowTheWidth_data()
@@ -373,6 +419,38 @@ private Q_SLOTS:
                 tabbed << card->service().id.value_or(0);
         }
         QCOMPARE(tabbed, ids);
+    }
+
+    void reloadKeepsTheListAndTheReadersPlace()
+    {
+        for (int i = 0; i < 30; ++i)
+            fake->addService({{"name", "服務 " + std::to_string(i + 1)}, {"sort", i * 10}});
+        signIn();
+        openTab();
+        QTRY_VERIFY(!tab->buildingCards());
+        QScrollBar *bar = tab->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        const int place = bar->value();
+        QWidget *summary = tab->summary();
+        const QList<ServiceCard *> before = tab->cards();
+
+        // A reload that brings nothing new leaves the list as it stands.
+        await(data->loadMeta(true));
+        QCoreApplication::processEvents();
+        QCOMPARE(tab->summary(), summary);
+        QCOMPARE(tab->cards(), before);
+        QCOMPARE(bar->value(), place);
+
+        // One that brings a service: the cards that show alike stay, the new one comes last.
+        const qint64 added = fake->addService({{"name", "新服務"}, {"sort", 1000}});
+        await(data->loadMeta(true));
+        QTRY_VERIFY(!tab->buildingCards());
+        QCOMPARE(tab->cards().size(), 31);
+        QCOMPARE(tab->cards().mid(0, 29), before.mid(0, 29));
+        QCOMPARE(tab->cards().last()->service().id, added);
+        QCOMPARE(tab->summary()->findChild<KitText *>()->text(), u"31 項服務"_s);
+        QCOMPARE(bar->value(), place);
     }
 
     void deleteAndItsInUsePath()

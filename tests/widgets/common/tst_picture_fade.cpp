@@ -19,11 +19,13 @@ public:
     Swatch(QColor color, QWidget *parent) : QWidget(parent), color(color) {}
     QColor color;
     int paints = 0;
+    QRegion painted;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         ++paints;
+        painted += event->region();
         QPainter(this).fillRect(rect(), color);
     }
 };
@@ -86,6 +88,71 @@ private Q_SLOTS:
         QVERIFY(s.incoming->isVisible());
         QVERIFY(!s.incoming->graphicsEffect());
         QCOMPARE(s.area.grab().toImage().pixelColor(200, 100), QColor(Qt::blue));
+    }
+
+    void incomingPictureTakenInBandsIsTheWholeView()
+    {
+        // A tall view of stripes in many colours, each a widget of its own, so that every band
+        // of the picture cuts through some of them.
+        QWidget area;
+        area.resize(180, 900);
+        auto *incoming = new QWidget(&area);
+        incoming->setGeometry(area.rect());
+        for (int i = 0; i < 30; ++i) {
+            auto *stripe = new Swatch(QColor::fromHsv(i * 12, 200, 220), incoming);
+            stripe->setGeometry(i % 3 * 7, i * 30 - 5, 160, 37);
+        }
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        const QImage whole = incoming->grab().toImage();
+
+        auto *fade = new PictureFade(incoming, 250, QEasingCurve::Linear, [] { return QColor(Qt::white); });
+        QSignalSpy finished(fade, &PictureFade::finished);
+        fade->start();
+        // Until the picture is whole the fade holds at its start.
+        QVERIFY(fade->isRunning());
+        QVERIFY(!fade->hasIncomingPicture());
+        QCOMPARE(fade->progress(), 0.0);
+        QTRY_VERIFY(fade->hasIncomingPicture());
+        const QImage banded = fade->incomingPicture().toImage();
+        QCOMPARE(banded.size(), QSize(360, 1800));
+        QCOMPARE(banded.convertToFormat(whole.format()), whole);
+        QTRY_COMPARE(finished.size(), 1);
+    }
+
+    void liveViewIsPaintedEverywhereWhenTheFadeEnds()
+    {
+        QWidget area;
+        area.resize(300, 1200);
+        auto *incoming = new Swatch(Qt::blue, &area);
+        incoming->setGeometry(area.rect());
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        auto *fade = new PictureFade(incoming, 100, QEasingCurve::Linear, {});
+        QPointer<PictureFade> alive(fade);
+        fade->start();
+        QTRY_VERIFY(fade->hasIncomingPicture());
+        incoming->painted = {};
+        QTRY_VERIFY(alive.isNull());
+        QCoreApplication::processEvents();
+        QCOMPARE(QRegion(incoming->rect()).subtracted(incoming->painted), QRegion());
+        QVERIFY(incoming->isVisible());
+        QCOMPARE(area.childAt(150, 600), incoming);
+    }
+
+    void fadeInAWindowNotOnScreenEndsAtOnce()
+    {
+        QWidget area;
+        area.resize(200, 100);
+        auto *incoming = new Swatch(Qt::blue, &area);
+        incoming->setGeometry(area.rect());
+        auto *fade = new PictureFade(incoming, 250, QEasingCurve::Linear, {});
+        QPointer<PictureFade> alive(fade);
+        QSignalSpy finished(fade, &PictureFade::finished);
+        fade->start();
+        QVERIFY(!fade->hasIncomingPicture());
+        QTRY_COMPARE(finished.size(), 1);
+        QTRY_VERIFY(alive.isNull());
     }
 
     void changeOfPlaceAfterThePictureEndsTheFade()
