@@ -278,9 +278,9 @@ std::optional<qint64> estimatePngSize(const QImage &image)
 
 // ---- Sources --------------------------------------------------------------------------------
 
-RmSource decodeRichMenuSource(const QByteArray &bytes)
+RmSource decodeRichMenuSource(const RmInput &input)
 {
-    return decodeRichMenuSourceScaled(bytes, {}).source;
+    return decodeRichMenuSourceScaled(input, {}).source;
 }
 
 // ---- Previews, crops and colours ------------------------------------------------------------
@@ -299,10 +299,10 @@ RmPreview rmPreview(const RmSource &source)
     return RmPreview{pw, ph, rmRenderBytes(source, pw, ph, RmRect{0, 0, double(w), double(h)}, 0xFFFFFF, 4)};
 }
 
-QFuture<RmDecoded> decodeRichMenuSourceAsync(QByteArray bytes)
+QFuture<RmDecoded> decodeRichMenuSourceAsync(RmInput input)
 {
-    return QtConcurrent::run([](const QByteArray &data) { return withPreview(decodeRichMenuSource(data)); },
-                             std::move(bytes));
+    return QtConcurrent::run([](const RmInput &in) { return withPreview(decodeRichMenuSource(in)); },
+                             std::move(input));
 }
 
 QFuture<RmDecoded> rmPreviewAsync(RmSource source)

@@ -127,7 +127,7 @@ std::optional<qint64> estimatePngSize(const QImage &image);
 
 // Decodes a PNG, JPEG, WebP or GIF file (first frame, EXIF orientation applied). Fails with an
 // RmImageException on empty, unknown, oversized (checked from the header) or corrupt data.
-RmSource decodeRichMenuSource(const QByteArray &bytes);
+RmSource decodeRichMenuSource(const RmInput &input);
 
 
 // ---- Previews, crops and colours ------------------------------------------------------------
@@ -135,7 +135,7 @@ RmSource decodeRichMenuSource(const QByteArray &bytes);
 RmPreview rmPreview(const RmSource &source);
 
 // Decodes and makes the preview on the worker.
-QFuture<RmDecoded> decodeRichMenuSourceAsync(QByteArray bytes);
+QFuture<RmDecoded> decodeRichMenuSourceAsync(RmInput input);
 // The preview of a source decoded elsewhere, on the worker.
 QFuture<RmDecoded> rmPreviewAsync(RmSource source);
 

@@ -70,21 +70,31 @@ QString hintText()
 
 // The file as read, or the text of why it was not.
 struct ReadOutcome {
-    QByteArray bytes;
+    RmInput input;
     QString error;
 };
 
-// On the worker: a regular file within the cap, read once.
+// On the worker: a regular file within the cap. One that could go out as it is (1 MiB at most) is
+// read whole; a larger one is decoded where it lies, a piece at a time, and never held whole beside
+// its decoded rows.
 ReadOutcome readPicture(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return {{}, tr("找不到這個檔案，請確認路徑是否正確")};
-    CappedFile file = readCappedFile(path, kRmImageFileCap);
+    CappedFile file = readCappedFile(path, kRmByteLimit);
     if (!file.error)
-        return {std::move(file.bytes), {}};
+        return {RmInput(std::move(file.bytes)), {}};
     switch (*file.error) {
     case CappedFile::Error::tooLarge:
-        return {{}, tr("檔案太大（%1），請使用 80 MB 以下的圖片").arg(fmtBytes(file.size))};
+        if (file.size > kRmImageFileCap)
+            return {{}, tr("檔案太大（%1），請使用 80 MB 以下的圖片").arg(fmtBytes(file.size))};
+        if (!QFileInfo(path).isReadable())
+            return {{}, deniedText()};
+        try {
+            return {RmInput::openFile(path), {}};
+        } catch (const RmImageException &e) {
+            return {{}, e.message};
+        }
     case CappedFile::Error::empty:
         return {{}, tr("檔案是空的")};
     case CappedFile::Error::unreadable:
@@ -338,15 +348,14 @@ std::optional<QString> RichMenuImageDialog::realHome()
     return home;
 }
 
-std::optional<RmSource> RichMenuImageDialog::decodeWithEngine(const QByteArray &bytes)
+std::optional<RmSource> RichMenuImageDialog::decodeWithEngine(const RmInput &input)
 {
-    if (bytes.isEmpty())
+    if (input.isEmpty())
         return std::nullopt;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
+    RmInputDevice device(input);
+    if (!device.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QImageReader reader(&buffer);
+    QImageReader reader(&device);
     // The formats the open panel offers, and only where a reader for them is installed.
     static const QList<QByteArray> offered = {"png", "jpeg", "jpg", "webp", "heic", "heif"};
     if (!offered.contains(reader.format().toLower()))
@@ -358,7 +367,8 @@ std::optional<RmSource> RichMenuImageDialog::decodeWithEngine(const QByteArray &
     reader.setAllocationLimit(int(kRmMaxPixels * 4 / (1024 * 1024)) + 1);
     reader.setAutoTransform(true);
     QImage image = reader.read();
-    if (image.isNull() || qint64(image.width()) * image.height() > kRmMaxPixels)
+    // Half a file (one that shrank while read) is not the file's picture.
+    if (input.readFailed() || image.isNull() || qint64(image.width()) * image.height() > kRmMaxPixels)
         return std::nullopt;
     image = image.convertToFormat(QImage::Format_RGBA8888);
     if (image.isNull())
@@ -522,24 +532,25 @@ QCoro::Task<void> RichMenuImageDialog::readFile(QString path)
     ReadOutcome read = co_await QtConcurrent::run(readPicture, path);
     if (gone(self, seq))
         co_return;
-    if (!read.error.isEmpty() || read.bytes.isEmpty()) {
+    if (!read.error.isEmpty() || read.input.isEmpty()) {
         fail(read.error.isEmpty() ? tr("無法讀取檔案") : read.error);
         co_return;
     }
-    QByteArray bytes = std::move(read.bytes);
-    co_await process(bytes);
+    co_await process(std::move(read.input));
 }
 
-QCoro::Task<void> RichMenuImageDialog::process(QByteArray bytes)
+QCoro::Task<void> RichMenuImageDialog::process(RmInput input)
 {
     QPointer<RichMenuImageDialog> self(this);
     const int seq = m_seq;
-    if (bytes.isEmpty()) {
+    if (input.isEmpty()) {
         fail(tr("檔案是空的"));
         co_return;
     }
+    // Only a file read whole can go out as it is (a larger one never could).
+    const QByteArray bytes = input.inMemory() ? input.bytes() : QByteArray();
     // A file that already fits: taken as it is, nothing decoded.
-    if (rmPassesThrough(bytes, m_height)) {
+    if (!bytes.isEmpty() && rmPassesThrough(bytes, m_height)) {
         try {
             finish(prepareRichMenuImage(bytes, m_height));
         } catch (const RmImageException &e) {
@@ -551,7 +562,7 @@ QCoro::Task<void> RichMenuImageDialog::process(QByteArray bytes)
     std::optional<RmDecoded> decoded;
     QString failure;
     try {
-        decoded = co_await decodeRichMenuSourceAsync(bytes);
+        decoded = co_await decodeRichMenuSourceAsync(input);
     } catch (const RmImageException &e) {
         failure = e.message;
     } catch (const std::exception &e) {
@@ -560,7 +571,7 @@ QCoro::Task<void> RichMenuImageDialog::process(QByteArray bytes)
     if (gone(self, seq))
         co_return;
     if (!decoded) {
-        std::optional<RmSource> engine = co_await QtConcurrent::run(&RichMenuImageDialog::decodeWithEngine, bytes);
+        std::optional<RmSource> engine = co_await QtConcurrent::run(&RichMenuImageDialog::decodeWithEngine, input);
         if (gone(self, seq))
             co_return;
         if (engine) {
@@ -592,8 +603,10 @@ QCoro::Task<void> RichMenuImageDialog::process(QByteArray bytes)
     std::optional<RmPrepResult> result;
     try {
         const RmSource source = *m_source;
-        std::optional<QByteArray> input = bytes;
-        result = co_await prepareRichMenuSourceAsync(source, m_height, input);
+        std::optional<QByteArray> original;
+        if (!bytes.isEmpty())
+            original = bytes;
+        result = co_await prepareRichMenuSourceAsync(source, m_height, original);
     } catch (const RmImageException &e) {
         failure = e.message;
     } catch (const std::exception &e) {

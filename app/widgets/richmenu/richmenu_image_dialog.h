@@ -47,7 +47,7 @@ public:
     // A picture the image decoder does not know, read by Qt's image readers of the formats the open
     // panel offers; none for anything else, for a header above the pixel limit and on any failure.
     // Blocking: run it on a worker.
-    static std::optional<RmSource> decodeWithEngine(const QByteArray &bytes);
+    static std::optional<RmSource> decodeWithEngine(const RmInput &input);
 
     QLineEdit *pathField() const { return m_path; }
     QPushButton *browseButton() const { return m_browse; }
@@ -104,7 +104,7 @@ private:
     // The dialog closed, or a newer read or reset came since `seq`: the work's result is dropped.
     static bool gone(const QPointer<RichMenuImageDialog> &self, int seq);
     QCoro::Task<void> readFile(QString path);
-    QCoro::Task<void> process(QByteArray bytes);
+    QCoro::Task<void> process(RmInput input);
     QCoro::Task<void> openCrop();
     QCoro::Task<void> makeThumbnail(QByteArray bytes);
 
