@@ -221,6 +221,11 @@ struct CustomerRowDelegate::RowLook {
     QString lastVisit; // the one text that moves with the day
 
     QRectF avatar;
+    // The avatar as painted, kept beside the look: at the device's pixel ratio, with or without
+    // the picture as it stood then, from the pixel the circle starts in.
+    QImage avatarImage;
+    qreal avatarRatio = 0;
+    bool avatarPictured = false;
     QList<Text> texts;
     QList<Pill> pills;
     std::optional<QRectF> blockMark;
@@ -267,7 +272,7 @@ QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     return {option.rect.width(), m_form == Form::table ? kTableRowHeight : kCompactRowHeight};
 }
 
-const CustomerRowDelegate::RowLook &CustomerRowDelegate::lookOf(const Customer &c, const QSizeF &size, bool selected) const
+CustomerRowDelegate::RowLook &CustomerRowDelegate::lookOf(const Customer &c, const QSizeF &size, bool selected) const
 {
     const bool compact = m_form == Form::compact;
     const QString lastVisit = c.lastVisitAt ? daysAgo(c.lastVisitAt, now()) : QString();
@@ -276,7 +281,7 @@ const CustomerRowDelegate::RowLook &CustomerRowDelegate::lookOf(const Customer &
         && kept->customer == c)
         return *kept;
     // Rows that left the page leave their looks behind; a few pages' worth are kept.
-    if (m_looks.size() > 1024) {
+    if (m_looks.size() > 512) {
         m_looks.clear();
         return lookOf(c, size, selected);
     }
@@ -298,14 +303,14 @@ void CustomerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const bool selected = index.data(CustomerListModel::SelectedRole).toBool();
     const bool hovered = option.state & QStyle::State_MouseOver;
     const QRectF r(option.rect);
-    const RowLook &look = lookOf(*c, r.size(), selected);
+    RowLook &look = lookOf(*c, r.size(), selected);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     paintLook(painter, look, *c, r, selected, hovered);
     painter->restore();
 }
 
-void CustomerRowDelegate::paintLook(QPainter *p, const RowLook &look, const Customer &c, const QRectF &r, bool selected,
+void CustomerRowDelegate::paintLook(QPainter *p, RowLook &look, const Customer &c, const QRectF &r, bool selected,
                                     bool hovered) const
 {
     const AppTheme &theme = currentTheme();
@@ -320,7 +325,7 @@ void CustomerRowDelegate::paintLook(QPainter *p, const RowLook &look, const Cust
         paintSelectionBar(p, r.toRect(), theme.scheme.primary);
     }
     const QPointF at = r.topLeft();
-    paintAvatar(p, look.avatar.translated(at), c);
+    paintAvatar(p, look, at, c);
     for (const RowLook::Pill &pill : look.pills)
         paintFittedStatusPill(*p, pill.box.translated(at), pill.shown, StatusTone::neutral);
     for (const RowLook::Text &text : look.texts) {
@@ -334,14 +339,30 @@ void CustomerRowDelegate::paintLook(QPainter *p, const RowLook &look, const Cust
         paintLineIcon(*p, Icon::calendar, look.bookingMark->translated(at), theme.tokens.groupColor(u"bookings"_s).solid);
 }
 
-void CustomerRowDelegate::paintAvatar(QPainter *p, const QRectF &circle, const Customer &c) const
+void CustomerRowDelegate::paintAvatar(QPainter *p, RowLook &look, const QPointF &at, const Customer &c) const
 {
+    const qreal ratio = std::max<qreal>(1.0, p->device() ? p->device()->devicePixelRatioF() : 1.0);
     QImage picture;
-    if (m_pictures && !c.pictureUrl.isEmpty()) {
-        const qreal dpr = std::max<qreal>(1.0, p->device() ? p->device()->devicePixelRatioF() : 1.0);
-        picture = m_pictures->picture(c.pictureUrl, int(std::ceil(circle.width() * dpr)));
+    if (m_pictures && !c.pictureUrl.isEmpty())
+        picture = m_pictures->picture(c.pictureUrl, int(std::ceil(look.avatar.width() * ratio)));
+    // Rows stand on whole pixels: the circle keeps its place within the pixel it starts in.
+    const QPointF corner(std::floor(look.avatar.left()), std::floor(look.avatar.top()));
+    if (look.avatarImage.isNull() || look.avatarRatio != ratio || look.avatarPictured != !picture.isNull()) {
+        const QRectF circle(look.avatar.topLeft() - corner, look.avatar.size());
+        const QSize side(int(std::ceil((circle.right() + 1) * ratio)), int(std::ceil((circle.bottom() + 1) * ratio)));
+        QImage image(side, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter ip(&image);
+            ip.setRenderHint(QPainter::Antialiasing);
+            paintContactAvatar(ip, circle, c.label(), picture, avatarLetterFont(circle.width() / 2));
+        }
+        look.avatarImage = std::move(image);
+        look.avatarRatio = ratio;
+        look.avatarPictured = !picture.isNull();
     }
-    paintContactAvatar(*p, circle, c.label(), picture, avatarLetterFont(circle.width() / 2));
+    p->drawImage(corner + at, look.avatarImage);
 }
 
 std::optional<CustomerRowDelegate::Tip> CustomerRowDelegate::layoutTags(RowLook *look, const QStringList &tags, int max,

@@ -61,7 +61,7 @@ QString rosterCellText(const Customer &customer, int column, const QDateTime &no
 // 66 high. A row is tinted while the pointer is over it and, when it is the selected customer's,
 // wears the selection tint and the bar at its left edge. Tool tips show what a row cuts short
 // (escaped: names and tags come from outside). Each row's look (its texts as cut to their cells,
-// its tag pills and marks) is worked out once and kept by the customer's id until the customer's
+// its tag pills and marks, its avatar) is worked out once and kept by the customer's id until the customer's
 // record, the row's width, the selection (for the compact row) or the day's texts change, or the
 // theme changes; a repaint then only draws.
 class CustomerRowDelegate : public QStyledItemDelegate {
@@ -108,16 +108,16 @@ public:
 private:
     struct RowLook;
     // The look of a row `size` large for `c`: the kept one while it still holds, else a new one.
-    const RowLook &lookOf(const Customer &c, const QSizeF &size, bool selected) const;
+    RowLook &lookOf(const Customer &c, const QSizeF &size, bool selected) const;
     // Lays a row out at the origin.
     RowLook layoutTable(const Customer &c, const QSizeF &size) const;
     RowLook layoutCompact(const Customer &c, const QSizeF &size, bool selected) const;
     // The tags cell at `box` (pills from its left) into `look` when given; returns its tool tip area.
     std::optional<Tip> layoutTags(RowLook *look, const QStringList &tags, int max, const QRectF &box,
                                   TagsShown *shown = nullptr) const;
-    void paintLook(QPainter *p, const RowLook &look, const Customer &c, const QRectF &r, bool selected,
-                   bool hovered) const;
-    void paintAvatar(QPainter *p, const QRectF &circle, const Customer &c) const;
+    void paintLook(QPainter *p, RowLook &look, const Customer &c, const QRectF &r, bool selected, bool hovered) const;
+    // The avatar of the look's row at `at`: painted once into the look, then drawn from there.
+    void paintAvatar(QPainter *p, RowLook &look, const QPointF &at, const Customer &c) const;
 
     Form m_form;
     const Clock *m_clock;

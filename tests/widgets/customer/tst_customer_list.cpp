@@ -2,7 +2,10 @@
 // row, the block mark's place, and the table as the user meets it (hover and selection tints, the
 // bar, a tap anywhere on a row, the rows as buttons for assistive technology).
 #include "widgets/common/kit_buttons.h"
+#include "fake_cloud_service.h"
 #include "manual_clock.h"
+#include "test_images.h"
+#include "widgets/common/picture_cache.h"
 #include "models/customer/customer_list_model.h"
 #include "theme/theme_manager.h"
 #include "widgets/customer/customer_list.h"
@@ -10,6 +13,7 @@
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QToolTip>
@@ -127,6 +131,31 @@ private Q_SLOTS:
         paintedRow(kept, model, 1, width);
         paintedRow(kept, model, 1, width);
         QCOMPARE(kept.looksWorkedOut(), now + 1);
+    }
+
+    // A row painted before its customer's picture arrived shows the picture on the next paint.
+    void keptAvatarTakesItsPicture()
+    {
+        FakeCloudService server;
+        QVERIFY(server.start());
+        server.on(u"GET /face.png"_s,
+                  [](const RecordedRequest &) { return FakeReply::raw(pngBytes(64, 64), 200, "image/png"); });
+        QNetworkAccessManager network;
+        PictureCache pictures(&network);
+        QSignalSpy settled(&pictures, &PictureCache::settled);
+        CustomerRowDelegate kept(CustomerRowDelegate::Form::table, &rowClock());
+        kept.setPictures(&pictures);
+        CustomerListModel model;
+        const std::string face = (server.baseUrl().toString() + u"/face.png"_s).toStdString();
+        model.setCustomers({customer(1, {{"name", "李小姐"}, {"picture_url", face}})});
+        const QImage lettered = paintedRow(kept, model, 0, 1200);
+        QVERIFY(settled.wait(5000));
+        QVERIFY(settled.first().at(1).toBool());
+        const QImage pictured = paintedRow(kept, model, 0, 1200);
+        QVERIFY(pictured != lettered);
+        CustomerRowDelegate fresh(CustomerRowDelegate::Form::table, &rowClock());
+        fresh.setPictures(&pictures);
+        QCOMPARE(pictured, paintedRow(fresh, model, 0, 1200));
     }
 
     void columns()
