@@ -1,9 +1,10 @@
 // The customer roster at a busy shop's size: the demo service holds N more customers (50,000
 // unless given); the console signs in and opens the roster at a desk's size. Timed, for each
 // keystroke of a search (a surname typed into the empty field, then taken back with Backspace,
-// in turn): the longest the UI thread was held up from the keystroke, through the debounce and
-// the service's reply, to the new rows painted; and the same for the toolkit's own list when its
-// 50 rows are replaced. Each run's figure is printed, then the median and the worst.
+// in turn; each typed surname another, so that its rows are new to the roster): the longest the
+// UI thread was held up from the keystroke, through the debounce and the service's reply, to the
+// new rows painted; and the same for the toolkit's own list when its 50 rows are replaced. Each
+// run's figure is printed, then the median and the worst.
 //
 //   bench_ui_customer_roster [CUSTOMERS] [RUNS]
 #include "bench_demo_console.h"
@@ -77,7 +78,7 @@ int main(int argc, char **argv)
     std::printf("%lld customers, %d on the page, window %dx%d\n", qlonglong(ctl->total()),
                 roster->model()->rowCount(), console.home()->width(), console.home()->height());
 
-    const QString surname = u"陳"_s;
+    const QStringList surnames{u"陳"_s, u"林"_s, u"黃"_s, u"張"_s, u"李"_s, u"王"_s, u"吳"_s, u"劉"_s};
     const QStringList all = labelsOf(roster->model());
     QStringList narrowed;
     std::vector<double> stalls;
@@ -88,7 +89,7 @@ int main(int argc, char **argv)
         watch.start();
         app.longest = {};
         if (typing)
-            typeKey(edit, Qt::Key_unknown, surname);
+            typeKey(edit, Qt::Key_unknown, surnames.at((run / 2) % surnames.size()));
         else
             typeKey(edit, Qt::Key_Backspace, QString());
         // The debounce, the request, the reply taken, then the rows painted.
@@ -105,7 +106,7 @@ int main(int argc, char **argv)
         if (typing && narrowed.isEmpty())
             narrowed = labelsOf(roster->model());
         std::printf("run %d: %s, %d rows, longest UI hold-up %.1f ms (longest event %.1f ms: %s)\n", run + 1,
-                    typing ? "typed a surname" : "Backspace", roster->model()->rowCount(), stalls.back(),
+                    typing ? qPrintable(u"typed "_s + surnames.at((run / 2) % surnames.size())) : "Backspace", roster->model()->rowCount(), stalls.back(),
                     app.longest.ms, qPrintable(app.longest.what));
         spinUntil([] { return false; }, 100);
     }

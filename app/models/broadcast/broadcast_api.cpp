@@ -23,6 +23,24 @@ QString broadcastPath(qint64 id) { return u"/v1/broadcasts/"_s + QString::number
 
 } // namespace
 
+QList<Broadcast> readBroadcastList(const Json &reply)
+{
+    QList<Broadcast> out;
+    const Json &items = member(reply, "items");
+    if (!items.is_null() && !items.is_array())
+        throw RecordFormatError(u"items"_s);
+    if (items.is_array()) {
+        out.reserve(qsizetype(items.size()));
+        for (const Json &item : items) {
+            if (!item.is_object())
+                throw RecordFormatError(u"items"_s);
+            out.append(Broadcast::fromJson(item));
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Broadcast &a, const Broadcast &b) { return a.id > b.id; });
+    return out;
+}
+
 WorkerApi *BroadcastApi::client() const
 {
     if (!m_api)
@@ -33,19 +51,8 @@ WorkerApi *BroadcastApi::client() const
 QCoro::Task<QList<Broadcast>> BroadcastApi::list()
 {
     WorkerApi *api = client();
-    const Json reply = co_await api->get(u"/v1/broadcasts"_s);
-    QList<Broadcast> out;
-    const Json &items = member(reply, "items");
-    if (!items.is_null() && !items.is_array())
-        throw RecordFormatError(u"items"_s);
-    if (items.is_array())
-        for (const Json &item : items) {
-            if (!item.is_object())
-                throw RecordFormatError(u"items"_s);
-            out.append(Broadcast::fromJson(item));
-        }
-    std::stable_sort(out.begin(), out.end(), [](const Broadcast &a, const Broadcast &b) { return a.id > b.id; });
-    co_return out;
+    // A busy shop keeps a thousand broadcasts and more: the reply is parsed and read on a pool thread.
+    co_return co_await api->getReadAway(u"/v1/broadcasts"_s, std::nullopt, &readBroadcastList);
 }
 
 QCoro::Task<Broadcast> BroadcastApi::get(qint64 id)

@@ -73,6 +73,10 @@ private:
     QPointer<WorkerApi> m_api;
 };
 
+// The reply of GET "/v1/broadcasts": its "items", highest id first. Touches nothing but `reply`, so
+// that it may run away from the UI thread; a reply of the wrong shape throws RecordFormatError.
+QList<Broadcast> readBroadcastList(const Json &reply);
+
 // True for a refusal with the code "quota_exceeded": the send that met it may be repeated with force.
 bool isQuotaExceeded(std::exception_ptr failure);
 

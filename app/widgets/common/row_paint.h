@@ -20,6 +20,10 @@ namespace tovalia {
 QFont statusPillFont();
 QSizeF statusPillSize(const QString &label);
 void paintStatusPill(QPainter &painter, const QRectF &box, const QString &label, StatusTone tone);
+// The label as a pill `width` wide shows it (cut with an ellipsis where it does not fit), and the
+// pill painted with a label so fitted: a painted row that keeps its pills' texts fits them once.
+QString statusPillText(const QString &label, qreal width);
+void paintFittedStatusPill(QPainter &painter, const QRectF &box, const QString &fitted, StatusTone tone);
 
 // The selected row's bar (see ListRow) `inset` short of the row's top and bottom.
 void paintSelectionBar(QPainter *p, const QRect &row, const QColor &color, int inset);

@@ -27,7 +27,17 @@ QSizeF statusPillSize(const QString &label)
     return {kPadH * 2 + fm.horizontalAdvance(label), kPadV * 2 + pillStyle().lineHeightPx()};
 }
 
+QString statusPillText(const QString &label, qreal width)
+{
+    return QFontMetricsF(statusPillFont()).elidedText(label, Qt::ElideRight, std::max<qreal>(0, width - 2 * kPadH + 1));
+}
+
 void paintStatusPill(QPainter &p, const QRectF &box, const QString &label, StatusTone tone)
+{
+    paintFittedStatusPill(p, box, statusPillText(label, box.width()), tone);
+}
+
+void paintFittedStatusPill(QPainter &p, const QRectF &box, const QString &text, StatusTone tone)
 {
     const ToneColors colors = toneColors(currentTheme(), tone);
     p.save();
@@ -37,7 +47,6 @@ void paintStatusPill(QPainter &p, const QRectF &box, const QString &label, Statu
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     const QFont font = statusPillFont();
     const QFontMetricsF fm(font);
-    const QString text = fm.elidedText(label, Qt::ElideRight, std::max<qreal>(0, box.width() - 2 * kPadH + 1));
     p.setPen(colors.foreground);
     p.setFont(font);
     const qreal cy = box.center().y();

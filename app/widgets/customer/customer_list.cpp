@@ -159,10 +159,99 @@ QString rosterCellText(const Customer &c, int column, const QDateTime &now)
 
 // ---- CustomerRowDelegate ----
 
+namespace {
+
+// The colours a row's texts and marks take, read from the theme as the row is painted.
+enum class Ink { onSurface, onSurfaceVariant, faint, error };
+
+QColor inkColor(Ink ink)
+{
+    const AppTheme &theme = currentTheme();
+    switch (ink) {
+    case Ink::onSurface:
+        return theme.scheme.onSurface;
+    case Ink::onSurfaceVariant:
+        return theme.scheme.onSurfaceVariant;
+    case Ink::faint:
+        return theme.tokens.textFaint;
+    case Ink::error:
+        return theme.scheme.error;
+    }
+    return theme.scheme.onSurface;
+}
+
+// The fonts of a row's texts.
+enum class RowFont { body, body500, body600, small };
+
+QFont rowFont(RowFont which)
+{
+    switch (which) {
+    case RowFont::body500:
+        return fontOf(TextRole::bodyMedium, 500);
+    case RowFont::body600:
+        return fontOf(TextRole::bodyMedium, 600);
+    case RowFont::small:
+        return fontOf(TextRole::bodySmall);
+    case RowFont::body:
+        break;
+    }
+    return fontOf(TextRole::bodyMedium);
+}
+
+} // namespace
+
+// A row laid out at the origin: what it shows, each text already cut to its box.
+struct CustomerRowDelegate::RowLook {
+    struct Text {
+        QRectF box;
+        QString shown;
+        QFont font;
+        Ink ink = Ink::onSurface;
+        Qt::Alignment align = Qt::AlignLeft;
+    };
+    struct Pill {
+        QRectF box;
+        QString shown;
+    };
+
+    // What the look was worked out from.
+    Customer customer;
+    QSizeF size;
+    bool selected = false;
+    QString lastVisit; // the one text that moves with the day
+
+    QRectF avatar;
+    // The avatar as painted, kept beside the look: at the device's pixel ratio, with or without
+    // the picture as it stood then, from the pixel the circle starts in.
+    QImage avatarImage;
+    qreal avatarRatio = 0;
+    bool avatarPictured = false;
+    QList<Text> texts;
+    QList<Pill> pills;
+    std::optional<QRectF> blockMark;
+    std::optional<QRectF> bookingMark;
+    QList<Tip> tips;
+
+    // The text drawn into `box`, cut with an ellipsis to its width; whether it was cut short.
+    Drawn add(const QRectF &box, const QString &text, RowFont which, Ink ink, Qt::Alignment align = Qt::AlignLeft)
+    {
+        const QFont font = rowFont(which);
+        const QFontMetricsF fm(font);
+        const QString shown = fm.elidedText(text, Qt::ElideRight, std::max<qreal>(0, box.width()));
+        texts.append({box, shown, font, ink, align});
+        return {fm.horizontalAdvance(shown), shown != text};
+    }
+};
+
 CustomerRowDelegate::CustomerRowDelegate(Form form, const Clock *clock, QObject *parent)
     : QStyledItemDelegate(parent), m_form(form), m_clock(clock)
 {
+    // The looks hold no colour, but what they measure is drawn in the theme's fonts.
+    if (ThemeManager *themes = ThemeManager::instance())
+        connect(themes, &ThemeManager::appearanceChanged, this, [this] { m_looks.clear(); });
 }
+
+CustomerRowDelegate::~CustomerRowDelegate() = default;
 
 void CustomerRowDelegate::setPictures(PictureCache *pictures) { m_pictures = pictures; }
 
@@ -183,6 +272,28 @@ QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     return {option.rect.width(), m_form == Form::table ? kTableRowHeight : kCompactRowHeight};
 }
 
+CustomerRowDelegate::RowLook &CustomerRowDelegate::lookOf(const Customer &c, const QSizeF &size, bool selected) const
+{
+    const bool compact = m_form == Form::compact;
+    const QString lastVisit = c.lastVisitAt ? daysAgo(c.lastVisitAt, now()) : QString();
+    std::unique_ptr<RowLook> &kept = m_looks[c.id];
+    if (kept && kept->size == size && (!compact || kept->selected == selected) && kept->lastVisit == lastVisit
+        && kept->customer == c)
+        return *kept;
+    // Rows that left the page leave their looks behind; a few pages' worth are kept.
+    if (m_looks.size() > 512) {
+        m_looks.clear();
+        return lookOf(c, size, selected);
+    }
+    kept = std::make_unique<RowLook>(compact ? layoutCompact(c, size, selected) : layoutTable(c, size));
+    kept->customer = c;
+    kept->size = size;
+    kept->selected = selected;
+    kept->lastVisit = lastVisit;
+    ++m_looksWorkedOut;
+    return *kept;
+}
+
 void CustomerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const CustomerListModel *>(index.model());
@@ -191,30 +302,73 @@ void CustomerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         return;
     const bool selected = index.data(CustomerListModel::SelectedRole).toBool();
     const bool hovered = option.state & QStyle::State_MouseOver;
+    const QRectF r(option.rect);
+    RowLook &look = lookOf(*c, r.size(), selected);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (m_form == Form::table)
-        layoutTable(painter, *c, QRectF(option.rect), selected, hovered);
-    else
-        layoutCompact(painter, *c, QRectF(option.rect), selected, hovered);
+    paintLook(painter, look, *c, r, selected, hovered);
     painter->restore();
 }
 
-void CustomerRowDelegate::paintAvatar(QPainter *p, const QRectF &circle, const Customer &c) const
+void CustomerRowDelegate::paintLook(QPainter *p, RowLook &look, const Customer &c, const QRectF &r, bool selected,
+                                    bool hovered) const
 {
-    QImage picture;
-    if (m_pictures && !c.pictureUrl.isEmpty()) {
-        const qreal dpr = std::max<qreal>(1.0, p->device() ? p->device()->devicePixelRatioF() : 1.0);
-        picture = m_pictures->picture(c.pictureUrl, int(std::ceil(circle.width() * dpr)));
+    const AppTheme &theme = currentTheme();
+    const QColor fill = rowFill(selected, hovered);
+    if (fill.alpha() > 0)
+        p->fillRect(r, fill);
+    if (m_form == Form::table) {
+        p->fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), withAlphaFactor(theme.tokens.border, 0.7));
+        if (selected)
+            paintSelectionBar(p, r.toRect(), theme.scheme.primary, kTableBarInset);
+    } else if (selected) {
+        paintSelectionBar(p, r.toRect(), theme.scheme.primary);
     }
-    paintContactAvatar(*p, circle, c.label(), picture, avatarLetterFont(circle.width() / 2));
+    const QPointF at = r.topLeft();
+    paintAvatar(p, look, at, c);
+    for (const RowLook::Pill &pill : look.pills)
+        paintFittedStatusPill(*p, pill.box.translated(at), pill.shown, StatusTone::neutral);
+    for (const RowLook::Text &text : look.texts) {
+        p->setFont(text.font);
+        p->setPen(inkColor(text.ink));
+        p->drawText(text.box.translated(at), int(text.align | Qt::AlignVCenter) | Qt::TextSingleLine, text.shown);
+    }
+    if (look.blockMark)
+        paintLineIcon(*p, Icon::block, look.blockMark->translated(at), theme.scheme.error);
+    if (look.bookingMark)
+        paintLineIcon(*p, Icon::calendar, look.bookingMark->translated(at), theme.tokens.groupColor(u"bookings"_s).solid);
 }
 
-std::optional<CustomerRowDelegate::Tip> CustomerRowDelegate::layoutTags(QPainter *p, const QStringList &tags, int max,
+void CustomerRowDelegate::paintAvatar(QPainter *p, RowLook &look, const QPointF &at, const Customer &c) const
+{
+    const qreal ratio = std::max<qreal>(1.0, p->device() ? p->device()->devicePixelRatioF() : 1.0);
+    QImage picture;
+    if (m_pictures && !c.pictureUrl.isEmpty())
+        picture = m_pictures->picture(c.pictureUrl, int(std::ceil(look.avatar.width() * ratio)));
+    // Rows stand on whole pixels: the circle keeps its place within the pixel it starts in.
+    const QPointF corner(std::floor(look.avatar.left()), std::floor(look.avatar.top()));
+    if (look.avatarImage.isNull() || look.avatarRatio != ratio || look.avatarPictured != !picture.isNull()) {
+        const QRectF circle(look.avatar.topLeft() - corner, look.avatar.size());
+        const QSize side(int(std::ceil((circle.right() + 1) * ratio)), int(std::ceil((circle.bottom() + 1) * ratio)));
+        QImage image(side, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter ip(&image);
+            ip.setRenderHint(QPainter::Antialiasing);
+            paintContactAvatar(ip, circle, c.label(), picture, avatarLetterFont(circle.width() / 2));
+        }
+        look.avatarImage = std::move(image);
+        look.avatarRatio = ratio;
+        look.avatarPictured = !picture.isNull();
+    }
+    p->drawImage(corner + at, look.avatarImage);
+}
+
+std::optional<CustomerRowDelegate::Tip> CustomerRowDelegate::layoutTags(RowLook *look, const QStringList &tags, int max,
                                                                         const QRectF &box, TagsShown *shownOut) const
 {
-    const QFont pillFont = statusPillFont();
-    const QFontMetricsF fm(pillFont);
+    const QFontMetricsF fm(statusPillFont());
     QList<qreal> widths;
     for (qsizetype i = 0; i < std::min<qsizetype>(max, tags.size()); ++i)
         widths.append(fm.horizontalAdvance(tags[i]));
@@ -226,16 +380,15 @@ std::optional<CustomerRowDelegate::Tip> CustomerRowDelegate::layoutTags(QPainter
     qreal x = box.left();
     for (int i = 0; i < shown; ++i) {
         const qreal w = widths[i] + kTagPillExtra;
-        if (p)
-            paintStatusPill(*p, QRectF(x, box.center().y() - pillHeight / 2, w, pillHeight), tags[i], StatusTone::neutral);
+        if (look)
+            look->pills.append({QRectF(x, box.center().y() - pillHeight / 2, w, pillHeight), statusPillText(tags[i], w)});
         x += w + kTagPillGap;
     }
     if (hidden > 0) {
         const QString more = u"+"_s + QString::number(hidden);
-        const QFont small = fontOf(TextRole::bodySmall);
-        const qreal w = QFontMetricsF(small).horizontalAdvance(more) + 1;
-        if (p)
-            drawLine(p, QRectF(x, box.top(), w, box.height()), more, small, currentTokens().textFaint);
+        const qreal w = QFontMetricsF(rowFont(RowFont::small)).horizontalAdvance(more) + 1;
+        if (look)
+            look->add(QRectF(x, box.top(), w, box.height()), more, RowFont::small, Ink::faint);
         x += w;
         return Tip{QRectF(box.left(), box.top(), x - box.left(), box.height()), tags.join(tr("、"))};
     }
@@ -258,38 +411,26 @@ CustomerRowDelegate::TagsShown CustomerRowDelegate::tagsShown(const Customer &c,
     return shown;
 }
 
-QList<CustomerRowDelegate::Tip> CustomerRowDelegate::layoutTable(QPainter *p, const Customer &c, const QRectF &r,
-                                                                 bool selected, bool hovered) const
+CustomerRowDelegate::RowLook CustomerRowDelegate::layoutTable(const Customer &c, const QSizeF &size) const
 {
-    const AppTheme &theme = currentTheme();
-    const AppTokens &k = theme.tokens;
-    QList<Tip> tips;
-    if (p) {
-        const QColor fill = rowFill(selected, hovered);
-        if (fill.alpha() > 0)
-            p->fillRect(r, fill);
-        p->fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), withAlphaFactor(k.border, 0.7));
-        if (selected)
-            paintSelectionBar(p, r.toRect(), theme.scheme.primary, kTableBarInset);
-    }
+    RowLook look;
+    const QRectF r(QPointF(0, 0), size);
     const QList<RosterSpan> spans = rosterSpans(r.width());
     const auto cell = [&](int column) {
         const RosterSpan &s = spans[column];
         return QRectF(r.left() + s.left + kRosterCellPadding, r.top(), std::max<qreal>(0, s.width - 2 * kRosterCellPadding),
                       r.height());
     };
-    const QFont body = fontOf(TextRole::bodyMedium);
     const auto tipIfCut = [&](const Drawn &d, const QRectF &box, const QString &text) {
         if (d.cut)
-            tips.append({box, text});
+            look.tips.append({box, text});
     };
 
     // The customer: avatar, the label (with the block mark), the LINE line.
     {
         const QRectF box = cell(CustomerListModel::NameColumn);
         const qreal cy = box.center().y();
-        if (p)
-            paintAvatar(p, QRectF(box.left(), cy - kTableAvatarRadius, 2 * kTableAvatarRadius, 2 * kTableAvatarRadius), c);
+        look.avatar = QRectF(box.left(), cy - kTableAvatarRadius, 2 * kTableAvatarRadius, 2 * kTableAvatarRadius);
         const qreal left = box.left() + 2 * kTableAvatarRadius + 10;
         const qreal width = std::max<qreal>(0, box.right() - left);
         const qreal h1 = textStyle(TextRole::bodyMedium).lineHeightPx();
@@ -297,84 +438,77 @@ QList<CustomerRowDelegate::Tip> CustomerRowDelegate::layoutTable(QPainter *p, co
         const qreal top = cy - (h1 + h2) / 2;
         const qreal mark = c.blocked ? 6 + kBlockIconTable : 0;
         const QRectF first(left, top, std::max<qreal>(0, width - mark), h1);
-        const Drawn name = drawLine(p, first, c.label(), fontOf(TextRole::bodyMedium, 600), theme.scheme.onSurface);
+        const Drawn name = look.add(first, c.label(), RowFont::body600, Ink::onSurface);
         tipIfCut(name, first, c.label());
         if (c.blocked) {
             const QRectF icon(left + name.width + 6, first.center().y() - kBlockIconTable / 2.0, kBlockIconTable,
                               kBlockIconTable);
-            if (p)
-                paintLineIcon(*p, Icon::block, icon, theme.scheme.error);
-            tips.append({icon, tr("已封鎖")});
+            look.blockMark = icon;
+            look.tips.append({icon, tr("已封鎖")});
         }
         const QRectF second(left, top + h1, width, h2);
         const QString line = rosterLineText(c);
-        tipIfCut(drawLine(p, second, line, fontOf(TextRole::bodySmall), k.textFaint), second, line);
+        tipIfCut(look.add(second, line, RowFont::small, Ink::faint), second, line);
     }
     // The phone.
     {
         const QRectF box = cell(CustomerListModel::PhoneColumn);
         if (c.phone.isEmpty())
-            drawLine(p, box, dash(), body, k.textFaint);
+            look.add(box, dash(), RowFont::body, Ink::faint);
         else
-            tipIfCut(drawLine(p, box, c.phone, body, theme.scheme.onSurface), box, c.phone);
+            tipIfCut(look.add(box, c.phone, RowFont::body, Ink::onSurface), box, c.phone);
     }
     // The tags.
     {
         const QRectF box = cell(CustomerListModel::TagsColumn);
         if (c.tags.isEmpty())
-            drawLine(p, box, dash(), body, k.textFaint);
-        else if (const std::optional<Tip> tip = layoutTags(p, c.tags, kTableTagsMax, box))
-            tips.append(*tip);
+            look.add(box, dash(), RowFont::body, Ink::faint);
+        else if (const std::optional<Tip> tip = layoutTags(&look, c.tags, kTableTagsMax, box))
+            look.tips.append(*tip);
     }
     // The figures, right-aligned.
-    const auto num = [&](int column, const QString &text, const QColor &color, int weight = 400) {
+    const auto num = [&](int column, const QString &text, Ink ink, RowFont font = RowFont::body) {
         const QRectF box = cell(column);
-        tipIfCut(drawLine(p, box, text, fontOf(TextRole::bodyMedium, weight), color, Qt::AlignRight), box, text);
+        tipIfCut(look.add(box, text, font, ink, Qt::AlignRight), box, text);
     };
-    num(CustomerListModel::VisitsColumn, QString::number(c.visitCount), theme.scheme.onSurface, 600);
-    num(CustomerListModel::LastVisitColumn, daysAgo(c.lastVisitAt, now()), theme.scheme.onSurfaceVariant);
+    num(CustomerListModel::VisitsColumn, QString::number(c.visitCount), Ink::onSurface, RowFont::body600);
+    num(CustomerListModel::LastVisitColumn, daysAgo(c.lastVisitAt, now()), Ink::onSurfaceVariant);
     if (c.totalSpent >= 1)
-        num(CustomerListModel::SpentColumn, fmtMoney(double(c.totalSpent)), theme.scheme.onSurface);
+        num(CustomerListModel::SpentColumn, fmtMoney(double(c.totalSpent)), Ink::onSurface);
     else
-        num(CustomerListModel::SpentColumn, dash(), k.textFaint);
+        num(CustomerListModel::SpentColumn, dash(), Ink::faint);
     if (c.noShowCount >= 1)
-        num(CustomerListModel::NoShowsColumn, QString::number(c.noShowCount), theme.scheme.error, 600);
+        num(CustomerListModel::NoShowsColumn, QString::number(c.noShowCount), Ink::error, RowFont::body600);
     else
-        num(CustomerListModel::NoShowsColumn, dash(), k.textFaint);
-    // The next booking.
+        num(CustomerListModel::NoShowsColumn, dash(), Ink::faint);
+    // The next booking: the calendar mark, then the line cut to what is left.
     {
         const QRectF box = cell(CustomerListModel::NextBookingColumn);
         if (!c.nextBooking) {
-            drawLine(p, box, dash(), body, k.textFaint);
+            look.add(box, dash(), RowFont::body, Ink::faint);
         } else {
             const QString text = NextBookingLine::textOf(c.nextBooking->startAt, c.nextBooking->serviceName);
+            const qreal cy = box.center().y();
+            look.bookingMark = QRectF(box.left(), cy - NextBookingLine::kIconSize / 2.0, NextBookingLine::kIconSize,
+                                      NextBookingLine::kIconSize);
             const qreal textWidth = box.width() - NextBookingLine::kIconSize - NextBookingLine::kIconGap;
-            const bool cut = QFontMetricsF(body).horizontalAdvance(text) > textWidth;
-            if (p)
-                NextBookingLine::paint(*p, box, text, body, theme.scheme.onSurface);
-            if (cut)
-                tips.append({box, text});
+            const QRectF textBox(box.left() + NextBookingLine::kIconSize + NextBookingLine::kIconGap, box.top(),
+                                 std::max<qreal>(0, textWidth), box.height());
+            look.add(textBox, text, RowFont::body, Ink::onSurface);
+            if (QFontMetricsF(rowFont(RowFont::body)).horizontalAdvance(text) > textWidth)
+                look.tips.append({box, text});
         }
     }
-    return tips;
+    return look;
 }
 
-QList<CustomerRowDelegate::Tip> CustomerRowDelegate::layoutCompact(QPainter *p, const Customer &c, const QRectF &r,
-                                                                   bool selected, bool hovered) const
+CustomerRowDelegate::RowLook CustomerRowDelegate::layoutCompact(const Customer &c, const QSizeF &size, bool selected) const
 {
-    const AppTheme &theme = currentTheme();
-    QList<Tip> tips;
-    if (p) {
-        const QColor fill = rowFill(selected, hovered);
-        if (fill.alpha() > 0)
-            p->fillRect(r, fill);
-        if (selected)
-            paintSelectionBar(p, r.toRect(), theme.scheme.primary);
-    }
+    RowLook look;
+    const QRectF r(QPointF(0, 0), size);
     const qreal cy = r.center().y();
     const qreal left = r.left() + kCompactPadding;
-    if (p)
-        paintAvatar(p, QRectF(left, cy - kCompactAvatarRadius, 2 * kCompactAvatarRadius, 2 * kCompactAvatarRadius), c);
+    look.avatar = QRectF(left, cy - kCompactAvatarRadius, 2 * kCompactAvatarRadius, 2 * kCompactAvatarRadius);
     const qreal textLeft = left + 2 * kCompactAvatarRadius + 12;
     qreal trailingLeft = r.right() - kCompactPadding;
 
@@ -387,18 +521,18 @@ QList<CustomerRowDelegate::Tip> CustomerRowDelegate::layoutCompact(QPainter *p, 
         for (int i = 0; i < shown.pills; ++i)
             width += fm.horizontalAdvance(c.tags[i]) + kTagPillExtra + kTagPillGap;
         if (shown.hidden > 0)
-            width += QFontMetricsF(fontOf(TextRole::bodySmall)).horizontalAdvance(u"+"_s + QString::number(shown.hidden)) + 1;
+            width += QFontMetricsF(rowFont(RowFont::small)).horizontalAdvance(u"+"_s + QString::number(shown.hidden)) + 1;
         const QRectF box(trailingLeft - width, r.top(), width, r.height());
-        if (const std::optional<Tip> tip = layoutTags(p, c.tags, kCompactTagsMax, QRectF(box.left(), box.top(), kCompactTagsWidth, box.height())))
-            tips.append({box, tip->text});
+        if (const std::optional<Tip> tip =
+                layoutTags(&look, c.tags, kCompactTagsMax, QRectF(box.left(), box.top(), kCompactTagsWidth, box.height())))
+            look.tips.append({box, tip->text});
         trailingLeft = box.left();
     }
     if (c.blocked) {
         const QRectF icon(trailingLeft - (c.tags.isEmpty() ? 0 : 6) - kBlockIconCompact, cy - kBlockIconCompact / 2.0,
                           kBlockIconCompact, kBlockIconCompact);
-        if (p)
-            paintLineIcon(*p, Icon::block, icon, theme.scheme.error);
-        tips.append({icon, tr("已封鎖")});
+        look.blockMark = icon;
+        look.tips.append({icon, tr("已封鎖")});
         trailingLeft = icon.left();
     }
     const qreal textRight = trailingLeft < r.right() - kCompactPadding ? trailingLeft - 8 : trailingLeft;
@@ -407,19 +541,21 @@ QList<CustomerRowDelegate::Tip> CustomerRowDelegate::layoutCompact(QPainter *p, 
     const qreal h2 = textStyle(TextRole::bodySmall).lineHeightPx();
     const qreal top = cy - (h1 + h2 + 1) / 2;
     const QRectF title(textLeft, top, width, h1);
-    const Drawn t = drawLine(p, title, c.label(), fontOf(TextRole::bodyMedium, selected ? 600 : 500), theme.scheme.onSurface);
-    if (t.cut)
-        tips.append({title, c.label()});
+    if (look.add(title, c.label(), selected ? RowFont::body600 : RowFont::body500, Ink::onSurface).cut)
+        look.tips.append({title, c.label()});
     const QRectF subtitle(textLeft, top + h1 + 1, width, h2);
     const QString sub = rosterSubtitle(c, now());
-    if (drawLine(p, subtitle, sub, fontOf(TextRole::bodySmall), theme.scheme.onSurfaceVariant).cut)
-        tips.append({subtitle, sub});
-    return tips;
+    if (look.add(subtitle, sub, RowFont::small, Ink::onSurfaceVariant).cut)
+        look.tips.append({subtitle, sub});
+    return look;
 }
 
 QList<CustomerRowDelegate::Tip> CustomerRowDelegate::tipsOf(const Customer &c, const QRectF &row) const
 {
-    return m_form == Form::table ? layoutTable(nullptr, c, row, false, false) : layoutCompact(nullptr, c, row, false, false);
+    QList<Tip> tips = (m_form == Form::table ? layoutTable(c, row.size()) : layoutCompact(c, row.size(), false)).tips;
+    for (Tip &tip : tips)
+        tip.rect.translate(row.topLeft());
+    return tips;
 }
 
 bool CustomerRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,

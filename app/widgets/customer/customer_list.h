@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 
 namespace tovalia {
 
@@ -58,7 +60,10 @@ QString rosterCellText(const Customer &customer, int column, const QDateTime &no
 // Paints the rows of a CustomerListModel: table rows 60 high across the columns, or compact rows
 // 66 high. A row is tinted while the pointer is over it and, when it is the selected customer's,
 // wears the selection tint and the bar at its left edge. Tool tips show what a row cuts short
-// (escaped: names and tags come from outside).
+// (escaped: names and tags come from outside). Each row's look (its texts as cut to their cells,
+// its tag pills and marks, its avatar) is worked out once and kept by the customer's id until the customer's
+// record, the row's width, the selection (for the compact row) or the day's texts change, or the
+// theme changes; a repaint then only draws.
 class CustomerRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -68,6 +73,7 @@ public:
 
     // `clock` outlives the delegate; none reads the system clock.
     CustomerRowDelegate(Form form, const Clock *clock, QObject *parent = nullptr);
+    ~CustomerRowDelegate() override;
 
     Form form() const { return m_form; }
     // Where the avatars' pictures come from (none: letters only).
@@ -95,18 +101,29 @@ public:
     TagsShown tagsShown(const Customer &customer, qreal rowWidth) const;
     QDateTime now() const;
 
+    // How many rows' looks were worked out since the delegate began (a repaint of rows whose
+    // looks are kept adds none).
+    quint64 looksWorkedOut() const { return m_looksWorkedOut; }
+
 private:
-    // Lays a row out; paints it too when `p` is given.
-    QList<Tip> layoutTable(QPainter *p, const Customer &c, const QRectF &r, bool selected, bool hovered) const;
-    QList<Tip> layoutCompact(QPainter *p, const Customer &c, const QRectF &r, bool selected, bool hovered) const;
-    // The tags cell at `box` (pills from its left); returns its tool tip area. Paints with `p`.
-    std::optional<Tip> layoutTags(QPainter *p, const QStringList &tags, int max, const QRectF &box,
+    struct RowLook;
+    // The look of a row `size` large for `c`: the kept one while it still holds, else a new one.
+    RowLook &lookOf(const Customer &c, const QSizeF &size, bool selected) const;
+    // Lays a row out at the origin.
+    RowLook layoutTable(const Customer &c, const QSizeF &size) const;
+    RowLook layoutCompact(const Customer &c, const QSizeF &size, bool selected) const;
+    // The tags cell at `box` (pills from its left) into `look` when given; returns its tool tip area.
+    std::optional<Tip> layoutTags(RowLook *look, const QStringList &tags, int max, const QRectF &box,
                                   TagsShown *shown = nullptr) const;
-    void paintAvatar(QPainter *p, const QRectF &circle, const Customer &c) const;
+    void paintLook(QPainter *p, RowLook &look, const Customer &c, const QRectF &r, bool selected, bool hovered) const;
+    // The avatar of the look's row at `at`: painted once into the look, then drawn from there.
+    void paintAvatar(QPainter *p, RowLook &look, const QPointF &at, const Customer &c) const;
 
     Form m_form;
     const Clock *m_clock;
     QPointer<PictureCache> m_pictures;
+    mutable std::unordered_map<qint64, std::unique_ptr<RowLook>> m_looks;
+    mutable quint64 m_looksWorkedOut = 0;
 };
 
 // A view of the roster's rows (the table's body or the compact list): every row one tap target

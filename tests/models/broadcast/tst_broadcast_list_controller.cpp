@@ -143,14 +143,49 @@ private Q_SLOTS:
         QCOMPARE(cloud->count(kQuota), 0);
     }
 
+    // A long list is read away from the UI thread and arrives whole, highest id first.
+    void longListArrivesWholeAndInOrder()
+    {
+        constexpr int kCount = 1000;
+        for (int i = 0; i < kCount; ++i) {
+            const qint64 id = (qint64(i) * 7919) % kCount + 1; // every id once, scrambled
+            broadcasts->add({{"id", id}, {"title", u"第 %1 則"_s.arg(id).toStdString()}, {"status", "sent"}});
+        }
+        auto list = make();
+        await(list->load());
+        QVERIFY(list->items());
+        QCOMPARE(list->items()->size(), kCount);
+        for (int row = 0; row < kCount; ++row) {
+            const Broadcast &b = list->items()->at(row);
+            QCOMPARE(b.id, qint64(kCount - row));
+            QCOMPARE(b.title, u"第 %1 則"_s.arg(b.id));
+        }
+    }
+
+    // The controller ends while its list is on the way: held by the service, or already answered
+    // and being read away from the UI thread. Nothing is delivered and nothing breaks.
+    void ownerEndsWhileLoading_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("reply held") << false;
+        QTest::newRow("reply being read") << true;
+    }
     void ownerEndsWhileLoading()
     {
+        QFETCH(bool, answered);
         auto list = make();
         QSignalSpy listed(list.get(), &BroadcastListController::listChanged);
-        cloud->script(kList, FakeReply::hang());
+        if (answered) {
+            for (int i = 0; i < 500; ++i)
+                broadcasts->add({{"status", "draft"}, {"messages", {textMessage("嗨")}}});
+        } else {
+            cloud->script(kList, FakeReply::hang());
+        }
         QCoro::Task<void> task = list->load();
         QVERIFY(waitUntil([&] { return cloud->count(kList) == 1; }));
         list.reset();
+        if (answered)
+            await(std::move(task)); // the read ends and finds its owner gone
         QCoreApplication::processEvents();
         QVERIFY(listed.isEmpty());
     }

@@ -570,6 +570,23 @@ private Q_SLOTS:
         QVERIFY(!section);
     }
 
+    // A busy shop's list shows whole, highest id first, with one row per broadcast.
+    void longListShowsWholeAndInOrder()
+    {
+        constexpr int kCount = 600;
+        for (int i = 0; i < kCount; ++i) {
+            const qint64 id = (qint64(i) * 389) % kCount + 1; // every id once, scrambled
+            broadcasts->add({{"id", id}, {"title", u"群發 %1"_s.arg(id).toStdString()}, {"status", "draft"}});
+        }
+        open();
+        QCOMPARE(section->body(), BroadcastSectionView::Body::list);
+        QCOMPARE(section->model()->rowCount(), kCount);
+        for (int row = 0; row < kCount; ++row)
+            QCOMPARE(section->model()->at(row).title, u"群發 %1"_s.arg(kCount - row));
+        QTRY_VERIFY(section->rows()->isVisible());
+        QCOMPARE(section->rows()->height(), section->model()->totalHeight());
+    }
+
     void modelFollowsLoads()
     {
         BroadcastListModel model;

@@ -2,13 +2,19 @@
 // row, the block mark's place, and the table as the user meets it (hover and selection tints, the
 // bar, a tap anywhere on a row, the rows as buttons for assistive technology).
 #include "widgets/common/kit_buttons.h"
+#include "fake_cloud_service.h"
 #include "manual_clock.h"
+#include "test_images.h"
+#include "widgets/common/picture_cache.h"
 #include "models/customer/customer_list_model.h"
 #include "theme/theme_manager.h"
 #include "widgets/customer/customer_list.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QToolTip>
 #include <QtTest>
@@ -43,12 +49,115 @@ Json tagsJson(const QStringList &tags)
     return list;
 }
 
+// A row as `delegate` paints it at `width`.
+QImage paintedRow(const CustomerRowDelegate &delegate, const CustomerListModel &model, int row, int width)
+{
+    const int height = delegate.form() == CustomerRowDelegate::Form::table ? CustomerRowDelegate::kTableRowHeight
+                                                                            : CustomerRowDelegate::kCompactRowHeight;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, width, height);
+    delegate.paint(&p, option, model.index(row, 0));
+    return image;
+}
+
 } // namespace
 
 class TestCustomerList : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A row keeps its look between repaints and works it out again when what it shows changes:
+    // after each change the kept delegate paints what a new one paints.
+    void keptLooksFollowChanges_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<QString>("change");
+        for (const bool compact : {false, true}) {
+            const char *form = compact ? "compact, " : "table, ";
+            for (const char *change : {"name", "narrower", "tags", "a day later", "selected", "dark"})
+                QTest::newRow((QByteArray(form) + change).constData()) << compact << QString::fromLatin1(change);
+        }
+    }
+    void keptLooksFollowChanges()
+    {
+        QFETCH(bool, compact);
+        QFETCH(QString, change);
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        ThemeManager theme(options);
+        theme.setDark(false, false);
+        ManualClock clock(rowClock().now());
+        const auto form = compact ? CustomerRowDelegate::Form::compact : CustomerRowDelegate::Form::table;
+        CustomerRowDelegate kept(form, &clock);
+        CustomerListModel model;
+        const qint64 lastVisit = clock.now().toSecsSinceEpoch() - 86400 / 2;
+        const Json record{{"name", "陳怡君的名字長得要在窄的欄裡剪短才放得下"},
+                          {"phone", "0912-345-678"},
+                          {"tags", tagsJson(kFourTags)},
+                          {"visit_count", 4},
+                          {"last_visit_at", lastVisit},
+                          {"total_spent", 3200}};
+        model.setCustomers({customer(1, record), customer(2)});
+        int width = compact ? 420 : 1400;
+        const QImage before = paintedRow(kept, model, 0, width);
+        const quint64 worked = kept.looksWorkedOut();
+        QCOMPARE(paintedRow(kept, model, 0, width), before);
+        QCOMPARE(kept.looksWorkedOut(), worked); // the repaint drew the kept look
+
+        Json changed = record;
+        if (change == u"name")
+            changed["name"] = "林小姐";
+        else if (change == u"tags")
+            changed["tags"] = tagsJson({u"常客"_s});
+        else if (change == u"narrower")
+            width = compact ? 300 : 1000;
+        else if (change == u"a day later")
+            clock.advanceSecs(86400);
+        else if (change == u"selected")
+            model.setSelectedId(1);
+        else if (change == u"dark")
+            theme.setDark(true, false);
+        model.setCustomers({customer(1, changed), customer(2)});
+        const QImage after = paintedRow(kept, model, 0, width);
+        const CustomerRowDelegate fresh(form, &clock);
+        QCOMPARE(after, paintedRow(fresh, model, 0, width));
+        if (change != u"narrower")
+            QVERIFY(after != before);
+        // The neighbour's look stays as it was.
+        const quint64 now = kept.looksWorkedOut();
+        paintedRow(kept, model, 1, width);
+        paintedRow(kept, model, 1, width);
+        QCOMPARE(kept.looksWorkedOut(), now + 1);
+    }
+
+    // A row painted before its customer's picture arrived shows the picture on the next paint.
+    void keptAvatarTakesItsPicture()
+    {
+        FakeCloudService server;
+        QVERIFY(server.start());
+        server.on(u"GET /face.png"_s,
+                  [](const RecordedRequest &) { return FakeReply::raw(pngBytes(64, 64), 200, "image/png"); });
+        QNetworkAccessManager network;
+        PictureCache pictures(&network);
+        QSignalSpy settled(&pictures, &PictureCache::settled);
+        CustomerRowDelegate kept(CustomerRowDelegate::Form::table, &rowClock());
+        kept.setPictures(&pictures);
+        CustomerListModel model;
+        const std::string face = (server.baseUrl().toString() + u"/face.png"_s).toStdString();
+        model.setCustomers({customer(1, {{"name", "李小姐"}, {"picture_url", face}})});
+        const QImage lettered = paintedRow(kept, model, 0, 1200);
+        QVERIFY(settled.wait(5000));
+        QVERIFY(settled.first().at(1).toBool());
+        const QImage pictured = paintedRow(kept, model, 0, 1200);
+        QVERIFY(pictured != lettered);
+        CustomerRowDelegate fresh(CustomerRowDelegate::Form::table, &rowClock());
+        fresh.setPictures(&pictures);
+        QCOMPARE(pictured, paintedRow(fresh, model, 0, 1200));
+    }
+
     void columns()
     {
         const QList<RosterSpan> spans = rosterSpans(1224);
