@@ -180,8 +180,10 @@ private Q_SLOTS:
         QVERIFY(today->reloadTimer()->isActive());
         QCOMPARE(today->reloadTimer()->interval(), 60000);
         today->onReloadTimer();
-        QVERIFY(waitUntil([this] { return cloud->count(u"GET /v1/conversations"_s) == 1; }));
-        QCOMPARE(cloud->count(u"GET /v1/bookings"_s), 2);
+        // The three requests go out together and reach the service in whichever order.
+        QVERIFY(waitUntil([this] {
+            return cloud->count(u"GET /v1/conversations"_s) == 1 && cloud->count(u"GET /v1/bookings"_s) == 2;
+        }));
         QPointer<QTimer> timer = today->reloadTimer();
         today.reset();
         QVERIFY(!timer);
