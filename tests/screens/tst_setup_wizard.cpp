@@ -597,13 +597,14 @@ private Q_SLOTS:
         settle();
         QCOMPARE(wizard->step(), 3);
         QVERIFY(wizard->stepper()->isCompleted(3));
-        QVERIFY(text(u"已搬到新的 Cloudflare 帳號"_s));
+        // The summary is rebuilt as what the move learnt arrives; new rows show a turn later.
+        QTRY_VERIFY(text(u"已搬到新的 Cloudflare 帳號"_s));
         if (lineConnected) {
-            QVERIFY(text(u"已搬移，Webhook 已切到新網址並測試成功"_s));
-            QVERIFY(text(u"https://new-shop.example/line/webhook"_s));
+            QTRY_VERIFY(text(u"已搬移，Webhook 已切到新網址並測試成功"_s));
+            QTRY_VERIFY(text(u"https://new-shop.example/line/webhook"_s));
             return;
         }
-        QVERIFY(text(u"原本沒有連接 LINE"_s));
+        QTRY_VERIFY(text(u"原本沒有連接 LINE"_s));
         QVERIFY(!text(u"https://new-shop.example/line/webhook"_s));
         QVERIFY(text(u"沒有需要搬移的 API key"_s));
         QVERIFY(button(u"回到工作台"_s) && !button(u"前往 LINE 連接"_s));
