@@ -180,7 +180,19 @@ private Q_SLOTS:
         // The window that gives the rows `width`.
         WebhookForwardRowView *row = page->rowViews().first();
         QTRY_VERIFY(row->width() > 0);
-        window->resize(window->width() - row->width() + width, 900);
+        // The row's width follows the window's only once the layouts, and whether the page shows a
+        // scroll bar, have settled: the window is corrected until the row has the width.
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+            }
+        };
+        settle();
+        for (int attempt = 0; attempt < 5 && row->width() != width; ++attempt) {
+            window->resize(window->width() - row->width() + width, 900);
+            settle();
+        }
         // A sanitized build on a busy machine may take a while to settle the layout.
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(row->width() - width) <= 8, 20000);
         QVERIFY(checkLayout(window.get(), u"webhook-forwards-%1"_s.arg(width)));
