@@ -589,12 +589,6 @@ void RichMenuAreaToolbar::fitHeight()
     }
 }
 
-void RichMenuAreaToolbar::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    fitHeight();
-}
-
 void RichMenuAreaToolbar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
