@@ -46,8 +46,6 @@ QWidget *simplePage(MobileTab tab, QWidget *parent)
 
 } // namespace
 
-Q_DECLARE_METATYPE(tovalia::MobileTab)
-Q_DECLARE_METATYPE(tovalia::Json)
 
 class TestMobileShell : public QObject, SignedInFixture {
     Q_OBJECT

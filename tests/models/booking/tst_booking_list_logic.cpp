@@ -10,7 +10,6 @@
 
 using namespace tovalia;
 
-Q_DECLARE_METATYPE(QList<tovalia::BookingColumn>)
 using namespace Qt::StringLiterals;
 
 namespace {

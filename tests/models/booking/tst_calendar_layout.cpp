@@ -40,7 +40,6 @@ using Ranges = QList<TimeRange>;
 
 } // namespace
 
-Q_DECLARE_METATYPE(tovalia::TimeRange)
 
 class TestCalendarLayout : public QObject {
     Q_OBJECT

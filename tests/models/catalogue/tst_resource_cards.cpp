@@ -7,7 +7,6 @@
 using namespace tovalia;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

@@ -7,7 +7,6 @@
 using namespace tovalia;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(tovalia::Service)
 
 namespace {
 

@@ -13,8 +13,6 @@
 using namespace tovalia;
 using namespace tovalia::test;
 
-Q_DECLARE_METATYPE(tovalia::Json)
-Q_DECLARE_METATYPE(tovalia::CustomerListQuery)
 
 // The customer client against the shop's register over HTTP on 127.0.0.1.
 class TestCustomerApi : public QObject, WorkspaceFixture {

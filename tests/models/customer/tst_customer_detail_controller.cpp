@@ -14,7 +14,6 @@ using namespace tovalia;
 using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 using namespace tovalia;
 
-Q_DECLARE_METATYPE(tovalia::Json)
 
 namespace {
 

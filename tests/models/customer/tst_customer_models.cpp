@@ -15,7 +15,6 @@
 using namespace tovalia;
 using namespace tovalia::test;
 
-Q_DECLARE_METATYPE(tovalia::Json)
 
 class TestCustomerModels : public QObject, WorkspaceFixture {
     Q_OBJECT

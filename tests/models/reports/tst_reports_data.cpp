@@ -10,7 +10,6 @@ using namespace tovalia;
 using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(tovalia::ReportRange)
 
 // The rules of the reports: periods, the tolerant report, the formats, failures, chart scales,
 // the weekday-by-hour grid and what the cards say.

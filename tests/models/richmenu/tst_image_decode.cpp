@@ -288,9 +288,6 @@ QString imageFailure(const std::function<void()> &f)
 
 } // namespace
 
-Q_DECLARE_METATYPE(tovalia::RmRect)
-Q_DECLARE_METATYPE(std::optional<tovalia::RmRect>)
-Q_DECLARE_METATYPE(tovalia::RmBg)
 
 class TestImageDecode : public QObject {
     Q_OBJECT

@@ -288,9 +288,6 @@ QString argumentFailure(F &&f)
 
 } // namespace
 
-Q_DECLARE_METATYPE(tovalia::RmSource)
-Q_DECLARE_METATYPE(tovalia::RmRect)
-Q_DECLARE_METATYPE(tovalia::RmPrepInfo)
 
 class TestImagePrep : public QObject {
     Q_OBJECT

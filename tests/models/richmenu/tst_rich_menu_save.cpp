@@ -13,7 +13,6 @@
 using namespace tovalia;
 using namespace tovalia::test;
 
-Q_DECLARE_METATYPE(tovalia::test::FakeRichMenus::CreationReply)
 
 namespace {
 

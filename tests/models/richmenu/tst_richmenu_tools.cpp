@@ -49,8 +49,6 @@ QString describe(const RmBox &b) { return u"%1,%2,%3,%4"_s.arg(b.left).arg(b.top
 
 } // namespace
 
-Q_DECLARE_METATYPE(RmBox)
-Q_DECLARE_METATYPE(RmAlign)
 
 class TestRichMenuTools : public QObject {
     Q_OBJECT

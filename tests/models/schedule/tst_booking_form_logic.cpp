@@ -27,7 +27,6 @@ BookingFormField field(const QString &key, const QString &label, FormFieldType t
 
 } // namespace
 
-Q_DECLARE_METATYPE(tovalia::BookingFormField)
 
 class TestBookingFormLogic : public QObject {
     Q_OBJECT

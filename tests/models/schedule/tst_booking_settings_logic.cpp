@@ -11,7 +11,6 @@ using namespace Qt::StringLiterals;
 
 using Hours = QList<qint64>;
 using MaybeText = std::optional<QString>;
-Q_DECLARE_METATYPE(MaybeText)
 
 class TestBookingSettingsLogic : public QObject {
     Q_OBJECT

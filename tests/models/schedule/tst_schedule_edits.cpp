@@ -8,7 +8,6 @@
 using namespace tovalia;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(QList<TimeRange>)
 
 namespace {
 

@@ -16,8 +16,6 @@ using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 using Action = DesktopNotifyView::Action;
-Q_DECLARE_METATYPE(tovalia::StatusTone)
-Q_DECLARE_METATYPE(tovalia::DesktopNotifyView::Action)
 
 namespace {
 

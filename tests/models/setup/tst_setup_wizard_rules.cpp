@@ -36,7 +36,6 @@ CfAccount account(const QString &id, const QString &name, std::optional<qint64> 
 
 } // namespace
 
-Q_DECLARE_METATYPE(WizardStepInputs)
 
 class TestSetupWizardRules : public QObject, SignedInFixture {
     Q_OBJECT

@@ -47,7 +47,6 @@
 using namespace tovalia;
 using namespace tovalia::test;
 
-Q_DECLARE_METATYPE(tovalia::StatusTone)
 
 namespace {
 

@@ -67,7 +67,6 @@ using Change = std::function<void(QList<Booking> &)>;
 
 } // namespace
 
-Q_DECLARE_METATYPE(Change)
 
 class TestBookingListModel : public QObject {
     Q_OBJECT

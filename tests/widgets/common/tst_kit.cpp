@@ -76,7 +76,6 @@ QCoro::Task<void> refreshUntilOpened(Gate *gate, int *runs)
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(tovalia::StatusTone)
 
 namespace {
 

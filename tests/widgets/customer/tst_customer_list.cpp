@@ -23,7 +23,6 @@ using namespace tovalia;
 using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(tovalia::Json)
 
 namespace {
 

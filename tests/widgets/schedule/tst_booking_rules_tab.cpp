@@ -24,7 +24,6 @@ using namespace tovalia;
 using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(tovalia::RuleNumber)
 
 namespace {
 

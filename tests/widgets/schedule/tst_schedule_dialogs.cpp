@@ -18,7 +18,6 @@ using namespace tovalia;
 using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(QList<TimeRange>)
 
 namespace {
 

@@ -18,7 +18,6 @@
 using namespace tovalia;
 using namespace tovalia::test;
 
-Q_DECLARE_METATYPE(GuardView)
 
 class TestCloudGuard : public QObject, SignedInFixture {
     Q_OBJECT

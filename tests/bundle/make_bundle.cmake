@@ -1,0 +1,25 @@
+# Writes the compile unit of a test bundle (test_bundle.h): first every header the tests include,
+# then each test's source inside a namespace of its own. A test's own includes, seen again inside
+# its namespace, are then already done; its moc output is not a header and lands inside it.
+#   cmake -DOUTPUT=<file> -DSOURCES=<a.cpp|b.cpp|...> -P make_bundle.cmake
+string(REPLACE "|" ";" sources "${SOURCES}")
+set(includes "")
+set(body "")
+foreach(src IN LISTS sources)
+  get_filename_component(name "${src}" NAME_WE)
+  file(STRINGS "${src}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(NOT line MATCHES "\\.moc\"$")
+      list(FIND includes "${line}" at)
+      if(at EQUAL -1)
+        list(APPEND includes "${line}")
+      endif()
+    endif()
+  endforeach()
+  string(APPEND body "\n#define TOVALIA_TEST_NAME \"${name}\"\nnamespace ${name} {\n#include \"${src}\"\n} // namespace ${name}\n#undef TOVALIA_TEST_NAME\n")
+endforeach()
+list(JOIN includes "\n" include_lines)
+file(WRITE "${OUTPUT}.new" "// Made by tests/bundle/make_bundle.cmake; changes here are lost.\n${include_lines}\n#include \"test_bundle.h\"\n${body}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")
