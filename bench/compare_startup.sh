@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Times the console's launch to its first painted frame beside a one-label Qt Widgets window built
 # the same way (bench_hello_window), in interleaved pairs, and prints the medians and their ratio.
-# Both quit after their first paint (TOVALIA_QUIT_AFTER_FIRST_PAINT) and print the moment that
-# frame was flushed; the first line times the launch to it, the second to the end of the process
-# (the quit included). Without a display both run on the offscreen platform. Run by hand:
+# A second floor, the same window showing one Chinese line in the console's fonts
+# (bench_hello_cjk_window), runs in the same rounds and says how much of the gap those fonts are.
+# All quit after their first paint (TOVALIA_QUIT_AFTER_FIRST_PAINT) and print the moment that
+# frame was flushed; the first lines time the launch to it, the last to the end of the process
+# (the quit included). Without a display all run on the offscreen platform. Run by hand:
 #
 #   bench/compare_startup.sh [-n PAIRS] [-b BUILD_DIR]
 set -euo pipefail
@@ -19,7 +21,8 @@ while getopts "n:b:" opt; do
 done
 console=$build/runner/tovalia
 hello=$build/bench/bench_hello_window
-[ -x "$console" ] && [ -x "$hello" ] || { echo "build the console and the benchmarks first" >&2; exit 2; }
+fonts=$build/bench/bench_hello_cjk_window
+[ -x "$console" ] && [ -x "$hello" ] && [ -x "$fonts" ] || { echo "build the console and the benchmarks first" >&2; exit 2; }
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 fi
@@ -41,21 +44,27 @@ run_us() {
 }
 median() { sort -n | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
-c_frame=() c_end=() h_frame=() h_end=()
+c_frame=() c_end=() h_frame=() h_end=() f_frame=()
 run_us "$console" --account-server http://127.0.0.1:9 --ephemeral-secrets >/dev/null # warm the caches
 run_us "$hello" >/dev/null
+run_us "$fonts" >/dev/null
 for _ in $(seq 1 "$pairs"); do
   read -r f e < <(run_us "$console" --account-server http://127.0.0.1:9 --ephemeral-secrets)
   c_frame+=("$f") c_end+=("$e")
   read -r f e < <(run_us "$hello")
   h_frame+=("$f") h_end+=("$e")
+  read -r f _ < <(run_us "$fonts")
+  f_frame+=("$f")
 done
+# report WHAT CONSOLE-NAME FLOOR-NAME CONSOLE-TIMES... FLOOR-TIMES...
 report() {
   local c h
-  c=$(printf '%s\n' "${@:3:$pairs}" | median)
-  h=$(printf '%s\n' "${@:3+$pairs:$pairs}" | median)
-  awk -v what="$1" -v c="$c" -v h="$h" -v n="$2" 'BEGIN {
-    printf "%s: console %.1f ms, hello window %.1f ms, ratio %.2f (medians of %d pairs)\n", what, c / 1000, h / 1000, c / h, n }'
+  c=$(printf '%s\n' "${@:4:$pairs}" | median)
+  h=$(printf '%s\n' "${@:4+$pairs:$pairs}" | median)
+  awk -v what="$1" -v cn="$2" -v hn="$3" -v c="$c" -v h="$h" -v n="$pairs" 'BEGIN {
+    printf "%s: %s %.1f ms, %s %.1f ms, ratio %.2f (medians of %d pairs)\n", what, cn, c / 1000, hn, h / 1000, c / h, n }'
 }
-report "first paint" "$pairs" "${c_frame[@]}" "${h_frame[@]}"
-report "to exit    " "$pairs" "${c_end[@]}" "${h_end[@]}"
+report "first paint" console "hello window" "${c_frame[@]}" "${h_frame[@]}"
+report "first paint" console "hello window in the console's Chinese fonts" "${c_frame[@]}" "${f_frame[@]}"
+report "  the fonts" "Chinese hello" "hello window" "${f_frame[@]}" "${h_frame[@]}"
+report "to exit    " console "hello window" "${c_end[@]}" "${h_end[@]}"

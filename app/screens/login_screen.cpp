@@ -355,12 +355,23 @@ protected:
         QWidget::resizeEvent(event);
         applyHeight(event->size().height());
         m_background = QPixmap();
+        m_paintedAtSize = false;
     }
 
     void paintEvent(QPaintEvent *) override
     {
-        // Everything under the content depends only on the size: painted once per size.
+        // Everything under the content depends only on the size. The first paint at a size draws
+        // it straight onto the window, so that the first frame waits for no picture of its own;
+        // a later one draws it from a picture made once for the size.
+        QPainter painter(this);
         const qreal dpr = devicePixelRatioF();
+        if (!m_background.isNull() && !qFuzzyCompare(m_background.devicePixelRatio(), dpr))
+            m_background = QPixmap();
+        if (m_background.isNull() && !m_paintedAtSize) {
+            m_paintedAtSize = true;
+            paintBackground(painter, QSizeF(size()));
+            return;
+        }
         if (m_background.isNull()) {
             m_background = QPixmap((QSizeF(size()) * dpr).toSize());
             m_background.setDevicePixelRatio(dpr);
@@ -368,7 +379,7 @@ protected:
             QPainter p(&m_background);
             paintBackground(p, QSizeF(size()));
         }
-        QPainter(this).drawPixmap(0, 0, m_background);
+        painter.drawPixmap(0, 0, m_background);
     }
 
 private:
@@ -411,6 +422,7 @@ private:
     ChatPreview *m_chat = nullptr;
     QWidget *m_chatGap = nullptr;
     QPixmap m_background;
+    bool m_paintedAtSize = false;
 };
 
 } // namespace

@@ -282,6 +282,48 @@ private Q_SLOTS:
         QVERIFY(preview->geometry().top() > 40);
     }
 
+    // The brand panel's first paint at a size draws straight onto the window and a later one
+    // from the picture it keeps for that size: the two look the same, at each size.
+    void brandPanelLooksTheSameFromItsKeptPicture()
+    {
+        startAuth();
+        LoginScreen screen(auth.get());
+        const auto sizes = {QSize(1280, 820), QSize(900, 600)};
+        for (const QSize size : sizes) {
+            screen.resize(size);
+            const QImage first = screen.grab().toImage();
+            const QImage later = screen.grab().toImage();
+            QCOMPARE(later.size(), first.size());
+            auto *brand = screen.findChild<QWidget *>("brandPanel");
+            QVERIFY(brand && brand->isVisibleTo(&screen));
+            QCOMPARE(brand->height(), size.height() - 32);
+            const QRect panel(brand->mapTo(&screen, QPoint(0, 0)), brand->size());
+            // Only the rounded corners' soft edge may differ, by a level or two of rounding.
+            const int r = 20;
+            auto nearCorner = [&](int x, int y) {
+                const bool left = x < panel.left() + r, right = x > panel.right() - r;
+                const bool top = y < panel.top() + r, bottom = y > panel.bottom() - r;
+                return (left || right) && (top || bottom);
+            };
+            int worst = 0, elsewhere = 0;
+            for (int y = 0; y < first.height(); ++y)
+                for (int x = 0; x < first.width(); ++x) {
+                    const QRgb a = first.pixel(x, y), b = later.pixel(x, y);
+                    if (a == b)
+                        continue;
+                    if (!nearCorner(x, y))
+                        ++elsewhere;
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))});
+                }
+            QCOMPARE(elsewhere, 0);
+            QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
+            // The card is there: deep green low in the panel, where nothing stands over it.
+            const QColor card = first.pixelColor(panel.center().x(), panel.bottom() - 24);
+            QVERIFY2(card.green() > card.red() && card.green() < 60, qPrintable(card.name()));
+        }
+    }
+
     // A toast raised from the form stands over the form's area, not across the brand panel.
     void toastsStayBesideTheBrandPanel()
     {
