@@ -20,12 +20,14 @@ public:
     QColor color;
     int paints = 0;
     QRegion painted;
+    QList<QRect> paintedRects;
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
         ++paints;
         painted += event->region();
+        paintedRects << event->rect();
         QPainter(this).fillRect(rect(), color);
     }
 };
@@ -138,6 +140,32 @@ private Q_SLOTS:
         QCOMPARE(QRegion(incoming->rect()).subtracted(incoming->painted), QRegion());
         QVERIFY(incoming->isVisible());
         QCOMPARE(area.childAt(150, 600), incoming);
+    }
+
+    void handOverPacesTheLiveViewAnew()
+    {
+        // The picture of a view that paints in no time is taken in large bands; what the view
+        // paints by the end may cost far more (a list that arrived meanwhile), so the live view
+        // is uncovered from a first band of a few rows, not from the pace of the picture.
+        QWidget area;
+        area.resize(300, 1200);
+        auto *incoming = new Swatch(Qt::blue, &area);
+        incoming->setGeometry(area.rect());
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        auto *fade = new PictureFade(incoming, 1000, QEasingCurve::Linear, {});
+        QPointer<PictureFade> alive(fade);
+        fade->start();
+        QTRY_VERIFY(fade->hasIncomingPicture());
+        incoming->paintedRects.clear();
+        incoming->painted = {};
+        QTRY_VERIFY(alive.isNull());
+        QCoreApplication::processEvents();
+        QVERIFY(incoming->paintedRects.size() >= 2);
+        const QRect first = incoming->paintedRects.first();
+        QCOMPARE(first.bottom(), incoming->height() - 1);
+        QVERIFY2(first.height() <= 48, qPrintable(QString::number(first.height())));
+        QCOMPARE(QRegion(incoming->rect()).subtracted(incoming->painted), QRegion());
     }
 
     void fadeInAWindowNotOnScreenEndsAtOnce()
