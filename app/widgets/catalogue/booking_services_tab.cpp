@@ -46,6 +46,10 @@ constexpr int kAvatarSide = 26;
 constexpr int kAvatarStep = 18;
 constexpr int kAvatarsShown = 4;
 constexpr int kFirstScreenCards = 12;
+// The first pass of a list that comes while the tab shows: a row of the widest grid. The rest
+// follow on the next passes, so that the change of the store that brought the list (a reply
+// parsed in the same pass) never holds the window up with a screenful of cards besides.
+constexpr int kFirstRowCards = 3;
 
 QWidget *stack(QWidget *parent, int spacing)
 {
@@ -620,9 +624,10 @@ bool BookingServicesTab::fillList(QWidget *inner, QVBoxLayout *layout)
     m_grid->takeCards();
     layout->addWidget(m_grid);
     m_wanted = inputsOf(services);
-    // The first screen's cards come with the list, whatever they cost: four rows of the widest
-    // grid.
-    buildCards(kFirstScreenCards, 0);
+    // A list built before the tab shows comes with its first screen of cards, whatever they cost
+    // (four rows of the widest grid), so that it shows whole. One that comes while the tab shows
+    // starts with a row.
+    buildCards(isVisible() ? kFirstRowCards : kFirstScreenCards, 0);
     return true;
 }
 
