@@ -130,42 +130,24 @@ private Q_SLOTS:
         incoming->setGeometry(area.rect());
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
-        auto *fade = new PictureFade(incoming, 100, QEasingCurve::Linear, {});
-        QPointer<PictureFade> alive(fade);
-        fade->start();
-        QTRY_VERIFY(fade->hasIncomingPicture());
-        incoming->painted = {};
-        QTRY_VERIFY(alive.isNull());
-        QCoreApplication::processEvents();
-        QCOMPARE(QRegion(incoming->rect()).subtracted(incoming->painted), QRegion());
-        QVERIFY(incoming->isVisible());
-        QCOMPARE(area.childAt(150, 600), incoming);
-    }
-
-    void handOverPacesTheLiveViewAnew()
-    {
-        // The picture of a view that paints in no time is taken in large bands; what the view
-        // paints by the end may cost far more (a list that arrived meanwhile), so the live view
-        // is uncovered from a first band of a few rows, not from the pace of the picture.
-        QWidget area;
-        area.resize(300, 1200);
-        auto *incoming = new Swatch(Qt::blue, &area);
-        incoming->setGeometry(area.rect());
-        area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
         auto *fade = new PictureFade(incoming, 1000, QEasingCurve::Linear, {});
         QPointer<PictureFade> alive(fade);
         fade->start();
         QTRY_VERIFY(fade->hasIncomingPicture());
-        incoming->paintedRects.clear();
         incoming->painted = {};
+        incoming->paintedRects.clear();
         QTRY_VERIFY(alive.isNull());
         QCoreApplication::processEvents();
+        QCOMPARE(QRegion(incoming->rect()).subtracted(incoming->painted), QRegion());
+        // The picture of a view that paints in no time was taken in large bands; what the view
+        // paints by the end may cost far more (a list that arrived meanwhile), so the live view
+        // is uncovered from a first band of a few rows at its foot, not at the picture's pace.
         QVERIFY(incoming->paintedRects.size() >= 2);
         const QRect first = incoming->paintedRects.first();
         QCOMPARE(first.bottom(), incoming->height() - 1);
         QVERIFY2(first.height() <= 48, qPrintable(QString::number(first.height())));
-        QCOMPARE(QRegion(incoming->rect()).subtracted(incoming->painted), QRegion());
+        QVERIFY(incoming->isVisible());
+        QCOMPARE(area.childAt(150, 600), incoming);
     }
 
     void fadeInAWindowNotOnScreenEndsAtOnce()
