@@ -15,6 +15,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
+#include "widgets/common/kept_picture.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/picture_cache.h"
 #include "widgets/common/row_paint.h"
@@ -68,28 +69,6 @@ QHBoxLayout *row(int spacing)
     return layout;
 }
 
-// A picture painted once at a device pixel ratio and kept by what it shows: the cards of a long
-// list paint the same few icons and tiles many times.
-template <typename Paint>
-const QPixmap &keptPicture(const QString &key, QSize size, qreal ratio, Paint paint)
-{
-    static QHash<QString, QPixmap> kept;
-    const QString full = key + u'@' + QString::number(ratio);
-    auto it = kept.find(full);
-    if (it == kept.end()) {
-        QPixmap picture((QSizeF(size) * ratio).toSize());
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        paint(p);
-        p.end();
-        it = kept.insert(full, picture);
-    }
-    return *it;
-}
-
-QString colorKey(const QColor &color) { return QString::number(color.rgba(), 16); }
 
 QLabel *iconLabel(Icon icon, QWidget *parent, std::function<QColor()> color = {})
 {

@@ -4,16 +4,18 @@
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/hairline.h"
 #include "widgets/common/icon_chip.h"
+#include "widgets/common/kept_picture.h"
 #include "widgets/common/kit_text.h"
 
 #include <QHBoxLayout>
-#include <QHash>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 namespace tovalia {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 constexpr qreal kCardRadius = 14;
@@ -28,29 +30,13 @@ void paintFramePath(QPainter &p, const QRectF &rect, const QColor &fill, const Q
     p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
 }
 
-// The frame of the smallest card, painted once per colours and whole device pixel ratio: its
-// corners are a card's corners, and its middle row and column are what every card's edges and
-// inside repeat. A long list paints the same frame many times.
+// The frame of the smallest card: its corners are a card's corners, and its middle row and column
+// are what every card's edges and inside repeat.
 const QPixmap &keptFrame(const QColor &fill, const QColor &border, int ratio)
 {
-    static QHash<QString, QPixmap> kept;
-    const QString key = QString::number(fill.rgba(), 16) + u'/' + QString::number(border.rgba(), 16) + u'@' +
-                        QString::number(ratio);
-    auto it = kept.find(key);
-    if (it == kept.end()) {
-        if (kept.size() >= 64)
-            kept.clear(); // colours of a theme change passing by
-        constexpr int side = 2 * kFrameCorner + 1;
-        QPixmap picture(side * ratio, side * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintFramePath(p, QRectF(0, 0, side, side), fill, border);
-        p.end();
-        it = kept.insert(key, picture);
-    }
-    return *it;
+    constexpr int side = 2 * kFrameCorner + 1;
+    return keptPicture(u"card-frame-"_s + colorKey(fill) + u'-' + colorKey(border), QSize(side, side), ratio,
+                       [&](QPainter &p) { paintFramePath(p, QRectF(0, 0, side, side), fill, border); });
 }
 
 // Paints the frame of a card of `size` from the kept picture: the corners as they are, the edges
@@ -169,13 +155,8 @@ void AppCard::paintEvent(QPaintEvent *)
     const QColor fill = m_color ? m_color(theme) : theme.scheme.surface;
     // Painted at a whole device pixel ratio on whole pixels, the frame comes from the kept
     // picture; otherwise (and for a card smaller than the picture) it is painted as a path.
-    const QTransform toDevice = p.deviceTransform();
-    const qreal scale = toDevice.m11();
-    const int ratio = int(std::lround(scale));
-    const bool whole = toDevice.type() <= QTransform::TxScale && ratio >= 1 && scale == ratio &&
-                       toDevice.m22() == scale && toDevice.dx() == std::round(toDevice.dx()) &&
-                       toDevice.dy() == std::round(toDevice.dy());
-    if (whole && width() > 2 * kFrameCorner && height() > 2 * kFrameCorner)
+    const int ratio = wholePixelRatio(p);
+    if (ratio && width() > 2 * kFrameCorner && height() > 2 * kFrameCorner)
         paintKeptFrame(p, size(), keptFrame(fill, border, ratio), ratio);
     else
         paintFramePath(p, QRectF(rect()), fill, border);

@@ -1,5 +1,6 @@
 // The kit's card: its frame, painted from a kept picture, is the rounded rectangle it stands for,
 // pixel for pixel, in both themes and at device pixel ratios 1 and 2.
+#include "test_images.h"
 #include "theme/theme_manager.h"
 #include "widgets/common/app_card.h"
 
@@ -8,6 +9,7 @@
 #include <QtTest>
 
 using namespace tovalia;
+using namespace tovalia::test;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -33,20 +35,6 @@ QImage cardFrame(AppCard &card, qreal ratio)
     image.fill(Qt::transparent);
     card.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
     return image;
-}
-
-// The largest difference of any channel between two pictures of one size.
-int largestDifference(const QImage &a, const QImage &b)
-{
-    int most = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return most;
 }
 
 } // namespace
@@ -92,12 +80,12 @@ private Q_SLOTS:
         const QImage painted = cardFrame(card, ratio);
         QCOMPARE(painted.size(), expected.size());
         // The same pixels, the antialiased corners included.
-        QCOMPARE(largestDifference(painted, expected), 0);
+        QCOMPARE(largestChannelDifference(painted, expected), 0);
 
         // Colours of the card's own follow, in the same frame.
         card.setColor(QColor(250, 240, 200));
         card.setBorderColor(QColor(200, 40, 40));
-        QVERIFY(largestDifference(cardFrame(card, ratio),
+        QVERIFY(largestChannelDifference(cardFrame(card, ratio),
                                   pathFrame(size, ratio, QColor(250, 240, 200), QColor(200, 40, 40))) == 0);
     }
 };
