@@ -13,9 +13,9 @@
 #include "widgets/booking/resource_avatar.h"
 #include "widgets/common/card_grid.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/kept_picture.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
-#include "widgets/common/kept_picture.h"
 #include "widgets/common/kit_text.h"
 #include "widgets/common/picture_cache.h"
 #include "widgets/common/row_paint.h"
@@ -26,7 +26,6 @@
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -68,7 +67,6 @@ QHBoxLayout *row(int spacing)
     layout->setSpacing(spacing);
     return layout;
 }
-
 
 QLabel *iconLabel(Icon icon, QWidget *parent, std::function<QColor()> color = {})
 {
