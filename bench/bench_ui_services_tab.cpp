@@ -4,7 +4,9 @@
 // (those beyond the first screen come a few at a time), then over a silent reload of the
 // catalogue that changes nothing (the store's change is told all the same), and over scrolling
 // the tab from its top to its end a screen at a time; beside them the toolkit's own list of the
-// same names shown in a window of the same size. Medians are printed.
+// same names shown in a window of the same size. Medians are printed. Beside the first show's
+// longest event stands how long the asking itself took (building the page before it shows), which
+// a click on the page's entry would hold the window up for too.
 //
 //   bench_ui_services_tab [SERVICES] [RUNS]
 #include "bench_demo_console.h"
@@ -14,6 +16,7 @@
 #include "widgets/catalogue/booking_services_tab.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cstdio>
@@ -34,7 +37,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the demo service did not start\n");
         return 1;
     }
-    std::vector<double> shown, reloaded, scrolled;
+    std::vector<double> shown, asked, reloaded, scrolled;
     QStringList names;
     StallWatch watch;
     for (int run = 0; run < runs; ++run) {
@@ -43,7 +46,10 @@ int main(int argc, char **argv)
             return 1;
         watch.start();
         app.longest = {};
+        QElapsedTimer asking;
+        asking.start();
         console.state()->go(u"bookings.services"_s);
+        asked.push_back(asking.nsecsElapsed() / 1e6);
         BookingServicesTab *tab = nullptr;
         const bool ok = spinUntil([&] {
             if (!tab)
@@ -90,15 +96,15 @@ int main(int argc, char **argv)
             spinUntil([] { return false; }, 20);
         }
         scrolled.push_back(watch.stop());
-        std::printf("run %d: %d services, first shown with the longest UI hold-up %.1f ms (longest event %.1f ms: %s); "
+        std::printf("run %d: %d services, first shown with the longest UI hold-up %.1f ms (asked for in %.1f ms, longest event %.1f ms: %s); "
                     "silent reload %.1f ms (longest event %.1f ms: %s); scrolled to the end %.1f ms (longest event %.1f ms: %s)\n",
-                    run + 1, int(listed.size()), shown.back(), firstLongestMs, qPrintable(firstLongest),
+                    run + 1, int(listed.size()), shown.back(), asked.back(), firstLongestMs, qPrintable(firstLongest),
                     reloaded.empty() ? 0.0 : reloaded.back(), reloadLongestMs, qPrintable(reloadLongest), scrolled.back(), app.longest.ms,
                     qPrintable(app.longest.what));
     }
     const ListFloor floor = plainListFloor(names, names, QSize(1440, 900), 5);
-    std::printf("services tab with %d more services: first shown, longest UI hold-up %.1f ms; silent reload %.1f ms; "
+    std::printf("services tab with %d more services: first shown, longest UI hold-up %.1f ms (asked for in %.1f ms); silent reload %.1f ms; "
                 "scrolling %.1f ms (medians of %d); a plain QListView of the same names shown: %.1f ms\n",
-                size, medianOf(shown), medianOf(reloaded), medianOf(scrolled), runs, floor.shown);
+                size, medianOf(shown), medianOf(asked), medianOf(reloaded), medianOf(scrolled), runs, floor.shown);
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <algorithm>
+#include <cstdlib>
 
 namespace tovalia::test {
 
@@ -94,6 +96,20 @@ inline QByteArray pngHeaderOnly(int width, int height, int size)
     QByteArray bytes = pngBytes(width, height).left(33);
     bytes.append(QByteArray(qMax(0, size - int(bytes.size())), '\x5a'));
     return bytes;
+}
+
+// The largest difference of any channel, alpha included, between two pictures of one size.
+inline int largestChannelDifference(const QImage &a, const QImage &b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
 }
 
 } // namespace tovalia::test

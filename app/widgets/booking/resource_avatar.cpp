@@ -1,6 +1,7 @@
 #include "widgets/booking/resource_avatar.h"
 
 #include "theme/theme_manager.h"
+#include "widgets/common/kept_picture.h"
 
 #include <QPainter>
 #include <QTextBoundaryFinder>
@@ -45,24 +46,54 @@ void ResourceAvatar::setRingColor(std::function<QColor()> color)
     update();
 }
 
-void ResourceAvatar::paintEvent(QPaintEvent *)
+namespace {
+
+struct AvatarLook {
+    QString initial;
+    QColor fill;
+    QColor letter;
+    std::optional<QColor> ring;
+    int size = 0;
+};
+
+void paintAvatar(QPainter &p, const AvatarLook &look)
 {
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(0, 0, m_size, m_size);
+    const QRectF r(0, 0, look.size, look.size);
     p.setPen(Qt::NoPen);
-    p.setBrush(fillColor());
+    p.setBrush(look.fill);
     p.drawEllipse(r);
-    if (m_ring || m_ringColor) {
-        p.setPen(QPen(m_ringColor ? m_ringColor() : *m_ring, 2));
+    if (look.ring) {
+        p.setPen(QPen(*look.ring, 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(r.adjusted(1, 1, -1, -1));
     }
     QFont font = appFont(textStyle(TextRole::labelLarge).withWeight(700));
-    font.setPixelSize(std::max(1, int(std::lround(0.42 * m_size))));
+    font.setPixelSize(std::max(1, int(std::lround(0.42 * look.size))));
     p.setFont(font);
-    p.setPen(letterColor());
-    p.drawText(r, Qt::AlignCenter, m_initial);
+    p.setPen(look.letter);
+    p.drawText(r, Qt::AlignCenter, look.initial);
+}
+
+} // namespace
+
+void ResourceAvatar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    AvatarLook look{m_initial, fillColor(), letterColor(), std::nullopt, m_size};
+    if (m_ringColor)
+        look.ring = m_ringColor();
+    else if (m_ring)
+        look.ring = *m_ring;
+    // Painted at a whole device pixel ratio on whole pixels, the avatar comes from the kept
+    // picture; otherwise it is painted as it stands.
+    if (const int ratio = wholePixelRatio(p))
+        p.drawPixmap(0, 0,
+                     keptPicture(look.initial + u'-' + colorKey(look.fill) + u'-' + colorKey(look.letter) + u'-' +
+                                     (look.ring ? colorKey(*look.ring) : QString()) + u'-' + QString::number(look.size),
+                                 QSize(look.size, look.size), ratio, [&](QPainter &into) { paintAvatar(into, look); }));
+    else
+        paintAvatar(p, look);
 }
 
 ResourceDot::ResourceDot(const QColor &color, int size, QWidget *parent) : QWidget(parent), m_color(color), m_size(size)

@@ -13,6 +13,7 @@
 #include "widgets/booking/resource_avatar.h"
 #include "widgets/common/card_grid.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/kept_picture.h"
 #include "widgets/common/kit_accessible.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/kit_text.h"
@@ -25,7 +26,6 @@
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -46,6 +46,10 @@ constexpr int kAvatarSide = 26;
 constexpr int kAvatarStep = 18;
 constexpr int kAvatarsShown = 4;
 constexpr int kFirstScreenCards = 12;
+// The first pass of a list that comes while the tab shows: a row of the widest grid. The rest
+// follow on the next passes, so that the change of the store that brought the list (a reply
+// parsed in the same pass) never holds the window up with a screenful of cards besides.
+constexpr int kFirstRowCards = 3;
 
 QWidget *stack(QWidget *parent, int spacing)
 {
@@ -63,29 +67,6 @@ QHBoxLayout *row(int spacing)
     layout->setSpacing(spacing);
     return layout;
 }
-
-// A picture painted once at a device pixel ratio and kept by what it shows: the cards of a long
-// list paint the same few icons and tiles many times.
-template <typename Paint>
-const QPixmap &keptPicture(const QString &key, QSize size, qreal ratio, Paint paint)
-{
-    static QHash<QString, QPixmap> kept;
-    const QString full = key + u'@' + QString::number(ratio);
-    auto it = kept.find(full);
-    if (it == kept.end()) {
-        QPixmap picture((QSizeF(size) * ratio).toSize());
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        paint(p);
-        p.end();
-        it = kept.insert(full, picture);
-    }
-    return *it;
-}
-
-QString colorKey(const QColor &color) { return QString::number(color.rgba(), 16); }
 
 QLabel *iconLabel(Icon icon, QWidget *parent, std::function<QColor()> color = {})
 {
@@ -620,9 +601,10 @@ bool BookingServicesTab::fillList(QWidget *inner, QVBoxLayout *layout)
     m_grid->takeCards();
     layout->addWidget(m_grid);
     m_wanted = inputsOf(services);
-    // The first screen's cards come with the list, whatever they cost: four rows of the widest
-    // grid.
-    buildCards(kFirstScreenCards, 0);
+    // A list built before the tab shows comes with its first screen of cards, whatever they cost
+    // (four rows of the widest grid), so that it shows whole. One that comes while the tab shows
+    // starts with a row.
+    buildCards(isVisible() ? kFirstRowCards : kFirstScreenCards, 0);
     return true;
 }
 

@@ -114,9 +114,10 @@ public:
     // The listed services: the store's that have an id, in its order.
     QList<Service> listed() const;
     // The cards built so far, in the list's order. The cards of the first screen are built with
-    // the list; the rest follow on the next passes of the event loop, a few milliseconds' worth
-    // at a time, so that a long list never holds the window up. A change of the store keeps
-    // every card whose service shows alike.
+    // the list (only the first row when the list comes while the tab shows); the rest follow on
+    // the next passes of the event loop, a few milliseconds' worth at a time, so that a long list
+    // never holds the window up. A change of the store keeps every card whose service shows
+    // alike.
     QList<ServiceCard *> cards() const { return m_cards; }
     // Whether cards remain to be built.
     bool buildingCards() const { return m_next < m_wanted.size(); }

@@ -4,6 +4,7 @@
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/hairline.h"
 #include "widgets/common/icon_chip.h"
+#include "widgets/common/kept_picture.h"
 #include "widgets/common/kit_text.h"
 
 #include <QHBoxLayout>
@@ -14,8 +15,55 @@
 
 namespace tovalia {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr qreal kCardRadius = 14;
+// The frame's corner pieces, in pixels: the radius and the outline's half pixel within them.
+constexpr int kFrameCorner = 16;
+
+// A card's outline and fill: the rounded rectangle inside `rect`, its outline on the edge pixels.
+void paintFramePath(QPainter &p, const QRectF &rect, const QColor &fill, const QColor &border)
+{
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+}
+
+// The frame of the smallest card: its corners are a card's corners, and its middle row and column
+// are what every card's edges and inside repeat.
+const QPixmap &keptFrame(const QColor &fill, const QColor &border, int ratio)
+{
+    constexpr int side = 2 * kFrameCorner + 1;
+    return keptPicture(u"card-frame-"_s + colorKey(fill) + u'-' + colorKey(border), QSize(side, side), ratio,
+                       [&](QPainter &p) { paintFramePath(p, QRectF(0, 0, side, side), fill, border); });
+}
+
+// Paints the frame of a card of `size` from the kept picture: the corners as they are, the edges
+// and the inside stretched from its middle row and column.
+void paintKeptFrame(QPainter &p, QSize size, const QPixmap &frame, int ratio)
+{
+    const int c = kFrameCorner;
+    const int w = size.width();
+    const int h = size.height();
+    const qreal r = ratio;
+    const qreal far = (c + 1) * r; // where the far corners start in the picture
+    const qreal cs = c * r;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const auto piece = [&](QRect target, QRectF source) { p.drawPixmap(QRectF(target), frame, source); };
+    piece(QRect(0, 0, c, c), QRectF(0, 0, cs, cs));
+    piece(QRect(w - c, 0, c, c), QRectF(far, 0, cs, cs));
+    piece(QRect(0, h - c, c, c), QRectF(0, far, cs, cs));
+    piece(QRect(w - c, h - c, c, c), QRectF(far, far, cs, cs));
+    piece(QRect(c, 0, w - 2 * c, c), QRectF(cs, 0, r, cs));
+    piece(QRect(c, h - c, w - 2 * c, c), QRectF(cs, far, r, cs));
+    piece(QRect(0, c, c, h - 2 * c), QRectF(0, cs, cs, r));
+    piece(QRect(w - c, c, c, h - 2 * c), QRectF(far, cs, cs, r));
+    piece(QRect(c, c, w - 2 * c, h - 2 * c), QRectF(cs, cs, r, r));
+    p.restore();
+}
 
 // A card that was laid out while hidden (a pending resize sent by a grab or a parent's layout)
 // and then given another size before it shows again gets no resize event for that size: its
@@ -103,9 +151,15 @@ void AppCard::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(m_border ? m_border(theme) : theme.tokens.border, 1));
-    p.setBrush(m_color ? m_color(theme) : theme.scheme.surface);
-    p.drawRoundedRect(box, kCardRadius, kCardRadius);
+    const QColor border = m_border ? m_border(theme) : theme.tokens.border;
+    const QColor fill = m_color ? m_color(theme) : theme.scheme.surface;
+    // Painted at a whole device pixel ratio on whole pixels, the frame comes from the kept
+    // picture; otherwise (and for a card smaller than the picture) it is painted as a path.
+    const int ratio = wholePixelRatio(p);
+    if (ratio && width() > 2 * kFrameCorner && height() > 2 * kFrameCorner)
+        paintKeptFrame(p, size(), keptFrame(fill, border, ratio), ratio);
+    else
+        paintFramePath(p, QRectF(rect()), fill, border);
     if (isClickable() && (isHovered() || isPressed())) {
         p.setPen(Qt::NoPen);
         p.setBrush(isPressed() ? theme.highlightColor() : theme.hoverColor());

@@ -163,6 +163,10 @@ void PictureFade::handOver()
     m_progress = 1;
     const int width = m_incoming->width();
     const int height = m_incoming->height();
+    // What the live view paints now may cost far more than its picture did (a list that arrived
+    // while the fade ran): the pace is measured again from a first band of a few rows.
+    if (m_handedTo == 0)
+        m_bandHeight = kFirstBand;
     QElapsedTimer clock;
     clock.start();
     while (m_handedTo < height) {

@@ -421,6 +421,30 @@ private Q_SLOTS:
         QCOMPARE(tabbed, ids);
     }
 
+    void longListThatComesWhileShownStartsWithARow()
+    {
+        QList<qint64> ids;
+        for (int i = 0; i < 40; ++i)
+            ids << fake->addService({{"name", "服務 " + std::to_string(i + 1)}, {"sort", i * 10}});
+        signInToShop(shopWorkspace());
+        stack = openPageStack();
+        tab = new BookingServicesTab(data.get());
+        // What the list holds when the store's change that brought it has been told.
+        qsizetype firstPass = -1;
+        connect(data.get(), &BookingStore::changed, tab, [&] {
+            if (firstPass < 0 && tab->shows() == BookingServicesTab::Shows::list)
+                firstPass = tab->cards().size();
+        });
+        stack->setBase(tab);
+        QCOMPARE(tab->shows(), BookingServicesTab::Shows::loading);
+        QTRY_COMPARE(tab->shows(), BookingServicesTab::Shows::list);
+        // A row comes with the list, the rest on the passes after, in order.
+        QCOMPARE(firstPass, 3);
+        QTRY_VERIFY(!tab->buildingCards());
+        QCOMPARE(shownOrder(), ids);
+        QCOMPARE(tab->cards().size(), 40);
+    }
+
     void reloadKeepsTheListAndTheReadersPlace()
     {
         for (int i = 0; i < 30; ++i)

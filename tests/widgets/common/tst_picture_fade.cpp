@@ -20,12 +20,14 @@ public:
     QColor color;
     int paints = 0;
     QRegion painted;
+    QList<QRect> paintedRects;
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
         ++paints;
         painted += event->region();
+        paintedRects << event->rect();
         QPainter(this).fillRect(rect(), color);
     }
 };
@@ -128,14 +130,22 @@ private Q_SLOTS:
         incoming->setGeometry(area.rect());
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
-        auto *fade = new PictureFade(incoming, 100, QEasingCurve::Linear, {});
+        auto *fade = new PictureFade(incoming, 1000, QEasingCurve::Linear, {});
         QPointer<PictureFade> alive(fade);
         fade->start();
         QTRY_VERIFY(fade->hasIncomingPicture());
         incoming->painted = {};
+        incoming->paintedRects.clear();
         QTRY_VERIFY(alive.isNull());
         QCoreApplication::processEvents();
         QCOMPARE(QRegion(incoming->rect()).subtracted(incoming->painted), QRegion());
+        // The picture of a view that paints in no time was taken in large bands; what the view
+        // paints by the end may cost far more (a list that arrived meanwhile), so the live view
+        // is uncovered from a first band of a few rows at its foot, not at the picture's pace.
+        QVERIFY(incoming->paintedRects.size() >= 2);
+        const QRect first = incoming->paintedRects.first();
+        QCOMPARE(first.bottom(), incoming->height() - 1);
+        QVERIFY2(first.height() <= 48, qPrintable(QString::number(first.height())));
         QVERIFY(incoming->isVisible());
         QCOMPARE(area.childAt(150, 600), incoming);
     }
