@@ -46,6 +46,11 @@ bool BusyBarAnimator::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Paint:
             sync();
             break;
+        case QEvent::StyleAnimationUpdate:
+            // The platform style runs an animation of its own for a busy bar, a frame as often as
+            // the screen draws; its frames would come on top of ours. Left unaccepted, its update
+            // ends it.
+            return true;
         default:
             break;
         }

@@ -1,6 +1,8 @@
 // The frames of a busy (indeterminate) progress bar. While the bar is visible and busy (its range
 // empty, as `setRange(0, 0)` makes it) a timer of the bar's own repaints it about 30 times a
 // second; the style draws each frame from the time. A hidden or determinate bar costs nothing.
+// These are the bar's only frames: the animation a platform style starts for a busy bar is stopped
+// at its first frame.
 #pragma once
 
 #include <QObject>
