@@ -158,10 +158,11 @@ public:
     void setPictures(PictureCache *pictures);
     // Taps the row as the user does (accessibility's press).
     void tapRow(int row);
-    // When the rows change, the looks of those on screen are worked out a few at a time between
-    // other events, ahead of the paint that shows them, so that no one event works out a screen
-    // of them. One such turn: works out the looks of at most `most` rows on screen that lack
-    // theirs; how many it did.
+    // When the rows change and some on screen lack their looks, the view keeps showing what it
+    // showed while those looks are worked out, a few at each turn of the event loop, then shows
+    // the new rows in one paint that only draws: no one event works out a screen of them. One
+    // such turn: works out the looks of at most `most` rows on screen that lack theirs; how
+    // many it did.
     int prepareLooks(int most);
     static constexpr int kLooksPerTurn = 2;
     bool preparing() const { return m_prepare.isActive(); }
