@@ -99,6 +99,17 @@ AppStyle::AppStyle(const AppTheme &theme, std::function<void(const QPalette &)> 
 {
 }
 
+QRectF AppStyle::busyBand(const QRectF &track)
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    constexpr qint64 kCycleMs = 1400;
+    const qreal phase = qreal(clock.elapsed() % kCycleMs) / kCycleMs;
+    const qreal w = track.width() * 0.3;
+    return {track.left() - w + phase * (track.width() + w), track.top(), w, track.height()};
+}
+
 void AppStyle::polish(QPalette &palette)
 {
     m_systemPalette = palette;
@@ -379,15 +390,8 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
         if (range <= 0) {
             // Busy: a band crossing the track once per cycle. The bar's own animator asks for the
             // frames; painting never schedules anything.
-            static QElapsedTimer clock;
-            if (!clock.isValid())
-                clock.start();
-            constexpr qint64 kCycleMs = 1400;
-            const qreal phase = qreal(clock.elapsed() % kCycleMs) / kCycleMs;
-            const qreal w = r.width() * 0.3;
-            const qreal x = r.left() - w + phase * (r.width() + w);
             painter->setClipRect(r);
-            fillRounded(painter, QRectF(x, r.top(), w, r.height()), 4, s.primary);
+            fillRounded(painter, busyBand(r), 4, s.primary);
         } else {
             const qreal f = std::clamp(qreal(bar->progress - bar->minimum) / qreal(range), 0.0, 1.0);
             fillRounded(painter, QRectF(r.left(), r.top(), r.width() * f, r.height()), 4, s.primary);

@@ -53,6 +53,10 @@ public:
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;
 
+    // The band a busy progress bar shows within its `track` now: three tenths of the track wide,
+    // crossing it once every 1.4 s on a clock all busy bars share.
+    static QRectF busyBand(const QRectF &track);
+
 private:
     std::function<void(const QPalette &)> m_systemPaletteHook;
     AppTheme m_theme;

@@ -248,7 +248,10 @@ CustomerRowDelegate::CustomerRowDelegate(Form form, const Clock *clock, QObject 
 {
     // The looks hold no colour, but what they measure is drawn in the theme's fonts.
     if (ThemeManager *themes = ThemeManager::instance())
-        connect(themes, &ThemeManager::appearanceChanged, this, [this] { m_looks.clear(); });
+        connect(themes, &ThemeManager::appearanceChanged, this, [this] {
+            m_looks.clear();
+            m_letterAvatars.clear();
+        });
 }
 
 CustomerRowDelegate::~CustomerRowDelegate() = default;
@@ -272,13 +275,24 @@ QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     return {option.rect.width(), m_form == Form::table ? kTableRowHeight : kCompactRowHeight};
 }
 
+bool CustomerRowDelegate::holds(const RowLook &look, const Customer &c, const QSizeF &size, bool selected) const
+{
+    return look.size == size && (m_form != Form::compact || look.selected == selected) &&
+           look.lastVisit == (c.lastVisitAt ? daysAgo(c.lastVisitAt, now()) : QString()) && look.customer == c;
+}
+
+bool CustomerRowDelegate::keepsLook(const Customer &c, const QSizeF &size, bool selected) const
+{
+    const auto it = m_looks.find(c.id);
+    return it != m_looks.end() && it->second && holds(*it->second, c, size, selected);
+}
+
 CustomerRowDelegate::RowLook &CustomerRowDelegate::lookOf(const Customer &c, const QSizeF &size, bool selected) const
 {
     const bool compact = m_form == Form::compact;
     const QString lastVisit = c.lastVisitAt ? daysAgo(c.lastVisitAt, now()) : QString();
     std::unique_ptr<RowLook> &kept = m_looks[c.id];
-    if (kept && kept->size == size && (!compact || kept->selected == selected) && kept->lastVisit == lastVisit
-        && kept->customer == c)
+    if (kept && holds(*kept, c, size, selected))
         return *kept;
     // Rows that left the page leave their looks behind; a few pages' worth are kept.
     if (m_looks.size() > 512) {
@@ -292,6 +306,14 @@ CustomerRowDelegate::RowLook &CustomerRowDelegate::lookOf(const Customer &c, con
     kept->lastVisit = lastVisit;
     ++m_looksWorkedOut;
     return *kept;
+}
+
+bool CustomerRowDelegate::prepareLook(const Customer &c, const QSizeF &size, bool selected, qreal ratio) const
+{
+    const quint64 before = m_looksWorkedOut;
+    RowLook &look = lookOf(c, size, selected);
+    prepareAvatar(look, std::max<qreal>(1.0, ratio), c);
+    return m_looksWorkedOut != before;
 }
 
 void CustomerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -339,30 +361,57 @@ void CustomerRowDelegate::paintLook(QPainter *p, RowLook &look, const Customer &
         paintLineIcon(*p, Icon::calendar, look.bookingMark->translated(at), theme.tokens.groupColor(u"bookings"_s).solid);
 }
 
-void CustomerRowDelegate::paintAvatar(QPainter *p, RowLook &look, const QPointF &at, const Customer &c) const
+QImage CustomerRowDelegate::avatarImage(const QRectF &circle, qreal ratio, const Customer &c, const QImage &picture) const
 {
-    const qreal ratio = std::max<qreal>(1.0, p->device() ? p->device()->devicePixelRatioF() : 1.0);
-    QImage picture;
-    if (m_pictures && !c.pictureUrl.isEmpty())
-        picture = m_pictures->picture(c.pictureUrl, int(std::ceil(look.avatar.width() * ratio)));
-    // Rows stand on whole pixels: the circle keeps its place within the pixel it starts in.
-    const QPointF corner(std::floor(look.avatar.left()), std::floor(look.avatar.top()));
-    if (look.avatarImage.isNull() || look.avatarRatio != ratio || look.avatarPictured != !picture.isNull()) {
-        const QRectF circle(look.avatar.topLeft() - corner, look.avatar.size());
+    const auto paintImage = [&] {
         const QSize side(int(std::ceil((circle.right() + 1) * ratio)), int(std::ceil((circle.bottom() + 1) * ratio)));
         QImage image(side, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
-        {
-            QPainter ip(&image);
-            ip.setRenderHint(QPainter::Antialiasing);
-            paintContactAvatar(ip, circle, c.label(), picture, avatarLetterFont(circle.width() / 2));
-        }
-        look.avatarImage = std::move(image);
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::Antialiasing);
+        paintContactAvatar(ip, circle, c.label(), picture, avatarLetterFont(circle.width() / 2));
+        return image;
+    };
+    if (!picture.isNull())
+        return paintImage();
+    // A lettered avatar is its letter on its tint: rows that share both share the picture.
+    const GroupTint tint = avatarTint(c.label());
+    const QString key = avatarLetter(c.label()) + QChar(0) + QString::number(tint.tint.rgba64()) + u'/' +
+                        QString::number(tint.solid.rgba64()) + u'/' + QString::number(circle.left()) + u'/' +
+                        QString::number(circle.top()) + u'/' + QString::number(circle.width()) + u'/' +
+                        QString::number(circle.height()) + u'/' + QString::number(ratio);
+    if (const auto it = m_letterAvatars.constFind(key); it != m_letterAvatars.cend())
+        return *it;
+    if (m_letterAvatars.size() > 256)
+        m_letterAvatars.clear();
+    return *m_letterAvatars.insert(key, paintImage());
+}
+
+void CustomerRowDelegate::paintAvatar(QPainter *p, RowLook &look, const QPointF &at, const Customer &c) const
+{
+    const qreal ratio = std::max<qreal>(1.0, p->device() ? p->device()->devicePixelRatioF() : 1.0);
+    prepareAvatar(look, ratio, c);
+    p->drawImage(avatarCorner(look) + at, look.avatarImage);
+}
+
+QPointF CustomerRowDelegate::avatarCorner(const RowLook &look)
+{
+    // Rows stand on whole pixels: the circle keeps its place within the pixel it starts in.
+    return {std::floor(look.avatar.left()), std::floor(look.avatar.top())};
+}
+
+void CustomerRowDelegate::prepareAvatar(RowLook &look, qreal ratio, const Customer &c) const
+{
+    QImage picture;
+    if (m_pictures && !c.pictureUrl.isEmpty())
+        picture = m_pictures->picture(c.pictureUrl, int(std::ceil(look.avatar.width() * ratio)));
+    if (look.avatarImage.isNull() || look.avatarRatio != ratio || look.avatarPictured != !picture.isNull()) {
+        const QRectF circle(look.avatar.topLeft() - avatarCorner(look), look.avatar.size());
+        look.avatarImage = avatarImage(circle, ratio, c, picture);
         look.avatarRatio = ratio;
         look.avatarPictured = !picture.isNull();
     }
-    p->drawImage(corner + at, look.avatarImage);
 }
 
 std::optional<CustomerRowDelegate::Tip> CustomerRowDelegate::layoutTags(RowLook *look, const QStringList &tags, int max,
@@ -727,6 +776,61 @@ CustomerRowsView::CustomerRowsView(CustomerListModel *model, CustomerRowDelegate
         setViewportMargins(0, 4, 0, 4);
     setAccessibleName(tr("顧客"));
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) { tapRow(index.row()); });
+    m_prepare.setSingleShot(true);
+    m_prepare.setInterval(0);
+    connect(&m_prepare, &QTimer::timeout, this, [this] {
+        if (prepareLooks(kLooksPerTurn) == kLooksPerTurn)
+            m_prepare.start();
+        else
+            viewport()->setUpdatesEnabled(true); // repaints the rows, all from their looks
+    });
+    connect(model, &QAbstractItemModel::rowsInserted, this, &CustomerRowsView::schedulePreparing);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &CustomerRowsView::schedulePreparing);
+    connect(model, &QAbstractItemModel::dataChanged, this, &CustomerRowsView::schedulePreparing);
+    connect(model, &QAbstractItemModel::modelReset, this, &CustomerRowsView::schedulePreparing);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &CustomerRowsView::schedulePreparing);
+}
+
+void CustomerRowsView::schedulePreparing()
+{
+    if (!isVisible() || m_prepare.isActive())
+        return;
+    // The rows on screen once the change is laid out: every row is as wide as the viewport and
+    // as high as the form's rows.
+    const int rowHeight = m_delegate->form() == CustomerRowDelegate::Form::table ? CustomerRowDelegate::kTableRowHeight
+                                                                                  : CustomerRowDelegate::kCompactRowHeight;
+    const QSize size(viewport()->width(), rowHeight);
+    const int first = std::max(0, verticalOffset() / rowHeight);
+    const int last = std::min(m_model->rowCount() - 1, (verticalOffset() + viewport()->height()) / rowHeight);
+    for (int row = first; row <= last; ++row) {
+        const Customer *c = m_model->customerAt(row);
+        if (c && !m_delegate->keepsLook(*c, size, m_model->index(row, 0).data(CustomerListModel::SelectedRole).toBool())) {
+            // The screen keeps the rows it shows until the new ones' looks are ready.
+            viewport()->setUpdatesEnabled(false);
+            m_prepare.start();
+            return;
+        }
+    }
+}
+
+int CustomerRowsView::prepareLooks(int most)
+{
+    if (!isVisible() || most <= 0)
+        return 0;
+    executeDelayedItemsLayout();
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    const int height = viewport()->height();
+    const qreal ratio = viewport()->devicePixelRatioF();
+    int done = 0;
+    for (int row = top.isValid() ? top.row() : 0; row < m_model->rowCount() && done < most; ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        const QRect rect = visualRect(index);
+        if (rect.top() >= height)
+            break;
+        if (const Customer *c = m_model->customerAt(row))
+            done += m_delegate->prepareLook(*c, rect.size(), index.data(CustomerListModel::SelectedRole).toBool(), ratio);
+    }
+    return done;
 }
 
 void CustomerRowsView::setPictures(PictureCache *pictures)

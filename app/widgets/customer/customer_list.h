@@ -8,9 +8,12 @@
 
 #include "models/customer/customer_models.h"
 
+#include <QHash>
+#include <QImage>
 #include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -104,11 +107,17 @@ public:
     // How many rows' looks were worked out since the delegate began (a repaint of rows whose
     // looks are kept adds none).
     quint64 looksWorkedOut() const { return m_looksWorkedOut; }
+    // Works out the look of a row `size` large for `c` (its avatar at `ratio` too) ahead of its
+    // paint, unless it is kept; whether it had to.
+    bool prepareLook(const Customer &c, const QSizeF &size, bool selected, qreal ratio) const;
+    // Whether the row's kept look still holds.
+    bool keepsLook(const Customer &c, const QSizeF &size, bool selected) const;
 
 private:
     struct RowLook;
     // The look of a row `size` large for `c`: the kept one while it still holds, else a new one.
     RowLook &lookOf(const Customer &c, const QSizeF &size, bool selected) const;
+    bool holds(const RowLook &look, const Customer &c, const QSizeF &size, bool selected) const;
     // Lays a row out at the origin.
     RowLook layoutTable(const Customer &c, const QSizeF &size) const;
     RowLook layoutCompact(const Customer &c, const QSizeF &size, bool selected) const;
@@ -118,12 +127,19 @@ private:
     void paintLook(QPainter *p, RowLook &look, const Customer &c, const QRectF &r, bool selected, bool hovered) const;
     // The avatar of the look's row at `at`: painted once into the look, then drawn from there.
     void paintAvatar(QPainter *p, RowLook &look, const QPointF &at, const Customer &c) const;
+    // Puts the avatar at `ratio` into the look unless it holds it already.
+    void prepareAvatar(RowLook &look, qreal ratio, const Customer &c) const;
+    static QPointF avatarCorner(const RowLook &look);
+    // The avatar painted in `circle` (within its image) at `ratio`; a lettered one comes from
+    // those painted before for the same letter, tint and place.
+    QImage avatarImage(const QRectF &circle, qreal ratio, const Customer &c, const QImage &picture) const;
 
     Form m_form;
     const Clock *m_clock;
     QPointer<PictureCache> m_pictures;
     mutable std::unordered_map<qint64, std::unique_ptr<RowLook>> m_looks;
     mutable quint64 m_looksWorkedOut = 0;
+    mutable QHash<QString, QImage> m_letterAvatars;
 };
 
 // A view of the roster's rows (the table's body or the compact list): every row one tap target
@@ -142,6 +158,14 @@ public:
     void setPictures(PictureCache *pictures);
     // Taps the row as the user does (accessibility's press).
     void tapRow(int row);
+    // When the rows change and some on screen lack their looks, the view keeps showing what it
+    // showed while those looks are worked out, a few at each turn of the event loop, then shows
+    // the new rows in one paint that only draws: no one event works out a screen of them. One
+    // such turn: works out the looks of at most `most` rows on screen that lack theirs; how
+    // many it did.
+    int prepareLooks(int most);
+    static constexpr int kLooksPerTurn = 2;
+    bool preparing() const { return m_prepare.isActive(); }
     // The name assistive technology reads for a row.
     QString accessibleTextOf(int row) const;
 
@@ -152,8 +176,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void schedulePreparing();
+
     CustomerListModel *m_model;
     CustomerRowDelegate *m_delegate;
+    QTimer m_prepare;
 };
 
 // The table's head row: the column names over their columns, 42 high, a divider under it.

@@ -157,6 +157,80 @@ private Q_SLOTS:
         QCOMPARE(pictured, paintedRow(fresh, model, 0, 1200));
     }
 
+    // Rows whose customers share a name share the lettered avatar: the second paints what a
+    // new delegate paints, in either theme.
+    void rowsSharingALetterShareTheAvatar()
+    {
+        ThemeManager::Options options;
+        options.source = ThemeManager::Source::Manual;
+        ThemeManager theme(options);
+        CustomerListModel model;
+        model.setCustomers({customer(1, {{"name", "陳怡君"}}), customer(2, {{"name", "陳怡君"}, {"phone", "0912-345-678"}}),
+                            customer(3, {{"name", "林"}})});
+        CustomerRowDelegate kept(CustomerRowDelegate::Form::table, &rowClock());
+        for (const bool dark : {false, true}) {
+            theme.setDark(dark, false);
+            for (int row = 0; row < 3; ++row) {
+                const QImage painted = paintedRow(kept, model, row, 1200);
+                const CustomerRowDelegate fresh(CustomerRowDelegate::Form::table, &rowClock());
+                QCOMPARE(painted, paintedRow(fresh, model, row, 1200));
+            }
+        }
+    }
+
+    // When the rows change, the view keeps what it shows until the looks of the rows on screen
+    // are worked out, a few at each turn; the paint that follows draws them all from their looks,
+    // exactly as a new view paints them. A change whose rows keep their looks repaints at once.
+    void rowsOnScreenArePreparedAheadOfThePaint()
+    {
+        const auto page = [](qint64 first) {
+            QList<Customer> rows;
+            for (qint64 id = first; id < first + 20; ++id)
+                rows << customer(id, {{"name", "顧客 " + std::to_string(id)}, {"tags", tagsJson(kFourTags)},
+                                      {"visit_count", int(id % 7)}});
+            return rows;
+        };
+        CustomerListModel model;
+        model.setCustomers(page(1));
+        // No row is hovered in either view: the pointer stays out of the comparison.
+        CustomerRowsView view(&model, CustomerRowDelegate::Form::table, &rowClock());
+        view.viewport()->setAttribute(Qt::WA_Hover, false);
+        view.resize(1200, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(!view.preparing());
+        QVERIFY(view.viewport()->updatesEnabled());
+
+        model.setCustomers(page(101));
+        QVERIFY(view.preparing());
+        QVERIFY(!view.viewport()->updatesEnabled());
+        const quint64 before = view.rowDelegate()->looksWorkedOut();
+        QList<int> turns;
+        while (const int done = view.prepareLooks(CustomerRowsView::kLooksPerTurn))
+            turns << done;
+        QCOMPARE(turns, (QList<int>{2, 2, 2, 1})); // the 7 rows on screen, 400 / 60
+        QCOMPARE(view.rowDelegate()->looksWorkedOut(), before + 7);
+        QTRY_VERIFY(view.viewport()->updatesEnabled());
+        const QImage shown = view.viewport()->grab().toImage();
+        QCOMPARE(view.rowDelegate()->looksWorkedOut(), before + 7);
+        CustomerRowsView fresh(&model, CustomerRowDelegate::Form::table, &rowClock());
+        fresh.viewport()->setAttribute(Qt::WA_Hover, false);
+        fresh.resize(1200, 400);
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        QCOMPARE(shown, fresh.viewport()->grab().toImage());
+
+        // The table's row does not change with the selection: nothing waits.
+        model.setSelectedId(101);
+        QVERIFY(!view.preparing());
+        QVERIFY(view.viewport()->updatesEnabled());
+        // A hidden view prepares nothing.
+        view.hide();
+        model.setCustomers(page(201));
+        QVERIFY(!view.preparing());
+        QCOMPARE(view.prepareLooks(CustomerRowsView::kLooksPerTurn), 0);
+    }
+
     void columns()
     {
         const QList<RosterSpan> spans = rosterSpans(1224);
