@@ -227,8 +227,11 @@ QSize KitText::minimumSizeHint() const
         return QLabel::minimumSizeHint();
     const QMargins m = contentsMargins();
     const QFontMetricsF fm(font());
-    const int minW = m_maxLines == 1 || m_maxLines > 0 ? int(std::ceil(fm.horizontalAdvance(QStringLiteral("…")))) + 1
-                                                        : std::min(int(naturalWidth()), 40);
+    // A text of a few lines can shrink to its ellipsis, and never needs more than its own width (a
+    // one-digit count is narrower than "…").
+    const int minW = m_maxLines > 0 ? std::min(int(std::ceil(fm.horizontalAdvance(QStringLiteral("…")))) + 1,
+                                               int(naturalWidth()))
+                                    : std::min(int(naturalWidth()), 40);
     return {minW + m.left() + m.right(), int(std::ceil(m_style.lineHeightPx())) + m.top() + m.bottom()};
 }
 

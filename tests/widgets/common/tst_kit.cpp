@@ -238,6 +238,34 @@ private Q_SLOTS:
         theme->setDark(false, false);
     }
 
+    // Texts set side by side in a row (a pager's "第 1–50 筆，共 " 121 " 位顧客") stay side by side
+    // when one of them becomes shorter.
+    void textsInARowCloseUpWhenOneShortens()
+    {
+        QWidget row;
+        auto *layout = new QHBoxLayout(&row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        const TextStyle small = textStyle(TextRole::bodySmall);
+        auto *lead = new KitText(u"共 "_s, small, &row);
+        auto *total = new KitText(QString(), small.withWeight(600), &row);
+        auto *tail = new KitText(u" 位顧客"_s, small, &row);
+        for (KitText *t : {lead, total, tail}) {
+            t->setMaxLines(1);
+            layout->addWidget(t, 0, Qt::AlignVCenter);
+        }
+        layout->addStretch(1);
+        row.resize(400, 40);
+        total->setText(u"121"_s);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        for (const QString &text : {u"2"_s, u"12,345"_s, u"7"_s}) {
+            total->setText(text);
+            QTRY_COMPARE(total->width(), total->sizeHint().width());
+            QCOMPARE(tail->x(), total->x() + total->width());
+        }
+    }
+
     void outsideTextShowsAsItIs_data()
     {
         QTest::addColumn<QString>("text");
