@@ -89,6 +89,8 @@ private:
     // arrangement can resize the window, which asks again) runs after it, never inside it.
     void rebuild();
     void rebuildNow();
+    // Arranges a header asked about before it was first polished.
+    void ensureArranged() const;
     void clearLayout();
 
     QString m_title;
@@ -103,6 +105,7 @@ private:
     void noteHiddenActions();
     QSet<QWidget *> m_placed;     // the actions the last arrangement placed
     QSet<QWidget *> m_keepHidden; // actions hidden by their owners
+    QSet<QWidget *> m_setBeforePolish; // actions given before the header's first arrangement
     QPointer<QWidget> m_bottom;
 
     QPointer<ShellScope> m_scope;
@@ -112,6 +115,7 @@ private:
     QPointer<QWidget> m_watchedWindow;
     Mode m_mode;
     bool m_built = false;
+    bool m_arrangePending = false;
     bool m_rebuilding = false;
     bool m_rebuildAgain = false;
 

@@ -918,6 +918,43 @@ private Q_SLOTS:
         QCOMPARE(single.headers(), 1);
     }
 
+    // A header set up before it was first polished answers from the arrangement it will show.
+    void pageHeaderAskedBeforeItShows()
+    {
+        ShellWindow shell;
+        auto *header = new PageHeader(u"預約"_s);
+        QPushButton *export_ = outlinedButton(u"匯出"_s);
+        QPushButton *create = filledButton(u"新增預約"_s);
+        header->setActions({export_, create});
+        header->setSubtitle(u"顧客的預約"_s);
+        shell.areaLayout->addWidget(header);
+        QVERIFY(header->subNav());
+        QCOMPARE(header->subNav()->items().size(), 3);
+        QCOMPARE(header->actionOrder(), (QList<QWidget *>{export_, create}));
+        QVERIFY(header->showsTitle());
+        QVERIFY(header->sizeHint().height() > 0);
+    }
+
+    // An action its owner hides after handing it over, before the header first shows, stays hidden.
+    void pageHeaderKeepsAnActionHiddenBeforeItShows()
+    {
+        ShellWindow shell;
+        auto *header = new PageHeader(u"預約"_s);
+        QPushButton *spinner = outlinedButton(u"載入中"_s);
+        QPushButton *create = filledButton(u"新增預約"_s);
+        header->setActions({spinner, create});
+        spinner->hide();
+        shell.areaLayout->addWidget(header);
+        shell.resize(1200, 800);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        QVERIFY(!spinner->isVisible());
+        QVERIFY(create->isVisible());
+        spinner->show();
+        shell.scope.setItems({{u"bookings.e0"_s, u"服務"_s, 0, QIcon()}, {u"bookings.e1"_s, u"資源"_s, 0, QIcon()}});
+        QVERIFY(spinner->isVisible());
+    }
+
     void pageHeaderOutsideTheShell()
     {
         QWidget window;
