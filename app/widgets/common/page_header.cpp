@@ -198,7 +198,7 @@ void PageHeader::syncScope()
         if (scope)
             connect(scope, &ShellScope::changed, this, [this] {
                 syncRegistration();
-                rebuild();
+                followScope();
             });
     }
     watchOwnWindow(this, m_watchedWindow);
@@ -306,6 +306,35 @@ void PageHeader::clearLayout()
     m_containers.clear();
 }
 
+void PageHeader::followScope()
+{
+    // The shell tells each of its changes on its own (the entry, the group's icon, the items):
+    // while they leave the arrangement as it is, the header only shows the scope's new state.
+    const bool inPlace = !m_arrangePending && !m_rebuilding && m_built && testAttribute(Qt::WA_WState_Polished)
+                         && computeMode() == m_mode && shownIcon().isNull() == m_arrangedWithoutIcon;
+    if (!inPlace) {
+        rebuild();
+        return;
+    }
+    showScope();
+}
+
+QIcon PageHeader::shownIcon() const
+{
+    return !m_icon.isNull() ? m_icon : (m_scope ? m_scope->groupIcon() : QIcon());
+}
+
+void PageHeader::showScope()
+{
+    const QString tintKey = m_scope ? m_scope->currentEntryId() : QStringLiteral("overview");
+    m_chip->setIcon(shownIcon());
+    m_chip->setGroupKey(tintKey.isEmpty() ? QStringLiteral("overview") : tintKey);
+    if (m_scope) {
+        m_subNav->setItems(m_scope->items());
+        m_subNav->setCurrentId(m_scope->currentEntryId());
+    }
+}
+
 void PageHeader::rebuild()
 {
     // Until the header is first polished (just before it first shows, or on the first turn of the
@@ -359,10 +388,9 @@ void PageHeader::rebuildNow()
     noteHiddenActions();
     clearLayout();
 
-    const QIcon icon = !m_icon.isNull() ? m_icon : (m_scope ? m_scope->groupIcon() : QIcon());
-    const QString tintKey = m_scope ? m_scope->currentEntryId() : QStringLiteral("overview");
-    m_chip->setIcon(icon);
-    m_chip->setGroupKey(tintKey.isEmpty() ? QStringLiteral("overview") : tintKey);
+    const QIcon icon = shownIcon();
+    m_arrangedWithoutIcon = icon.isNull();
+    showScope();
     m_chip->setChipSize(mode.narrow ? 34 : mode.isShort ? 38 : 44);
     m_titleText->setTextStyle(
         textStyle(TextRole::headlineSmall).withSize(mode.narrow ? 22 : mode.isShort ? 24 : 28));
@@ -370,10 +398,6 @@ void PageHeader::rebuildNow()
     m_subtitleText->setText(m_subtitle);
     // A subtitle longer than its lines ends in an ellipsis; the whole of it stays a hover away.
     m_subtitleText->setToolTip(plainToolTip(m_subtitle));
-    if (m_scope) {
-        m_subNav->setItems(m_scope->items());
-        m_subNav->setCurrentId(m_scope->currentEntryId());
-    }
 
     // An action its owner hid (a spinner while nothing loads) stays hidden.
     for (QWidget *a : liveActions())

@@ -89,6 +89,11 @@ private:
     // arrangement can resize the window, which asks again) runs after it, never inside it.
     void rebuild();
     void rebuildNow();
+    // Follows a change of the shell's scope: in place while the arrangement stays, else arranged again.
+    void followScope();
+    // The chip's icon, the tint and the sub-navigation as the scope has them now.
+    void showScope();
+    QIcon shownIcon() const;
     // Arranges a header asked about before it was first polished.
     void ensureArranged() const;
     void clearLayout();
@@ -116,6 +121,7 @@ private:
     Mode m_mode;
     bool m_built = false;
     bool m_arrangePending = false;
+    bool m_arrangedWithoutIcon = true; // the last arrangement had no icon to show
     bool m_rebuilding = false;
     bool m_rebuildAgain = false;
 
