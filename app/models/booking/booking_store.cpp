@@ -1,5 +1,6 @@
 #include "models/booking/booking_store.h"
 #include "models/booking/schedule_models.h"
+#include "models/booking/service_list.h"
 
 #include "core/record_readers.h"
 #include "core/task_util.h"
@@ -53,15 +54,6 @@ const Json *savedItem(const Json &reply, const char *kind)
 }
 
 qint64 idOrZero(const std::optional<qint64> &id) { return id.value_or(0); }
-
-void sortServices(QList<Service> &services)
-{
-    std::stable_sort(services.begin(), services.end(), [](const Service &a, const Service &b) {
-        if (a.sort != b.sort)
-            return a.sort < b.sort;
-        return idOrZero(a.id) < idOrZero(b.id);
-    });
-}
 
 void sortResources(QList<Resource> &resources)
 {
@@ -180,14 +172,16 @@ QCoro::Task<void> BookingStore::loadMeta(bool silent)
     }
     WorkerApi *api = m_api;
     // All three go out before any reply is read; each is awaited so none is left unobserved.
-    // Nothing of the store is touched between these awaits.
-    auto servicesTask = api->get(u"/v1/services"_s);
+    // Nothing of the store is touched between these awaits. A busy shop lists hundreds of
+    // services: their reply is parsed, read and sorted on a pool thread.
+    auto servicesTask = api->getReadAway(u"/v1/services"_s, std::nullopt, &readServiceList);
     auto resourcesTask = api->get(u"/v1/resources"_s);
     auto settingsTask = api->get(u"/v1/settings"_s);
-    Json services, resources, settings;
+    QList<Service> serviceList;
+    Json resources, settings;
     std::exception_ptr failure;
     try {
-        services = co_await std::move(servicesTask);
+        serviceList = co_await std::move(servicesTask);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -208,15 +202,11 @@ QCoro::Task<void> BookingStore::loadMeta(bool silent)
     if (failure) {
         m_error = failure;
     } else {
-        QList<Service> serviceList;
-        for (const Json &obj : asJsonList(member(services, "items")))
-            serviceList.append(Service::fromJson(obj));
-        sortServices(serviceList);
         QList<Resource> resourceList;
         for (const Json &obj : asJsonList(member(resources, "items")))
             resourceList.append(Resource::fromJson(obj));
         sortResources(resourceList);
-        m_services = serviceList;
+        m_services = std::move(serviceList);
         m_resources = resourceList;
         applySettings(jsonObjectOrEmpty(member(settings, "settings")));
         m_error = nullptr;

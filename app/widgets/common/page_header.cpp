@@ -68,6 +68,12 @@ void PageHeader::setActions(const QList<QWidget *> &actions)
         a->setParent(this); // hides it: what it showed before was noted above
         m_placed.remove(a);
         m_actions.append(a);
+        if (!testAttribute(Qt::WA_WState_Polished)) {
+            // Arranged only once the header is polished: until then it counts as shown, so that
+            // an owner that hides it meanwhile is heard.
+            a->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+            m_setBeforePolish.insert(a);
+        }
     }
     for (auto it = m_keepHidden.begin(); it != m_keepHidden.end();)
         it = actions.contains(*it) ? std::next(it) : m_keepHidden.erase(it);
@@ -105,13 +111,35 @@ void PageHeader::setSubNavHidden(bool hidden)
     rebuild();
 }
 
-bool PageHeader::showsTitle() const { return m_titleText->isVisibleTo(this); }
+void PageHeader::ensureArranged() const
+{
+    if (m_arrangePending)
+        ensurePolished();
+}
 
-bool PageHeader::isCompactShell() const { return m_mode.compactShell; }
+bool PageHeader::showsTitle() const
+{
+    ensureArranged();
+    return m_titleText->isVisibleTo(this);
+}
 
-bool PageHeader::isNarrow() const { return m_mode.narrow; }
+bool PageHeader::isCompactShell() const
+{
+    ensureArranged();
+    return m_mode.compactShell;
+}
 
-SubNav *PageHeader::subNav() const { return m_mode.hasSubNav ? m_subNav : nullptr; }
+bool PageHeader::isNarrow() const
+{
+    ensureArranged();
+    return m_mode.narrow;
+}
+
+SubNav *PageHeader::subNav() const
+{
+    ensureArranged();
+    return m_mode.hasSubNav ? m_subNav : nullptr;
+}
 
 QList<QWidget *> PageHeader::liveActions() const
 {
@@ -124,6 +152,7 @@ QList<QWidget *> PageHeader::liveActions() const
 
 QList<QWidget *> PageHeader::actionOrder() const
 {
+    ensureArranged();
     const QList<QWidget *> all = liveActions();
     if (!m_mode.compactShell)
         return all;
@@ -137,7 +166,11 @@ QList<QWidget *> PageHeader::actionOrder() const
     return out;
 }
 
-QMargins PageHeader::outerPadding() const { return m_outer->contentsMargins(); }
+QMargins PageHeader::outerPadding() const
+{
+    ensureArranged();
+    return m_outer->contentsMargins();
+}
 
 PageHeader::Mode PageHeader::computeMode() const
 {
@@ -165,7 +198,7 @@ void PageHeader::syncScope()
         if (scope)
             connect(scope, &ShellScope::changed, this, [this] {
                 syncRegistration();
-                rebuild();
+                followScope();
             });
     }
     watchOwnWindow(this, m_watchedWindow);
@@ -205,6 +238,16 @@ bool PageHeader::event(QEvent *event)
         syncScope();
         rebuild();
     }
+    if (event->type() == QEvent::Polish) {
+        // The one arrangement of a header built, set up and placed before it was first polished:
+        // by now it sits where it shows, under the scope whose sub-navigation it carries.
+        const bool handled = QWidget::event(event);
+        if (m_arrangePending) {
+            syncScope();
+            rebuild();
+        }
+        return handled;
+    }
     return QWidget::event(event);
 }
 
@@ -218,6 +261,7 @@ void PageHeader::showEvent(QShowEvent *event)
 
 QSize PageHeader::sizeHint() const
 {
+    ensureArranged();
     QSize hint = QWidget::sizeHint();
     if (width() > 0 && hasHeightForWidth())
         hint.setHeight(std::max(hint.height(), heightForWidth(width())));
@@ -262,8 +306,45 @@ void PageHeader::clearLayout()
     m_containers.clear();
 }
 
+void PageHeader::followScope()
+{
+    // The shell tells each of its changes on its own (the entry, the group's icon, the items):
+    // while they leave the arrangement as it is, the header only shows the scope's new state.
+    const bool inPlace = !m_arrangePending && !m_rebuilding && m_built && testAttribute(Qt::WA_WState_Polished)
+                         && computeMode() == m_mode && shownIcon().isNull() == m_arrangedWithoutIcon;
+    if (!inPlace) {
+        rebuild();
+        return;
+    }
+    showScope();
+}
+
+QIcon PageHeader::shownIcon() const
+{
+    return !m_icon.isNull() ? m_icon : (m_scope ? m_scope->groupIcon() : QIcon());
+}
+
+void PageHeader::showScope()
+{
+    const QString tintKey = m_scope ? m_scope->currentEntryId() : QStringLiteral("overview");
+    m_chip->setIcon(shownIcon());
+    m_chip->setGroupKey(tintKey.isEmpty() ? QStringLiteral("overview") : tintKey);
+    if (m_scope) {
+        m_subNav->setItems(m_scope->items());
+        m_subNav->setCurrentId(m_scope->currentEntryId());
+    }
+}
+
 void PageHeader::rebuild()
 {
+    // Until the header is first polished (just before it first shows, or on the first turn of the
+    // event loop after it was made), its setters and its moves only note that it needs arranging:
+    // a page that sets its header up and places it would otherwise arrange it several times over.
+    if (!testAttribute(Qt::WA_WState_Polished)) {
+        m_arrangePending = true;
+        return;
+    }
+    m_arrangePending = false;
     if (m_rebuilding) {
         if (!m_rebuildAgain) {
             m_rebuildAgain = true;
@@ -284,6 +365,13 @@ void PageHeader::noteHiddenActions()
     // Only an action placed by the last arrangement shows its owner's choice: a new one is hidden
     // merely because it was never shown.
     for (QWidget *a : liveActions()) {
+        if (m_setBeforePolish.contains(a)) {
+            if (a->isHidden() && a->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                m_keepHidden.insert(a);
+            else
+                m_keepHidden.remove(a);
+            continue;
+        }
         if (!m_placed.contains(a))
             continue;
         if (a->isHidden())
@@ -300,10 +388,9 @@ void PageHeader::rebuildNow()
     noteHiddenActions();
     clearLayout();
 
-    const QIcon icon = !m_icon.isNull() ? m_icon : (m_scope ? m_scope->groupIcon() : QIcon());
-    const QString tintKey = m_scope ? m_scope->currentEntryId() : QStringLiteral("overview");
-    m_chip->setIcon(icon);
-    m_chip->setGroupKey(tintKey.isEmpty() ? QStringLiteral("overview") : tintKey);
+    const QIcon icon = shownIcon();
+    m_arrangedWithoutIcon = icon.isNull();
+    showScope();
     m_chip->setChipSize(mode.narrow ? 34 : mode.isShort ? 38 : 44);
     m_titleText->setTextStyle(
         textStyle(TextRole::headlineSmall).withSize(mode.narrow ? 22 : mode.isShort ? 24 : 28));
@@ -311,10 +398,6 @@ void PageHeader::rebuildNow()
     m_subtitleText->setText(m_subtitle);
     // A subtitle longer than its lines ends in an ellipsis; the whole of it stays a hover away.
     m_subtitleText->setToolTip(plainToolTip(m_subtitle));
-    if (m_scope) {
-        m_subNav->setItems(m_scope->items());
-        m_subNav->setCurrentId(m_scope->currentEntryId());
-    }
 
     // An action its owner hid (a spinner while nothing loads) stays hidden.
     for (QWidget *a : liveActions())
@@ -449,6 +532,7 @@ void PageHeader::rebuildNow()
             container->show();
     m_built = true;
     m_placed.clear();
+    m_setBeforePolish.clear();
     for (QWidget *a : liveActions())
         m_placed.insert(a);
     updateGeometry();

@@ -89,6 +89,13 @@ private:
     // arrangement can resize the window, which asks again) runs after it, never inside it.
     void rebuild();
     void rebuildNow();
+    // Follows a change of the shell's scope: in place while the arrangement stays, else arranged again.
+    void followScope();
+    // The chip's icon, the tint and the sub-navigation as the scope has them now.
+    void showScope();
+    QIcon shownIcon() const;
+    // Arranges a header asked about before it was first polished.
+    void ensureArranged() const;
     void clearLayout();
 
     QString m_title;
@@ -103,6 +110,7 @@ private:
     void noteHiddenActions();
     QSet<QWidget *> m_placed;     // the actions the last arrangement placed
     QSet<QWidget *> m_keepHidden; // actions hidden by their owners
+    QSet<QWidget *> m_setBeforePolish; // actions given before the header's first arrangement
     QPointer<QWidget> m_bottom;
 
     QPointer<ShellScope> m_scope;
@@ -112,6 +120,8 @@ private:
     QPointer<QWidget> m_watchedWindow;
     Mode m_mode;
     bool m_built = false;
+    bool m_arrangePending = false;
+    bool m_arrangedWithoutIcon = true; // the last arrangement had no icon to show
     bool m_rebuilding = false;
     bool m_rebuildAgain = false;
 

@@ -2,7 +2,6 @@
 
 #include "theme/shadow_painter.h"
 #include "theme/theme_manager.h"
-#include "widgets/common/clear_layout.h"
 #include "widgets/common/count_badge.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/kit_accessible.h"
@@ -95,6 +94,21 @@ SubNavPill::SubNavPill(const SubNavItem &item, bool selected, bool compact, QWid
     }
     setKitAccessible(this, QAccessible::PageTab, accessibleLabel(item));
     restyle();
+}
+
+bool SubNavPill::showItem(const SubNavItem &item)
+{
+    if (item.icon.isNull() != (m_icon == nullptr) || (item.badge > 0) != (m_badge != nullptr))
+        return false;
+    m_item = item;
+    if (m_icon)
+        m_icon->setIcon(item.icon);
+    m_label->setText(item.label);
+    if (m_badge)
+        m_badge->setCount(item.badge);
+    setKitAccessible(this, QAccessible::PageTab, accessibleLabel(item));
+    updateGeometry();
+    return true;
 }
 
 void SubNavPill::setSelected(bool selected)
@@ -198,16 +212,31 @@ void SubNav::fitRow()
 
 void SubNav::rebuild()
 {
-    // A pill may be the one whose tap led here: it goes after the current event.
-    clearLayout(m_rowLayout);
+    // The pills there are show the new items where they can (another group's entries, a changed
+    // badge): only the others are made anew.
+    while (QLayoutItem *item = m_rowLayout->takeAt(0))
+        delete item;
+    const QList<SubNavPill *> old = m_pills;
     m_pills.clear();
-    for (const SubNavItem &item : m_items) {
-        auto *pill = new SubNavPill(item, item.id == m_currentId, m_compact, m_row);
-        const QString id = item.id;
-        connect(pill, &KitPressable::clicked, this, [this, id] { Q_EMIT selected(id); });
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const SubNavItem &item = m_items[i];
+        SubNavPill *pill = i < old.size() && old[i]->showItem(item) ? old[i] : nullptr;
+        if (pill) {
+            pill->setSelected(item.id == m_currentId);
+        } else {
+            pill = new SubNavPill(item, item.id == m_currentId, m_compact, m_row);
+            connect(pill, &KitPressable::clicked, this, [this, pill] { Q_EMIT selected(pill->item().id); });
+        }
         m_rowLayout->addWidget(pill);
         m_pills.append(pill);
     }
+    // A pill may be the one whose tap led here: one that goes, goes after the current event.
+    for (SubNavPill *pill : old)
+        if (!m_pills.contains(pill)) {
+            pill->hide();
+            pill->setParent(nullptr);
+            pill->deleteLater();
+        }
     m_rowLayout->addStretch(1);
     fitRow();
     revealSelected(m_scroll, m_rowLayout, m_pills);

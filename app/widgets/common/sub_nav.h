@@ -23,6 +23,9 @@ public:
     const SubNavItem &item() const { return m_item; }
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
+    // Shows `item` in place of the pill's own; false (and nothing changed) when the pill cannot,
+    // for an item that has an icon or a badge where the pill has none, or the other way round.
+    bool showItem(const SubNavItem &item);
     CountBadge *badge() const { return m_badge; }
     // What assistive technology reads: the label, or the label, "，" and the badge count.
     static QString accessibleLabel(const SubNavItem &item);

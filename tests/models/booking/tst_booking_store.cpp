@@ -7,6 +7,7 @@
 
 using namespace tovalia;
 using namespace tovalia::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -148,6 +149,68 @@ private Q_SLOTS:
         QVERIFY(data->loaded());
         QVERIFY(failureIs<ApiException>(data->error()));
         QCOMPARE(data->services().size(), 1);
+    }
+
+    // The services reply is read away from the UI thread: what the store holds is the same.
+    void servicesReadAsListed_data()
+    {
+        QTest::addColumn<QByteArray>("items");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("sorted, equal sorts by id")
+            << QByteArray(R"([{"id":3,"name":"丙","sort":5},{"id":2,"name":"乙","sort":5},{"id":9,"name":"甲","sort":1}])")
+            << QStringList{u"甲"_s, u"乙"_s, u"丙"_s};
+        QTest::newRow("entries that are no objects passed over")
+            << QByteArray(R"([1,{"id":4,"name":"丁"},"x",null,[]])") << QStringList{u"丁"_s};
+        QTest::newRow("items no list") << QByteArray(R"("many")") << QStringList{};
+        QTest::newRow("items absent") << QByteArray() << QStringList{};
+    }
+
+    void servicesReadAsListed()
+    {
+        QFETCH(QByteArray, items);
+        QFETCH(QStringList, names);
+        const QByteArray body = items.isEmpty() ? QByteArray(R"({"ok":true})") : R"({"ok":true,"items":)" + items + "}";
+        cloud->script("GET /v1/services", FakeReply::raw(body, 200, "application/json"));
+        QSignalSpy spy(data.get(), &BookingStore::changed);
+        await(data->loadMeta(true));
+        QVERIFY(data->loaded());
+        QVERIFY(!data->error());
+        QStringList got;
+        for (const Service &s : data->services())
+            got.append(s.name);
+        QCOMPARE(got, names);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void failedServicesReadKeepsData_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("refused") << 500 << QByteArray(R"({"ok":false,"error":"boom","message":"壞了"})");
+        QTest::newRow("not ok") << 200 << QByteArray(R"({"ok":false,"error":"nope"})");
+        QTest::newRow("no JSON") << 200 << QByteArray("<html>");
+    }
+
+    void failedServicesReadKeepsData()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        fake->addService({{"name", "手沖"}});
+        await(data->loadMeta());
+        cloud->script("GET /v1/services", FakeReply::raw(body, status, "application/json"));
+        await(data->loadMeta(true));
+        QVERIFY(data->loaded());
+        QVERIFY(data->error());
+        QCOMPARE(data->services().size(), 1);
+        QCOMPARE(data->services()[0].name, "手沖");
+
+        // The first load of a store that fails shows the failure and nothing loaded.
+        auto fresh = std::make_unique<BookingStore>(ws.get(), api.get());
+        cloud->script("GET /v1/services", FakeReply::raw(body, status, "application/json"));
+        await(fresh->loadMeta());
+        QVERIFY(!fresh->loaded());
+        QVERIFY(fresh->error());
+        QVERIFY(fresh->services().isEmpty());
     }
 
     void addOnsOnlyWithAVersion_data()

@@ -946,6 +946,82 @@ private Q_SLOTS:
         QCOMPARE(single.headers(), 1);
     }
 
+    // The shell's changes of entry, icon and items that keep the header's arrangement are shown
+    // in place: its rows stay the same widgets, and only the sub-navigation's pills follow.
+    void pageHeaderFollowsTheScopeInPlace()
+    {
+        ShellWindow shell;
+        auto *header = new PageHeader(u"預約"_s);
+        QPushButton *create = filledButton(u"新增預約"_s);
+        header->setActions({create});
+        shell.areaLayout->addWidget(header);
+        shell.areaLayout->addStretch(1);
+        shell.resize(1200, 800);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        QWidget *row = create->parentWidget();
+        QVERIFY(row && row != header);
+        QPointer<QWidget> rowAlive(row);
+
+        shell.scope.setCurrentEntryId(u"bookings.e1"_s);
+        shell.scope.setGroupIcon(lineIcon(Icon::settings));
+        shell.scope.setItems({{u"bookings.e1"_s, u"服務"_s, 2, QIcon()}, {u"bookings.e2"_s, u"資源"_s, 0, QIcon()}});
+        QVERIFY(rowAlive);
+        QCOMPARE(create->parentWidget(), row);
+        QVERIFY(create->isVisible());
+        QVERIFY(header->subNav());
+        QCOMPARE(header->subNav()->items().size(), 2);
+        QCOMPARE(header->subNav()->currentId(), u"bookings.e1"_s);
+        const QList<SubNavPill *> pills = header->subNav()->pills();
+        QCOMPARE(pills.size(), 2);
+        QVERIFY(pills[0]->isSelected() && !pills[1]->isSelected());
+        QCOMPARE(SubNavPill::accessibleLabel(pills[0]->item()), u"服務，2"_s);
+        QVERIFY(header->chip()->isVisibleTo(header));
+
+        // One item left: no sub-navigation, and the header is arranged again without it.
+        shell.scope.setItems({{u"bookings.e1"_s, u"服務"_s, 0, QIcon()}});
+        QVERIFY(!header->subNav());
+        QVERIFY(!header->findChild<SubNav *>()->isVisibleTo(header));
+        QVERIFY(create->isVisible());
+    }
+
+    // A header set up before it was first polished answers from the arrangement it will show.
+    void pageHeaderAskedBeforeItShows()
+    {
+        ShellWindow shell;
+        auto *header = new PageHeader(u"預約"_s);
+        QPushButton *export_ = outlinedButton(u"匯出"_s);
+        QPushButton *create = filledButton(u"新增預約"_s);
+        header->setActions({export_, create});
+        header->setSubtitle(u"顧客的預約"_s);
+        shell.areaLayout->addWidget(header);
+        QVERIFY(header->subNav());
+        QCOMPARE(header->subNav()->items().size(), 3);
+        QCOMPARE(header->actionOrder(), (QList<QWidget *>{export_, create}));
+        QVERIFY(header->showsTitle());
+        QVERIFY(header->sizeHint().height() > 0);
+    }
+
+    // An action its owner hides after handing it over, before the header first shows, stays hidden.
+    void pageHeaderKeepsAnActionHiddenBeforeItShows()
+    {
+        ShellWindow shell;
+        auto *header = new PageHeader(u"預約"_s);
+        QPushButton *spinner = outlinedButton(u"載入中"_s);
+        QPushButton *create = filledButton(u"新增預約"_s);
+        header->setActions({spinner, create});
+        spinner->hide();
+        shell.areaLayout->addWidget(header);
+        shell.resize(1200, 800);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        QVERIFY(!spinner->isVisible());
+        QVERIFY(create->isVisible());
+        spinner->show();
+        shell.scope.setItems({{u"bookings.e0"_s, u"服務"_s, 0, QIcon()}, {u"bookings.e1"_s, u"資源"_s, 0, QIcon()}});
+        QVERIFY(spinner->isVisible());
+    }
+
     void pageHeaderOutsideTheShell()
     {
         QWidget window;

@@ -3,8 +3,12 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/sub_nav.h"
 
+#include "widgets/common/count_badge.h"
+
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace tovalia;
@@ -20,6 +24,42 @@ private Q_SLOTS:
         ThemeManager::Options options;
         options.source = ThemeManager::Source::Manual;
         theme = std::make_unique<ThemeManager>(options);
+    }
+
+    // New items are shown by the pills there are where they can; a pill that needs a badge it
+    // lacks is made anew, and a tap on a kept pill tells its new item.
+    void newItemsReuseThePills()
+    {
+        const QIcon icon = QIcon(QPixmap(16, 16));
+        SubNav nav({{"a", "預約日曆", 0, {}}, {"b", "預約清單", 0, {}}, {"c", "候補", 0, {}}}, "a");
+        nav.resize(600, nav.height());
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        const QList<SubNavPill *> before = nav.pills();
+        QPointer<SubNavPill> third(before[2]);
+
+        nav.setItems({{"x", "服務項目", 0, {}}, {"y", "加選項目", 3, {}}});
+        nav.setCurrentId("x");
+        const QList<SubNavPill *> after = nav.pills();
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(after[0], before[0]);
+        QVERIFY(after[1] != before[1]); // it had no badge
+        QCOMPARE(after[1]->item().id, "y");
+        QVERIFY(after[1]->badge());
+        QCOMPARE(SubNavPill::accessibleLabel(after[1]->item()), "加選項目，3");
+        QVERIFY(after[0]->isSelected() && !after[1]->isSelected());
+        QTRY_VERIFY(!third); // the pill left over goes
+
+        QSignalSpy taps(&nav, &SubNav::selected);
+        QTest::mouseClick(after[0], Qt::LeftButton);
+        QCOMPARE(taps.count(), 1);
+        QCOMPARE(taps.first().first().toString(), "x");
+
+        // An item with an icon where the pill had none gets a pill of its own.
+        nav.setItems({{"x", "服務項目", 0, icon}, {"y", "人員", 4, {}}});
+        QVERIFY(nav.pills()[0] != after[0]);
+        QCOMPARE(nav.pills()[1], after[1]);
+        QCOMPARE(nav.pills()[1]->badge()->count(), 4);
     }
 
     void hintsAtTheEndsOfAWideRow()
