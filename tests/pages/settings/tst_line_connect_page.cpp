@@ -390,9 +390,9 @@ private Q_SLOTS:
         openPage(u"manager"_s);
         QVERIFY(!page->canManage());
         QCOMPARE(page->hero()->actions(), (QList<QWidget *>{page->retestButton()}));
-        QVERIFY(page->lockCallout() && page->lockCallout()->isVisible());
+        QTRY_VERIFY(page->lockCallout() && page->lockCallout()->isVisible());
         QCOMPARE(messageOf(page->lockCallout()), u"只有店主可以連接、更換或中斷 LINE 官方帳號；你可以查看狀態與重新測試。"_s);
-        QVERIFY(page->webhookField() && page->webhookField()->isVisible());
+        QTRY_VERIFY(page->webhookField() && page->webhookField()->isVisible());
         QCOMPARE(page->webhookField()->value(), kHook);
         QVERIFY(page->guideExpander() && !page->guideExpander()->isOpen());
         QVERIFY(!page->guideSteps()->isVisible());
@@ -457,8 +457,9 @@ private Q_SLOTS:
         QCOMPARE(hero->titleLabel()->text(), u"小樹美髮"_s);
         QCOMPARE(hero->subtitleLabel()->text(), u"@tree-salon"_s);
         QCOMPARE(hero->actions().size(), 3);
-        QVERIFY(page->inactiveCallout() && page->inactiveCallout()->isVisible());
-        QVERIFY(page->mismatchCallout() && page->mismatchCallout()->isVisible());
+        // The callouts are new children of the shown page: they show a turn later.
+        QTRY_VERIFY(page->inactiveCallout() && page->inactiveCallout()->isVisible());
+        QTRY_VERIFY(page->mismatchCallout() && page->mismatchCallout()->isVisible());
         // LINE reports the webhook switched off: the check card shows without a save.
         QVERIFY(page->checkCard());
         auto *fact = hero->findChild<HeroFact *>();
