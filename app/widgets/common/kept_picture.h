@@ -13,8 +13,22 @@
 namespace tovalia {
 
 // The picture `paint` draws (antialiased, on transparent) in `size` at the device pixel ratio
-// `ratio`, kept under `key`. Each kind of picture (each `Paint`) keeps its own; a kind that has
-// kept many (colours of a theme change passing by) starts again.
+// `ratio`.
+template <typename Paint>
+QPixmap paintedPicture(QSize size, qreal ratio, Paint paint)
+{
+    QPixmap picture((QSizeF(size) * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    p.end();
+    return picture;
+}
+
+// The same picture, kept under `key`. Each kind of picture (each `Paint`) keeps its own; a kind
+// that has kept many (colours of a theme change passing by) starts again.
 template <typename Paint>
 const QPixmap &keptPicture(const QString &key, QSize size, qreal ratio, Paint paint)
 {
@@ -24,14 +38,7 @@ const QPixmap &keptPicture(const QString &key, QSize size, qreal ratio, Paint pa
     if (it == kept.end()) {
         if (kept.size() >= 256)
             kept.clear();
-        QPixmap picture((QSizeF(size) * ratio).toSize());
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        paint(p);
-        p.end();
-        it = kept.insert(full, picture);
+        it = kept.insert(full, paintedPicture(size, ratio, paint));
     }
     return *it;
 }

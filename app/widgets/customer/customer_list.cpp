@@ -6,6 +6,7 @@
 #include "theme/theme_manager.h"
 #include "widgets/common/contact_avatar.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/kept_picture.h"
 #include "widgets/common/kit_buttons.h"
 #include "widgets/common/list_row.h"
 #include "widgets/common/picture_cache.h"
@@ -223,7 +224,7 @@ struct CustomerRowDelegate::RowLook {
     QRectF avatar;
     // The avatar as painted, kept beside the look: at the device's pixel ratio, with or without
     // the picture as it stood then, from the pixel the circle starts in.
-    QImage avatarImage;
+    QPixmap avatarImage;
     qreal avatarRatio = 0;
     bool avatarPictured = false;
     QList<Text> texts;
@@ -248,10 +249,7 @@ CustomerRowDelegate::CustomerRowDelegate(Form form, const Clock *clock, QObject 
 {
     // The looks hold no colour, but what they measure is drawn in the theme's fonts.
     if (ThemeManager *themes = ThemeManager::instance())
-        connect(themes, &ThemeManager::appearanceChanged, this, [this] {
-            m_looks.clear();
-            m_letterAvatars.clear();
-        });
+        connect(themes, &ThemeManager::appearanceChanged, this, [this] { m_looks.clear(); });
 }
 
 CustomerRowDelegate::~CustomerRowDelegate() = default;
@@ -361,38 +359,28 @@ void CustomerRowDelegate::paintLook(QPainter *p, RowLook &look, const Customer &
         paintLineIcon(*p, Icon::calendar, look.bookingMark->translated(at), theme.tokens.groupColor(u"bookings"_s).solid);
 }
 
-QImage CustomerRowDelegate::avatarImage(const QRectF &circle, qreal ratio, const Customer &c, const QImage &picture) const
+QPixmap CustomerRowDelegate::avatarImage(const QRectF &circle, qreal ratio, const Customer &c, const QImage &picture) const
 {
-    const auto paintImage = [&] {
-        const QSize side(int(std::ceil((circle.right() + 1) * ratio)), int(std::ceil((circle.bottom() + 1) * ratio)));
-        QImage image(side, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter ip(&image);
-        ip.setRenderHint(QPainter::Antialiasing);
-        paintContactAvatar(ip, circle, c.label(), picture, avatarLetterFont(circle.width() / 2));
-        return image;
+    const QSize side(int(std::ceil(circle.right() + 1)), int(std::ceil(circle.bottom() + 1)));
+    const auto paint = [&](QPainter &p) {
+        paintContactAvatar(p, circle, c.label(), picture, avatarLetterFont(circle.width() / 2));
     };
     if (!picture.isNull())
-        return paintImage();
+        return paintedPicture(side, ratio, paint);
     // A lettered avatar is its letter on its tint: rows that share both share the picture.
     const GroupTint tint = avatarTint(c.label());
-    const QString key = avatarLetter(c.label()) + QChar(0) + QString::number(tint.tint.rgba64()) + u'/' +
-                        QString::number(tint.solid.rgba64()) + u'/' + QString::number(circle.left()) + u'/' +
+    const QString key = u"roster-avatar-"_s + avatarLetter(c.label()) + u'-' + colorKey(tint.tint) + u'-' +
+                        colorKey(tint.solid) + u'-' + QString::number(circle.left()) + u'/' +
                         QString::number(circle.top()) + u'/' + QString::number(circle.width()) + u'/' +
-                        QString::number(circle.height()) + u'/' + QString::number(ratio);
-    if (const auto it = m_letterAvatars.constFind(key); it != m_letterAvatars.cend())
-        return *it;
-    if (m_letterAvatars.size() > 256)
-        m_letterAvatars.clear();
-    return *m_letterAvatars.insert(key, paintImage());
+                        QString::number(circle.height());
+    return keptPicture(key, side, ratio, paint);
 }
 
 void CustomerRowDelegate::paintAvatar(QPainter *p, RowLook &look, const QPointF &at, const Customer &c) const
 {
     const qreal ratio = std::max<qreal>(1.0, p->device() ? p->device()->devicePixelRatioF() : 1.0);
     prepareAvatar(look, ratio, c);
-    p->drawImage(avatarCorner(look) + at, look.avatarImage);
+    p->drawPixmap(avatarCorner(look) + at, look.avatarImage);
 }
 
 QPointF CustomerRowDelegate::avatarCorner(const RowLook &look)

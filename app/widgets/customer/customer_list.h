@@ -8,9 +8,9 @@
 
 #include "models/customer/customer_models.h"
 
-#include <QHash>
 #include <QImage>
 #include <QListView>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -132,14 +132,13 @@ private:
     static QPointF avatarCorner(const RowLook &look);
     // The avatar painted in `circle` (within its image) at `ratio`; a lettered one comes from
     // those painted before for the same letter, tint and place.
-    QImage avatarImage(const QRectF &circle, qreal ratio, const Customer &c, const QImage &picture) const;
+    QPixmap avatarImage(const QRectF &circle, qreal ratio, const Customer &c, const QImage &picture) const;
 
     Form m_form;
     const Clock *m_clock;
     QPointer<PictureCache> m_pictures;
     mutable std::unordered_map<qint64, std::unique_ptr<RowLook>> m_looks;
     mutable quint64 m_looksWorkedOut = 0;
-    mutable QHash<QString, QImage> m_letterAvatars;
 };
 
 // A view of the roster's rows (the table's body or the compact list): every row one tap target
