@@ -16,13 +16,8 @@ void sortServices(QList<Service> &services)
 QList<Service> readServiceList(const Json &reply)
 {
     QList<Service> out;
-    const Json &items = member(reply, "items");
-    if (items.is_array()) {
-        out.reserve(qsizetype(items.size()));
-        for (const Json &item : items)
-            if (item.is_object())
-                out.append(Service::fromJson(item));
-    }
+    for (const Json &item : asJsonList(member(reply, "items")))
+        out.append(Service::fromJson(item));
     sortServices(out);
     return out;
 }
