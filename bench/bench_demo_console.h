@@ -174,8 +174,17 @@ public:
         spinUntil([&] { return m_home->innerView() != nullptr; }, 20000);
         if (!m_home->innerView())
             return;
-        state()->go(QStringLiteral("dashboard.home"));
+        go(QStringLiteral("dashboard.home"));
         spinUntil([] { return false; }, 300); // the dashboard settles
+    }
+    // Goes to the entry as a click on it does. A click's navigation runs inside an event, and the
+    // page it leaves is deleted as soon as that event is over; called from outside every event, as
+    // a benchmark calls it, the page left would stay, hidden and still at work, to the end of the
+    // program. It is deleted now instead.
+    void go(const QString &entryId)
+    {
+        state()->go(entryId);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     bool ready() const { return m_home && m_home->innerView(); }
     HomeShell *home() const { return m_home.get(); }

@@ -52,7 +52,7 @@ int main(int argc, char **argv)
     if (!console.ready())
         return 1;
 
-    console.state()->go(u"ai.kb"_s);
+    console.go(u"ai.kb"_s);
     KnowledgePage *page = nullptr;
     AiKbTab *kb = nullptr;
     spinUntil([&] {
@@ -95,7 +95,7 @@ int main(int argc, char **argv)
                 "%.2f ms (medians of %d)\n",
                 count, static_cast<long long>(shown.size()), shownFlip, round, runs);
 
-    console.state()->go(u"ai.misses"_s);
+    console.go(u"ai.misses"_s);
     AiMissesTab *misses = nullptr;
     AiMissesStore *missStore = nullptr;
     spinUntil([&] {

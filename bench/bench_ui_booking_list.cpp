@@ -101,7 +101,7 @@ int main(int argc, char **argv)
     DemoConsole console(service.accountServer());
     if (!console.ready())
         return 1;
-    console.state()->go(u"bookings.list"_s);
+    console.go(u"bookings.list"_s);
     BookingListTab *tab = nullptr;
     const bool ok = spinUntil([&] {
         if (!tab)

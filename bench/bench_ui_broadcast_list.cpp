@@ -39,7 +39,7 @@ int main(int argc, char **argv)
             return 1;
         watch.start();
         app.longest = {};
-        console.state()->go(u"customers.broadcast"_s);
+        console.go(u"customers.broadcast"_s);
         BroadcastRowsView *rows = nullptr;
         const bool ok = spinUntil([&] {
             if (!rows)

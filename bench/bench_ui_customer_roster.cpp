@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     DemoConsole console(service.accountServer(), 1440, 900);
     if (!console.ready())
         return 1;
-    console.state()->go(u"customers.list"_s);
+    console.go(u"customers.list"_s);
     CustomerRosterView *roster = nullptr;
     const bool ok = spinUntil([&] {
         if (!roster)

@@ -45,7 +45,7 @@ int main(int argc, char **argv)
         return 1;
     HomeShell &home = *console.home();
     home.activateWindow();
-    console.state()->go(u"inbox.all"_s);
+    console.go(u"inbox.all"_s);
     InboxListPane *pane = nullptr;
     if (!spinUntil([&] {
             if (!pane)

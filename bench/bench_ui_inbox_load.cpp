@@ -44,13 +44,12 @@ int main(int argc, char **argv)
         if (!console.ready())
             return 1;
         HomeShell &home = *console.home();
-        InnerShellState *state = console.state();
 
         app.longest = {};
         watch.start();
         QElapsedTimer timer;
         timer.start();
-        state->go(u"inbox.all"_s);
+        console.go(u"inbox.all"_s);
         InboxListPane *pane = nullptr;
         const bool ok = spinUntil([&] {
             if (!pane)

@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     DemoConsole console(service.accountServer());
     if (!console.ready())
         return 1;
-    console.state()->go(u"inbox.all"_s);
+    console.go(u"inbox.all"_s);
     InboxView *inbox = nullptr;
     spinUntil([&] {
         inbox = console.home()->findChild<InboxView *>();

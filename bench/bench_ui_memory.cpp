@@ -51,7 +51,7 @@ int main(int argc, char **argv)
     settle();
     const double atLogin = residentMiB();
 
-    console.state()->go(u"inbox.all"_s);
+    console.go(u"inbox.all"_s);
     spinUntil([&] {
         auto *inbox = console.home()->findChild<InboxView *>();
         return inbox && inbox->state()->loaded();
@@ -64,14 +64,14 @@ int main(int argc, char **argv)
     const NavView nav = console.state()->nav();
     double before = residentMiB();
     for (const NavEntry *entry : nav.entries()) {
-        console.state()->go(entry->id);
+        console.go(entry->id);
         settle();
         const double now = residentMiB();
         std::printf("  %-24s %+.1f MiB\n", qPrintable(entry->id), now - before);
         before = now;
     }
     const double afterTour = residentMiB();
-    console.state()->go(u"dashboard.home"_s);
+    console.go(u"dashboard.home"_s);
     spinUntil([] { return false; }, 5000);
     const double back = residentMiB();
     std::printf("resident memory with %d more conversations: signed in %.1f MiB, inbox loaded %.1f MiB, "

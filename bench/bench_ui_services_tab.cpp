@@ -48,7 +48,7 @@ int main(int argc, char **argv)
         app.longest = {};
         QElapsedTimer asking;
         asking.start();
-        console.state()->go(u"bookings.services"_s);
+        console.go(u"bookings.services"_s);
         asked.push_back(asking.nsecsElapsed() / 1e6);
         BookingServicesTab *tab = nullptr;
         const bool ok = spinUntil([&] {
