@@ -108,6 +108,19 @@ struct CatalogueKind<Resource> {
     static QString path() { return u"/v1/resources"_s; }
 };
 
+// The reply's bookings in the order of their start, equal starts as listed. A busy shop's range
+// holds thousands: they are read on a pool thread (WorkerApi::getReadAway), and this touches
+// nothing but its argument.
+QList<Booking> readBookingList(const Json &reply)
+{
+    QList<Booking> bookings;
+    for (const Json &obj : asJsonList(member(reply, "items")))
+        bookings.append(Booking::fromJson(obj));
+    std::stable_sort(bookings.begin(), bookings.end(),
+                     [](const Booking &a, const Booking &b) { return a.startAt < b.startAt; });
+    return bookings;
+}
+
 } // namespace
 
 // ---- IntNotifier, BookingStateError ----------------------------------------------------------
@@ -315,18 +328,14 @@ bool BookingStore::canCustomers() const { return can(u"customers"_s); }
 
 QCoro::Task<QList<Booking>> BookingStore::fetchBookings(QDateTime firstDay, QDateTime lastDay, QString status)
 {
-    QPointer<BookingStore> self(this);
     QueryPairs query;
     query.append({u"from"_s, ymd(firstDay)});
     query.append({u"to"_s, ymd(lastDay)});
     query.append({u"status"_s, status});
-    const Json reply = co_await m_api->get(u"/v1/bookings"_s, query);
-    QList<Booking> bookings;
-    for (const Json &obj : asJsonList(member(reply, "items")))
-        bookings.append(Booking::fromJson(obj));
-    std::stable_sort(bookings.begin(), bookings.end(),
-                     [](const Booking &a, const Booking &b) { return a.startAt < b.startAt; });
-    co_return bookings;
+    // The task is made in a statement of its own: the compiler destroys the temporaries of a
+    // co_await expression twice.
+    auto read = m_api->getReadAway(u"/v1/bookings"_s, std::move(query), &readBookingList);
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<std::optional<Booking>> BookingStore::fetchBooking(qint64 id, QDateTime day)

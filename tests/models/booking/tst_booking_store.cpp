@@ -347,6 +347,55 @@ private Q_SLOTS:
         QVERIFY(list[0].startAt < list[1].startAt);
     }
 
+    // The bookings reply is read away from the UI thread: what the store hands over is the same.
+    void bookingsReadAsListed_data()
+    {
+        QTest::addColumn<QByteArray>("items");
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::newRow("by start, equal starts as listed")
+            << QByteArray(R"([{"id":3,"start_at":1797386400},{"id":2,"start_at":1797382800},{"id":7,"start_at":1797382800}])")
+            << QList<qint64>{2, 7, 3};
+        QTest::newRow("entries that are no objects passed over")
+            << QByteArray(R"([1,{"id":4,"start_at":1797382800},"x",null,[]])") << QList<qint64>{4};
+        QTest::newRow("items no list") << QByteArray(R"("many")") << QList<qint64>{};
+        QTest::newRow("items absent") << QByteArray() << QList<qint64>{};
+    }
+
+    void bookingsReadAsListed()
+    {
+        QFETCH(QByteArray, items);
+        QFETCH(QList<qint64>, ids);
+        const QByteArray body = items.isEmpty() ? QByteArray(R"({"ok":true})") : R"({"ok":true,"items":)" + items + "}";
+        cloud->script("GET /v1/bookings", FakeReply::raw(body, 200, "application/json"));
+        QList<qint64> got;
+        for (const Booking &b : await(data->fetchBookings(day(2026, 12, 15), day(2026, 12, 31))))
+            got.append(b.id);
+        QCOMPARE(got, ids);
+    }
+
+    void failedBookingsReadThrows_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("refused") << 500 << QByteArray(R"({"ok":false,"error":"boom","message":"壞了"})");
+        QTest::newRow("not ok") << 200 << QByteArray(R"({"ok":false,"error":"nope"})");
+        QTest::newRow("no JSON") << 200 << QByteArray("<html>");
+    }
+
+    void failedBookingsReadThrows()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        cloud->script("GET /v1/bookings", FakeReply::raw(body, status, "application/json"));
+        bool threw = false;
+        try {
+            await(data->fetchBookings(day(2026, 12, 15), day(2026, 12, 31)));
+        } catch (const ApiException &) {
+            threw = true;
+        }
+        QVERIFY(threw);
+    }
+
     void createBookingBodies_data()
     {
         QTest::addColumn<bool>("full");
