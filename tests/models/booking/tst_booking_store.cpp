@@ -50,6 +50,15 @@ QString range(const QList<TimeRange> &ranges)
 class TestBookingStore : public QObject, BookingFixture {
     Q_OBJECT
 
+    // Replies that fail a read: refused, not ok, not JSON.
+    static void failedReadRows()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("refused") << 500 << QByteArray(R"({"ok":false,"error":"boom","message":"壞了"})");
+        QTest::newRow("not ok") << 200 << QByteArray(R"({"ok":false,"error":"nope"})");
+        QTest::newRow("no JSON") << 200 << QByteArray("<html>");
+    }
 
     QList<RecordedRequest> after(const QString &route, qsizetype from) const
     {
@@ -182,14 +191,7 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
     }
 
-    void failedServicesReadKeepsData_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::newRow("refused") << 500 << QByteArray(R"({"ok":false,"error":"boom","message":"壞了"})");
-        QTest::newRow("not ok") << 200 << QByteArray(R"({"ok":false,"error":"nope"})");
-        QTest::newRow("no JSON") << 200 << QByteArray("<html>");
-    }
+    void failedServicesReadKeepsData_data() { failedReadRows(); }
 
     void failedServicesReadKeepsData()
     {
@@ -373,14 +375,7 @@ private Q_SLOTS:
         QCOMPARE(got, ids);
     }
 
-    void failedBookingsReadThrows_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::newRow("refused") << 500 << QByteArray(R"({"ok":false,"error":"boom","message":"壞了"})");
-        QTest::newRow("not ok") << 200 << QByteArray(R"({"ok":false,"error":"nope"})");
-        QTest::newRow("no JSON") << 200 << QByteArray("<html>");
-    }
+    void failedBookingsReadThrows_data() { failedReadRows(); }
 
     void failedBookingsReadThrows()
     {

@@ -339,7 +339,8 @@ private Q_SLOTS:
         BookingListTable *table = tab->table();
         QCOMPARE(table->look(), BookingListTable::Look::rows);
         QListView *view = table->view();
-        QVERIFY(view->verticalScrollBar()->isVisible()); // more rows than fit: the bar takes room
+        // More rows than fit: the bar takes room, shown a turn after the rows came.
+        QTRY_VERIFY(view->verticalScrollBar()->isVisible());
 
         BookingListHead *head = table->head();
         const QFontMetricsF headFont(appFont(textStyle(TextRole::labelLarge).withWeight(600)));

@@ -141,7 +141,7 @@ private Q_SLOTS:
         // Retried into an empty list: the empty state, whose button asks for the add action.
         buttonLabelled(card, u"重試"_s)->click();
         QTRY_COMPARE(card->shows(), BookingClosuresCard::Shows::empty);
-        QVERIFY(shownTextsOf(card).contains(u"近期沒有店休"_s));
+        QTRY_VERIFY(shownTextsOf(card).contains(u"近期沒有店休"_s)); // the empty view shows a turn later
         QVERIFY(checkLayout(window.get(), u"closures-empty"_s));
         int adds = 0;
         connect(state.get(), &ClosureListState::addRequested, this, [&adds] { ++adds; });

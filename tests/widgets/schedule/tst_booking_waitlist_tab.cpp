@@ -72,6 +72,9 @@ class TestBookingWaitlistTab : public QObject, BookingViewFixture {
         // The view lays its rows out an event after the model changes: a busy machine can be late.
         const QModelIndex index = tab->model()->index(row);
         QTRY_VERIFY(tab->view()->visualRect(index).width() == tab->view()->viewport()->width());
+        // A scroll bar that comes with the rows narrows the viewport a turn later: the rows settle first.
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(tab->view()->visualRect(index).width() == tab->view()->viewport()->width());
         const QRect rect = tab->view()->visualRect(index);
         const QPoint at = (notify ? WaitlistDelegate::notifyRect(rect) : WaitlistDelegate::cancelRect(rect)).center();
         QTest::mouseClick(tab->view()->viewport(), Qt::LeftButton, {}, at);
