@@ -303,7 +303,8 @@ QSize BookingStatusChip::sizeHint() const
     const QFontMetrics fm(font());
     const int padX = m_compact ? 8 : 9;
     const int padY = m_compact ? 2 : 4;
-    const int line = int(std::ceil(font().pixelSize() * 1.2));
+    // The label's line is 1.2 of its text style's size (the font carries it as a point size).
+    const int line = int(std::ceil(textStyle(m_compact ? TextRole::labelSmall : TextRole::labelMedium).size * 1.2));
     return {padX + 7 + 6 + fm.horizontalAdvance(m_label) + padX, padY + std::max(line, 7) + padY};
 }
 

@@ -495,6 +495,12 @@ private Q_SLOTS:
         QVERIFY(unknown.toolTip().isEmpty());
         BookingStatusChip confirmed(u"confirmed"_s, true);
         QCOMPARE(confirmed.label(), BookingStatus::label(u"confirmed"_s));
+        // Both forms hold their label's whole line (1.2 of the text size) inside the padding.
+        for (const bool compact : {false, true}) {
+            BookingStatusChip chip(u"confirmed"_s, compact);
+            QCOMPARE(chip.sizeHint().height(), compact ? 2 + 15 + 2 : 4 + 16 + 4);
+            QVERIFY(chip.sizeHint().height() >= QFontMetrics(chip.font()).height());
+        }
 
         BookingLegend empty({});
         QCOMPARE(empty.maximumHeight(), 0);
